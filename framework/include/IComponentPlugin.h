@@ -1,0 +1,59 @@
+#pragma once
+// The plug-in protocol. Every component plug-in exports
+//     extern "C" IComponentPlugin* GetComponentPlugin();
+// returning a new plug-in object that the framework owns. The framework refuses a
+// plug-in whose buildKey() differs from its own.
+#include <QString>
+#include <QtGlobal>
+
+struct QMetaObject;
+
+namespace Zef
+{
+class AbstractComponent;
+typedef AbstractComponent* (*CreateComponentFunction)();
+} // namespace Zef
+
+#define ZEF_BUILD_KEY "ZEF2Q515"
+
+class IComponentPlugin
+{
+public:
+    virtual ~IComponentPlugin() = default;
+    virtual QString componentName() const = 0;
+    virtual void registerComponent() = 0;
+    virtual const QMetaObject* componentMeta() const = 0;
+    virtual QString buildKey() const = 0;
+
+    static void registerComponentInfo(const QString& name, Zef::CreateComponentFunction creator,
+                                      const QMetaObject* meta);
+};
+
+typedef IComponentPlugin* (*GetComponentPluginFunction)();
+
+// Declares ClassName_Plugin and the exported entry point for a component class that
+// has static CreateInstance() and staticMetaObject. Name is the registered component
+// name (usually the class name).
+#define ZEF_COMPONENT_PLUGIN_NAMED(ClassName, Name)                                      \
+    class ClassName##_Plugin : public IComponentPlugin                                   \
+    {                                                                                    \
+    public:                                                                              \
+        QString componentName() const override { return QStringLiteral(Name); }          \
+        void registerComponent() override                                                \
+        {                                                                                \
+            IComponentPlugin::registerComponentInfo(componentName(),                     \
+                                                    &ClassName::CreateInstance,          \
+                                                    &ClassName::staticMetaObject);       \
+        }                                                                                \
+        const QMetaObject* componentMeta() const override                                \
+        {                                                                                \
+            return &ClassName::staticMetaObject;                                         \
+        }                                                                                \
+        QString buildKey() const override { return QStringLiteral(ZEF_BUILD_KEY); }      \
+    };                                                                                   \
+    extern "C" Q_DECL_EXPORT IComponentPlugin* GetComponentPlugin()                      \
+    {                                                                                    \
+        return new ClassName##_Plugin;                                                   \
+    }
+
+#define ZEF_COMPONENT_PLUGIN(ClassName) ZEF_COMPONENT_PLUGIN_NAMED(ClassName, #ClassName)

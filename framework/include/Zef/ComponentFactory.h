@@ -1,0 +1,57 @@
+#pragma once
+#include "IComponentPlugin.h"
+#include <QObject>
+#include <QStringList>
+
+namespace Zef
+{
+class AbstractComponent;
+class ComponentFactoryData;
+
+// The registry of components by name. Components are created once, in
+// registration order, and destroyed in reverse order of creation.
+class ComponentFactory : public QObject
+{
+    Q_OBJECT
+
+public:
+    static ComponentFactory* instance();
+
+    void registerComponentInfo(const QString& name, CreateComponentFunction creator,
+                               const QMetaObject* meta);
+    QStringList registeredComponents() const;
+    const QMetaObject* componentMeta(const QString& name) const;
+
+    // Creates the component the first time (reading its GUI description,
+    // initialising it and announcing it to the others when start-up is over);
+    // later calls return the same object. Null for an unknown name.
+    AbstractComponent* createComponent(const QString& name);
+    AbstractComponent* findComponent(const QString& name) const;
+    QList<AbstractComponent*> components() const; // in creation order
+
+    // Loads every plug-in of a folder (file names sorted, the framework's own
+    // "libzef*" plug-ins first). A plug-in without GetComponentPlugin or with another
+    // build key is refused with a warning naming the file. Returns the count loaded.
+    int loadPlugins(const QString& folder);
+    QStringList refusedPlugins() const;
+
+    // Start-up: create all registered components, initialise them, apply their
+    // GUI descriptions, then announce creation to each. Runs once.
+    void createAllComponents();
+    bool startupComplete() const;
+
+    // Shut-down: aboutToFinalize, finalizeComponent and deletion, in reverse order.
+    void destroyComponent(const QString& name);
+    void destroyAllComponents();
+
+signals:
+    void componentCreated(Zef::AbstractComponent* comp);
+    void componentDestroyed(Zef::AbstractComponent* comp);
+
+private:
+    ComponentFactory();
+    ~ComponentFactory() override;
+    ComponentFactoryData* d;
+};
+
+} // namespace Zef

@@ -1,0 +1,88 @@
+#pragma once
+// The framework's standard main window (library libzefframe).
+#include "AbstractComponent.h"
+#include <QMainWindow>
+
+class QStackedWidget;
+class QTabWidget;
+class QDockWidget;
+
+namespace Zef
+{
+namespace Components
+{
+class MainWindowData;
+class MainWindowComponentData;
+
+// The main window: a workspace of stacked widgets (one current at a time), left,
+// right and bottom docks, and the File and View menus.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static MainWindow* instance();
+    ~MainWindow() override;
+
+    QStackedWidget* workspace() const;
+    void addWorkspaceWidget(QWidget* widget, const QString& title = QString());
+    void removeWorkspaceWidget(QWidget* widget);
+    void setCurrentWorkspaceWidget(QWidget* widget);
+    QWidget* currentWorkspaceWidget() const;
+
+    // Docks: area is "left", "right" or "bottom" (a tab of the bottom dock area).
+    QDockWidget* addDockedWidget(QWidget* widget, const QString& title, const QString& area,
+                                 const QString& objectName = QString());
+    QDockWidget* bottomDockArea() const;
+    QTabWidget* bottomTabs() const;
+
+    QMenu* fileMenu() const;
+    QMenu* viewMenu() const;
+    QAction* fileQuitAction() const;
+    // A top-level menu by object name or title, created with the title when missing.
+    QMenu* menu(const QString& name, const QString& title = QString(), bool create = false);
+
+signals:
+    void workspaceWidgetActivated(QWidget* widget);
+
+private:
+    MainWindow();
+    MainWindowData* d;
+};
+
+class MainWindowComponent : public AbstractComponent
+{
+    Q_OBJECT
+
+public:
+    static AbstractComponent* CreateInstance();
+    static MainWindowComponent* instance();
+    ~MainWindowComponent() override;
+
+    void setApplicationLogo(const QString& path);
+    void setApplicationIcon(const QString& path);
+    void setSplashImage(const QString& path);
+    QString applicationLogo() const;
+    QString applicationIcon() const;
+    QString splashImage() const;
+
+    // Loads all plug-in components (showing the splash meanwhile).
+    void initialize();
+
+    QAction* fetchAction(const QString& completeName) const override;
+    QObject* fetchObject(const QString& completeName) const override;
+    QWidget* fetchWidget(const QString& completeName) const override;
+    QMenu* fetchMenu(const QString& completeName) const override;
+
+private:
+    MainWindowComponent();
+    MainWindowComponentData* d;
+};
+} // namespace Components
+
+// Registers the main-window component, gives it the pictures (empty paths are
+// skipped), shows the window maximised once all components are loaded, and
+// loads every component.
+void UseStandardMainWindowContainer(const QString& logo, const QString& icon, const QString& splash);
+
+} // namespace Zef
