@@ -32,7 +32,8 @@ public:
 typedef IComponentPlugin* (*GetComponentPluginFunction)();
 
 // Declares ClassName_Plugin and the exported entry point for a component class that
-// has static CreateInstance() and staticMetaObject. Name is the registered component
+// has static CreateInstance() and staticMetaObject. CreateInstance keeps its object
+// in a QPointer, so that a component deleted at shut-down is made anew if asked again. Name is the registered component
 // name (usually the class name).
 #define ZEF_COMPONENT_PLUGIN_NAMED(ClassName, Name)                                      \
     class ClassName##_Plugin : public IComponentPlugin                                   \

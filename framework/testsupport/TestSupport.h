@@ -1,24 +1,113 @@
 #pragma once
 // Helpers for the QtTest programs.
-#include <Zef/Prompts.h>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QtMessageHandler>
+#include <Zef/Prompts.h>
+#include <functional>
 
 namespace ZefTest
 {
-// Answers prompts from a script and records every prompt shown.
-class ScriptedResponder : public Zef::PromptResponder
+// Routes the multi-file prompt to a differently named hook, so that the scripted
+// responder below can keep its list of answers named fileNames.
+class MultiFileResponder : public Zef::PromptResponder
+{
+public:
+    QStringList fileNames(const Zef::PromptRecord& rec, const QString& dir, const QString& filter) override
+    {
+        return scriptedFileNames(rec, dir, filter);
+    }
+    virtual QStringList scriptedFileNames(
+        const Zef::PromptRecord& rec, const QString& dir, const QString& filter)
+        = 0;
+};
+
+// Answers prompts from a script and records every prompt shown. Installs itself as
+// the prompt responder while it lives. Unscripted prompts get the Escape answer.
+class ScriptedResponder : public MultiFileResponder
 {
 public:
     ScriptedResponder();
     ~ScriptedResponder() override;
     QList<Zef::PromptRecord> shown;
     QList<QMessageBox::StandardButton> buttons; // next message answers, else Escape
-    QStringList fileNames;                      // next file/dir/text/item answers, else cancel
+    QStringList fileNames; // next file/dir/text/item answers, else cancel
+    QList<QStringList> fileLists; // next multi-file answers, else cancel
+    QList<int> numbers; // next integer/real answers, else cancel
+    QStringList menuChoices; // texts of the next popup menu choices, else none
+    QList<int> dialogResults; // next dialog results, else Rejected
+    // Called with each dialog before it is answered (to fill it in, say).
+    std::function<void(QDialog*)> onDialog;
+
     QMessageBox::StandardButton message(const Zef::PromptRecord& rec, QMessageBox::StandardButtons b,
-                                        QMessageBox::StandardButton def) override;
+        QMessageBox::StandardButton def) override;
     QString fileName(const Zef::PromptRecord& rec, const QString& dir, const QString& filter) override;
+    QStringList scriptedFileNames(
+        const Zef::PromptRecord& rec, const QString& dir, const QString& filter) override;
     QString text(const Zef::PromptRecord& rec, const QString& value, bool* ok) override;
     QString item(const Zef::PromptRecord& rec, const QStringList& items, int current, bool* ok) override;
+    int integer(const Zef::PromptRecord& rec, int value, bool* ok) override;
+    double real(const Zef::PromptRecord& rec, double value, bool* ok) override;
+    QAction* menu(const Zef::PromptRecord& rec, QMenu* menu) override;
+    int dialog(const Zef::PromptRecord& rec, QDialog* dialog) override;
+
+    // Titles of the prompts shown so far.
+    QStringList titles() const;
 };
+
+// Collects qWarning/qCritical texts while it lives and passes every message on to
+// the previous handler (QtTest's, so ignoreMessage still works) unless quiet.
+class WarningCollector
+{
+public:
+    explicit WarningCollector(bool quiet = false);
+    ~WarningCollector();
+    QStringList messages;
+    // Messages containing every one of the parts.
+    QStringList matching(const QStringList& parts) const;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    QtMessageHandler m_previous;
+    WarningCollector* m_outer; // collectors nest
+    bool m_outerQuiet;
+};
+
+// Start-up and shut-down of every registered component, as the program does it:
+// the constructor creates, describes, initialises and announces them; the
+// destructor finalises and deletes them (a later session starts afresh). With a
+// root, GUI descriptions are read from <root>/data/gui (for instance TARVEL_STAGE_DIR).
+class ComponentSession
+{
+public:
+    explicit ComponentSession(const QString& root = QString());
+    ~ComponentSession();
+    ComponentSession(const ComponentSession&) = delete;
+    ComponentSession& operator=(const ComponentSession&) = delete;
+};
+
+// The folder holding the fake plug-ins (good, wrong build key, no entry point) and
+// their data; a test sets it as the application root to start up like the program.
+QString fakeRoot();
+
+// A shared log the fake components and test components write their hooks into.
+QStringList& eventLog();
+
 } // namespace ZefTest
+
+#include "ITestGreeter.h"
+
+// QTEST_MAIN with the framework's application object.
+#include <QtTest>
+#include <Zef/Application.h>
+#define ZEFTEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        Zef::Application app(argc, argv);                                                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }

@@ -71,8 +71,11 @@ public:
     void setActive(bool active);
     bool isActive() const;
 
-    // Names of every object this component exposes ("Comp.name"), "controller" first.
+    // Names of every object this component exposes ("Comp.name"), "controller" first,
+    // then the GUI description's objects, actions and widgets, then names added in code.
     QStringList exposedObjectNames() const;
+    // Exposes one more name (bare, or "Comp.name"); fetchObject, else fetchWidget, answers it.
+    void addExposedObjectName(const QString& name);
 
     static QMainWindow* mainWindow();
     static QWidget* componentHostWidget();
@@ -86,9 +89,12 @@ public:
     static QList<QObject*> findObjects(const QString& name, QStringList& completeNames,
                                        QList<AbstractComponent*>* components = nullptr);
     static AbstractComponent* findComponent(const QString& name);
-    // Records that 'depending' relies on 'dependedOn' (either argument order is kept).
+    // Records that 'depending' relies on 'dependedOn' (either argument order is kept):
+    // dependedOn gets registerDependentComponent(depending), depending gets
+    // registerDependingComponent(dependedOn). Null, equal or repeated pairs change nothing.
     static void addDependency(AbstractComponent* depending, AbstractComponent* dependedOn);
-    QList<AbstractComponent*> dependencies() const;
+    QList<AbstractComponent*> dependencies() const; // what this component relies on
+    QList<AbstractComponent*> dependents() const;   // what relies on this component
 
 signals:
     void activated();
@@ -96,6 +102,7 @@ signals:
 
 private:
     friend class ComponentFactory;
+    friend class ComponentFactoryPrivate;
     friend class GuiXmlLoader;
     AbstractComponentData* d;
 };

@@ -41,6 +41,10 @@ public:
     bool startupComplete() const;
 
     // Shut-down: aboutToFinalize, finalizeComponent and deletion, in reverse order.
+    // destroyComponent tells the others (componentDestroyed) when start-up is over;
+    // destroyAllComponents first gives every component destructionAnnounced, and
+    // afterwards a new start-up may follow (tests). The application calls it at
+    // aboutToQuit and when it is destroyed.
     void destroyComponent(const QString& name);
     void destroyAllComponents();
 
@@ -49,6 +53,7 @@ signals:
     void componentDestroyed(Zef::AbstractComponent* comp);
 
 private:
+    friend class ComponentFactoryPrivate;
     ComponentFactory();
     ~ComponentFactory() override;
     ComponentFactoryData* d;

@@ -6,6 +6,8 @@
 class QStackedWidget;
 class QTabWidget;
 class QDockWidget;
+class QPixmap;
+class QToolBar;
 
 namespace Zef
 {
@@ -41,8 +43,20 @@ public:
     QAction* fileQuitAction() const;
     // A top-level menu by object name or title, created with the title when missing.
     QMenu* menu(const QString& name, const QString& title = QString(), bool create = false);
+    // A tool bar by object name, made with the title when missing.
+    QToolBar* toolBar(const QString& name, const QString& title = QString());
+    // Takes a workspace or docked widget out of the window without deleting it.
+    void removeWidget(QWidget* widget);
+    // Picture shown in the empty workspace.
+    void setLogo(const QPixmap& logo);
+
+protected:
+    // Status tips of menus and tool bars show over the status-bar message, which
+    // comes back when the tip ends.
+    bool event(QEvent* event) override;
 
 signals:
+    // The workspace widget that became current (never null).
     void workspaceWidgetActivated(QWidget* widget);
 
 private:

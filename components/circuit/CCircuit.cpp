@@ -1,0 +1,652 @@
+#include "CCircuit.h"
+
+#include "CCircuitElement.h"
+#include "CCircuitNode.h"
+#include "CCircuitOutputVariable.h"
+#include "CCircuitSolverComponent.h"
+
+#include <ICircuitSolver.h>
+#include <IElementDesc.h>
+
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+
+namespace
+{
+const QString GlobalGroup = QStringLiteral("Global Parameters");
+
+struct SGlobalVariable
+{
+    QString name;
+    bool isReal = false;
+    bool isString = false;
+    int propertyIndex = -1;
+};
+
+// The number between the first "$" and the next one; 0 when missing or not a number.
+int captionNumber(const QString& caption)
+{
+    const int first = caption.indexOf(QLatin1Char('$'));
+    if (first < 0)
+        return 0;
+    const int next = caption.indexOf(QLatin1Char('$'), first + 1);
+    bool ok = false;
+    const int n = caption.mid(first + 1, next < 0 ? -1 : next - first - 1).toInt(&ok, 10);
+    return ok ? n : 0;
+}
+} // namespace
+
+class CCircuitData
+{
+public:
+    ICircuitSolver* solver = nullptr;
+    QList<ICircuitElement*> elements;
+    QSet<ICircuitElement*> elementSet;
+    QList<ICircuitNode*> nodes;
+    QSet<ICircuitNode*> nodeSet;
+    QList<SGlobalVariable> globals;
+    QList<ICircuitOutputVariable*> outputVariables;
+    QList<SCircuitElementProperty> properties;
+    QHash<QObject*, QList<ICircuitOutputVariable*>> variablesByOwner;
+    QHash<ICircuitOutputVariable*, QObject*> ownerOfVariable;
+    QList<SModelInfo> models;
+    QString title;
+    bool realtime = false;
+    int outputVariableCounter = 1;
+    bool clearing = false;
+
+    // Captions of the listed elements: how many carry each caption and each number.
+    // Elements of this model report caption edits; other element classes are read
+    // anew at each addition.
+    QHash<QString, int> captionCount;
+    QMap<int, int> numberCount;
+    QHash<ICircuitElement*, QString> recordedCaption;
+    QList<ICircuitElement*> foreignElements;
+
+    void recordCaption(ICircuitElement* e, const QString& caption)
+    {
+        recordedCaption.insert(e, caption);
+        ++captionCount[caption];
+        ++numberCount[captionNumber(caption)];
+    }
+    void forgetCaption(ICircuitElement* e)
+    {
+        auto it = recordedCaption.find(e);
+        if (it == recordedCaption.end())
+            return;
+        const QString caption = it.value();
+        recordedCaption.erase(it);
+        if (--captionCount[caption] <= 0)
+            captionCount.remove(caption);
+        const int n = captionNumber(caption);
+        if (--numberCount[n] <= 0)
+            numberCount.remove(n);
+    }
+
+    void appendGlobal(const QString& name, const QVariant& value, bool isReal, bool isString)
+    {
+        SGlobalVariable g;
+        g.name = name;
+        g.isReal = isReal;
+        g.isString = isString;
+        g.propertyIndex = properties.count();
+        globals.append(g);
+        properties.append({name, GlobalGroup, value});
+    }
+
+    QVariant globalValue(int index) const
+    {
+        if (index < 0 || index >= globals.count())
+            return QVariant();
+        const int p = globals.at(index).propertyIndex;
+        if (p < 0 || p >= properties.count())
+            return QVariant();
+        return QVariant(properties.at(p).value.toString());
+    }
+
+    int firstGlobal(const QString& name) const
+    {
+        for (int i = 0; i < globals.count(); ++i)
+            if (globals.at(i).name == name)
+                return i;
+        return -1;
+    }
+};
+
+// Takes a listed element out of the lists.
+static void takeElementOut(CCircuitData* d, ICircuitElement* element)
+{
+    d->elements.removeOne(element);
+    d->elementSet.remove(element);
+    d->forgetCaption(element);
+    d->foreignElements.removeOne(element);
+}
+
+static QSet<CCircuit*>& liveCircuits()
+{
+    static QSet<CCircuit*> circuits;
+    return circuits;
+}
+
+CCircuit::CCircuit(QObject* parent) : QObject(parent), d(new CCircuitData)
+{
+    liveCircuits().insert(this);
+}
+
+CCircuit::~CCircuit()
+{
+    liveCircuits().remove(this);
+    for (ICircuitOutputVariable* v : qAsConst(d->outputVariables))
+        v->destroySelf();
+    delete d;
+}
+
+void CCircuit::objectGoing(QObject* object)
+{
+    for (CCircuit* c : qAsConst(liveCircuits()))
+        if (c->d->variablesByOwner.contains(object))
+            c->on_object_destroyed(object);
+}
+
+void CCircuit::captionEdited(ICircuitElement* element, const QString& caption)
+{
+    if (!d->recordedCaption.contains(element))
+        return;
+    d->forgetCaption(element);
+    d->recordCaption(element, caption);
+}
+
+void CCircuit::elementGoing(ICircuitElement* element)
+{
+    if (!d->elementSet.contains(element))
+        return;
+    takeElementOut(d, element);
+    emit elementRemoved(element);
+}
+
+void CCircuit::setCircuitSolver(ICircuitSolver* solver)
+{
+    if (!d->solver)
+        d->solver = solver;
+}
+
+bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
+{
+    if (!terminal)
+        return false;
+    for (ICircuitNode* n : qAsConst(d->nodes)) {
+        CCircuitNode* node = qobject_cast<CCircuitNode*>(n->containerObject());
+        if (node ? node->hasElementNode(terminal) : false)
+            return true;
+        if (!node)
+            for (int i = 0; i < n->elementNodeCount(); ++i)
+                if (n->elementNode(i) == terminal)
+                    return true;
+    }
+    return false;
+}
+
+QObject* CCircuit::containerObject() { return this; }
+ICircuitSolver* CCircuit::solver() { return d->solver; }
+
+void CCircuit::addElement(ICircuitElement* element)
+{
+    if (!d->solver || !element || d->elementSet.contains(element))
+        return;
+    const QString caption = element->elementCaption();
+    bool clash = d->captionCount.contains(caption);
+    int largest = d->numberCount.isEmpty() ? 0 : d->numberCount.lastKey();
+    for (ICircuitElement* f : qAsConst(d->foreignElements)) {
+        const QString fc = f->elementCaption();
+        clash = clash || fc == caption;
+        largest = qMax(largest, captionNumber(fc));
+    }
+    if (!d->elements.isEmpty() && clash) {
+        const QString prefix = caption.section(QLatin1Char('$'), 0, 0);
+        element->setElementCaption(QStringLiteral("%1$%2").arg(prefix).arg(largest + 1));
+    }
+    d->elements.append(element);
+    d->elementSet.insert(element);
+    if (qobject_cast<CCircuitElement*>(element->containerObject()))
+        d->recordCaption(element, element->elementCaption());
+    else
+        d->foreignElements.append(element);
+    if (ICircuitElementEx* ex = qobject_cast<ICircuitElementEx*>(element->containerObject()))
+        ex->setParentCircuit(this);
+    emit elementAdded(element);
+}
+
+void CCircuit::removeElement(ICircuitElement* element)
+{
+    if (!d->solver || !element || !d->elementSet.contains(element) || element->parentCircuit() != this)
+        return;
+    removeListedElement(element);
+}
+
+void CCircuit::removeListedElement(ICircuitElement* element)
+{
+    d->solver->disconnectElement(element);
+    takeElementOut(d, element);
+    QObject* object = element->containerObject();
+    if (ICircuitElementEx* ex = qobject_cast<ICircuitElementEx*>(object))
+        ex->setParentCircuit(nullptr);
+    emit elementRemoved(element);
+    CCircuitElement* ce = qobject_cast<CCircuitElement*>(object);
+    if (ce && ce->elementFactory())
+        ce->elementFactory()->deleteElement(element);
+    else if (object)
+        object->deleteLater();
+}
+
+int CCircuit::elementCount() { return d->elements.count(); }
+ICircuitElement* CCircuit::element(int index) { return d->elements.value(index, nullptr); }
+
+void CCircuit::addNode(ICircuitNode* node)
+{
+    if (!d->solver || !node || d->nodeSet.contains(node) || !qobject_cast<CCircuitNode*>(node->containerObject()))
+        return;
+    d->nodes.append(node);
+    d->nodeSet.insert(node);
+    emit nodeAdded(node);
+}
+
+void CCircuit::removeNode(ICircuitNode* node)
+{
+    if (!d->solver || !node || !d->nodeSet.contains(node))
+        return;
+    d->nodes.removeOne(node);
+    d->nodeSet.remove(node);
+    emit nodeRemoved(node);
+}
+
+int CCircuit::nodeCount() { return d->nodes.count(); }
+ICircuitNode* CCircuit::node(int index) { return d->nodes.value(index, nullptr); }
+
+QList<ICircuitNode*> CCircuit::circuitNodesByName(const QString& name) const
+{
+    QList<ICircuitNode*> result;
+    if (name.isEmpty())
+        return result;
+    int previous = -2;
+    bool adjacent = true;
+    for (int i = 0; i < d->nodes.count(); ++i) {
+        ICircuitNode* n = d->nodes.at(i);
+        if (n->nodeName() != name)
+            continue;
+        adjacent = previous == i - 1;
+        previous = i;
+        result.append(n);
+    }
+    if (result.count() >= 2 && !adjacent) {
+        // Bring the matches to the front so that the next search finds them together.
+        for (ICircuitNode* n : qAsConst(result)) {
+            d->nodes.removeOne(n);
+            d->nodes.prepend(n);
+        }
+    }
+    return result;
+}
+
+void CCircuit::clearCircuit()
+{
+    if (!d->solver)
+        return;
+    d->clearing = true;
+    // Nodes first, then elements, each announced and taken out; the objects are freed
+    // together at the end, in the order their parent made them, which keeps the
+    // freeing linear for large circuits.
+    QList<QPointer<QObject>> doomed;
+    doomed.reserve(d->nodes.count() + d->elements.count());
+    while (!d->nodes.isEmpty()) {
+        ICircuitNode* n = d->nodes.first();
+        QObject* object = n->containerObject();
+        removeNode(n);
+        on_object_destroyed(object);
+        if (CCircuitNode* cn = qobject_cast<CCircuitNode*>(object))
+            cn->releaseTerminals();
+        doomed.append(object);
+    }
+    while (!d->elements.isEmpty()) {
+        ICircuitElement* e = d->elements.first();
+        QObject* object = e->containerObject();
+        removeListedElement(e);
+        on_object_destroyed(object);
+        doomed.append(object);
+    }
+    while (!d->outputVariables.isEmpty())
+        removeOutputVariable(d->outputVariables.first());
+    d->elements.clear();
+    d->elementSet.clear();
+    d->nodes.clear();
+    d->nodeSet.clear();
+    d->outputVariables.clear();
+    d->globals.clear();
+    d->properties.clear();
+    d->models.clear();
+    d->variablesByOwner.clear();
+    d->ownerOfVariable.clear();
+    d->captionCount.clear();
+    d->numberCount.clear();
+    d->recordedCaption.clear();
+    d->foreignElements.clear();
+    d->outputVariableCounter = 0;
+    CCircuitElement::ElementCount() = 0;
+    deleteInParentOrder(doomed);
+    d->clearing = false;
+    // The names this circuit's terminals bore went with them; the counters are
+    // forgotten once no circuit holds any name.
+    if (CCircuitSolverComponent* c = CCircuitSolverComponent::instance())
+        c->forgetCountersIfIdle();
+}
+
+bool CCircuit::isClearing() const { return d->clearing; }
+
+void CCircuit::deleteInParentOrder(const QList<QPointer<QObject>>& objects)
+{
+    QSet<QObject*> pending;
+    QSet<QObject*> parents;
+    for (const QPointer<QObject>& o : objects) {
+        if (o) {
+            pending.insert(o.data());
+            parents.insert(o->parent());
+        }
+    }
+    for (QObject* parent : qAsConst(parents)) {
+        if (!parent)
+            continue;
+        const QObjectList children = parent->children();
+        for (QObject* child : children) {
+            if (pending.remove(child))
+                delete child;
+        }
+    }
+    // Objects without a parent, or that moved meanwhile.
+    for (const QPointer<QObject>& o : objects)
+        if (o && pending.remove(o.data()))
+            delete o.data();
+}
+
+void CCircuit::addGlobalVariable(QString name, QVariant value, bool isReal)
+{
+    d->appendGlobal(name, value, isReal, false);
+    emit propertyConfigurationChanged();
+    emit globalVariableAdded(name);
+}
+
+void CCircuit::addStringGlobalVariable(QString name, QString value)
+{
+    d->appendGlobal(name, value.isEmpty() ? QStringLiteral("none") : value, false, true);
+    emit propertyConfigurationChanged();
+    emit globalVariableAdded(name);
+}
+
+void CCircuit::removeGlobalVariable(QString name)
+{
+    QList<SGlobalVariable> globals;
+    for (const SGlobalVariable& g : qAsConst(d->globals))
+        if (g.name != name)
+            globals.append(g);
+    const bool dropped = globals.count() != d->globals.count();
+    QList<SCircuitElementProperty> properties;
+    for (const SCircuitElementProperty& p : qAsConst(d->properties))
+        if (p.name != name)
+            properties.append(p);
+    for (int i = 0; i < globals.count(); ++i)
+        globals[i].propertyIndex = i;
+    d->globals = globals;
+    d->properties = properties;
+    emit propertyConfigurationChanged();
+    if (dropped)
+        emit globalVariableRemoved(name);
+}
+
+void CCircuit::setGlobalVariable(QString name, QString value)
+{
+    const int i = d->firstGlobal(name);
+    if (i >= 0)
+        setPropertyValue(d->globals.at(i).propertyIndex, QVariant(value));
+}
+
+QVariant CCircuit::globalVariableValue(QString name) { return d->globalValue(d->firstGlobal(name)); }
+int CCircuit::globalVariableCount() { return d->globals.count(); }
+
+QString CCircuit::globalVariableName(int index)
+{
+    return index >= 0 && index < d->globals.count() ? d->globals.at(index).name : QString();
+}
+
+bool CCircuit::globalVariableIsReal(int index)
+{
+    return index >= 0 && index < d->globals.count() && d->globals.at(index).isReal;
+}
+
+QVariant CCircuit::globalVariableValue(int index) { return d->globalValue(index); }
+
+bool CCircuit::globalVariableIsString(int index) const
+{
+    return index >= 0 && index < d->globals.count() && d->globals.at(index).isString;
+}
+
+bool CCircuit::changeGlobalVariableName(const QString& oldName, const QString& newName)
+{
+    if (oldName == newName || oldName.isEmpty() || newName.isEmpty())
+        return false;
+    const int i = d->firstGlobal(oldName);
+    return i >= 0 && changeGlobalVariableName(i, newName);
+}
+
+bool CCircuit::changeGlobalVariableName(int index, const QString& newName)
+{
+    if (index < 0 || index >= d->globals.count() || newName.isEmpty())
+        return false;
+    SGlobalVariable& g = d->globals[index];
+    const QString oldName = g.name;
+    if (newName == oldName)
+        return false;
+    g.name = newName;
+    // The variable's own property follows, also when another variable shares the old name.
+    const int p = g.propertyIndex;
+    if (p >= 0 && p < d->properties.count() && d->properties.at(p).group == GlobalGroup) {
+        d->properties[p].name = newName;
+        emit propertyConfigurationChanged();
+        emit globalVariableNameModified(oldName, newName);
+    }
+    return true;
+}
+
+ICircuitOutputVariable* CCircuit::addVariable(int kind, ICircuitElement* element, ICircuitElementNode* terminal,
+                                              ICircuitNode* node, const QString& variableName)
+{
+    CCircuitOutputVariable* v = new CCircuitOutputVariable(this, kind, element, terminal, node, variableName);
+    v->initName(QStringLiteral("var%1").arg(d->outputVariableCounter++));
+    if (kind == ICircuitOutputVariable::ElementVariable) {
+        bool ac = false;
+        IElementDesc* desc = element->elementDesc();
+        IElementBasicParametersDesc* basic = nullptr;
+        if (desc && desc->queryInterface(QStringLiteral("IElementBasicParametersDesc"),
+                                         reinterpret_cast<void**>(&basic)) &&
+            basic)
+            ac = basic->outputVariables_AC().hasKey(variableName);
+        v->initACType(ac);
+    }
+    d->outputVariables.append(v);
+    emit outputVariableAdded(v);
+    QObject* owner = element ? element->containerObject() : node->containerObject();
+    if (owner) {
+        auto it = d->variablesByOwner.find(owner);
+        if (it == d->variablesByOwner.end()) {
+            it = d->variablesByOwner.insert(owner, {});
+            connect(owner, &QObject::destroyed, this, &CCircuit::on_object_destroyed);
+        }
+        it.value().append(v);
+        d->ownerOfVariable.insert(v, owner);
+    }
+    return v;
+}
+
+ICircuitOutputVariable* CCircuit::addOutputVariable(ICircuitElement* element, QString variableName)
+{
+    if (!element)
+        return nullptr;
+    return addVariable(ICircuitOutputVariable::ElementVariable, element, nullptr, nullptr, variableName);
+}
+
+ICircuitOutputVariable* CCircuit::addOutputVariable(ICircuitElement* element, ICircuitElementNode* terminal)
+{
+    if (!element || !terminal)
+        return nullptr;
+    return addVariable(ICircuitOutputVariable::TerminalVariable, element, terminal, nullptr, QString());
+}
+
+ICircuitOutputVariable* CCircuit::addOutputVariable(ICircuitNode* node)
+{
+    if (!node)
+        return nullptr;
+    return addVariable(ICircuitOutputVariable::NodeVariable, nullptr, nullptr, node, QString());
+}
+
+void CCircuit::removeOutputVariable(ICircuitOutputVariable* variable)
+{
+    const int index = variable ? d->outputVariables.indexOf(variable) : -1;
+    if (index < 0)
+        return;
+    // The owner was recorded when the variable was made: its referent may be going.
+    QObject* owner = d->ownerOfVariable.take(variable);
+    auto it = d->variablesByOwner.find(owner);
+    if (it != d->variablesByOwner.end()) {
+        it.value().removeOne(variable);
+        if (it.value().isEmpty()) {
+            d->variablesByOwner.erase(it);
+            if (owner)
+                disconnect(owner, &QObject::destroyed, this, &CCircuit::on_object_destroyed);
+        }
+    }
+    d->outputVariables.removeAt(index);
+    emit outputVariableRemoved(variable);
+    variable->destroySelf();
+}
+
+int CCircuit::outputVariableCount() { return d->outputVariables.count(); }
+ICircuitOutputVariable* CCircuit::outputVariable(int index) { return d->outputVariables.value(index, nullptr); }
+
+void CCircuit::on_object_destroyed(QObject* object)
+{
+    auto it = d->variablesByOwner.find(object);
+    if (it == d->variablesByOwner.end())
+        return;
+    const QList<ICircuitOutputVariable*> variables = it.value();
+    d->variablesByOwner.erase(it);
+    for (ICircuitOutputVariable* v : variables) {
+        d->ownerOfVariable.remove(v);
+        removeOutputVariable(v);
+    }
+}
+
+void CCircuit::moveOutputVariable(ICircuitOutputVariable* variable, int newIndex)
+{
+    if (!variable || newIndex < 0 || newIndex >= d->outputVariables.count())
+        return;
+    const int oldIndex = d->outputVariables.indexOf(variable);
+    if (oldIndex < 0 || oldIndex == newIndex)
+        return;
+    d->outputVariables.removeAt(oldIndex);
+    d->outputVariables.insert(newIndex, variable);
+    emit outputVariableMoved(variable, oldIndex, newIndex);
+}
+
+void CCircuit::moveOutputVariable(int oldIndex, int newIndex)
+{
+    if (oldIndex >= 0 && oldIndex < d->outputVariables.count())
+        moveOutputVariable(d->outputVariables.at(oldIndex), newIndex);
+}
+
+void CCircuit::emitOutputVariableEdited(ICircuitOutputVariable* variable) { emit outputVariableEdited(variable); }
+
+void CCircuit::addModel(QString name, QString file)
+{
+    // A model of the same name is redefined; a second model from the same file is kept
+    // beside the first (one file may define several models).
+    for (SModelInfo& m : d->models) {
+        if (m.name == name) {
+            m.file = file;
+            return;
+        }
+    }
+    d->models.append({name, file});
+}
+
+void CCircuit::removeModel(QString name)
+{
+    for (int i = 0; i < d->models.count(); ++i) {
+        if (d->models.at(i).name == name) {
+            d->models.removeAt(i);
+            return;
+        }
+    }
+}
+
+int CCircuit::modelCount() { return d->models.count(); }
+
+QString CCircuit::modelName(int index)
+{
+    return index >= 0 && index < d->models.count() ? d->models.at(index).name : QString();
+}
+
+QString CCircuit::modelFile(int index)
+{
+    return index >= 0 && index < d->models.count() ? d->models.at(index).file : QString();
+}
+
+int CCircuit::propertyCount() { return d->properties.count(); }
+
+QString CCircuit::propertyName(int index)
+{
+    return index >= 0 && index < d->properties.count() ? d->properties.at(index).name : QString();
+}
+
+QString CCircuit::propertyGroup(int index)
+{
+    return index >= 0 && index < d->properties.count() ? d->properties.at(index).group : QString();
+}
+
+QVariant CCircuit::propertyValue(int index)
+{
+    if (index < 0 || index >= d->properties.count())
+        return QVariant();
+    return QVariant(d->properties.at(index).value.toString());
+}
+
+void CCircuit::setPropertyValue(int index, const QVariant& value)
+{
+    if (index < 0 || index >= d->properties.count())
+        return;
+    SCircuitElementProperty& p = d->properties[index];
+    p.value = value;
+    if (p.group != GlobalGroup)
+        return;
+    const QString name = p.name;
+    const QString text = value.toString();
+    for (int i = 0; i < d->globals.count(); ++i)
+        if (d->globals.at(i).name == name)
+            emit globalVariableValueModified(name, text);
+}
+
+bool CCircuit::hasEditor(int) { return false; }
+QWidget* CCircuit::createEditor(int) { return nullptr; }
+void CCircuit::setEditorValue(int, QWidget*, const QVariant&) {}
+QVariant CCircuit::editorValue(int, QWidget*) { return QVariant(); }
+void CCircuit::connectEditor(int, QWidget*, QObject*, const char*) {}
+
+QString CCircuit::propertyValueString(int index)
+{
+    return index >= 0 && index < d->properties.count() ? d->properties.at(index).value.toString() : QString();
+}
+
+QVariant CCircuit::propertyValueFromString(int, const QString& text) { return QVariant(text); }
+
+void CCircuit::setTitle(QString title) { d->title = title; }
+QString CCircuit::title() const { return d->title; }
+void CCircuit::setRealtime(bool realtime) { d->realtime = realtime; }
+bool CCircuit::isRealtime() const { return d->realtime; }

@@ -1,0 +1,114 @@
+#include "CCircuitElementSymbol.h"
+
+#include <IXmlUtils.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <QSvgRenderer>
+
+CCircuitElementSymbol::CCircuitElementSymbol(const QPixmap& pixmap, const QPointF& hotspot,
+                                             QSvgRenderer* renderer)
+    : m_pixmap(pixmap), m_hotspot(hotspot), m_renderer(renderer)
+{
+}
+
+CCircuitElementSymbol::~CCircuitElementSymbol() = default;
+
+bool CCircuitElementSymbol::queryInterface(const QString& name, void** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    if (name == QLatin1String("CCircuitElementSymbol"))
+        *out = this;
+    else if (name == QLatin1String("ICircuitElementSymbol"))
+        *out = static_cast<ICircuitElementSymbol*>(this);
+    return *out != nullptr;
+}
+
+bool CCircuitElementSymbol::destroySelf()
+{
+    delete this;
+    return true;
+}
+
+QPixmap CCircuitElementSymbol::pixmap() { return m_pixmap; }
+QPointF CCircuitElementSymbol::hotspot() { return m_hotspot; }
+QSvgRenderer* CCircuitElementSymbol::svgRenderer() { return m_renderer.data(); }
+
+namespace
+{
+QPointF pointOf(const QDomElement& e)
+{
+    // unreadable numbers count as 0
+    return QPointF(e.attribute(QStringLiteral("X")).toDouble(), e.attribute(QStringLiteral("Y")).toDouble());
+}
+} // namespace
+
+QString CircuitSymbolFiles::symbolFilePath(const QString& dir, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QChar(0)) || name.contains(QLatin1String("..")))
+        return QString();
+    return QStringLiteral("%1/%2_symbol.xml").arg(dir, name);
+}
+
+bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString& name, QObject* rendererParent,
+                              SSymbolFileContent& content)
+{
+    content = SSymbolFileContent();
+    if (!xml)
+        return false;
+    const QString path = symbolFilePath(dir, name);
+    if (path.isEmpty()) {
+        qWarning("Element name '%s' cannot name a symbol file", qPrintable(name));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Symbol file for element '%s' not found", qPrintable(name));
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+
+    QDomDocument doc;
+    // a document that does not parse counts as empty, whatever was read before the error
+    if (!doc.setContent(QString::fromLatin1(bytes), false) || doc.documentElement().isNull()) {
+        qWarning("Symbol file '%s' for '%s' contained no information", qPrintable(path), qPrintable(name));
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+
+    for (const QDomElement& e : xml->childElements(root, QStringLiteral("ElementNode")))
+        content.terminals.append({e.attribute(QStringLiteral("Name")), e.attribute(QStringLiteral("Color")), pointOf(e)});
+
+    const QDomElement svg = xml->firstChildElement(root, QStringLiteral("SymbolSVG"));
+    if (!svg.isNull()) {
+        QByteArray data;
+        if (!xml->readBinaryData(svg, data) || data.isEmpty()) {
+            qWarning("Symbol for '%s' is a null SVG", qPrintable(name));
+            content = SSymbolFileContent();
+            return false;
+        }
+        content.renderer = new QSvgRenderer(rendererParent);
+        if (!content.renderer->load(data))
+            qWarning("Could not load SVG data into renderer");
+        content.hotspot = pointOf(svg);
+        return true;
+    }
+
+    const QDomElement pic = xml->firstChildElement(root, QStringLiteral("SymbolPixmap"));
+    if (!pic.isNull()) {
+        xml->readPixmap(pic, content.pixmap);
+        content.hotspot = pointOf(pic);
+    }
+    if (content.pixmap.isNull()) {
+        qWarning("Symbol for '%s' is a null image", qPrintable(name));
+        content = SSymbolFileContent();
+        return false;
+    }
+    return true;
+}

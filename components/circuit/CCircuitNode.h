@@ -1,0 +1,76 @@
+#pragma once
+// A circuit node: joins terminals of one node type and keeps their "Nodes" property
+// values equal to its name. Optionally carries an "Assign Power" choice.
+#include <ICircuit.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <IEditableProperties.h>
+
+#include <QObject>
+
+class CCircuitNodeData;
+
+class CCircuitNode : public QObject, virtual public ICircuitNode, virtual public IEditableProperties
+{
+    Q_OBJECT
+    Q_INTERFACES(ICircuitNode IEditableProperties)
+    Q_CLASSINFO("SectionName", "Node")
+    Q_PROPERTY(QString NodeName READ nodeName WRITE setNodeName)
+
+public:
+    explicit CCircuitNode(QObject* parent = nullptr);
+    ~CCircuitNode() override;
+
+    void setParentCircuit(ICircuit* circuit);
+    // Joining and leaving; the connection service calls these.
+    void addElementNode(ICircuitElementNode* terminal);
+    void removeElementNode(ICircuitElementNode* terminal);
+    void setNodeType(const QString& type);
+    void setBendDistance(int distance);
+    bool hasElementNode(ICircuitElementNode* terminal) const;
+    // Lets go of a terminal whose element is being destroyed, in every node holding it,
+    // without renaming; a node left empty leaves its circuit and deletes itself later.
+    static void detachTerminal(ICircuitElementNode* terminal);
+    // Forgets every terminal without any signal or renaming (the circuit is being cleared).
+    void releaseTerminals();
+
+    // IContainer
+    QObject* containerObject() override;
+
+    // ICircuitNode
+    bool isValid() override;
+    ICircuit* parentCircuit() override;
+    int elementNodeCount() override;
+    ICircuitElementNode* elementNode(int index) override;
+    void setNodeName(QString name) override;
+    QString nodeName() override;
+    int bendDistance() override;
+    QString nodeType() override;
+
+    // IEditableProperties ("Assign Power")
+    int propertyCount() override;
+    QString propertyName(int index) override;
+    QString propertyGroup(int index) override;
+    QVariant propertyValue(int index) override;
+    void setPropertyValue(int index, const QVariant& value) override;
+    bool hasEditor(int index) override;
+    QWidget* createEditor(int index) override;
+    void setEditorValue(int index, QWidget* editor, const QVariant& value) override;
+    QVariant editorValue(int index, QWidget* editor) override;
+    void connectEditor(int index, QWidget* editor, QObject* receiver, const char* member) override;
+    QString propertyValueString(int index) override;
+    QVariant propertyValueFromString(int index, const QString& text) override;
+
+signals:
+    void nodeChanged() override;
+    void elementNodeAdded(ICircuitElementNode* terminal) override;
+    void elementNodeRemoved(ICircuitElementNode* terminal) override;
+    void propertyConfigurationChanged() override;
+
+public slots:
+    void on_nodeNameChanged(ICircuitElementNode* terminal, QString name);
+    void on_eelement_destroyed(QObject* object);
+
+private:
+    CCircuitNodeData* d;
+};

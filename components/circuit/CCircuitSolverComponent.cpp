@@ -1,0 +1,191 @@
+#include "CCircuitSolverComponent.h"
+
+#include "CCircuitSolver.h"
+
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <ICircuitOutputVariable.h>
+#include <IElementDescDict.h>
+#include <Zef/ComponentFactory.h>
+
+#include <QHash>
+#include <QSet>
+
+class IXmlUtils;
+class IDefaultPropertyManager;
+
+class CCircuitSolverComponentData
+{
+public:
+    CCircuitSolver mainSolver;
+    INameService* nameService = nullptr;
+    // Names taken through takeName, kept until releaseName.
+    QSet<QString> taken;
+    // Names borne by terminals of the circuit model, with the number of bearers.
+    QHash<QString, int> bearers;
+    QHash<QString, int> counters;
+
+    bool isTaken(const QString& name) const { return taken.contains(name) || bearers.contains(name); }
+};
+
+static CCircuitSolverComponent* s_instance = nullptr;
+
+Zef::AbstractComponent* CCircuitSolverComponent::CreateInstance()
+{
+    if (!s_instance)
+        s_instance = new CCircuitSolverComponent;
+    return s_instance;
+}
+
+CCircuitSolverComponent* CCircuitSolverComponent::instance()
+{
+    if (!s_instance) {
+        Zef::AbstractComponent* c =
+            Zef::ComponentFactory::instance()->findComponent(QStringLiteral("CCircuitSolverComponent"));
+        return qobject_cast<CCircuitSolverComponent*>(c);
+    }
+    return s_instance;
+}
+
+CCircuitSolverComponent::CCircuitSolverComponent() : d(new CCircuitSolverComponentData)
+{
+    s_instance = this;
+    qRegisterMetaType<ICircuitElement*>("ICircuitElement*");
+    qRegisterMetaType<ICircuitNode*>("ICircuitNode*");
+    qRegisterMetaType<ICircuitOutputVariable*>("ICircuitOutputVariable*");
+    qRegisterMetaType<ICircuitElementNode*>("ICircuitElementNode*");
+    // Recorded at once, so that no terminal is ever named with a bare base.
+    d->nameService = this;
+}
+
+CCircuitSolverComponent::~CCircuitSolverComponent()
+{
+    // Circuit parts destroyed from here on no longer reach the name service.
+    if (s_instance == this)
+        s_instance = nullptr;
+    CCircuitSolverComponentData* data = d;
+    d = nullptr;
+    delete data;
+}
+
+CCircuitSolver* CCircuitSolverComponent::circuitSolver() const { return &d->mainSolver; }
+INameService* CCircuitSolverComponent::nameService() const { return d ? d->nameService : nullptr; }
+
+void CCircuitSolverComponent::holdName(const QString& name)
+{
+    if (d && !name.isEmpty())
+        ++d->bearers[name];
+}
+
+void CCircuitSolverComponent::dropName(const QString& name)
+{
+    if (!d)
+        return;
+    auto it = d->bearers.find(name);
+    if (it == d->bearers.end())
+        return;
+    if (--it.value() <= 0)
+        d->bearers.erase(it);
+}
+
+int CCircuitSolverComponent::bearerCount(const QString& name) const
+{
+    return d ? d->bearers.value(name) : 0;
+}
+
+void CCircuitSolverComponent::forgetCountersIfIdle()
+{
+    if (d && d->taken.isEmpty() && d->bearers.isEmpty())
+        d->counters.clear();
+}
+
+QObject* CCircuitSolverComponent::fetchObject(const QString& completeName) const
+{
+    const QString last = completeName.section(QLatin1Char('.'), -1);
+    if (last == QLatin1String("controller"))
+        return const_cast<CCircuitSolverComponent*>(this);
+    if (last == QLatin1String("circuitSolver"))
+        return &d->mainSolver;
+    return nullptr;
+}
+
+template <typename T>
+static T* lookUp(const char* objectName, const char* iid, Zef::AbstractComponent* self)
+{
+    Zef::AbstractComponent* owner = nullptr;
+    QObject* object = Zef::AbstractComponent::findObject(QLatin1String(objectName), &owner);
+    if (!object)
+        return nullptr;
+    Zef::AbstractComponent::addDependency(self, owner);
+    return static_cast<T*>(object->qt_metacast(iid));
+}
+
+void CCircuitSolverComponent::creationAnnounced()
+{
+    d->mainSolver.setElementDescDict(
+        lookUp<IElementDescDict>("IElementDescDict", "com.halvorix.IElementDescDict/1.0", this));
+    d->mainSolver.setXmlUtils(lookUp<IXmlUtils>("IXmlUtils", "com.halvorix.IXmlUtils/1.0", this));
+    d->nameService = this;
+    d->mainSolver.setDefaultPropertyManager(lookUp<IDefaultPropertyManager>(
+        "IDefaultPropertyManager", "com.halvorix.IDefaultPropertyManager/1.0", this));
+}
+
+void CCircuitSolverComponent::initializeComponent() {}
+
+void CCircuitSolverComponent::finalizeComponent() { d->mainSolver.circuit()->clearCircuit(); }
+
+QObject* CCircuitSolverComponent::containerObject() { return this; }
+
+QString CCircuitSolverComponent::productName() const { return QStringLiteral("Circuit Solver"); }
+QString CCircuitSolverComponent::organization() const { return QStringLiteral("Halvorix"); }
+QImage CCircuitSolverComponent::programLogo() const { return QImage(); }
+QString CCircuitSolverComponent::version() const { return QStringLiteral("2.0"); }
+QString CCircuitSolverComponent::shortDescription() const
+{
+    return QStringLiteral("Construct the circuit for Tarvel to solve it.");
+}
+QString CCircuitSolverComponent::homepage() const { return QStringLiteral("https://www.halvorix.com"); }
+QString CCircuitSolverComponent::bugAddress() const { return homepage(); }
+QList<Zef::AboutPerson> CCircuitSolverComponent::authors() const
+{
+    return {Zef::AboutPerson(QStringLiteral("TarvelGUI developers"), QStringLiteral("Circuit model"))};
+}
+QList<Zef::AboutPerson> CCircuitSolverComponent::credits() const { return {}; }
+QString CCircuitSolverComponent::license() const
+{
+    return QStringLiteral("Distributed with TarvelGUI under its licence.");
+}
+QString CCircuitSolverComponent::copyrightStatement() const { return QString(); }
+
+bool CCircuitSolverComponent::validateName(QString name) { return !d->isTaken(name); }
+
+QString CCircuitSolverComponent::generateName(QString base)
+{
+    auto it = d->counters.constFind(base);
+    int n = it == d->counters.constEnd() ? 0 : it.value() + 1;
+    INameService* service = this;
+    QString candidate = base + QString::number(n);
+    while (!service->validateName(candidate)) {
+        ++n;
+        candidate = base + QString::number(n);
+    }
+    d->counters.insert(base, n);
+    return candidate;
+}
+
+void CCircuitSolverComponent::takeName(QString name) { d->taken.insert(name); }
+
+void CCircuitSolverComponent::releaseName(QString name)
+{
+    // A name still borne by a terminal stays taken until its last bearer drops it.
+    d->taken.remove(name);
+}
+
+void CCircuitSolverComponent::releaseAllNames()
+{
+    // Names that terminals still bear stay taken, so no generated name can clash with them.
+    d->taken.clear();
+    d->counters.clear();
+}
+
+ICircuitSolver* CCircuitSolverComponent::createCircuitSolver() { return new CCircuitSolver(this); }

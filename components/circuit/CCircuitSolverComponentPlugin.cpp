@@ -1,0 +1,5 @@
+#include "CCircuitSolverComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CCircuitSolverComponent)

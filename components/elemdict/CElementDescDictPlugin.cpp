@@ -1,0 +1,5 @@
+#include "CElementDescDictComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CElementDescDictComponent)

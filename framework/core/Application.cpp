@@ -1,0 +1,100 @@
+#include <QDir>
+#include <QFileInfo>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+
+namespace Zef
+{
+
+class ApplicationData
+{
+public:
+    bool loaded = false;
+};
+
+static QString s_root;
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , d(new ApplicationData)
+{
+    connect(this, &QCoreApplication::aboutToQuit, this,
+        [] { ComponentFactory::instance()->destroyAllComponents(); });
+}
+
+Application::~Application()
+{
+    ComponentFactory::instance()->destroyAllComponents();
+    delete d;
+}
+
+Application* Application::instance()
+{
+    return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+QString Application::applicationRoot()
+{
+    if (!s_root.isEmpty())
+        return s_root;
+    // The program's own folder; never the working directory.
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+void Application::setApplicationRoot(const QString& path)
+{
+    s_root = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+static QString below(const QString& sub)
+{
+    const QString root = Application::applicationRoot();
+    return root.isEmpty() ? QString() : root + QLatin1Char('/') + sub;
+}
+
+QString Application::pluginDirectory()
+{
+    return below(QStringLiteral("plugins"));
+}
+
+QString Application::dataDirectory()
+{
+    return below(QStringLiteral("data"));
+}
+
+QString Application::guiDirectory()
+{
+    return below(QStringLiteral("data/gui"));
+}
+
+void Application::loadComponents()
+{
+    if (d->loaded)
+        return;
+    d->loaded = true;
+    ComponentFactory* factory = ComponentFactory::instance();
+    factory->loadPlugins(pluginDirectory());
+    factory->createAllComponents();
+    emit allComponentsLoaded();
+}
+
+bool Application::deleteDirectory(const QString& path, bool recursive)
+{
+    if (path.trimmed().isEmpty()) {
+        qWarning("Zef: deleteDirectory refused an empty path");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    const QString clean = QDir::cleanPath(info.absoluteFilePath());
+    if (QDir(clean).isRoot() || clean == QDir::cleanPath(QDir::homePath())) {
+        qWarning("Zef: deleteDirectory refused to delete %s", qPrintable(clean));
+        return false;
+    }
+    if (recursive)
+        return QDir(clean).removeRecursively();
+    return QDir().rmdir(clean);
+}
+
+} // namespace Zef

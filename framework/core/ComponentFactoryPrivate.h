@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+namespace Zef
+{
+class AbstractComponent;
+class AbstractComponentData;
+
+// Access to component internals for the factory's helpers.
+class ComponentFactoryPrivate
+{
+public:
+    static AbstractComponentData* data(const AbstractComponent* comp);
+    static QString registeredName(const AbstractComponent* comp);
+    // Called from ~AbstractComponent: forget a component deleted by anyone.
+    static void componentGone(AbstractComponent* comp);
+};
+} // namespace Zef

@@ -1,0 +1,57 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <Zef/JSON.h>
+
+namespace JSON
+{
+
+QVariant parse(const QString& json)
+{
+    QJsonParseError error;
+    const QByteArray utf8 = json.toUtf8();
+    QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError && !doc.isNull())
+        return doc.toVariant();
+    // A lone value (number, text, true, false, null) parses as a one-element array.
+    doc = QJsonDocument::fromJson(QByteArray("[") + utf8 + QByteArray("]"), &error);
+    if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
+        return doc.array().first().toVariant();
+    return QVariantMap();
+}
+
+static QString escapeNonAscii(const QByteArray& utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString serialize(const QVariant& data, int indent)
+{
+    const QJsonDocument::JsonFormat format = indent > 0 ? QJsonDocument::Indented : QJsonDocument::Compact;
+    const QJsonValue value = QJsonValue::fromVariant(data);
+    QByteArray text;
+    if (value.isObject()) {
+        text = QJsonDocument(value.toObject()).toJson(format);
+    } else if (value.isArray()) {
+        text = QJsonDocument(value.toArray()).toJson(format);
+    } else {
+        // A lone value: write it as a one-element array and drop the brackets.
+        text = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+        text = text.mid(1, text.size() - 2);
+    }
+    if (format == QJsonDocument::Indented && text.endsWith('\n'))
+        text.chop(1);
+    return escapeNonAscii(text);
+}
+
+} // namespace JSON

@@ -1,0 +1,228 @@
+#include "Zef/Application.h"
+#include "Zef/ComponentFactory.h"
+#include "Zef/MainWindow.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QSplashScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace Zef
+{
+namespace Components
+{
+namespace
+{
+const char* const kRegisteredName = "Zef::Components::MainWindowComponent";
+QPointer<MainWindowComponent> s_component;
+
+void ensureRegistered()
+{
+    ComponentFactory* factory = ComponentFactory::instance();
+    if (!factory->componentMeta(QLatin1String(kRegisteredName)))
+        factory->registerComponentInfo(QLatin1String(kRegisteredName), &MainWindowComponent::CreateInstance,
+                                       &MainWindowComponent::staticMetaObject);
+}
+
+QString objectPart(const QString& completeName)
+{
+    return completeName.mid(completeName.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+// The window's parts that others reach by name.
+QObject* windowPart(const QString& name)
+{
+    MainWindow* w = MainWindow::instance();
+    const QHash<QString, QObject*> parts{
+        {QStringLiteral("fileMenu"), w->fileMenu()},       {QStringLiteral("viewMenu"), w->viewMenu()},
+        {QStringLiteral("fileQuit"), w->fileQuitAction()}, {QStringLiteral("bottomDockArea"), w->bottomDockArea()},
+        {QStringLiteral("bottomTabs"), w->bottomTabs()},   {QStringLiteral("workspace"), w->workspace()},
+        {QStringLiteral("mainWindow"), w},
+    };
+    return parts.value(name);
+}
+
+QPixmap readPicture(const QString& path, const char* what)
+{
+    QPixmap picture(path);
+    if (picture.isNull())
+        qWarning("MainWindowComponent: cannot read the %s picture \"%s\"", what, qPrintable(path));
+    return picture;
+}
+} // namespace
+
+class MainWindowComponentData
+{
+public:
+    QString logo;
+    QString icon;
+    QString splash;
+    QPointer<MainWindow> window;
+};
+
+AbstractComponent* MainWindowComponent::CreateInstance()
+{
+    if (!s_component)
+        s_component = new MainWindowComponent;
+    return s_component;
+}
+
+MainWindowComponent* MainWindowComponent::instance()
+{
+    ensureRegistered();
+    return qobject_cast<MainWindowComponent*>(
+        ComponentFactory::instance()->createComponent(QLatin1String(kRegisteredName)));
+}
+
+MainWindowComponent::MainWindowComponent()
+    : d(new MainWindowComponentData)
+{
+    // The window exists (and is registered with the core as its host) as soon
+    // as the component does, so GUI descriptions can place things in it.
+    d->window = MainWindow::instance();
+    setComponentName(QStringLiteral("MainWindowComponent"));
+    setGuiXmlFileName(QStringLiteral(":/zefframe/MainWindowComponent.xml"));
+}
+
+MainWindowComponent::~MainWindowComponent()
+{
+    delete d->window;
+    delete d;
+}
+
+void MainWindowComponent::setApplicationLogo(const QString& path)
+{
+    d->logo = path;
+    const QPixmap logo = readPicture(path, "logo");
+    if (!logo.isNull())
+        MainWindow::instance()->setLogo(logo);
+}
+
+void MainWindowComponent::setApplicationIcon(const QString& path)
+{
+    d->icon = path;
+    const QPixmap icon = readPicture(path, "icon");
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(QIcon(icon));
+        MainWindow::instance()->setWindowIcon(QIcon(icon));
+    }
+}
+
+void MainWindowComponent::setSplashImage(const QString& path)
+{
+    d->splash = path;
+}
+
+QString MainWindowComponent::applicationLogo() const
+{
+    return d->logo;
+}
+
+QString MainWindowComponent::applicationIcon() const
+{
+    return d->icon;
+}
+
+QString MainWindowComponent::splashImage() const
+{
+    return d->splash;
+}
+
+void MainWindowComponent::initialize()
+{
+    MainWindow* window = MainWindow::instance();
+    if (window->windowTitle().isEmpty())
+        window->setWindowTitle(QGuiApplication::applicationDisplayName());
+
+    QScopedPointer<QSplashScreen> splash;
+    if (!d->splash.isEmpty()) {
+        const QPixmap picture = readPicture(d->splash, "splash");
+        if (!picture.isNull()) {
+            splash.reset(new QSplashScreen(picture));
+            splash->show();
+            splash->showMessage(tr("Loading components..."), Qt::AlignLeft | Qt::AlignBottom, Qt::white);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    if (Application* app = Application::instance()) {
+        app->loadComponents();
+    } else {
+        ComponentFactory* factory = ComponentFactory::instance();
+        factory->loadPlugins(Application::pluginDirectory());
+        factory->createAllComponents();
+    }
+
+    if (splash)
+        splash->finish(window);
+}
+
+QAction* MainWindowComponent::fetchAction(const QString& completeName) const
+{
+    if (auto* action = qobject_cast<QAction*>(windowPart(objectPart(completeName))))
+        return action;
+    return AbstractComponent::fetchAction(completeName);
+}
+
+QObject* MainWindowComponent::fetchObject(const QString& completeName) const
+{
+    if (QObject* part = windowPart(objectPart(completeName)))
+        return part;
+    if (QMenu* m = fetchMenu(completeName))
+        return m;
+    return AbstractComponent::fetchObject(completeName);
+}
+
+QWidget* MainWindowComponent::fetchWidget(const QString& completeName) const
+{
+    if (auto* widget = qobject_cast<QWidget*>(windowPart(objectPart(completeName))))
+        return widget;
+    if (QMenu* m = fetchMenu(completeName))
+        return m;
+    return AbstractComponent::fetchWidget(completeName);
+}
+
+QMenu* MainWindowComponent::fetchMenu(const QString& completeName) const
+{
+    const QString name = objectPart(completeName);
+    if (auto* m = qobject_cast<QMenu*>(windowPart(name)))
+        return m;
+    if (QMenu* m = AbstractComponent::fetchMenu(completeName))
+        return m;
+    // Top-level menus that descriptions made, by object name.
+    return name.isEmpty() ? nullptr : MainWindow::instance()->menu(name, QString(), false);
+}
+
+} // namespace Components
+
+void UseStandardMainWindowContainer(const QString& logo, const QString& icon, const QString& splash)
+{
+    Components::ensureRegistered();
+    Components::MainWindowComponent* component = Components::MainWindowComponent::instance();
+    if (!logo.isEmpty())
+        component->setApplicationLogo(logo);
+    if (!icon.isEmpty())
+        component->setApplicationIcon(icon);
+    if (!splash.isEmpty())
+        component->setSplashImage(splash);
+
+    Components::MainWindow* window = Components::MainWindow::instance();
+    if (Application* app = Application::instance())
+        QObject::connect(app, &Application::allComponentsLoaded, window, &QWidget::showMaximized);
+    else
+        window->showMaximized();
+
+    component->initialize();
+
+    // Components may have been loaded before (loading runs once): show the
+    // window all the same.
+    if (!window->isVisible())
+        window->showMaximized();
+}
+
+} // namespace Zef

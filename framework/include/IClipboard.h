@@ -1,0 +1,71 @@
+#pragma once
+// The framework clipboard: named contexts (one per editor kind), each with its
+// own list of entries, newest first (index 0). Entries go to the active context.
+#include "IContainer.h"
+#include <QIcon>
+#include <QMetaType>
+#include <QStringList>
+#include <QVariant>
+
+struct ClipboardData
+{
+    QIcon icon;
+    QVariant data;
+    QString description;
+
+    ClipboardData() = default;
+    ClipboardData(const QIcon& icon_, const QVariant& data_, const QString& description_)
+        : icon(icon_), data(data_), description(description_)
+    {
+    }
+    ClipboardData(const QVariant& data_, const QIcon& icon_, const QString& description_)
+        : icon(icon_), data(data_), description(description_)
+    {
+    }
+    QString text() const { return description; }
+    bool isNull() const { return data.isNull() && description.isEmpty(); }
+};
+
+Q_DECLARE_METATYPE(ClipboardData)
+
+class IClipboard : virtual public IContainer
+{
+public:
+    virtual void addContext(const QString& contextName) = 0;
+    virtual void removeContext(const QString& contextName) = 0;
+    virtual QStringList contextNames() const = 0;
+    virtual QString activeContext() const = 0;
+    // Makes the context active (adding it when unknown).
+    virtual void setActiveContext(const QString& contextName) = 0;
+    // Adds an entry at index 0 of the active context (nothing without one).
+    virtual void addData(const ClipboardData& data) = 0;
+    // Entries of the active context.
+    virtual int dataCount() const = 0;
+    // The entry at an index of the active context; an empty entry out of range.
+    virtual ClipboardData data(int index) const = 0;
+    virtual void removeData(int index) = 0;
+    virtual void clearData() = 0;
+    // The same for a named context.
+    virtual void addData(const QString& contextName, const ClipboardData& data) = 0;
+    virtual int dataCount(const QString& contextName) const = 0;
+    virtual ClipboardData data(const QString& contextName, int index) const = 0;
+    // The most entries a context keeps (older ones are dropped).
+    virtual int maximumDataCount() const = 0;
+    virtual void setMaximumDataCount(int count) = 0;
+    // Signals of the container object: contextChanged(QString contextName) after
+    // entries of a context changed; activeContextChanged(QString contextName).
+};
+
+// The dock widget listing the active context's entries with their icons. Its
+// container object emits dataClicked(QString context, ClipboardData entry, int index)
+// when the user clicks an entry.
+class IClipboardWidget : virtual public IContainer
+{
+public:
+    virtual IClipboard* clipboard() const = 0;
+    // The context shown now (the clipboard's active context).
+    virtual QString shownContext() const = 0;
+};
+
+Q_DECLARE_INTERFACE(IClipboard, "com.halvorix.IClipboard/1.0")
+Q_DECLARE_INTERFACE(IClipboardWidget, "com.halvorix.IClipboardWidget/1.0")

@@ -1,0 +1,33 @@
+#pragma once
+// One part of a project, created, loaded, saved and closed by the framework's
+// project manager. Every exposed object answering this interface is a part.
+//
+// Project file: an XML document with document type and root element
+// "TarvelGUIProject" holding one "ProjectPart" element per part; its attribute "ID"
+// is projectPartID() (written by the manager). The part fills and reads that
+// element only.
+//
+// Order of calls: New: newProjectPart(), initializeProjectPart() for every part.
+// Open: newProjectPart(), loadProjectPart() (with an empty element when the file
+// has none of the part), initializeProjectPart(). Save: saveProjectPart().
+// Close: closeProjectPart(). Parts are visited in object order, except that
+// "SolveBlockSet" comes after every other part.
+#include "IContainer.h"
+#include <QDomDocument>
+#include <QDomElement>
+
+class IProjectPart : virtual public IContainer
+{
+public:
+    virtual QString projectPartID() = 0;
+    virtual bool newProjectPart() = 0;
+    virtual bool loadProjectPart(QDomDocument doc, QDomElement partElement) = 0;
+    virtual bool initializeProjectPart() = 0;
+    virtual bool saveProjectPart(QDomDocument doc, QDomElement partElement) = 0;
+    virtual bool closeProjectPart() = 0;
+    // A signal of the container object: the part changed (marks the project modified).
+    // Implementers declare it under "signals:" (with or without "override").
+    virtual void projectPartModified() = 0;
+};
+
+Q_DECLARE_INTERFACE(IProjectPart, "com.halvorix.IProjectPart/1.0")

@@ -1,0 +1,28 @@
+#pragma once
+// Writes an object's properties into an XML element and reads them back.
+//
+// Form: one child element "Property" per property with the attributes "Name" and
+// "Value". Qt properties come first: every stored, readable and writable property
+// declared by the object's class and its base classes up to the topmost class that
+// declares the class info "SectionName" (when none declares it, every class below
+// Qt's own classes such as QObject and QWidget), less the classes the class info
+// "SkipClassProperties" names; enumerations and flags are written as integers, values
+// without a text form as base64 with the attribute "Encoding" "base64". Then the editable properties
+// (IEditableProperties) in index order, in their text form (propertyValueString),
+// each with a further attribute "Group"; a property for which
+// IEditablePropertiesExt::canLoadSaveProperty() answers false is skipped.
+// Loading sets the Qt properties by name, then the editable properties in index
+// order through propertyValueFromString() and setPropertyValue(). "Property"
+// elements naming unknown properties are skipped with a warning.
+#include "IContainer.h"
+#include <QDomDocument>
+#include <QDomElement>
+
+class IQObjectLoadSave : virtual public IContainer
+{
+public:
+    virtual bool saveProperties(QObject* object, QDomDocument doc, QDomElement element) = 0;
+    virtual bool loadProperties(QObject* object, QDomDocument doc, QDomElement element) = 0;
+};
+
+Q_DECLARE_INTERFACE(IQObjectLoadSave, "com.halvorix.IQObjectLoadSave/1.0")

@@ -1,0 +1,365 @@
+#include "CProjectManager.h"
+
+#include <Zef/AbstractComponent.h>
+#include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QSaveFile>
+#include <QSet>
+
+namespace
+{
+const QString rootTag = QStringLiteral("TarvelGUIProject");
+const QString partTag = QStringLiteral("ProjectPart");
+const QString idAttribute = QStringLiteral("ID");
+const QString lastPartID = QStringLiteral("SolveBlockSet");
+const QString projectSuffix = QStringLiteral("trvproj");
+
+// Keeps the modified flag untouched while parts are driven.
+struct BusyGuard
+{
+    explicit BusyGuard(int& count) : c(count) { ++c; }
+    ~BusyGuard() { --c; }
+    int& c;
+};
+} // namespace
+
+CProjectManager::CProjectManager(QObject* parent)
+    : QObject(parent), m_defaultPath(QDir::homePath()),
+      m_filter(tr("TarvelGUI Projects (*.trvproj);;All Files (*)"))
+{
+    setObjectName(QStringLiteral("IProject"));
+}
+
+CProjectManager::~CProjectManager() = default;
+
+void CProjectManager::setDefaultProjectPath(const QString& path)
+{
+    m_defaultPath = path;
+}
+
+void CProjectManager::setProjectModified(bool modified)
+{
+    if (m_modified == modified)
+        return;
+    m_modified = modified;
+    updateWindowTitle();
+    emit projectModifiedChanged(modified);
+    if (modified)
+        emit projectPartModified();
+}
+
+void CProjectManager::setFileName(const QString& fileName, bool forceSignal)
+{
+    const bool changed = m_fileName != fileName;
+    m_fileName = fileName;
+    updateWindowTitle();
+    if (changed || forceSignal)
+        emit currentProjectFileNameChanged(m_fileName);
+}
+
+void CProjectManager::onPartModified()
+{
+    if (m_busy == 0 && !m_settling)
+        setProjectModified(true);
+}
+
+void CProjectManager::settleLater()
+{
+    // Parts may raise projectPartModified() by queued calls while they are new,
+    // loaded or closed; those arrive before this call and are not changes.
+    m_settling = true;
+    const int ticket = ++m_settleTicket;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket]() {
+            if (ticket == m_settleTicket)
+                m_settling = false;
+        },
+        Qt::QueuedConnection);
+}
+
+QList<IProjectPart*> CProjectManager::projectParts()
+{
+    QList<IProjectPart*> parts, last;
+    QSet<QObject*> seen;
+    Zef::ObjectIterator it;
+    for (QObject* o = it.firstObject(); o; o = it.nextObject()) {
+        if (o == this || seen.contains(o))
+            continue;
+        seen.insert(o);
+        auto* part = static_cast<IProjectPart*>(o->qt_metacast("com.halvorix.IProjectPart/1.0"));
+        if (!part || o->qt_metacast("com.halvorix.IProject/1.0"))
+            continue;
+        if (o->metaObject()->indexOfSignal("projectPartModified()") >= 0)
+            connect(o, SIGNAL(projectPartModified()), this, SLOT(onPartModified()), Qt::UniqueConnection);
+        (part->projectPartID() == lastPartID ? last : parts) << part;
+    }
+    return parts + last;
+}
+
+bool CProjectManager::resetProject(bool close)
+{
+    {
+        BusyGuard busy(m_busy);
+        const QList<IProjectPart*> parts = projectParts();
+        for (IProjectPart* p : parts)
+            if (!(close ? p->closeProjectPart() : p->newProjectPart()))
+                qWarning("Zef: project part \"%s\" could not %s", qPrintable(p->projectPartID()),
+                         close ? "close" : "start a new project");
+        if (!close)
+            for (IProjectPart* p : parts)
+                p->initializeProjectPart();
+        m_unknownParts.clear();
+        m_loadedDocument = QDomDocument();
+    }
+    settleLater();
+    setFileName(QString(), false);
+    setProjectModified(false);
+    emit projectCleared();
+    return true;
+}
+
+bool CProjectManager::newProject()
+{
+    return resetProject(false);
+}
+
+bool CProjectManager::closeProject()
+{
+    return resetProject(true);
+}
+
+bool CProjectManager::openProject(const QString& fileName)
+{
+    QWidget* parent = Zef::AbstractComponent::componentHostWidget();
+    const QString title = tr("Open Project");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Zef::Prompts::critical(parent, title,
+                               tr("Cannot open the project file \"%1\": %2.").arg(fileName, file.errorString()));
+        return false;
+    }
+    QDomDocument doc;
+    QString error;
+    int line = 0, column = 0;
+    if (!doc.setContent(&file, false, &error, &line, &column)) {
+        Zef::Prompts::critical(parent, title,
+                               tr("Cannot read the project file \"%1\": %2 at line %3, column %4.")
+                                   .arg(fileName, error)
+                                   .arg(line)
+                                   .arg(column));
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != rootTag || (!doc.doctype().isNull() && doc.doctype().name() != rootTag)) {
+        Zef::Prompts::critical(parent, title, tr("\"%1\" is not a TarvelGUI project file.").arg(fileName));
+        return false;
+    }
+
+    {
+        BusyGuard busy(m_busy);
+        const QList<IProjectPart*> parts = projectParts();
+        for (IProjectPart* p : parts)
+            p->newProjectPart();
+        m_unknownParts.clear();
+        emit projectCleared();
+
+        // Each part gets the first element of its ID; the rest is kept as it is.
+        QList<QDomElement> elements;
+        for (QDomElement e = root.firstChildElement(partTag); !e.isNull(); e = e.nextSiblingElement(partTag))
+            elements << e;
+        QList<bool> claimed;
+        for (int i = 0; i < elements.size(); ++i)
+            claimed << false;
+        for (IProjectPart* p : parts) {
+            const QString id = p->projectPartID();
+            QDomElement mine;
+            for (int i = 0; i < elements.size(); ++i)
+                if (!claimed.at(i) && elements.at(i).attribute(idAttribute) == id) {
+                    claimed[i] = true;
+                    mine = elements.at(i);
+                    break;
+                }
+            if (mine.isNull()) {
+                mine = doc.createElement(partTag);
+                mine.setAttribute(idAttribute, id);
+            }
+            if (!p->loadProjectPart(doc, mine))
+                qWarning("Zef: project part \"%s\" of \"%s\" could not be loaded", qPrintable(id),
+                         qPrintable(fileName));
+        }
+        for (int i = 0; i < elements.size(); ++i)
+            if (!claimed.at(i)) {
+                qWarning("Zef: project part \"%s\" of \"%s\" belongs to no component; it is kept as it is",
+                         qPrintable(elements.at(i).attribute(idAttribute)), qPrintable(fileName));
+                m_unknownParts << elements.at(i);
+            }
+        m_loadedDocument = doc;
+        for (IProjectPart* p : parts)
+            p->initializeProjectPart();
+    }
+    settleLater();
+    setProjectModified(false);
+    setFileName(QFileInfo(fileName).absoluteFilePath(), true);
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!dir.isEmpty())
+        m_defaultPath = dir;
+    return true;
+}
+
+QDomDocument CProjectManager::projectDocument()
+{
+    QDomDocument doc(QDomImplementation().createDocumentType(rootTag, QString(), QString()));
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = doc.createElement(rootTag);
+    doc.appendChild(root);
+    BusyGuard busy(m_busy);
+    const QList<IProjectPart*> parts = projectParts();
+    for (IProjectPart* p : parts) {
+        QDomElement e = doc.createElement(partTag);
+        e.setAttribute(idAttribute, p->projectPartID());
+        root.appendChild(e);
+        if (!p->saveProjectPart(doc, e))
+            qWarning("Zef: project part \"%s\" wrote nothing", qPrintable(p->projectPartID()));
+    }
+    for (const QDomElement& e : qAsConst(m_unknownParts))
+        root.appendChild(doc.importNode(e, true));
+    return doc;
+}
+
+bool CProjectManager::writeProject(const QString& fileName)
+{
+    QWidget* parent = Zef::AbstractComponent::componentHostWidget();
+    const QString title = tr("Save Project");
+    if (fileName.isEmpty())
+        return false;
+    const QByteArray bytes = projectDocument().toByteArray(2);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        Zef::Prompts::critical(parent, title,
+                               tr("Cannot save the project file \"%1\": %2.").arg(fileName, reason));
+        return false;
+    }
+    return true;
+}
+
+bool CProjectManager::saveProjectToFile(const QString& fileName)
+{
+    return writeProject(fileName);
+}
+
+bool CProjectManager::saveProjectAs(const QString& fileName)
+{
+    if (!writeProject(fileName))
+        return false;
+    setProjectModified(false);
+    setFileName(QFileInfo(fileName).absoluteFilePath(), false);
+    m_defaultPath = QFileInfo(fileName).absolutePath();
+    return true;
+}
+
+bool CProjectManager::saveProject()
+{
+    if (m_fileName.isEmpty()) {
+        const QString name = askSaveFileName();
+        return !name.isEmpty() && saveProjectAs(name);
+    }
+    if (!writeProject(m_fileName))
+        return false;
+    setProjectModified(false);
+    return true;
+}
+
+QString CProjectManager::askSaveFileName()
+{
+    QString name = Zef::Prompts::getSaveFileName(Zef::AbstractComponent::componentHostWidget(),
+                                                 tr("Save Project As"),
+                                                 m_fileName.isEmpty() ? m_defaultPath : m_fileName, m_filter);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + projectSuffix;
+    return name;
+}
+
+bool CProjectManager::maybeSave()
+{
+    if (!m_modified)
+        return true;
+    const QMessageBox::StandardButton answer = Zef::Prompts::question(
+        Zef::AbstractComponent::componentHostWidget(), tr("Unsaved Changes"),
+        tr("The project has unsaved changes. Do you want to save them?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return saveProject();
+    return answer == QMessageBox::No;
+}
+
+bool CProjectManager::fileNew()
+{
+    return maybeSave() && newProject();
+}
+
+bool CProjectManager::fileOpen()
+{
+    if (!maybeSave())
+        return false;
+    const QString name = Zef::Prompts::getOpenFileName(Zef::AbstractComponent::componentHostWidget(),
+                                                       tr("Open Project"), m_defaultPath, m_filter);
+    return !name.isEmpty() && openProject(name);
+}
+
+bool CProjectManager::fileSave()
+{
+    return saveProject();
+}
+
+bool CProjectManager::fileSaveAs()
+{
+    const QString name = askSaveFileName();
+    return !name.isEmpty() && saveProjectAs(name);
+}
+
+bool CProjectManager::fileClose()
+{
+    return maybeSave() && closeProject();
+}
+
+void CProjectManager::updateWindowTitle()
+{
+    QMainWindow* window = Zef::AbstractComponent::mainWindow();
+    if (!window)
+        return;
+    const QString name = m_fileName.isEmpty() ? tr("Untitled") : QFileInfo(m_fileName).fileName();
+    const QString app = QGuiApplication::applicationDisplayName();
+    window->setWindowTitle(app.isEmpty() ? name + QStringLiteral("[*]")
+                                         : QStringLiteral("%1[*] - %2").arg(name, app));
+    window->setWindowModified(m_modified);
+}
+
+void CProjectManager::watchMainWindow()
+{
+    QMainWindow* window = Zef::AbstractComponent::mainWindow();
+    if (!window || window == m_watchedWindow)
+        return;
+    m_watchedWindow = window;
+    window->installEventFilter(this);
+    updateWindowTitle();
+}
+
+bool CProjectManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Close && !maybeSave()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

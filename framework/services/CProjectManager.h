@@ -1,0 +1,98 @@
+#pragma once
+#include "IProject.h"
+#include <QDomDocument>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+// The project manager and project object: owns the project file and drives every
+// exposed IProjectPart through new, open, save and close.
+class CProjectManager : public QObject, public IProject, public IProjectExt
+{
+    Q_OBJECT
+    Q_INTERFACES(IProjectPart IProject IProjectExt)
+    Q_PROPERTY(QString DefaultProjectPath READ defaultProjectPath WRITE setDefaultProjectPath)
+    Q_PROPERTY(bool ProjectModified READ isModified)
+    Q_PROPERTY(QString FileFilter READ fileFilter WRITE setFileFilter)
+
+public:
+    explicit CProjectManager(QObject* parent = nullptr);
+    ~CProjectManager() override;
+
+    QObject* containerObject() override { return this; }
+
+    // IProjectExt
+    QString currentProjectFileName() override { return m_fileName; }
+    QString defaultProjectPath() override { return m_defaultPath; }
+    void setDefaultProjectPath(const QString& path) override;
+    bool isProjectModified() override { return m_modified; }
+    void setProjectModified(bool modified) override;
+
+    // IProject
+    bool isModified() override { return m_modified; }
+    bool newProject() override;
+    bool openProject(const QString& fileName) override;
+    bool saveProject() override;
+    bool saveProjectAs(const QString& fileName) override;
+    bool saveProjectToFile(const QString& fileName) override;
+    bool closeProject() override;
+    QDomDocument projectDocument() override;
+
+    // IProjectPart: the project object is no part of its own project.
+    QString projectPartID() override { return QString(); }
+    bool newProjectPart() override { return true; }
+    bool loadProjectPart(QDomDocument, QDomElement) override { return true; }
+    bool initializeProjectPart() override { return true; }
+    bool saveProjectPart(QDomDocument, QDomElement) override { return true; }
+    bool closeProjectPart() override { return true; }
+
+    QString fileFilter() const { return m_filter; }
+    void setFileFilter(const QString& filter) { m_filter = filter; }
+
+    // Every exposed project part, "SolveBlockSet" last; connects their
+    // projectPartModified() signals.
+    QList<IProjectPart*> projectParts();
+    // Asks to save unsaved changes: true when the caller may go on.
+    bool maybeSave();
+    // Shows the modified flag and file name in the main window's title.
+    void updateWindowTitle();
+    // Watches the main window's close to ask about unsaved changes.
+    void watchMainWindow();
+
+public slots:
+    bool fileNew();
+    bool fileOpen();
+    bool fileSave();
+    bool fileSaveAs();
+    bool fileClose();
+
+signals:
+    void projectPartModified();
+    void currentProjectFileNameChanged(const QString& fileName);
+    void projectCleared();
+    void projectModifiedChanged(bool modified);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void onPartModified();
+
+private:
+    bool writeProject(const QString& fileName);
+    bool resetProject(bool close);
+    void settleLater();
+    void setFileName(const QString& fileName, bool forceSignal);
+    QString askSaveFileName();
+
+    QString m_fileName;
+    QString m_defaultPath;
+    QString m_filter;
+    bool m_modified = false;
+    int m_busy = 0;
+    bool m_settling = false;
+    int m_settleTicket = 0;
+    QDomDocument m_loadedDocument; // keeps the parts nobody claimed
+    QList<QDomElement> m_unknownParts;
+    QPointer<QObject> m_watchedWindow;
+};

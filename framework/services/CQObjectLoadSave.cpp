@@ -1,0 +1,127 @@
+#include "CQObjectLoadSave.h"
+#include "IEditableProperties.h"
+#include "PropertySupport.h"
+
+
+namespace
+{
+const QString tagProperty = QStringLiteral("Property");
+const QString attrName = QStringLiteral("Name");
+const QString attrValue = QStringLiteral("Value");
+const QString attrGroup = QStringLiteral("Group");
+const QString attrEncoding = QStringLiteral("Encoding");
+const QString encodingDataStream = QStringLiteral("base64");
+} // namespace
+
+CQObjectLoadSave::CQObjectLoadSave(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("IQObjectLoadSave"));
+}
+
+bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomElement element)
+{
+    if (!object || element.isNull())
+        return false;
+    if (doc.isNull())
+        doc = element.ownerDocument();
+    const QMetaObject* mo = object->metaObject();
+    const QList<int> indexes = ZefServices::handledQtProperties(object);
+    for (int index : indexes) {
+        const QMetaProperty prop = mo->property(index);
+        if (!prop.isWritable())
+            continue;
+        bool binary = false, ok = true;
+        const QString text = ZefServices::valueToText(prop.read(object), prop, &binary, false, &ok);
+        if (!ok)
+            continue; // no stored form (a pointer, say)
+        QDomElement e = doc.createElement(tagProperty);
+        e.setAttribute(attrName, QString::fromLatin1(prop.name()));
+        e.setAttribute(attrValue, text);
+        if (binary)
+            e.setAttribute(attrEncoding, encodingDataStream);
+        element.appendChild(e);
+    }
+
+    auto* editable = qobject_cast<IEditableProperties*>(object);
+    if (!editable)
+        return true;
+    auto* ext = qobject_cast<IEditablePropertiesExt*>(object);
+    const int count = editable->propertyCount();
+    for (int i = 0; i < count; ++i) {
+        if (ext && !ext->canLoadSaveProperty(i))
+            continue;
+        QDomElement e = doc.createElement(tagProperty);
+        e.setAttribute(attrName, editable->propertyName(i));
+        e.setAttribute(attrGroup, editable->propertyGroup(i));
+        e.setAttribute(attrValue, editable->propertyValueString(i));
+        element.appendChild(e);
+    }
+    return true;
+}
+
+bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomElement element)
+{
+    Q_UNUSED(doc)
+    if (!object || element.isNull())
+        return false;
+    const QMetaObject* mo = object->metaObject();
+    const QList<int> handled = ZefServices::handledQtProperties(object);
+    auto* editable = qobject_cast<IEditableProperties*>(object);
+    const QString objectName = QString::fromLatin1(mo->className());
+    bool allGood = true;
+
+    // Editable values by (group, name) and by name; the first occurrence wins.
+    struct Pending
+    {
+        QString group, name, value;
+        int line;
+        bool used;
+    };
+    QList<Pending> pending;
+
+    for (QDomElement e = element.firstChildElement(tagProperty); !e.isNull();
+         e = e.nextSiblingElement(tagProperty)) {
+        const QString name = e.attribute(attrName);
+        const QString value = e.attribute(attrValue);
+        const int index = e.hasAttribute(attrGroup) ? -1 : mo->indexOfProperty(name.toLatin1().constData());
+        if (index < 0 || !handled.contains(index) || !mo->property(index).isWritable()) {
+            pending << Pending{e.attribute(attrGroup), name, value, e.lineNumber(), false};
+            continue;
+        }
+        const QMetaProperty prop = mo->property(index);
+        bool ok = false;
+        const QVariant v = ZefServices::valueFromText(value, prop, e.attribute(attrEncoding) == encodingDataStream, &ok);
+        if (!ok || !prop.write(object, v)) {
+            qWarning("Zef: cannot load \"%s\" into property \"%s\" of %s (line %d)", qPrintable(value),
+                     qPrintable(name), qPrintable(objectName), e.lineNumber());
+            allGood = false;
+        }
+    }
+
+    if (editable) {
+        auto* ext = qobject_cast<IEditablePropertiesExt*>(object);
+        const int count = editable->propertyCount();
+        for (int i = 0; i < count; ++i) {
+            const QString name = editable->propertyName(i);
+            const QString group = editable->propertyGroup(i);
+            Pending* match = nullptr;
+            for (Pending& p : pending)
+                if (!p.used && p.name == name && (p.group == group || (!match && p.group.isEmpty())))
+                    if (!match || p.group == group)
+                        match = &p;
+            if (!match)
+                continue;
+            match->used = true;
+            if (ext && !ext->canLoadSaveProperty(i))
+                continue;
+            editable->setPropertyValue(i, editable->propertyValueFromString(i, match->value));
+        }
+    }
+    for (const Pending& p : qAsConst(pending))
+        if (!p.used) {
+            qWarning("Zef: %s has no property \"%s\" to load (line %d)", qPrintable(objectName), qPrintable(p.name),
+                     p.line);
+            allGood = false;
+        }
+    return allGood;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The start-up steps of TarvelGUI, shared by the program and its start-up tools.
+#include <QString>
+
+class QApplication;
+
+namespace Shell
+{
+// The fixed status-bar line.
+QString statusMessage();
+
+// Before the application object exists: paint engine preference and the menu
+// bar kept inside the window.
+void prepare();
+
+// Identity, style, the data tag handler and the program's resources.
+void configure(QApplication& app);
+
+// Hands over to the standard main window (which loads every component) and
+// finishes the window: icon, status message, tool button style.
+void startMainWindow();
+} // namespace Shell

@@ -1,0 +1,74 @@
+// Timing of a large circuit: 10,000 two-terminal elements in a ring of 10,000 nodes,
+// built and cleared. Prints the times and the peak memory.
+#include "CCircuitSolver.h"
+#include "CCircuitSolverComponent.h"
+#include "CircuitFixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+using namespace CircuitFixtures;
+
+static qint64 statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+class TestCircuitBench : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buildAndClear()
+    {
+        auto* comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
+        QScopedPointer<FakeDesc> desc(twoTerminal());
+        desc->st.setValue("value", "1k");
+        desc->rp.setValue("tc", "0");
+        CCircuitSolver solver;
+        ICircuit* circuit = solver.circuit();
+        const int count = 10000;
+        const qint64 rssBefore = statusKb("VmRSS:");
+
+        QElapsedTimer timer;
+        timer.start();
+        QList<CCircuitElement*> elements;
+        elements.reserve(count);
+        for (int i = 0; i < count; ++i)
+            elements.append(makeElement(&solver, desc.data()));
+        const qint64 makeMs = timer.elapsed();
+        for (CCircuitElement* e : qAsConst(elements))
+            circuit->addElement(e);
+        const qint64 addMs = timer.elapsed() - makeMs;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(solver.makeConnection(elements.at(i)->elementNode("n"),
+                                          elements.at((i + 1) % count)->elementNode("p")));
+        const qint64 buildMs = timer.elapsed();
+        QCOMPARE(circuit->elementCount(), count);
+        QCOMPARE(circuit->nodeCount(), count);
+        const qint64 peakBuilt = statusKb("VmHWM:");
+
+        timer.restart();
+        circuit->clearCircuit();
+        const qint64 clearMs = timer.elapsed();
+        QCOMPARE(circuit->elementCount() + circuit->nodeCount(), 0);
+        QVERIFY(comp->validateName("e$0"));
+
+        qInfo("build %d elements + %d nodes: %lld ms (target < 200 ms)", count, count, buildMs);
+        qInfo("  (making elements %lld ms, adding them %lld ms, connecting %lld ms)", makeMs, addMs,
+              buildMs - makeMs - addMs);
+        qInfo("clear: %lld ms (target < 100 ms)", clearMs);
+        qInfo("memory: RSS before %lld kB, peak %lld kB (%lld kB for the circuit)", rssBefore, peakBuilt,
+              peakBuilt - rssBefore);
+    }
+};
+
+QTEST_MAIN(TestCircuitBench)
+#include "tst_circuitbench.moc"

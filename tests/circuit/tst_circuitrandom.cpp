@@ -1,0 +1,284 @@
+// Thousands of random edits on two circuits that share the name service; after each
+// step terminals share a name exactly when they are joined in one node, every borne
+// name is taken, and connection counts agree with the nodes.
+#include "CCircuitNode.h"
+#include "CCircuitSolver.h"
+#include "CCircuitSolverComponent.h"
+#include "CircuitFixtures.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace CircuitFixtures;
+
+namespace
+{
+struct Side
+{
+    CCircuitSolver* solver = nullptr;
+    ICircuit* circuit() const { return solver->circuit(); }
+};
+
+CCircuitElement* asElement(ICircuitElement* e) { return qobject_cast<CCircuitElement*>(e->containerObject()); }
+
+ICircuitNode* nodeOf(ICircuit* c, ICircuitElementNode* t)
+{
+    for (int i = 0; i < c->nodeCount(); ++i) {
+        CCircuitNode* n = qobject_cast<CCircuitNode*>(c->node(i)->containerObject());
+        if (n->hasElementNode(t))
+            return n;
+    }
+    return nullptr;
+}
+} // namespace
+
+class TestCircuitRandom : public QObject
+{
+    Q_OBJECT
+
+    CCircuitSolverComponent* comp = nullptr;
+    INameService* ns = nullptr;
+    FakeDesc* descE = nullptr;
+    FakeDesc* descD = nullptr;
+    FakeDesc* descMixed = nullptr;
+    Side sides[2];
+    QRandomGenerator rng;
+    int userNames = 0;
+    QString failure;
+
+    FakeDesc* randomDesc()
+    {
+        const int r = rng.bounded(10);
+        return r < 6 ? descE : r < 8 ? descD : descMixed;
+    }
+
+    ICircuitElementNode* randomTerminal(ICircuit* c)
+    {
+        if (c->elementCount() == 0)
+            return nullptr;
+        CCircuitElement* e = asElement(c->element(rng.bounded(c->elementCount())));
+        return e->elementNode(rng.bounded(e->elementNodeCount()));
+    }
+
+    bool check(const char* op, int step)
+    {
+        QHash<QString, QList<ICircuitElementNode*>> byName;
+        QHash<ICircuitElementNode*, ICircuitNode*> nodeOfTerminal;
+        for (const Side& s : sides) {
+            ICircuit* c = s.circuit();
+            for (int i = 0; i < c->nodeCount(); ++i) {
+                ICircuitNode* n = c->node(i);
+                if (n->elementNodeCount() == 0)
+                    return fail(op, step, "empty node listed");
+                for (int j = 0; j < n->elementNodeCount(); ++j) {
+                    ICircuitElementNode* t = n->elementNode(j);
+                    if (nodeOfTerminal.contains(t))
+                        return fail(op, step, "terminal in two nodes");
+                    nodeOfTerminal.insert(t, n);
+                    if (nodeValue(t) != n->nodeName())
+                        return fail(op, step, "terminal name differs from its node's");
+                    if (t->parentElement()->parentCircuit() != c)
+                        return fail(op, step, "node holds a terminal of another circuit");
+                }
+            }
+            for (int i = 0; i < c->elementCount(); ++i) {
+                CCircuitElement* e = asElement(c->element(i));
+                int joined = 0;
+                for (int j = 0; j < e->elementNodeCount(); ++j) {
+                    ICircuitElementNode* t = e->elementNode(j);
+                    const QString name = nodeValue(t);
+                    if (name.isEmpty() || ns->validateName(name))
+                        return fail(op, step, "borne name not taken: " + name);
+                    byName[name].append(t);
+                    joined += nodeOfTerminal.contains(t) ? 1 : 0;
+                }
+                if (joined != e->connectionCount())
+                    return fail(op, step, "connection count off");
+            }
+        }
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+            const QList<ICircuitElementNode*>& ts = it.value();
+            if (ts.count() < 2)
+                continue;
+            ICircuitNode* n = nodeOfTerminal.value(ts.first());
+            for (ICircuitElementNode* t : ts)
+                if (!n || nodeOfTerminal.value(t) != n)
+                    return fail(op, step, "name shared by terminals not joined: " + it.key());
+        }
+        return true;
+    }
+
+    bool fail(const char* op, int step, const QString& what)
+    {
+        failure = QStringLiteral("step %1 (%2): %3").arg(step).arg(QLatin1String(op), what);
+        return false;
+    }
+
+    void join(Side& s, int step)
+    {
+        ICircuit* c = s.circuit();
+        ICircuitElementNode* a = randomTerminal(c);
+        ICircuitElementNode* b = randomTerminal(c);
+        if (!a || !b)
+            return;
+        ICircuitNode* na = nodeOf(c, a);
+        ICircuitNode* nb = nodeOf(c, b);
+        const bool typesMatch = a->nodeType() == b->nodeType();
+        if (!na && !nb) {
+            ICircuitNode* n = s.solver->makeConnection(a, b);
+            if (a == b || !typesMatch) {
+                QVERIFY2(!n, qPrintable(QStringLiteral("step %1: refused join made a node").arg(step)));
+                return;
+            }
+            QVERIFY(n && nodeOf(c, a) == n && nodeOf(c, b) == n);
+        } else if (na && nb) {
+            if (na == nb)
+                return;
+            const bool ok = qobject_cast<ICircuitSolverEx*>(s.solver)->makeConnection(na, nb);
+            QCOMPARE(ok, typesMatch);
+            if (ok) {
+                const QString keep = na->nodeName();
+                QVERIFY(s.solver->breakConnection(nb));
+                QCOMPARE(na->nodeName(), keep);
+            }
+        } else {
+            ICircuitElementNode* free = na ? b : a;
+            ICircuitNode* node = na ? na : nb;
+            QCOMPARE(s.solver->makeConnection(free, node), typesMatch);
+        }
+    }
+
+    void leave(Side& s)
+    {
+        ICircuit* c = s.circuit();
+        if (c->nodeCount() == 0)
+            return;
+        ICircuitNode* n = c->node(rng.bounded(c->nodeCount()));
+        ICircuitElementNode* t = n->elementNode(rng.bounded(n->elementNodeCount()));
+        QVERIFY(s.solver->breakConnection(t, n));
+        QVERIFY(!nodeOf(c, t));
+    }
+
+    void rename(Side& s)
+    {
+        ICircuitElementNode* t = randomTerminal(s.circuit());
+        if (!t)
+            return;
+        if (rng.bounded(2)) {
+            setNodeValue(t, QStringLiteral("u%1").arg(++userNames));
+        } else if (ICircuitNode* n = nodeOf(s.circuit(), t)) {
+            n->setNodeName(QStringLiteral("u%1").arg(++userNames));
+        }
+    }
+
+    // Saves names and connectivity, clears, and builds the circuit again from them,
+    // the way a project is loaded: elements, names, then connections.
+    void reload(Side& s)
+    {
+        ICircuit* c = s.circuit();
+        struct Saved
+        {
+            FakeDesc* desc;
+            QStringList names;
+        };
+        QList<Saved> saved;
+        for (int i = 0; i < c->elementCount(); ++i) {
+            CCircuitElement* e = asElement(c->element(i));
+            Saved sv{static_cast<FakeDesc*>(e->elementDesc()), {}};
+            for (int j = 0; j < e->elementNodeCount(); ++j)
+                sv.names << nodeValue(e->elementNode(j));
+            saved << sv;
+        }
+        c->clearCircuit();
+        QHash<QString, QList<ICircuitElementNode*>> groups;
+        QStringList order;
+        for (const Saved& sv : saved) {
+            CCircuitElement* e = makeElement(s.solver, sv.desc);
+            c->addElement(e);
+            for (int j = 0; j < e->elementNodeCount(); ++j) {
+                setNodeValue(e->elementNode(j), sv.names.at(j));
+                if (!groups.contains(sv.names.at(j)))
+                    order << sv.names.at(j);
+                groups[sv.names.at(j)].append(e->elementNode(j));
+            }
+        }
+        for (const QString& name : order) {
+            const QList<ICircuitElementNode*> ts = groups.value(name);
+            if (ts.count() < 2)
+                continue;
+            ICircuitNode* n = s.solver->makeConnection(ts.at(0), ts.at(1));
+            QVERIFY(n);
+            for (int k = 2; k < ts.count(); ++k)
+                QVERIFY(s.solver->makeConnection(ts.at(k), n));
+            QCOMPARE(n->nodeName(), name);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
+        ns = comp;
+        descE = twoTerminal("R", "e");
+        descD = twoTerminal("G", "d");
+        descD->m_type = 1;
+        descMixed = new FakeDesc;
+        descMixed->m_name = "M";
+        descMixed->pins = {{"a", "e", {0, 0}}, {"b", "e", {1, 0}}, {"q", "d", {2, 0}}};
+        for (Side& s : sides)
+            s.solver = qobject_cast<CCircuitSolver*>(comp->createCircuitSolver()->containerObject());
+    }
+    void cleanupTestCase()
+    {
+        for (Side& s : sides) {
+            s.circuit()->clearCircuit();
+            delete s.solver;
+        }
+        delete descE;
+        delete descD;
+        delete descMixed;
+    }
+
+    void randomOperations_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 77") << 77u;
+        QTest::newRow("seed 2024") << 2024u;
+    }
+    void randomOperations()
+    {
+        QFETCH(quint32, seed);
+        rng.seed(seed);
+        const int steps = 3000;
+        static const char* names[] = {"add", "remove", "join", "leave", "rename", "clear", "reload"};
+        for (int step = 0; step < steps; ++step) {
+            Side& s = sides[rng.bounded(2)];
+            const int r = rng.bounded(100);
+            const int op = r < 22 ? 0 : r < 30 ? 1 : r < 62 ? 2 : r < 78 ? 3 : r < 92 ? 4 : r < 94 ? 5 : 6;
+            switch (op) {
+            case 0:
+                if (s.circuit()->elementCount() < 40)
+                    s.circuit()->addElement(makeElement(s.solver, randomDesc()));
+                break;
+            case 1:
+                if (s.circuit()->elementCount() > 0)
+                    s.circuit()->removeElement(s.circuit()->element(rng.bounded(s.circuit()->elementCount())));
+                break;
+            case 2: join(s, step); break;
+            case 3: leave(s); break;
+            case 4: rename(s); break;
+            case 5: s.circuit()->clearCircuit(); break;
+            case 6: reload(s); break;
+            }
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("step %1 (%2)").arg(step).arg(QLatin1String(names[op]))));
+            if (rng.bounded(8) == 0)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY2(check(names[op], step), qPrintable(failure));
+        }
+    }
+};
+
+QTEST_MAIN(TestCircuitRandom)
+#include "tst_circuitrandom.moc"

@@ -1,0 +1,399 @@
+// The element factory: symbol files, terminals, registries, symbol loading,
+// deletion and the default-property manager.
+#include "CCircuitElementNode.h"
+#include "CCircuitElementSymbol.h"
+#include "FactoryFixture.h"
+
+#include <IDefaultPropertyManager.h>
+#include <IElementDesc.h>
+
+#include <QPointer>
+#include <QSvgRenderer>
+
+using namespace FactoryFixture;
+
+namespace
+{
+class FakeDesc : virtual public IElementDesc
+{
+public:
+    FakeDesc(const QString& complete, int type) : m_complete(complete), m_type(type) {}
+    bool queryInterface(const QString& name, void** out) override
+    {
+        if (!out)
+            return false;
+        *out = name == QLatin1String("IElementDesc") ? static_cast<IElementDesc*>(this) : nullptr;
+        return *out != nullptr;
+    }
+    bool destroySelf() override
+    {
+        delete this;
+        return true;
+    }
+    QString name() override { return m_complete.section(QLatin1Char('.'), 0, 0); }
+    QString completeName() override { return m_complete; }
+    int type() override { return m_type; }
+    Zef::DataStore dataStore() override { return m_store; }
+
+private:
+    QString m_complete;
+    int m_type;
+    Zef::DataStore m_store;
+};
+
+class FakeFactory : public QObject, virtual public ICircuitElementFactory, virtual public ICircuitElementSymbolLoader
+{
+public:
+    QObject* containerObject() override { return this; }
+    ICircuitElement* createElement(QString name) override
+    {
+        created.append(name);
+        return answer;
+    }
+    bool deleteElement(ICircuitElement* e) override
+    {
+        deleted.append(e);
+        return true;
+    }
+    ICircuitElementSymbol* symbol(IElementDesc* desc) override
+    {
+        symbolFor.append(desc);
+        return nullptr;
+    }
+    QStringList created;
+    QList<ICircuitElement*> deleted;
+    QList<IElementDesc*> symbolFor;
+    ICircuitElement* answer = nullptr;
+};
+
+class FakeDefaults : public QObject, virtual public IDefaultPropertyManager
+{
+public:
+    QObject* containerObject() override { return this; }
+    void setDefaultProperty(QObject* object, IDefaultProperty* defaults) override
+    {
+        calls.append(qMakePair(object, defaults));
+    }
+    IDefaultProperty* defaultProperty(QObject*) const override { return nullptr; }
+    QList<QPair<QObject*, IDefaultProperty*>> calls;
+};
+
+QStringList terminalNames(CCircuitElement* e)
+{
+    QStringList out;
+    for (int i = 0; i < e->elementNodeCount(); ++i)
+        out.append(e->elementNode(i)->nodeName());
+    return out;
+}
+} // namespace
+
+class TestFactory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { CCircuitSolverComponent::CreateInstance(); }
+
+    // Terminal order, types, colours, points and the "Nodes" properties.
+    void createsElementFromSymbolFile()
+    {
+        Fixture f;
+        f.writeSvgSymbol(QStringLiteral("AND.dce"), {{"a", -20, -10}, {"b", -20, 10}, {"y", 20, 0}});
+        ICircuitElement* ie = f.solver->createElement(QStringLiteral("AND.dce"));
+        QVERIFY(ie);
+        auto* e = qobject_cast<CCircuitElement*>(ie->containerObject());
+        QVERIFY(e);
+        QCOMPARE(e->parent(), f.solver.get());
+        QVERIFY(!e->parentCircuit());
+        QCOMPARE(e->elementFactory(), static_cast<ICircuitElementFactory*>(f.solver.get()));
+        QCOMPARE(terminalNames(e), QStringList({"y", "b", "a"}));
+        QCOMPARE(e->elementNodeNames(), QStringList({"y", "b", "a"}));
+        QCOMPARE(e->propertyName(0), QStringLiteral("a"));
+        QCOMPARE(e->propertyGroup(0), QStringLiteral("Nodes"));
+        QCOMPARE(e->propertyName(2), QStringLiteral("y"));
+
+        ICircuitElementNode* a = e->elementNode(QStringLiteral("a"));
+        QCOMPARE(a->nodeType(), QStringLiteral("d"));
+        QCOMPARE(a->nodeColor(), CElementNodeColors::DigNodeColor); // the file's #123456 is replaced
+        QCOMPARE(a->nodePoint(), QPointF(-20, -10));
+        QCOMPARE(a->parentElement(), ie);
+        QVERIFY(e->svgRenderer());
+        QCOMPARE(e->svgRenderer()->parent(), e);
+        QVERIFY(e->pixmap().isNull());
+        QCOMPARE(e->hotspot(), QPointF(0, 0));
+    }
+
+    void readsEveryCreateAnew()
+    {
+        Fixture f;
+        QVERIFY(f.solver->createElement(QStringLiteral("R.ece")));
+        f.writeSvgSymbol(QStringLiteral("R.ece"), {{"x", 0, 0}});
+        auto* e = qobject_cast<CCircuitElement*>(f.solver->createElement(QStringLiteral("R.ece"))->containerObject());
+        QCOMPARE(terminalNames(e), QStringList({"x"}));
+    }
+
+    void svgWinsOverPixmap()
+    {
+        Fixture f;
+        f.writeSymbolBody(QStringLiteral("R.ece"), Fixture::svgXml(svgBytes(), QStringLiteral("X=\"1.5\" Y=\"-2\"")) +
+                                                       Fixture::pixmapXml() + Fixture::terminalsXml({{"p", -20, 0}}));
+        ICircuitElement* e = f.solver->createElement(QStringLiteral("R.ece"));
+        QVERIFY(e);
+        QVERIFY(e->symbol()->pixmap().isNull());
+        QVERIFY(e->symbol()->svgRenderer());
+        QCOMPARE(e->symbol()->hotspot(), QPointF(1.5, -2));
+    }
+
+    void pixmapSymbol_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QPointF>("hotspot");
+        QTest::newRow("hotspot") << QStringLiteral("X=\"3\" Y=\"4\"") << QPointF(3, 4);
+        QTest::newRow("no hotspot") << QString() << QPointF(0, 0);
+        QTest::newRow("unreadable numbers") << QStringLiteral("X=\"a\" Y=\"\"") << QPointF(0, 0);
+    }
+    void pixmapSymbol()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QPointF, hotspot);
+        Fixture f;
+        f.writeSymbolBody(QStringLiteral("R.ece"), Fixture::pixmapXml(attributes) + Fixture::terminalsXml({{"p", 1, 2}}));
+        ICircuitElement* e = f.solver->createElement(QStringLiteral("R.ece"));
+        QVERIFY(e);
+        QCOMPARE(e->symbol()->pixmap().size(), QSize(8, 6));
+        QVERIFY(!e->symbol()->svgRenderer());
+        QCOMPARE(e->symbol()->hotspot(), hotspot);
+    }
+
+    // Bad symbol files: the warning, no element, no stray renderer.
+    void badSymbolFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // "-" = no file
+        QTest::addColumn<QString>("warning");
+        const QString path = QStringLiteral("%1/R.ece_symbol.xml");
+        QTest::newRow("missing") << "NOSYM.ece" << QByteArray("-")
+                                 << "Symbol file for element 'NOSYM.ece' not found";
+        QTest::newRow("empty") << "R.ece" << QByteArray() << "Symbol file '" + path + "' for 'R.ece' contained no information";
+        QTest::newRow("malformed") << "R.ece" << QByteArray("<ElementSymbol><SymbolSVG>")
+                                   << "Symbol file '" + path + "' for 'R.ece' contained no information";
+        QTest::newRow("only a NUL") << "R.ece" << QByteArray("\0<ElementSymbol/>", 17)
+                                    << "Symbol file '" + path + "' for 'R.ece' contained no information";
+        QTest::newRow("empty svg, good pixmap")
+            << "R.ece" << ("<S><SymbolSVG X=\"0\" Y=\"0\"></SymbolSVG>" + Fixture::pixmapXml().toLatin1() + "</S>")
+            << "Symbol for 'R.ece' is a null SVG";
+        QTest::newRow("svg not in byte form") << "R.ece" << QByteArray("<S><SymbolSVG>%%%</SymbolSVG></S>")
+                                              << "Symbol for 'R.ece' is a null SVG";
+        QTest::newRow("no picture") << "R.ece" << QByteArray("<S><ElementNode Name=\"p\"/></S>")
+                                    << "Symbol for 'R.ece' is a null image";
+        QTest::newRow("unreadable picture") << "R.ece" << QByteArray("<S><SymbolPixmap>AAAA</SymbolPixmap></S>")
+                                            << "Symbol for 'R.ece' is a null image";
+    }
+    void badSymbolFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, warning);
+        Fixture f;
+        if (content != "-")
+            f.write(QStringLiteral("symbols/") + name + "_symbol.xml", content);
+        const int children = f.solver->children().count();
+        WarningLog log;
+        QVERIFY(!f.solver->createElement(name));
+        QCOMPARE(log.factoryWarnings(), QStringList(warning.arg(f.symbolDir())));
+        QCOMPARE(f.solver->children().count(), children);
+    }
+
+    void unloadableSvgStillMakesElement()
+    {
+        Fixture f;
+        f.writeSymbolBody(QStringLiteral("R.ece"),
+                          Fixture::svgXml("this is not svg") + Fixture::terminalsXml({{"p", -20, 0}}));
+        WarningLog log;
+        ICircuitElement* e = f.solver->createElement(QStringLiteral("R.ece"));
+        QVERIFY(e);
+        QVERIFY(log.contains(QStringLiteral("Could not load SVG data into renderer")));
+        QVERIFY(e->symbol()->svgRenderer());
+    }
+
+    void unknownOrUnwired()
+    {
+        Fixture f;
+        {
+            WarningLog log;
+            QVERIFY(!f.solver->createElement(QStringLiteral("nothing.ece")));
+            QCOMPARE(log.factoryWarnings(), QStringList("Element Description for 'nothing.ece' not found"));
+        }
+        CCircuitSolver bare; // as made through ICircuitSolverCreator
+        WarningLog log;
+        QVERIFY(!bare.createElement(QStringLiteral("R.ece")));
+        bare.setElementDescDict(f.dict.get());
+        QVERIFY(!bare.createElement(QStringLiteral("R.ece")));
+        FakeDesc desc(QStringLiteral("R.ece"), 0);
+        QVERIFY(!bare.symbol(&desc));
+        QVERIFY(log.factoryWarnings().isEmpty());
+    }
+
+    void subcircuitsGoToTheirFactory()
+    {
+        Fixture f;
+        auto* desc = new FakeDesc(QStringLiteral("Amp.subckt"), 5);
+        f.dict->registerDesc(desc);
+        WarningLog log;
+        QVERIFY(!f.solver->createElement(QStringLiteral("Amp.subckt")));
+        QVERIFY(!f.solver->symbol(desc));
+
+        FakeFactory sub;
+        QVERIFY(f.solver->addFactory(QStringLiteral("subckt"), &sub));
+        QVERIFY(f.solver->addSymbolLoader(QStringLiteral("subckt"), &sub));
+        auto* made = f.solver->createElement(QStringLiteral("R.ece"));
+        sub.answer = made;
+        QCOMPARE(f.solver->createElement(QStringLiteral("Amp.subckt")), made);
+        QCOMPARE(sub.created, QStringList("Amp.subckt"));
+        QVERIFY(!f.solver->symbol(desc));
+        QCOMPARE(sub.symbolFor, QList<IElementDesc*>({desc}));
+        // no false "Symbol file ... not found" for a subcircuit
+        QVERIFY(log.factoryWarnings().isEmpty());
+    }
+
+    void registries()
+    {
+        Fixture f;
+        FakeFactory a, b;
+        ICircuitElementFactory* self = f.solver.get();
+        QCOMPARE(f.solver->factory(QStringLiteral("ece")), self);
+        QVERIFY(!f.solver->symbolLoader(QStringLiteral("ece")));
+        QVERIFY(!f.solver->addFactory(QStringLiteral("x"), nullptr));
+        QVERIFY(f.solver->addFactory(QStringLiteral("zz"), &a));
+        QVERIFY(f.solver->addFactory(QStringLiteral("subckt"), &a));
+        QVERIFY(f.solver->addFactory(QStringLiteral("m"), &b));
+        QVERIFY(!f.solver->addFactory(QStringLiteral("subckt"), &b));
+        QCOMPARE(f.solver->factory(QStringLiteral("subckt")), static_cast<ICircuitElementFactory*>(&a));
+        QCOMPARE(f.solver->factory(QStringLiteral("Subckt")), self); // case-sensitive
+        QCOMPARE(f.solver->factories(),
+                 QList<ICircuitElementFactory*>({&b, &a, &a})); // m, subckt, zz
+        f.solver->removeFactory(&a);
+        QCOMPARE(f.solver->factories(), QList<ICircuitElementFactory*>({&b}));
+        QCOMPARE(f.solver->factory(QStringLiteral("subckt")), self);
+
+        QVERIFY(f.solver->addSymbolLoader(QStringLiteral("subckt"), &a));
+        QVERIFY(!f.solver->addSymbolLoader(QStringLiteral("subckt"), &b));
+        QVERIFY(f.solver->addSymbolLoader(QStringLiteral("k"), &a));
+        QCOMPARE(f.solver->symbolLoaders(), QList<ICircuitElementSymbolLoader*>({&a, &a}));
+        f.solver->removeSymbolLoader(&a);
+        QVERIFY(f.solver->symbolLoaders().isEmpty());
+        QVERIFY(!f.solver->symbolLoader(QStringLiteral("subckt")));
+    }
+
+    void identifiersAnswered()
+    {
+        Fixture f;
+        for (const char* iid : {"com.halvorix.ICircuitSolver/1.0", "com.halvorix.ICircuitElementFactory/1.0",
+                                "com.halvorix.ICircuitElementValidatorFactory/1.0",
+                                "com.halvorix.ICircuitElementSymbol/1.0",
+                                "com.halvorix.ICircuitElementFactoryCollection/1.0",
+                                "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0",
+                                "com.halvorix.ICircuitSolverEx/1.0"})
+            QVERIFY2(f.solver->qt_metacast(iid), iid);
+        QCOMPARE(f.solver->property("SymbolFilesPath").toString(), f.symbolDir());
+        QVERIFY(!f.solver->createValidator(nullptr));
+        QVERIFY(!f.solver->deleteValidator(nullptr));
+    }
+
+    void symbolsFromTheLoader()
+    {
+        Fixture f;
+        IElementDesc* desc = f.dict->desc(QStringLiteral("R.ece"));
+        QVERIFY(desc);
+        QVERIFY(!f.solver->symbol(nullptr));
+        ICircuitElementSymbol* s1 = f.solver->symbol(desc);
+        ICircuitElementSymbol* s2 = f.solver->symbol(desc);
+        QVERIFY(s1 && s2 && s1 != s2);
+        QVERIFY(s1->svgRenderer() && s1->svgRenderer() != s2->svgRenderer());
+        QCOMPARE(s1->svgRenderer()->parent(), f.solver.get());
+        QVERIFY(s1->pixmap().isNull());
+        void* out = reinterpret_cast<void*>(1);
+        QVERIFY(!s1->queryInterface(QStringLiteral("IElementDesc"), &out));
+        QVERIFY(!out);
+        QVERIFY(s1->queryInterface(QStringLiteral("ICircuitElementSymbol"), &out) && out);
+        QVERIFY(!s1->queryInterface(QStringLiteral("CCircuitElementSymbol"), nullptr));
+        QPointer<QSvgRenderer> renderer = s1->svgRenderer();
+        QVERIFY(s1->destroySelf());
+        QVERIFY(renderer); // the renderer stays with the solver
+        delete s2->svgRenderer();
+        QVERIFY(!s2->svgRenderer()); // the symbol notices its renderer is gone
+        s2->destroySelf();
+    }
+
+    // Paths built from names refuse names that could leave the symbol folder.
+    void unsafeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "R.ece" << true;
+        QTest::newRow("subfolder") << "a/R.ece" << false;
+        QTest::newRow("parent") << "../R.ece" << false;
+        QTest::newRow("dots inside") << "R..ece" << false;
+        QTest::newRow("backslash") << "a\\R.ece" << false;
+        QTest::newRow("NUL") << QStringLiteral("R") + QChar(0) + QStringLiteral(".ece") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void unsafeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(CircuitSymbolFiles::symbolFilePath(QStringLiteral("/lib/sym"), name),
+                 accepted ? QStringLiteral("/lib/sym/R.ece_symbol.xml") : QString());
+        Fixture f;
+        f.write(QStringLiteral("R.ece_symbol.xml"), QByteArray()); // one folder above the symbols
+        FakeDesc desc(name, 0);
+        WarningLog log;
+        ICircuitElementSymbol* s = f.solver->symbol(&desc);
+        QCOMPARE(s != nullptr, accepted);
+        if (s)
+            s->destroySelf();
+        else
+            QCOMPARE(log.factoryWarnings().count(), 1);
+    }
+
+    void deletionAndDefaults()
+    {
+        Fixture f;
+        FakeDefaults defaults;
+        f.solver->setDefaultPropertyManager(&defaults);
+        ICircuitElement* e = f.solver->createElement(QStringLiteral("R.ece"));
+        QVERIFY(e);
+        QCOMPARE(defaults.calls.count(), 1);
+        QCOMPARE(defaults.calls.at(0).first, e->containerObject());
+        QVERIFY(defaults.calls.at(0).second);
+        QCOMPARE(defaults.calls.at(0).second->object(), e->containerObject());
+
+        QVERIFY(!f.solver->deleteElement(nullptr));
+        QPointer<QObject> object = e->containerObject();
+        QVERIFY(f.solver->deleteElement(e));
+        QCOMPARE(defaults.calls.count(), 2);
+        QCOMPARE(defaults.calls.at(1).first, object.data());
+        QVERIFY(!defaults.calls.at(1).second);
+        QVERIFY(object); // deferred
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!object);
+        f.solver->setDefaultPropertyManager(nullptr);
+    }
+
+    void typeSixGoesToRegisteredFactory()
+    {
+        Fixture f;
+        FakeDesc six(QStringLiteral("X.subckt"), 6);
+        auto* e = new CCircuitElement(f.solver.get());
+        e->setElementDesc(&six);
+        QVERIFY(!f.solver->deleteElement(e)); // nobody registered for "subckt"
+        FakeFactory sub;
+        f.solver->addFactory(QStringLiteral("subckt"), &sub);
+        QVERIFY(f.solver->deleteElement(e));
+        QCOMPARE(sub.deleted, QList<ICircuitElement*>({e}));
+        delete e;
+    }
+};
+
+QTEST_MAIN(TestFactory)
+#include "tst_factory.moc"

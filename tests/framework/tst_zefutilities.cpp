@@ -1,0 +1,266 @@
+// Data stores, DOM path queries, JSON, prompts and folder deletion.
+#include <QDialog>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <TestSupport.h>
+#include <Zef/Application.h>
+#include <Zef/DataStore.h>
+#include <Zef/DomAccess.h>
+#include <Zef/JSON.h>
+#include <Zef/Prompts.h>
+
+class TestZefUtilities : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dataStoreCopiesShare()
+    {
+        Zef::DataStore a;
+        a[QStringLiteral("zeta")] = 1;
+        a.setValue(QStringLiteral("alpha"), QStringLiteral("x"));
+        a[QStringLiteral("mid")] = 2.5;
+        Zef::DataStore b = a;
+        b[QStringLiteral("zeta")] = 9;
+        b[QStringLiteral("new")] = true;
+        QVERIFY(a.sharesWith(b));
+        QCOMPARE(a.value(QStringLiteral("zeta")).toInt(), 9);
+        QCOMPARE(a.keys(), (QStringList {"zeta", "alpha", "mid", "new"}));
+        a[QStringLiteral("alpha")] = QStringLiteral("y"); // rewriting keeps the place
+        QCOMPARE(b.keys(), (QStringList {"zeta", "alpha", "mid", "new"}));
+
+        const Zef::DataStore& constA = a;
+        QVERIFY(!constA[QStringLiteral("absent")].isValid());
+        QVERIFY(!a.hasKey(QStringLiteral("absent"))); // a const read adds nothing
+        QCOMPARE(a.value(QStringLiteral("absent"), 5).toInt(), 5);
+
+        Zef::DataStore c = a.clone();
+        QVERIFY(!c.sharesWith(a));
+        c[QStringLiteral("zeta")] = 0;
+        QCOMPARE(a.value(QStringLiteral("zeta")).toInt(), 9);
+
+        QVERIFY(b.removeKey(QStringLiteral("alpha")));
+        QVERIFY(!b.removeKey(QStringLiteral("alpha")));
+        QCOMPARE(a.keys(), (QStringList {"zeta", "mid", "new"}));
+        b.clear();
+        QVERIFY(a.isEmpty());
+        QCOMPARE(c.count(), 4);
+
+        // Stores travel in variants.
+        const QVariant v = QVariant::fromValue(c);
+        QVERIFY(v.value<Zef::DataStore>().sharesWith(c));
+    }
+
+    void domAccess_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList all {"one", "two", "three"};
+        QTest::newRow("document") << false << "Group.Item" << all;
+        QTest::newRow("document, no such") << false << "Group.Nothing" << QStringList();
+        QTest::newRow("document, root name is not part") << false << "Library.Group.Item" << QStringList();
+        QTest::newRow("file") << true << "Library.Group.Item" << all;
+        QTest::newRow("file, without root name") << true << "Group.Item" << QStringList();
+        QTest::newRow("file, other root name") << true << "Other.Group.Item" << QStringList();
+    }
+    void domAccess()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(QString, path);
+        QFETCH(QStringList, texts);
+        const QString file = QStringLiteral(TARVEL_TEST_DATA_DIR "/data/sample.xml");
+        QDomDocument doc;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(doc.setContent(&f));
+        const Zef::DomAccess access = fromFile ? Zef::DomAccess(file) : Zef::DomAccess(doc);
+        QVERIFY(access.isValid());
+        const Zef::DomElement found = access.query(path);
+        QStringList got;
+        for (const QDomElement& e : found.elements())
+            got << e.text();
+        QCOMPARE(got, texts);
+        QCOMPARE(found.element().isNull(), texts.isEmpty());
+        if (!texts.isEmpty())
+            QCOMPARE(found.element().text(), texts.first());
+    }
+
+    void domAccessBadFiles()
+    {
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("broken\\.xml.*line 3, column")));
+        Zef::DomAccess broken(QStringLiteral(TARVEL_TEST_DATA_DIR "/data/broken.xml"));
+        QVERIFY(!broken.isValid());
+        QVERIFY(broken.query(QStringLiteral("Library.Group")).elements().isEmpty());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot read XML file")));
+        QVERIFY(!Zef::DomAccess(QStringLiteral("/no/such/file.xml")).isValid());
+    }
+
+    void jsonRoundTrip()
+    {
+        const QVariantMap map {{"name", QStringLiteral("Résumé é")},
+            {"list", QVariantList {1, QStringLiteral("two"), true, QVariant()}},
+            {"nested", QVariantMap {{"x", 1.5}, {"deep", QVariantMap {{"k", QStringLiteral("€")}}}}}};
+        const QString text = JSON::serialize(map, 0);
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x80, qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("R\\u00e9sum\\u00e9")));
+        QVERIFY(text.contains(QStringLiteral("\\u20ac")));
+        QVERIFY(!text.contains(QLatin1Char('\n')));
+        const QVariantMap back = JSON::parse(text).toMap();
+        QCOMPARE(back.value(QStringLiteral("name")).toString(), QStringLiteral("Résumé é"));
+        const QVariantList list = back.value(QStringLiteral("list")).toList();
+        QCOMPARE(list.size(), 4);
+        QCOMPARE(list.at(0).toInt(), 1);
+        QCOMPARE(list.at(1).toString(), QStringLiteral("two"));
+        QCOMPARE(list.at(2).toBool(), true);
+        QVERIFY(list.at(3).isNull());
+        const QVariantMap nested = back.value(QStringLiteral("nested")).toMap();
+        QCOMPARE(nested.value(QStringLiteral("x")).toDouble(), 1.5);
+        QCOMPARE(nested.value(QStringLiteral("deep")).toMap().value(QStringLiteral("k")).toString(),
+            QStringLiteral("€"));
+    }
+
+    void jsonEdgeCases_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("malformed") << "{\"a\": " << QVariant(QVariantMap());
+        QTest::newRow("empty") << "" << QVariant(QVariantMap());
+        QTest::newRow("trailing garbage") << "{} x" << QVariant(QVariantMap());
+        QTest::newRow("array") << "[1,2]" << QVariant(QVariantList {1, 2});
+        QTest::newRow("lone text") << "\"\\u00e9\"" << QVariant(QStringLiteral("é"));
+        QTest::newRow("lone number") << "3" << QVariant(3);
+    }
+    void jsonEdgeCases()
+    {
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        const QVariant got = JSON::parse(text);
+        if (expected.userType() == QMetaType::QVariantMap) {
+            QCOMPARE(got.userType(), int(QMetaType::QVariantMap));
+            QVERIFY(got.toMap().isEmpty());
+        } else {
+            QCOMPARE(JSON::serialize(got, 0), JSON::serialize(expected, 0));
+        }
+    }
+
+    void promptsWithResponderNeverBlock()
+    {
+        ZefTest::ScriptedResponder r;
+        QCOMPARE(Zef::Prompts::responder(), &r);
+        // Unscripted: the answers of a user pressing Escape.
+        QCOMPARE(Zef::Prompts::question(nullptr, QStringLiteral("Save"), QStringLiteral("Save it?"),
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel),
+            QMessageBox::Cancel);
+        QCOMPARE(Zef::Prompts::question(nullptr, QStringLiteral("Q"), QStringLiteral("?")), QMessageBox::No);
+        Zef::Prompts::warning(nullptr, QStringLiteral("Oops"), QStringLiteral("Failed."));
+        QVERIFY(Zef::Prompts::getOpenFileName(nullptr, QStringLiteral("Open")).isEmpty());
+        bool ok = true;
+        QVERIFY(
+            Zef::Prompts::getText(nullptr, QStringLiteral("Name"), QStringLiteral("Name:"), QString(), &ok)
+                .isEmpty());
+        QVERIFY(!ok);
+        QCOMPARE(Zef::Prompts::getInt(nullptr, QStringLiteral("N"), QString(), 4, 0, 10, 1, &ok), 4);
+        QVERIFY(!ok);
+        QMenu menu;
+        QAction* pick = menu.addAction(QStringLiteral("&Pick"));
+        QCOMPARE(Zef::Prompts::execMenu(&menu, QPoint()), nullptr);
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Settings"));
+        QCOMPARE(Zef::Prompts::execDialog(&dialog), int(QDialog::Rejected));
+
+        // Scripted answers.
+        r.buttons << QMessageBox::Yes;
+        r.fileNames << QStringLiteral("/tmp/a.ckt") << QStringLiteral("typed");
+        r.numbers << 12;
+        r.menuChoices << QStringLiteral("Pick");
+        r.dialogResults << QDialog::Accepted;
+        QCOMPARE(
+            Zef::Prompts::question(nullptr, QStringLiteral("Q2"), QStringLiteral("?")), QMessageBox::Yes);
+        QCOMPARE(
+            Zef::Prompts::getSaveFileName(nullptr, QStringLiteral("Save As")), QStringLiteral("/tmp/a.ckt"));
+        QCOMPARE(Zef::Prompts::getText(nullptr, QStringLiteral("T"), QString(), QString(), &ok),
+            QStringLiteral("typed"));
+        QVERIFY(ok);
+        QCOMPARE(
+            Zef::Prompts::getInt(nullptr, QStringLiteral("N2"), QString(), 4, 0, 10, 1, &ok), 10); // bounded
+        QSignalSpy triggered(pick, &QAction::triggered);
+        QCOMPARE(Zef::Prompts::execMenu(&menu, QPoint()), pick);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(Zef::Prompts::execDialog(&dialog), int(QDialog::Accepted));
+
+        QCOMPARE(r.shown.size(), 14);
+        QCOMPARE(r.shown.at(2).kind, Zef::PromptRecord::Message);
+        QCOMPARE(r.shown.at(2).icon, QMessageBox::Warning);
+        QCOMPARE(r.shown.at(2).text, QStringLiteral("Failed."));
+        QCOMPARE(r.titles().at(7), QStringLiteral("Settings"));
+    }
+
+    void escapeAnswers_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("ok only") << int(QMessageBox::Ok) << int(QMessageBox::Ok);
+        QTest::newRow("ok cancel") << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Cancel);
+        QTest::newRow("yes no") << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No);
+        QTest::newRow("save discard")
+            << int(QMessageBox::Save | QMessageBox::Discard) << int(QMessageBox::NoButton);
+    }
+    void escapeAnswers()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, expected);
+        Zef::PromptResponder plain;
+        QCOMPARE(int(plain.message(
+                     Zef::PromptRecord(), QMessageBox::StandardButtons(buttons), QMessageBox::NoButton)),
+            expected);
+    }
+
+    void warningCollectorsNest()
+    {
+        ZefTest::WarningCollector outer(true);
+        {
+            ZefTest::WarningCollector inner;
+            qWarning("first");
+            QCOMPARE(inner.messages, QStringList{"first"});
+        }
+        qWarning("second");
+        QCOMPARE(outer.messages, (QStringList{"first", "second"}));
+        QCOMPARE(outer.matching({"sec"}), QStringList{"second"});
+    }
+
+    void deleteDirectory()
+    {
+        QTemporaryDir tmp;
+        const QString full = tmp.path() + QStringLiteral("/full");
+        QVERIFY(QDir().mkpath(full + QStringLiteral("/sub")));
+        QFile file(full + QStringLiteral("/sub/f.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!Zef::Application::deleteDirectory(full, false)); // not empty
+        QVERIFY(QDir(full).exists());
+        QVERIFY(Zef::Application::deleteDirectory(full, true));
+        QVERIFY(!QDir(full).exists());
+        QVERIFY(QDir().mkpath(full));
+        QVERIFY(Zef::Application::deleteDirectory(full, false));
+        QVERIFY(!Zef::Application::deleteDirectory(full, true)); // gone already
+
+        // A link to a folder is not followed.
+        const QString target = tmp.path() + QStringLiteral("/target");
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/keep")));
+        QVERIFY(QFile::link(target, tmp.path() + QStringLiteral("/link")));
+        QVERIFY(!Zef::Application::deleteDirectory(tmp.path() + QStringLiteral("/link"), true));
+        QVERIFY(QDir(target + QStringLiteral("/keep")).exists());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused an empty path")));
+        QVERIFY(!Zef::Application::deleteDirectory(QString(), true));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused to delete /$")));
+        QVERIFY(!Zef::Application::deleteDirectory(QStringLiteral("/"), true));
+    }
+};
+
+QTEST_MAIN(TestZefUtilities)
+#include "tst_zefutilities.moc"

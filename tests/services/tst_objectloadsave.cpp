@@ -1,0 +1,178 @@
+#include "CQObjectLoadSave.h"
+#include "PropertySupport.h"
+#include "TestObjects.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+// Below Qt's own classes without a SectionName; one class skipped by name.
+class PlainWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int level READ level WRITE setLevel)
+
+public:
+    int level() const { return m_level; }
+    void setLevel(int l) { m_level = l; }
+
+private:
+    int m_level = 0;
+};
+
+class SkippingWidget : public PlainWidget
+{
+    Q_OBJECT
+    Q_CLASSINFO("SkipClassProperties", "PlainWidget")
+    Q_PROPERTY(QString label READ label WRITE setLabel)
+
+public:
+    QString label() const { return m_label; }
+    void setLabel(const QString& l) { m_label = l; }
+
+private:
+    QString m_label;
+};
+
+class SubElement : public TestElement
+{
+    Q_OBJECT
+    Q_CLASSINFO("SectionName", "Sub")
+    Q_PROPERTY(int extra READ extra WRITE setExtra)
+    Q_PROPERTY(QObject* partner READ partner WRITE setPartner)
+
+public:
+    int extra() const { return m_extra; }
+    void setExtra(int e) { m_extra = e; }
+    QObject* partner() const { return m_partner; }
+    void setPartner(QObject* p) { m_partner = p; }
+
+private:
+    int m_extra = 0;
+    QObject* m_partner = nullptr;
+};
+
+class TestObjectLoadSave : public QObject
+{
+    Q_OBJECT
+
+    static QStringList names(const QObject* o)
+    {
+        QStringList result;
+        for (int i : ZefServices::handledQtProperties(o))
+            result << QString::fromLatin1(o->metaObject()->property(i).name());
+        return result;
+    }
+
+    // Saves, writes the document as text and parses it again.
+    static QDomElement savedAndReparsed(QObject* o, QDomDocument& reparsed)
+    {
+        CQObjectLoadSave service;
+        QDomDocument doc;
+        QDomElement root = doc.createElement("CircuitElement");
+        doc.appendChild(root);
+        root.setAttribute("X", "10.00");
+        if (!service.saveProperties(o, doc, root))
+            return QDomElement();
+        if (!reparsed.setContent(doc.toString(1)))
+            return QDomElement();
+        return reparsed.documentElement();
+    }
+
+private slots:
+    void handledProperties()
+    {
+        TestElement element;
+        QCOMPARE(names(&element), QStringList({"shape", "flag", "caption", "gain", "colour", "hidden"}));
+        SubElement sub;
+        QCOMPARE(names(&sub), QStringList({"shape", "flag", "caption", "gain", "colour", "hidden", "extra", "partner"}));
+        QCOMPARE(ZefServices::sectionName(&sub), QStringLiteral("Sub"));
+        PlainWidget plain;
+        QCOMPARE(names(&plain), QStringList({"level"}));
+        SkippingWidget skipping;
+        QCOMPARE(names(&skipping), QStringList({"label"}));
+        QCOMPARE(ZefServices::sectionName(&skipping), QStringLiteral("SkippingWidget"));
+    }
+
+    void roundTrip()
+    {
+        TestElement source;
+        source.setShape(TestElement::Triangle);
+        source.setFlag(true);
+        source.setCaption("Amp <1> & \"two\"");
+        source.setGain(2.5e-7);
+        source.setColour(QColor(1, 2, 3, 4));
+        source.setPropertyValue(0, "4.7k");
+        source.setPropertyValue(1, "out");
+        source.setPropertyValue(2, "slow");
+
+        QDomDocument reparsed;
+        const QDomElement root = savedAndReparsed(&source, reparsed);
+        QVERIFY(!root.isNull());
+        QCOMPARE(root.attribute("X"), QStringLiteral("10.00"));
+
+        // Enumerations as integers; node names are not saved.
+        QStringList written;
+        for (QDomElement e = root.firstChildElement("Property"); !e.isNull(); e = e.nextSiblingElement("Property")) {
+            written << e.attribute("Name");
+            if (e.attribute("Name") == QLatin1String("shape"))
+                QCOMPARE(e.attribute("Value"), QStringLiteral("2"));
+        }
+        QCOMPARE(written, QStringList({"shape", "flag", "caption", "gain", "colour", "hidden", "R", "mode", "secret"}));
+
+        CQObjectLoadSave service;
+        TestElement target;
+        target.log.clear();
+        QVERIFY(service.loadProperties(&target, reparsed, root));
+        QCOMPARE(target.shape(), TestElement::Triangle);
+        QVERIFY(target.flag());
+        QCOMPARE(target.caption(), source.caption());
+        QCOMPARE(target.gain(), 2.5e-7);
+        QCOMPARE(target.colour(), QColor(1, 2, 3, 4));
+        QCOMPARE(target.props.at(0).value.toString(), QStringLiteral("4.7k"));
+        QCOMPARE(target.props.at(1).value.toString(), QStringLiteral("e$1"));
+        QCOMPARE(target.props.at(2).value.toString(), QStringLiteral("slow"));
+        // Qt properties first, then editable ones in index order.
+        QCOMPARE(target.log, QStringList({"qt:shape", "qt:flag", "qt:caption", "qt:gain", "qt:colour", "qt:hidden",
+                                          "ep:R", "ep:mode", "ep:secret"}));
+    }
+
+    void valuesWithoutFormAreSkipped()
+    {
+        SubElement sub;
+        sub.setExtra(7);
+        sub.setPartner(&sub);
+        QDomDocument reparsed;
+        const QDomElement root = savedAndReparsed(&sub, reparsed);
+        QStringList written;
+        for (QDomElement e = root.firstChildElement("Property"); !e.isNull(); e = e.nextSiblingElement("Property"))
+            written << e.attribute("Name");
+        QVERIFY(written.contains("extra"));
+        QVERIFY(!written.contains("partner"));
+        SubElement target;
+        CQObjectLoadSave service;
+        QVERIFY(service.loadProperties(&target, reparsed, root));
+        QCOMPARE(target.extra(), 7);
+    }
+
+    void badPropertiesWarnAndRestIsLoaded()
+    {
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QStringLiteral("<E><Property Name=\"nosuch\" Value=\"1\"/>"
+                                              "<Property Name=\"gain\" Value=\"abc\"/>"
+                                              "<Property Name=\"caption\" Value=\"kept\"/>"
+                                              "<Property Name=\"R\" Group=\"rparams\" Value=\"9\"/></E>")));
+        TestElement target;
+        CQObjectLoadSave service;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no property \"nosuch\""));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot load \"abc\" into property \"gain\""));
+        QVERIFY(!service.loadProperties(&target, doc, doc.documentElement()));
+        QCOMPARE(target.caption(), QStringLiteral("kept"));
+        QCOMPARE(target.gain(), 1.0);
+        QCOMPARE(target.props.at(0).value.toString(), QStringLiteral("9"));
+        QVERIFY(!service.loadProperties(nullptr, doc, doc.documentElement()));
+    }
+};
+
+QTEST_MAIN(TestObjectLoadSave)
+#include "tst_objectloadsave.moc"

@@ -1,0 +1,330 @@
+#include "CProjectManager.h"
+#include "IClipboard.h"
+#include "IPropertyEditor.h"
+#include "ServiceComponents.h"
+#include "TestSupport.h"
+
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/ObjectIterator.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A project part keeping one text; it records the manager's calls.
+class TestPart : public QObject, public IProjectPart
+{
+    Q_OBJECT
+    Q_INTERFACES(IProjectPart)
+
+public:
+    explicit TestPart(const QString& id) : m_id(id) {}
+    QObject* containerObject() override { return this; }
+    QString projectPartID() override { return m_id; }
+    bool newProjectPart() override { calls << "new"; text.clear(); emit projectPartModified(); return true; }
+    bool loadProjectPart(QDomDocument, QDomElement part) override
+    {
+        calls << "load";
+        // Like the canvas: a side effect of loading, raised by a queued call.
+        QMetaObject::invokeMethod(this, "projectPartModified", Qt::QueuedConnection);
+        loadedId = part.attribute("ID");
+        text = part.firstChildElement("Text").text();
+        return true;
+    }
+    bool initializeProjectPart() override { calls << "init"; return true; }
+    bool saveProjectPart(QDomDocument doc, QDomElement part) override
+    {
+        calls << "save";
+        QDomElement e = doc.createElement("Text");
+        e.appendChild(doc.createTextNode(text));
+        part.appendChild(e);
+        return true;
+    }
+    bool closeProjectPart() override { calls << "close"; text.clear(); return true; }
+
+    QString text, loadedId;
+    QStringList calls;
+
+signals:
+    void projectPartModified() override;
+
+private:
+    QString m_id;
+};
+
+// Exposes two parts, the solve blocks first.
+class TestPartsComponent : public Zef::AbstractComponent
+{
+    Q_OBJECT
+
+public:
+    static Zef::AbstractComponent* CreateInstance()
+    {
+        static TestPartsComponent* c = new TestPartsComponent;
+        return c;
+    }
+    QObject* fetchObject(const QString& completeName) const override
+    {
+        if (completeName.endsWith(".solveBlocks"))
+            return solveBlocks;
+        if (completeName.endsWith(".circuit"))
+            return circuit;
+        return Zef::AbstractComponent::fetchObject(completeName);
+    }
+    TestPart* circuit = new TestPart("TarvelCircuit");
+    TestPart* solveBlocks = new TestPart("SolveBlockSet");
+
+private:
+    TestPartsComponent()
+    {
+        setComponentName("TestPartsComponent");
+        setGuiXmlFileName(QStringLiteral(TARVEL_TEST_DATA_DIR "/data/TestPartsComponent.xml"));
+        circuit->setParent(this);
+        solveBlocks->setParent(this);
+    }
+};
+
+class TestProject : public QObject
+{
+    Q_OBJECT
+
+    CProjectManager* manager = nullptr;
+    TestPartsComponent* parts = nullptr;
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // A change of a part once the project has settled.
+    static void modify(TestPart* part)
+    {
+        QCoreApplication::processEvents();
+        emit part->projectPartModified();
+    }
+    void clearCalls()
+    {
+        parts->circuit->calls.clear();
+        parts->solveBlocks->calls.clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_SOURCE_DIR));
+        // The plug-in's registration, then the test parts after it.
+        auto* factory = Zef::ComponentFactory::instance();
+        factory->registerComponentInfo("CProjectManagerComponent", &CProjectManagerComponent::CreateInstance,
+                                       &CProjectManagerComponent::staticMetaObject);
+        factory->registerComponentInfo("CPropertyEditorComponent", &CPropertyEditorComponent::CreateInstance,
+                                       &CPropertyEditorComponent::staticMetaObject);
+        factory->registerComponentInfo("PropertyEditorComponent", &CPropertyEditorComponent::CreateInstance,
+                                       &CPropertyEditorComponent::staticMetaObject);
+        factory->registerComponentInfo("CClipboardComponent", &CClipboardComponent::CreateInstance,
+                                       &CClipboardComponent::staticMetaObject);
+        factory->registerComponentInfo("TestPartsComponent", &TestPartsComponent::CreateInstance,
+                                       &TestPartsComponent::staticMetaObject);
+        factory->createAllComponents();
+        manager = CProjectManagerComponent::instance()->projectManager();
+        parts = static_cast<TestPartsComponent*>(factory->findComponent("TestPartsComponent"));
+        QVERIFY(manager && parts);
+    }
+
+    void servicesAreFound()
+    {
+        QCOMPARE(Zef::AbstractComponent::findObject("IProject"), manager);
+        QCOMPARE(Zef::AbstractComponent::findObject("IProjectExt"), manager);
+        // The first project part is the project object, and that pointer is an IProject too.
+        Zef::AbstractComponent* owner = nullptr;
+        auto* first = Zef::findFirstObject<IProjectPart>("com.halvorix.IProjectPart/1.0", &owner);
+        QCOMPARE(first, static_cast<IProjectPart*>(manager));
+        QCOMPARE(static_cast<void*>(first), static_cast<void*>(static_cast<IProject*>(manager)));
+        QCOMPARE(owner->componentName(), QStringLiteral("CProjectManagerComponent"));
+
+        auto* factory = Zef::ComponentFactory::instance();
+        QVERIFY(factory->findComponent("CPropertyEditorComponent"));
+        QCOMPARE(factory->findComponent("PropertyEditorComponent"), factory->findComponent("CPropertyEditorComponent"));
+        QObject* editor = Zef::AbstractComponent::findObject("IPropertyEditor");
+        QVERIFY(editor && editor->qt_metacast("com.halvorix.IPropertyEditor/1.0"));
+        QVERIFY(editor->property("ReadOnly").isValid());
+        Zef::AbstractComponent* pe = factory->findComponent("PropertyEditorComponent");
+        QWidget* own = pe->fetchWidget("PropertyEditorComponent.propertyEditor");
+        QVERIFY(own && own != editor && own->qt_metacast("com.halvorix.IPropertyEditor/1.0"));
+        QWidget* made = pe->createWidget("CPropertyEditorComponent.propertyEditor");
+        QVERIFY(made && made != editor);
+        delete made;
+        for (const char* name : {"IQObjectLoadSave", "IXmlUtils", "IDefaultPropertyManager", "IMathUtils",
+                                 "IClipboard", "IClipboardWidget"}) {
+            QObject* o = Zef::AbstractComponent::findObject(name);
+            QVERIFY2(o && o->qt_metacast((QByteArray("com.halvorix.") + name + "/1.0").constData()), name);
+        }
+        QCOMPARE(manager->projectParts(), (QList<IProjectPart*>{parts->circuit, parts->solveBlocks}));
+    }
+
+    void saveAndReopen()
+    {
+        QSignalSpy nameSpy(manager, &CProjectManager::currentProjectFileNameChanged);
+        QVERIFY(manager->newProject());
+        QVERIFY(!manager->isModified()); // parts' own signals during New do not count
+        parts->circuit->text = "alpha";
+        parts->solveBlocks->text = "beta";
+        const QString file = path("two.trvproj");
+        QVERIFY(manager->saveProjectAs(file));
+        QCOMPARE(manager->currentProjectFileName(), file);
+        QCOMPARE(nameSpy.count(), 1);
+
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(&f));
+        QCOMPARE(doc.doctype().name(), QStringLiteral("TarvelGUIProject"));
+        QCOMPARE(doc.documentElement().tagName(), QStringLiteral("TarvelGUIProject"));
+        QStringList ids;
+        for (QDomElement e = doc.documentElement().firstChildElement("ProjectPart"); !e.isNull();
+             e = e.nextSiblingElement("ProjectPart"))
+            ids << e.attribute("ID");
+        QCOMPARE(ids, QStringList({"TarvelCircuit", "SolveBlockSet"}));
+
+        parts->circuit->text = "changed";
+        clearCalls();
+        QSignalSpy cleared(manager, &CProjectManager::projectCleared);
+        QVERIFY(manager->openProject(file));
+        QCOMPARE(parts->circuit->text, QStringLiteral("alpha"));
+        QCOMPARE(parts->solveBlocks->text, QStringLiteral("beta"));
+        QCOMPARE(parts->circuit->loadedId, QStringLiteral("TarvelCircuit"));
+        QCOMPARE(parts->solveBlocks->loadedId, QStringLiteral("SolveBlockSet"));
+        QCOMPARE(parts->circuit->calls, QStringList({"new", "load", "init"}));
+        QCOMPARE(cleared.count(), 1);
+        QCoreApplication::processEvents(); // the parts' queued signals of loading
+        QVERIFY(!manager->isModified());
+        QCOMPARE(nameSpy.count(), 2);
+        QCOMPARE(nameSpy.last().at(0).toString(), file);
+    }
+
+    void partModifiedMarksModified()
+    {
+        QVERIFY(manager->newProject());
+        QSignalSpy spy(manager, &CProjectManager::projectModifiedChanged);
+        modify(parts->solveBlocks);
+        QVERIFY(manager->isModified());
+        QVERIFY(manager->isProjectModified());
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(manager->saveProjectAs(path("saved.trvproj")));
+        QVERIFY(!manager->isModified());
+    }
+
+    void saveCopyLeavesProjectAlone()
+    {
+        QVERIFY(manager->saveProjectAs(path("main.trvproj")));
+        modify(parts->circuit);
+        QSignalSpy nameSpy(manager, &CProjectManager::currentProjectFileNameChanged);
+        QVERIFY(manager->saveProjectToFile(path("copy.trvproj")));
+        QVERIFY(QFile::exists(path("copy.trvproj")));
+        QCOMPARE(manager->currentProjectFileName(), path("main.trvproj"));
+        QVERIFY(manager->isModified());
+        QCOMPARE(nameSpy.count(), 0);
+    }
+
+    void badFilesLeaveProjectUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("truncated") << QByteArray("<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>\n<ProjectPart ID=\"T")
+                                   << "line 3, column";
+        QTest::newRow("other root") << QByteArray("<Other/>") << "is not a TarvelGUI project file";
+        QTest::newRow("empty") << QByteArray() << "line 1, column";
+    }
+
+    void badFilesLeaveProjectUntouched()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QVERIFY(manager->saveProjectAs(path("good.trvproj")));
+        parts->circuit->text = "unsaved";
+        modify(parts->circuit);
+        clearCalls();
+        const QString bad = path("bad.trvproj");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        ZefTest::ScriptedResponder responder;
+        QVERIFY(!manager->openProject(bad));
+        QCOMPARE(responder.shown.size(), 1);
+        QVERIFY2(responder.shown.at(0).text.contains(expected), qPrintable(responder.shown.at(0).text));
+        QVERIFY(responder.shown.at(0).text.contains(bad));
+        QVERIFY(parts->circuit->calls.isEmpty());
+        QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
+        QCOMPARE(manager->currentProjectFileName(), path("good.trvproj"));
+        QVERIFY(manager->isModified());
+        QVERIFY(!manager->openProject(path("missing.trvproj")));
+        QCOMPARE(responder.shown.size(), 2);
+    }
+
+    void unknownPartsAreKept()
+    {
+        const QString file = path("foreign.trvproj");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>"
+                "<ProjectPart ID=\"Foreign\" Extra=\"1\"><Keep a=\"b\">text &amp; more</Keep></ProjectPart>"
+                "<ProjectPart ID=\"TarvelCircuit\"><Text>c</Text></ProjectPart></TarvelGUIProject>");
+        f.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"Foreign\" .* belongs to no component"));
+        QVERIFY(manager->openProject(file));
+        QCOMPARE(parts->circuit->text, QStringLiteral("c"));
+        QCOMPARE(parts->solveBlocks->text, QString()); // absent: loaded from an empty element
+        QVERIFY(manager->saveProject());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(&f));
+        QDomElement foreign;
+        for (QDomElement e = doc.documentElement().firstChildElement("ProjectPart"); !e.isNull();
+             e = e.nextSiblingElement("ProjectPart"))
+            if (e.attribute("ID") == QLatin1String("Foreign"))
+                foreign = e;
+        QVERIFY(!foreign.isNull());
+        QCOMPARE(foreign.attribute("Extra"), QStringLiteral("1"));
+        QCOMPARE(foreign.firstChildElement("Keep").text(), QStringLiteral("text & more"));
+        QVERIFY(manager->newProject());
+        QVERIFY(manager->saveProjectAs(path("fresh.trvproj")));
+        QVERIFY(!manager->projectDocument().toString().contains("Foreign"));
+    }
+
+    void failedSaveKeepsModified()
+    {
+        QVERIFY(manager->saveProjectAs(path("ok.trvproj")));
+        modify(parts->circuit);
+        ZefTest::ScriptedResponder responder;
+        QVERIFY(!manager->saveProjectAs(path("no/such/folder/x.trvproj")));
+        QCOMPARE(responder.shown.size(), 1);
+        QVERIFY(responder.shown.at(0).text.startsWith("Cannot save the project file"));
+        QVERIFY(manager->isModified());
+        QCOMPARE(manager->currentProjectFileName(), path("ok.trvproj"));
+    }
+
+    void unsavedChangesQuestion()
+    {
+        QVERIFY(manager->saveProjectAs(path("q.trvproj")));
+        parts->circuit->text = "edited";
+        modify(parts->circuit);
+        ZefTest::ScriptedResponder responder;
+        responder.buttons << QMessageBox::Cancel;
+        QVERIFY(!manager->fileClose());
+        QCOMPARE(parts->circuit->text, QStringLiteral("edited"));
+        QCOMPARE(responder.shown.last().title, QStringLiteral("Unsaved Changes"));
+        responder.buttons << QMessageBox::Yes; // saves, then closes
+        QVERIFY(manager->fileClose());
+        QVERIFY(manager->currentProjectFileName().isEmpty());
+        QVERIFY(manager->openProject(path("q.trvproj")));
+        QCOMPARE(parts->circuit->text, QStringLiteral("edited"));
+        modify(parts->circuit);
+        responder.buttons << QMessageBox::No;
+        QVERIFY(manager->fileNew());
+        QVERIFY(!manager->isModified());
+    }
+};
+
+QTEST_MAIN(TestProject)
+#include "tst_project.moc"

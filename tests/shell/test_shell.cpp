@@ -1,0 +1,360 @@
+// The program's start-up, its data tag handler and the standard main window.
+#include "GUIExtenders.h"
+#include "Shell.h"
+
+#include <Zef/AbstractComponent.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/MainWindow.h>
+#include <Zef/MainWindowHost.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QDomDocument>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using Zef::Components::MainWindow;
+using Zef::Components::MainWindowComponent;
+
+// A component whose description places widgets, merges menus and carries data.
+class ShellProbe : public Zef::AbstractComponent
+{
+    Q_OBJECT
+
+public:
+    static Zef::AbstractComponent* CreateInstance()
+    {
+        static QPointer<ShellProbe> probe;
+        if (!probe)
+            probe = new ShellProbe;
+        return probe;
+    }
+    QWidget* fetchWidget(const QString& completeName) const override
+    {
+        const QString name = completeName.section(QLatin1Char('.'), -1);
+        if (name == QLatin1String("panel"))
+            return panel;
+        if (name == QLatin1String("page"))
+            return page;
+        if (name == QLatin1String("output"))
+            return output;
+        return AbstractComponent::fetchWidget(completeName);
+    }
+    QPointer<QLabel> panel = new QLabel(QStringLiteral("panel"));
+    QPointer<QLabel> page = new QLabel(QStringLiteral("page"));
+    QPointer<QLabel> output = new QLabel(QStringLiteral("output"));
+
+private:
+    ShellProbe()
+    {
+        setComponentName(QStringLiteral("ShellProbe"));
+        setGuiXmlFileName(QStringLiteral(TARVEL_TEST_DATA_DIR "/data/ShellProbe.xml"));
+    }
+};
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root; // an installation without a plug-in folder
+    static QStringList texts(const QList<QAction*>& actions)
+    {
+        QStringList out;
+        for (QAction* a : actions)
+            out << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        return out;
+    }
+
+private slots:
+    void dataTag_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("keyCount");
+        QTest::newRow("no key") << "<data>plain text</data>" << "" << "plain text" << 1;
+        QTest::newRow("repeated key") << "<data key='k'>first</data><data key='k'>second</data>"
+                                      << "k" << "second" << 1;
+        QTest::newRow("nested elements") << "<data key='k'>a<b>b<i>c</i></b>d</data>" << "k" << "abcd" << 1;
+        QTest::newRow("empty element") << "<data key='k'/>" << "k" << "" << 1;
+        QTest::newRow("two keys") << "<data key='a'>1</data><data key='b'>2</data>" << "b" << "2" << 2;
+    }
+    void dataTag()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, keyCount);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QStringLiteral("<component>%1</component>").arg(xml)));
+        DataGuiXmlNodeExtender extender;
+        Zef::ComponentGui gui;
+        for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("data")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("data")))
+            extender.parseElement(e, gui);
+        QVERIFY(gui.hasKey(key));
+        QCOMPARE(gui.value(key).userType(), int(QMetaType::QString));
+        QCOMPARE(gui.value(key).toString(), value);
+        QCOMPARE(gui.keys().size(), keyCount);
+    }
+
+    void dataTagHandlerIsRegistered()
+    {
+        DataGuiXmlNodeExtender extender;
+        QCOMPARE(extender.type(), 1100);
+        QCOMPARE(extender.handledType(), 1100);
+        QCOMPARE(extender.tagName(), QStringLiteral("data"));
+        QCOMPARE(extender.guiNodeInitializer(), static_cast<Zef::AbstractNodeInitializer*>(&extender));
+        Zef::AbstractGuiXmlExtender* registered = Zef::guiXmlExtender(QStringLiteral("data"));
+        QVERIFY(registered);
+        QCOMPARE(registered->type(), 1100);
+    }
+
+    void identityAndStyle()
+    {
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Kestrin"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("TarvelGUI"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("3.0"));
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
+        const bool plastique = QStyleFactory::keys().contains(QStringLiteral("Plastique"), Qt::CaseInsensitive);
+        QCOMPARE(QApplication::style()->objectName().toLower(),
+                 plastique ? QStringLiteral("plastique") : QStringLiteral("fusion"));
+        QVERIFY(!QPixmap(QStringLiteral(":/TarvelGUI/splash.png")).isNull());
+        QCOMPARE(QPixmap(QStringLiteral(":/TarvelGUI/appicon.png")).size(), QSize(1067, 1067));
+    }
+
+    void mainWindowComponentIsCreatedOnce()
+    {
+        Zef::AbstractComponent* first = MainWindowComponent::CreateInstance();
+        QVERIFY(first);
+        QCOMPARE(MainWindowComponent::CreateInstance(), first);
+        QCOMPARE(MainWindowComponent::instance(), first);
+        QCOMPARE(Zef::ComponentFactory::instance()->findComponent(
+                     QStringLiteral("Zef::Components::MainWindowComponent")),
+                 first);
+        QCOMPARE(first->fetchObject(QStringLiteral("MainWindowComponent.controller")), first);
+        QCOMPARE(first->fetchObject(QStringLiteral("MainWindowComponent.nothing")), nullptr);
+    }
+
+    void startsWithoutPlugins()
+    {
+        Zef::Application::setApplicationRoot(m_root.path());
+        Zef::ComponentFactory::instance()->registerComponentInfo(
+            QStringLiteral("ShellProbe"), &ShellProbe::CreateInstance, &ShellProbe::staticMetaObject);
+        Shell::startMainWindow();
+
+        MainWindow* w = MainWindow::instance();
+        QCOMPARE(Zef::AbstractComponent::mainWindow(), w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isMaximized());
+        QCOMPARE(w->statusBar()->currentMessage(), Shell::statusMessage());
+        QCOMPARE(w->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(MainWindowComponent::instance()->splashImage(), QStringLiteral(":/TarvelGUI/splash.png"));
+    }
+
+    void statusTipsKeepTheMessage()
+    {
+        MainWindow* w = MainWindow::instance();
+        QCOMPARE(w->statusBar()->currentMessage(), Shell::statusMessage());
+        QStatusTipEvent empty{QString()};
+        QStatusTipEvent tip{QStringLiteral("Quits the program")};
+        QApplication::sendEvent(w, &empty); // hovering an item without a tip
+        QCOMPARE(w->statusBar()->currentMessage(), Shell::statusMessage());
+        QApplication::sendEvent(w, &tip);
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("Quits the program"));
+        QApplication::sendEvent(w, &empty);
+        QCOMPARE(w->statusBar()->currentMessage(), Shell::statusMessage());
+    }
+
+    void namedObjects()
+    {
+        Zef::AbstractComponent* c = MainWindowComponent::instance();
+        MainWindow* w = MainWindow::instance();
+        auto* file = qobject_cast<QMenu*>(c->fetchObject(QStringLiteral("MainWindowComponent.fileMenu")));
+        auto* view = c->fetchMenu(QStringLiteral("MainWindowComponent.viewMenu"));
+        QVERIFY(file && view);
+        QCOMPARE(file, w->fileMenu());
+        QCOMPARE(file->title(), QStringLiteral("&File"));
+        QCOMPARE(view->title(), QStringLiteral("&View"));
+        QCOMPARE(texts(w->menuBar()->actions()).mid(0, 2), QStringList({"&File", "&View"}));
+
+        QAction* quit = c->fetchAction(QStringLiteral("MainWindowComponent.fileQuit"));
+        QVERIFY(quit);
+        QCOMPARE(c->fetchObject(QStringLiteral("MainWindowComponent.fileQuit")), quit);
+        QCOMPARE(quit->text(), QStringLiteral("&Quit"));
+        QCOMPARE(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QVERIFY(file->actions().contains(quit));
+
+        auto* dock = qobject_cast<QDockWidget*>(c->fetchWidget(QStringLiteral("MainWindowComponent.bottomDockArea")));
+        QVERIFY(dock);
+        QVERIFY(qobject_cast<QTabWidget*>(dock->widget()));
+        QCOMPARE(c->fetchObject(QStringLiteral("MainWindowComponent.bottomDockArea")), dock);
+
+        // Others reach them through the framework by name.
+        QString complete;
+        QCOMPARE(Zef::AbstractComponent::findObject(QStringLiteral("MainWindowComponent.bottomDockArea"), complete),
+                 dock);
+        QCOMPARE(complete, QStringLiteral("MainWindowComponent.bottomDockArea"));
+        Zef::MainWindowHost* host = Zef::MainWindowHost::host();
+        QVERIFY(host);
+        QCOMPARE(host->menu(QStringLiteral("fileMenu"), QString(), false), file);
+        QCOMPARE(host->menu(QStringLiteral("viewMenu"), QString(), false), view);
+    }
+
+    // The probe's description went through the real loader, host and data tag.
+    void descriptionPlacesIntoWindow()
+    {
+        auto* probe = qobject_cast<ShellProbe*>(Zef::ComponentFactory::instance()->findComponent(QStringLiteral("ShellProbe")));
+        QVERIFY(probe);
+        MainWindow* w = MainWindow::instance();
+        QCOMPARE(probe->componentGui().value(QStringLiteral("TextBoxColors")).toString(),
+                 QStringLiteral("red, green, blue"));
+
+        const QStringList file = texts(w->fileMenu()->actions());
+        QCOMPARE(file.indexOf(QStringLiteral("Hello")) + 1, file.indexOf(QStringLiteral("&Quit")));
+        QMenu* probeMenu = w->menu(QStringLiteral("probeMenu"));
+        QVERIFY(probeMenu);
+        QCOMPARE(probeMenu->title(), QStringLiteral("&Probe"));
+        QCOMPARE(w->menu(QStringLiteral("Probe")), probeMenu);
+
+        QCOMPARE(w->currentWorkspaceWidget(), probe->page.data());
+        QVERIFY(w->bottomTabs()->indexOf(probe->output) >= 0);
+        QVERIFY(w->bottomDockArea()->isVisibleTo(w));
+        const QStringList view = texts(w->viewMenu()->actions());
+        QVERIFY2(view.contains(QStringLiteral("Probe Panel")), qPrintable(view.join(',')));
+        QVERIFY(view.contains(QStringLiteral("Output")));
+    }
+
+    void workspaceSwitching()
+    {
+        MainWindow* w = MainWindow::instance();
+        auto* tabs = w->findChild<QTabBar*>(QStringLiteral("workspaceTabs"));
+        auto* switcher = w->findChild<QMenu*>(QStringLiteral("workspaceMenu"));
+        QVERIFY(tabs && switcher);
+        const int before = w->workspace()->count();
+        auto* a = new QLabel(QStringLiteral("a"));
+        auto* b = new QLabel(QStringLiteral("b"));
+        w->addWorkspaceWidget(a, QStringLiteral("Alpha"));
+        w->addWorkspaceWidget(b, QStringLiteral("Beta"));
+        w->addWorkspaceWidget(b, QStringLiteral("Beta")); // once only
+        QCOMPARE(w->workspace()->count(), before + 2);
+        QCOMPARE(tabs->count(), before + 2);
+        QVERIFY(tabs->isVisibleTo(w));
+
+        QSignalSpy spy(w, &MainWindow::workspaceWidgetActivated);
+        w->setCurrentWorkspaceWidget(b);
+        tabs->setCurrentIndex(tabs->count() - 2); // Alpha
+        switcher->actions().last()->trigger();    // Beta
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.at(0).at(0).value<QWidget*>(), b);
+        QCOMPARE(spy.at(1).at(0).value<QWidget*>(), a);
+        QCOMPARE(spy.at(2).at(0).value<QWidget*>(), b);
+        QCOMPARE(tabs->currentIndex(), tabs->count() - 1);
+        QVERIFY(switcher->actions().last()->isChecked());
+
+        // A page deleted by its owner, and one taken out, leave the switchers.
+        delete b;
+        QCOMPARE(tabs->count(), before + 1);
+        QCOMPARE(switcher->actions().size(), before + 1);
+        QCOMPARE(spy.last().at(0).value<QWidget*>(), w->currentWorkspaceWidget());
+        w->removeWidget(a);
+        QCOMPARE(tabs->count(), before);
+        QVERIFY(!a->parent());
+        delete a;
+        QCOMPARE(w->workspace()->count(), before);
+    }
+
+    void docks()
+    {
+        MainWindow* w = MainWindow::instance();
+        auto* left = new QLabel(QStringLiteral("left"));
+        auto* right = new QLabel(QStringLiteral("right"));
+        auto* bottom = new QLabel(QStringLiteral("bottom"));
+        QDockWidget* leftDock = w->addDockedWidget(left, QStringLiteral("Lefty"), QStringLiteral("left"));
+        QDockWidget* rightDock = w->addDockedWidget(right, QStringLiteral("Righty"), QStringLiteral("right"));
+        QVERIFY(leftDock && rightDock && leftDock != rightDock);
+        QCOMPARE(w->dockWidgetArea(leftDock), Qt::LeftDockWidgetArea);
+        QCOMPARE(w->dockWidgetArea(rightDock), Qt::RightDockWidgetArea);
+        QCOMPARE(w->addDockedWidget(left, QStringLiteral("Lefty"), QStringLiteral("left")), leftDock);
+        QVERIFY(w->viewMenu()->actions().contains(leftDock->toggleViewAction()));
+        QVERIFY(w->viewMenu()->actions().contains(rightDock->toggleViewAction()));
+        QCOMPARE(w->addDockedWidget(bottom, QStringLiteral("Bottom"), QStringLiteral("bottom")), w->bottomDockArea());
+        QCOMPARE(w->bottomTabs()->tabText(w->bottomTabs()->indexOf(bottom)), QStringLiteral("Bottom"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown dock area \"middle\"")));
+        auto* odd = new QLabel;
+        QDockWidget* oddDock = w->addDockedWidget(odd, QStringLiteral("Odd"), QStringLiteral("middle"));
+        QCOMPARE(w->dockWidgetArea(oddDock), Qt::LeftDockWidgetArea);
+
+        QPointer<QDockWidget> gone(rightDock);
+        QAction* toggle = rightDock->toggleViewAction();
+        delete right;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+        QVERIFY(!w->viewMenu()->actions().contains(toggle));
+
+        w->removeWidget(left);
+        w->removeWidget(bottom);
+        w->removeWidget(odd);
+        QVERIFY(!left->parent() && !bottom->parent() && !odd->parent());
+        QCOMPARE(w->bottomTabs()->indexOf(bottom), -1);
+        delete left;
+        delete bottom;
+        delete odd;
+    }
+
+    void menusByName()
+    {
+        MainWindow* w = MainWindow::instance();
+        QCOMPARE(w->menu(QStringLiteral("MainWindowComponent.fileMenu")), w->fileMenu());
+        QCOMPARE(w->menu(QStringLiteral("View")), w->viewMenu());
+        QCOMPARE(w->menu(QStringLiteral("toolsMenu"), QStringLiteral("&Tools")), nullptr);
+        QMenu* tools = w->menu(QStringLiteral("toolsMenu"), QStringLiteral("&Tools"), true);
+        QVERIFY(tools);
+        QCOMPARE(w->menu(QStringLiteral("toolsMenu"), QStringLiteral("&Tools"), true), tools);
+        QCOMPARE(texts(w->menuBar()->actions()).last(), QStringLiteral("&Tools"));
+        QToolBar* bar = w->toolBar(QStringLiteral("probeBar"), QStringLiteral("Probe"));
+        QVERIFY(bar);
+        QCOMPARE(w->toolBar(QStringLiteral("probeBar")), bar);
+    }
+
+    // Last: Ctrl+Q ends the event loop (and the components with it).
+    void quitEndsTheProgram()
+    {
+        MainWindow* w = MainWindow::instance();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    void cleanupTestCase() { Zef::Application::setApplicationRoot(QString()); }
+};
+
+int main(int argc, char** argv)
+{
+    Shell::prepare();
+    Zef::Application app(argc, argv);
+    Shell::configure(app);
+    TestShell tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_shell.moc"

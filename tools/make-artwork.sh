@@ -1,0 +1,8 @@
+#!/bin/sh
+# Redraws the program's pictures into shell/resources.
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+ninja -C "$build" tarvel_artwork
+QT_QPA_PLATFORM=offscreen "$build/bin/tarvel_artwork" "$root/shell/resources"
