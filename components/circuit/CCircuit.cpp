@@ -55,7 +55,6 @@ public:
     QString title;
     bool realtime = false;
     int outputVariableCounter = 1;
-    bool clearing = false;
 
     // Captions of the listed elements: how many carry each caption and each number.
     // Elements of this model report caption edits; other element classes are read
@@ -145,8 +144,9 @@ CCircuit::~CCircuit()
 
 void CCircuit::objectGoing(QObject* object)
 {
-    for (CCircuit* c : qAsConst(liveCircuits()))
-        if (c->d->variablesByOwner.contains(object))
+    const QSet<CCircuit*> circuits = liveCircuits(); // listeners may add or delete circuits
+    for (CCircuit* c : circuits)
+        if (liveCircuits().contains(c) && c->d->variablesByOwner.contains(object))
             c->on_object_destroyed(object);
 }
 
@@ -293,12 +293,11 @@ void CCircuit::clearCircuit()
 {
     if (!d->solver)
         return;
-    d->clearing = true;
-    // Nodes first, then elements, each announced and taken out; the objects are freed
-    // together at the end, in the order their parent made them, which keeps the
-    // freeing linear for large circuits.
+    // Nodes first, then elements, each announced and taken out. An element is freed at
+    // once (with the deletion its factory scheduled); the nodes are freed together at
+    // the end in the order their parent made them, which keeps large circuits linear.
     QList<QPointer<QObject>> doomed;
-    doomed.reserve(d->nodes.count() + d->elements.count());
+    doomed.reserve(d->nodes.count());
     while (!d->nodes.isEmpty()) {
         ICircuitNode* n = d->nodes.first();
         QObject* object = n->containerObject();
@@ -310,10 +309,9 @@ void CCircuit::clearCircuit()
     }
     while (!d->elements.isEmpty()) {
         ICircuitElement* e = d->elements.first();
-        QObject* object = e->containerObject();
+        QPointer<QObject> object = e->containerObject();
         removeListedElement(e);
-        on_object_destroyed(object);
-        doomed.append(object);
+        delete object.data();
     }
     while (!d->outputVariables.isEmpty())
         removeOutputVariable(d->outputVariables.first());
@@ -334,14 +332,11 @@ void CCircuit::clearCircuit()
     d->outputVariableCounter = 0;
     CCircuitElement::ElementCount() = 0;
     deleteInParentOrder(doomed);
-    d->clearing = false;
     // The names this circuit's terminals bore went with them; the counters are
     // forgotten once no circuit holds any name.
     if (CCircuitSolverComponent* c = CCircuitSolverComponent::instance())
         c->forgetCountersIfIdle();
 }
-
-bool CCircuit::isClearing() const { return d->clearing; }
 
 void CCircuit::deleteInParentOrder(const QList<QPointer<QObject>>& objects)
 {

@@ -114,9 +114,6 @@ public:
     // Called by elements and nodes of this model while they are still whole, before
     // their QObject part announces destroyed(): their output variables leave every circuit.
     static void objectGoing(QObject* object);
-    // True while clearCircuit runs: removed elements are deleted at once by the circuit,
-    // so a factory need not schedule their deletion.
-    bool isClearing() const;
     // Called by an element of this model that is being destroyed while still listed.
     void elementGoing(ICircuitElement* element);
     // Called by a listed element of this model when its caption changes.

@@ -143,7 +143,7 @@ CCircuitElement::~CCircuitElement()
         CCircuitNode::detachTerminal(t);
         const int index = d->nodesIndex(t->nodeName());
         if (service && index >= 0)
-            service->dropName(d->properties.at(index).value.toString());
+            service->dropName(d->properties.at(index).value.toString(), t);
         delete t;
     }
     delete d;
@@ -157,12 +157,11 @@ int& CCircuitElement::ElementCount()
 
 void CCircuitElement::setElementDesc(IElementDesc* desc)
 {
-    // Terminal names stay borne only by terminals that keep their property.
-    QList<SCircuitElementProperty> kept;
+    // A terminal whose "Nodes" property goes no longer bears its name.
     for (const SCircuitElementProperty& p : qAsConst(d->properties))
         if (p.group == NodesGroup && names())
-            names()->dropName(p.value.toString());
-    d->properties = kept;
+            names()->dropName(p.value.toString(), elementNode(p.name));
+    d->properties.clear();
     d->desc = desc;
     if (!desc)
         return;
@@ -233,7 +232,7 @@ void CCircuitElement::addElementNode(CCircuitElementNode* terminal)
     const QString name = ns ? ns->generateName(base) : base;
     d->properties.prepend({terminal->nodeName(), NodesGroup, QVariant(name)});
     if (ns)
-        service->holdName(name);
+        service->holdName(name, terminal);
     emit propertyConfigurationChanged();
 }
 
@@ -246,7 +245,7 @@ void CCircuitElement::removeElementNode(CCircuitElementNode* terminal)
     const int index = d->nodesIndex(terminal->nodeName());
     if (index >= 0) {
         if (names())
-            names()->dropName(d->properties.at(index).value.toString());
+            names()->dropName(d->properties.at(index).value.toString(), terminal);
         d->properties.removeAt(index);
     }
     emit propertyConfigurationChanged();
@@ -389,6 +388,14 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
     const QString name = p.name;
     const QString group = p.group;
     const QVariant old = p.value;
+    ICircuitElementNode* terminal = group == NodesGroup ? elementNode(name) : nullptr;
+    if (terminal && !CCircuitNode::mayBear(terminal, value.toString())) {
+        // Another node of the circuit has that name: sharing it would join the two nets
+        // in the solver's eyes while the drawing keeps them apart.
+        qWarning("Node name '%s' is already used by another node of the circuit; '%s' keeps '%s'",
+                 qPrintable(value.toString()), qPrintable(name), qPrintable(old.toString()));
+        return;
+    }
     p.value = value;
 
     if (group == ControlGroup) {
@@ -403,10 +410,10 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
         const QString text = value.toString();
         if (CCircuitSolverComponent* service = names()) {
             // Every name a terminal receives is taken; the old one is freed when nothing bears it.
-            service->holdName(text);
-            service->dropName(old.toString());
+            service->holdName(text, terminal);
+            service->dropName(old.toString(), terminal);
         }
-        emit nodeNameChanged(elementNode(name), text);
+        emit nodeNameChanged(terminal, text);
         emit elementChanged();
     }
     emit propertyChanged(name);

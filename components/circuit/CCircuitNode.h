@@ -31,6 +31,9 @@ public:
     // Lets go of a terminal whose element is being destroyed, in every node holding it,
     // without renaming; a node left empty leaves its circuit and deletes itself later.
     static void detachTerminal(ICircuitElementNode* terminal);
+    // Whether the terminal may take the name: true unless terminals of its circuit that
+    // are not joined with it (directly or through a node they share) bear the name.
+    static bool mayBear(ICircuitElementNode* terminal, const QString& name);
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).
     void releaseTerminals();
 

@@ -9,6 +9,7 @@
 #include <Zef/ComponentFactory.h>
 
 #include <QHash>
+#include <QMultiHash>
 #include <QSet>
 
 class IXmlUtils;
@@ -21,8 +22,8 @@ public:
     INameService* nameService = nullptr;
     // Names taken through takeName, kept until releaseName.
     QSet<QString> taken;
-    // Names borne by terminals of the circuit model, with the number of bearers.
-    QHash<QString, int> bearers;
+    // Names borne by terminals of the circuit model, with their bearers.
+    QMultiHash<QString, ICircuitElementNode*> bearers;
     QHash<QString, int> counters;
 
     bool isTaken(const QString& name) const { return taken.contains(name) || bearers.contains(name); }
@@ -71,26 +72,26 @@ CCircuitSolverComponent::~CCircuitSolverComponent()
 CCircuitSolver* CCircuitSolverComponent::circuitSolver() const { return &d->mainSolver; }
 INameService* CCircuitSolverComponent::nameService() const { return d ? d->nameService : nullptr; }
 
-void CCircuitSolverComponent::holdName(const QString& name)
+void CCircuitSolverComponent::holdName(const QString& name, ICircuitElementNode* bearer)
 {
     if (d && !name.isEmpty())
-        ++d->bearers[name];
+        d->bearers.insert(name, bearer);
 }
 
-void CCircuitSolverComponent::dropName(const QString& name)
+void CCircuitSolverComponent::dropName(const QString& name, ICircuitElementNode* bearer)
 {
     if (!d)
         return;
-    auto it = d->bearers.find(name);
-    if (it == d->bearers.end())
-        return;
-    if (--it.value() <= 0)
+    auto it = d->bearers.find(name, bearer);
+    if (it != d->bearers.end())
         d->bearers.erase(it);
 }
 
-int CCircuitSolverComponent::bearerCount(const QString& name) const
+int CCircuitSolverComponent::bearerCount(const QString& name) const { return d ? d->bearers.count(name) : 0; }
+
+QList<ICircuitElementNode*> CCircuitSolverComponent::bearers(const QString& name) const
 {
-    return d ? d->bearers.value(name) : 0;
+    return d ? d->bearers.values(name) : QList<ICircuitElementNode*>();
 }
 
 void CCircuitSolverComponent::forgetCountersIfIdle()

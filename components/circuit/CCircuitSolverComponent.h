@@ -8,6 +8,7 @@
 #include <Zef/AbstractComponent.h>
 
 class CCircuitSolver;
+class ICircuitElementNode;
 class CCircuitSolverComponentData;
 
 class CCircuitSolverComponent : public Zef::AbstractComponent,
@@ -30,9 +31,11 @@ public:
     // Bearer counts of the circuit model. A name borne by at least one terminal is
     // taken; it is freed when the last bearer drops it (and nobody took it through
     // takeName). The circuit parts use these instead of takeName/releaseName.
-    void holdName(const QString& name);
-    void dropName(const QString& name);
+    void holdName(const QString& name, ICircuitElementNode* bearer = nullptr);
+    void dropName(const QString& name, ICircuitElementNode* bearer = nullptr);
     int bearerCount(const QString& name) const;
+    // The terminals that bear the name (null entries for anonymous holds).
+    QList<ICircuitElementNode*> bearers(const QString& name) const;
     // Forgets the per-base counters when no name at all is taken any more.
     void forgetCountersIfIdle();
 

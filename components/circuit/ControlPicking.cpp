@@ -61,10 +61,12 @@ void CCanvasPicker::stop()
     m_picking = false;
     if (m_canvas)
         m_canvas->setProperty("ReadOnly", m_wasReadOnly);
-    QApplication::restoreOverrideCursor();
     if (m_viewport)
         m_viewport->removeEventFilter(m_filter);
-    qApp->removeEventFilter(m_filter);
+    if (qApp) {
+        QApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(m_filter);
+    }
 }
 
 bool CCanvasPicker::isPicking() const { return m_picking; }

@@ -157,8 +157,9 @@ MainWindow::MainWindow()
     d->quit->setMenuRole(QAction::QuitRole);
     d->fileMenu->addAction(d->quit);
     connect(d->quit, &QAction::triggered, this, [this] {
-        close();
-        QCoreApplication::quit();
+        // A component may refuse the close (unsaved work the user keeps).
+        if (close())
+            QCoreApplication::quit();
     });
 
     d->viewMenu = menuBar()->addMenu(tr("&View"));

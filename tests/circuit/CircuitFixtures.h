@@ -4,6 +4,10 @@
 #include "CCircuitElement.h"
 #include "CCircuitElementNode.h"
 #include "CCircuitSolver.h"
+#include "CCircuitSolverComponent.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <IElementDesc.h>
 
@@ -159,4 +163,39 @@ inline void setNodeValue(ICircuitElementNode* t, const QString& name)
     CCircuitElement* e = qobject_cast<CCircuitElement*>(t->parentElement()->containerObject());
     e->setPropertyValue(e->nodePropertyIndex(t->nodeName()), QVariant(name));
 }
+
+// A fresh solver per test on the shared component, with a two-terminal description.
+struct Workbench
+{
+    CCircuitSolverComponent* comp = nullptr;
+    CCircuitSolver* solver = nullptr;
+    ICircuit* circuit = nullptr;
+    FakeDesc* desc = nullptr;
+
+    void start()
+    {
+        comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
+        desc = twoTerminal();
+    }
+    void open()
+    {
+        solver = new CCircuitSolver;
+        circuit = solver->circuit();
+    }
+    void close()
+    {
+        circuit->clearCircuit();
+        delete solver;
+        solver = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void finish() { delete desc; }
+    // A new element of the description (the workbench's by default), added to the circuit.
+    CCircuitElement* add(FakeDesc* dsc = nullptr)
+    {
+        CCircuitElement* e = makeElement(solver, dsc ? dsc : desc);
+        circuit->addElement(e);
+        return e;
+    }
+};
 } // namespace CircuitFixtures

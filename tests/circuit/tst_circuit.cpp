@@ -14,10 +14,10 @@ class TestCircuit : public QObject
 {
     Q_OBJECT
 
-    CCircuitSolverComponent* comp = nullptr;
-    CCircuitSolver* solver = nullptr;
-    ICircuit* circuit = nullptr;
-    FakeDesc* desc = nullptr;
+    Workbench bench;
+    CCircuitSolver*& solver = bench.solver;
+    ICircuit*& circuit = bench.circuit;
+    FakeDesc*& desc = bench.desc;
 
     CCircuitElement* addCaptioned(const QString& caption)
     {
@@ -34,22 +34,13 @@ class TestCircuit : public QObject
 private slots:
     void initTestCase()
     {
-        comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
-        desc = twoTerminal();
+        bench.start();
         desc->ovac.setValue("iac", "1");
         desc->ov.setValue("i", "1");
     }
-    void init()
-    {
-        solver = new CCircuitSolver;
-        circuit = solver->circuit();
-    }
-    void cleanup()
-    {
-        circuit->clearCircuit();
-        delete solver;
-    }
-    void cleanupTestCase() { delete desc; }
+    void init() { bench.open(); }
+    void cleanup() { bench.close(); }
+    void cleanupTestCase() { bench.finish(); }
 
     void uniqueCaptions_data()
     {
@@ -157,15 +148,15 @@ private slots:
     {
         QFETCH(QList<int>, matches);
         QFETCH(QList<int>, orderAfter);
+        // Nodes of one name cannot arise through the model any more; build them by hand
+        // over terminals of elements outside the circuit.
         QList<ICircuitNode*> nodes;
         for (int i = 0; i < 5; ++i) {
-            CCircuitElement* a = makeElement(solver, desc);
-            CCircuitElement* b = makeElement(solver, desc);
-            circuit->addElement(a);
-            circuit->addElement(b);
-            CCircuitNode* n = join(a->elementNode("p"), b->elementNode("p"));
-            // Names set on the node object only, so several nodes may share one.
+            CCircuitNode* n = new CCircuitNode(solver);
+            n->setParentCircuit(circuit);
+            n->addElementNode(makeElement(solver, desc)->elementNode("p"));
             n->setNodeName(matches.contains(i) ? QStringLiteral("x") : QStringLiteral("y%1").arg(i));
+            circuit->addNode(n);
             nodes << n;
         }
         const QList<ICircuitNode*> found = circuit->circuitNodesByName("x");

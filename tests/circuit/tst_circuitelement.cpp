@@ -14,37 +14,23 @@ class TestCircuitElement : public QObject
 {
     Q_OBJECT
 
-    CCircuitSolverComponent* comp = nullptr;
-    CCircuitSolver* solver = nullptr;
-    ICircuit* circuit = nullptr;
-    FakeDesc* desc = nullptr;
+    Workbench bench;
+    CCircuitSolverComponent*& comp = bench.comp;
+    CCircuitSolver*& solver = bench.solver;
+    ICircuit*& circuit = bench.circuit;
+    FakeDesc*& desc = bench.desc;
 
-    CCircuitElement* add(FakeDesc* dsc = nullptr)
-    {
-        CCircuitElement* e = makeElement(solver, dsc ? dsc : desc);
-        circuit->addElement(e);
-        return e;
-    }
+    CCircuitElement* add(FakeDesc* dsc = nullptr) { return bench.add(dsc); }
 
 private slots:
-    void initTestCase()
-    {
-        comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
-        desc = twoTerminal();
-    }
+    void initTestCase() { bench.start(); }
     void init()
     {
-        solver = new CCircuitSolver;
-        circuit = solver->circuit();
-        circuit->clearCircuit();
+        bench.open();
+        circuit->clearCircuit(); // caption numbers start from 0
     }
-    void cleanup()
-    {
-        circuit->clearCircuit();
-        delete solver;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void cleanupTestCase() { delete desc; }
+    void cleanup() { bench.close(); }
+    void cleanupTestCase() { bench.finish(); }
 
     void captions()
     {

@@ -14,18 +14,15 @@ class TestCircuitNode : public QObject
 {
     Q_OBJECT
 
-    CCircuitSolverComponent* comp = nullptr;
+    Workbench bench;
+    CCircuitSolverComponent*& comp = bench.comp;
+    CCircuitSolver*& solver = bench.solver;
+    ICircuit*& circuit = bench.circuit;
+    FakeDesc*& desc = bench.desc;
     INameService* ns = nullptr;
-    CCircuitSolver* solver = nullptr;
-    ICircuit* circuit = nullptr;
-    FakeDesc* desc = nullptr;
 
-    CCircuitElement* add(FakeDesc* dsc = nullptr)
-    {
-        CCircuitElement* e = makeElement(solver, dsc ? dsc : desc);
-        circuit->addElement(e);
-        return e;
-    }
+    CCircuitElement* add(FakeDesc* dsc = nullptr) { return bench.add(dsc); }
+
     CCircuitNode* newNode()
     {
         CCircuitNode* n = new CCircuitNode(solver);
@@ -36,23 +33,16 @@ class TestCircuitNode : public QObject
 private slots:
     void initTestCase()
     {
-        comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
+        bench.start();
         ns = comp;
-        desc = twoTerminal();
     }
     void init()
     {
         ns->releaseAllNames();
-        solver = new CCircuitSolver;
-        circuit = solver->circuit();
+        bench.open();
     }
-    void cleanup()
-    {
-        circuit->clearCircuit();
-        delete solver;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void cleanupTestCase() { delete desc; }
+    void cleanup() { bench.close(); }
+    void cleanupTestCase() { bench.finish(); }
 
     void terminalFace()
     {
@@ -152,6 +142,41 @@ private slots:
         CCircuitElement* d = add();
         QVERIFY(nodeValue(d->elementNode("p")) != nodeName);
         QVERIFY(nodeValue(d->elementNode("n")) != nodeName);
+    }
+
+    // A name another node of the circuit bears is refused, by either way of renaming;
+    // another circuit may use it.
+    void clashingNamesRefused()
+    {
+        CCircuitElement* a = add();
+        CCircuitElement* b = add();
+        CCircuitElement* c = add();
+        ICircuitNode* n1 = solver->makeConnection(a->elementNode("p"), b->elementNode("p"));
+        ICircuitNode* n2 = solver->makeConnection(a->elementNode("n"), c->elementNode("p"));
+        n1->setNodeName("out");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
+        n2->setNodeName("out");
+        QVERIFY(n2->nodeName() != QStringLiteral("out"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
+        setNodeValue(c->elementNode("p"), "out");
+        QCOMPARE(nodeValue(c->elementNode("p")), n2->nodeName());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
+        setNodeValue(c->elementNode("n"), "out"); // a free terminal too
+        QVERIFY(nodeValue(c->elementNode("n")) != QStringLiteral("out"));
+        setNodeValue(b->elementNode("p"), "out"); // its own node's name: fine
+
+        CCircuitSolver other;
+        CCircuitElement* x = makeElement(&other, desc);
+        other.circuit()->addElement(x);
+        setNodeValue(x->elementNode("p"), "out");
+        QCOMPARE(nodeValue(x->elementNode("p")), QStringLiteral("out"));
+        // A generated name is unique over every circuit.
+        const QString generated = nodeValue(c->elementNode("n"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
+        setNodeValue(x->elementNode("n"), generated);
+        QVERIFY(nodeValue(x->elementNode("n")) != generated);
+        other.circuit()->clearCircuit();
+        QVERIFY(!ns->validateName("out")); // still borne in this circuit
     }
 
     void setNodeName()

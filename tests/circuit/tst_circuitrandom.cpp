@@ -13,6 +13,16 @@ using namespace CircuitFixtures;
 
 namespace
 {
+QtMessageHandler previousHandler = nullptr;
+
+// Refused clashing renames are expected here; their warnings would only fill the log.
+void quietRefusals(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.contains(QLatin1String("is already used by another node")))
+        return;
+    previousHandler(type, context, message);
+}
+
 struct Side
 {
     CCircuitSolver* solver = nullptr;
@@ -62,10 +72,13 @@ class TestCircuitRandom : public QObject
 
     bool check(const char* op, int step)
     {
+        // Per circuit every shared name means joined; across the circuits that holds for
+        // generated names (a user's "out" may appear in both).
         QHash<QString, QList<ICircuitElementNode*>> byName;
+        QHash<QString, QList<ICircuitElementNode*>> byGeneratedName;
         QHash<ICircuitElementNode*, ICircuitNode*> nodeOfTerminal;
-        for (const Side& s : sides) {
-            ICircuit* c = s.circuit();
+        for (int side = 0; side < 2; ++side) {
+            ICircuit* c = sides[side].circuit();
             for (int i = 0; i < c->nodeCount(); ++i) {
                 ICircuitNode* n = c->node(i);
                 if (n->elementNodeCount() == 0)
@@ -87,23 +100,29 @@ class TestCircuitRandom : public QObject
                 for (int j = 0; j < e->elementNodeCount(); ++j) {
                     ICircuitElementNode* t = e->elementNode(j);
                     const QString name = nodeValue(t);
-                    if (name.isEmpty() || ns->validateName(name))
+                    if (name.isEmpty() || ns->validateName(name) || !comp->bearers(name).contains(t))
                         return fail(op, step, "borne name not taken: " + name);
-                    byName[name].append(t);
+                    if (!name.startsWith(QLatin1Char('u')) && !name.startsWith(t->nodeType() + QLatin1Char('$')))
+                        return fail(op, step, "terminal carries a name of another type: " + name);
+                    byName[QString::number(side) + QLatin1Char(':') + name].append(t);
+                    if (!name.startsWith(QLatin1Char('u')))
+                        byGeneratedName[name].append(t);
                     joined += nodeOfTerminal.contains(t) ? 1 : 0;
                 }
                 if (joined != e->connectionCount())
                     return fail(op, step, "connection count off");
             }
         }
-        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
-            const QList<ICircuitElementNode*>& ts = it.value();
-            if (ts.count() < 2)
-                continue;
-            ICircuitNode* n = nodeOfTerminal.value(ts.first());
-            for (ICircuitElementNode* t : ts)
-                if (!n || nodeOfTerminal.value(t) != n)
-                    return fail(op, step, "name shared by terminals not joined: " + it.key());
+        for (const auto& map : {byName, byGeneratedName}) {
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                const QList<ICircuitElementNode*>& ts = it.value();
+                if (ts.count() < 2)
+                    continue;
+                ICircuitNode* n = nodeOfTerminal.value(ts.first());
+                for (ICircuitElementNode* t : ts)
+                    if (!n || nodeOfTerminal.value(t) != n)
+                        return fail(op, step, "name shared by terminals not joined: " + it.key());
+            }
         }
         return true;
     }
@@ -164,10 +183,16 @@ class TestCircuitRandom : public QObject
         ICircuitElementNode* t = randomTerminal(s.circuit());
         if (!t)
             return;
+        // A new name, or the name of some other terminal of either circuit (refused
+        // within one circuit unless the two are joined).
+        QString name = QStringLiteral("u%1").arg(++userNames);
+        if (rng.bounded(3) == 0)
+            if (ICircuitElementNode* other = randomTerminal(sides[rng.bounded(2)].circuit()))
+                name = nodeValue(other);
         if (rng.bounded(2)) {
-            setNodeValue(t, QStringLiteral("u%1").arg(++userNames));
+            setNodeValue(t, name);
         } else if (ICircuitNode* n = nodeOf(s.circuit(), t)) {
-            n->setNodeName(QStringLiteral("u%1").arg(++userNames));
+            n->setNodeName(name);
         }
     }
 
@@ -196,27 +221,38 @@ class TestCircuitRandom : public QObject
             CCircuitElement* e = makeElement(s.solver, sv.desc);
             c->addElement(e);
             for (int j = 0; j < e->elementNodeCount(); ++j) {
-                setNodeValue(e->elementNode(j), sv.names.at(j));
                 if (!groups.contains(sv.names.at(j)))
                     order << sv.names.at(j);
                 groups[sv.names.at(j)].append(e->elementNode(j));
             }
         }
+        // As a project is read: a free terminal's name from the element's properties; a
+        // node made from its first two terminals, named, then joined by the others.
         for (const QString& name : order) {
             const QList<ICircuitElementNode*> ts = groups.value(name);
-            if (ts.count() < 2)
+            if (ts.count() < 2) {
+                setNodeValue(ts.first(), name);
+                // A generated name may meanwhile be a fresh name of a rebuilt element; then
+                // the terminal keeps its own. A user's name always comes back.
+                if (name.startsWith(QLatin1Char('u')))
+                    QCOMPARE(nodeValue(ts.first()), name);
                 continue;
+            }
             ICircuitNode* n = s.solver->makeConnection(ts.at(0), ts.at(1));
             QVERIFY(n);
+            n->setNodeName(name);
             for (int k = 2; k < ts.count(); ++k)
                 QVERIFY(s.solver->makeConnection(ts.at(k), n));
-            QCOMPARE(n->nodeName(), name);
+            QCOMPARE(n->elementNodeCount(), ts.count());
+            if (name.startsWith(QLatin1Char('u')))
+                QCOMPARE(n->nodeName(), name);
         }
     }
 
 private slots:
     void initTestCase()
     {
+        previousHandler = qInstallMessageHandler(quietRefusals);
         comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
         ns = comp;
         descE = twoTerminal("R", "e");
@@ -250,7 +286,7 @@ private slots:
     {
         QFETCH(quint32, seed);
         rng.seed(seed);
-        const int steps = 3000;
+        const int steps = qEnvironmentVariableIntValue("CIRCUIT_RANDOM_STEPS") > 0 ? qEnvironmentVariableIntValue("CIRCUIT_RANDOM_STEPS") : 3000;
         static const char* names[] = {"add", "remove", "join", "leave", "rename", "clear", "reload"};
         for (int step = 0; step < steps; ++step) {
             Side& s = sides[rng.bounded(2)];

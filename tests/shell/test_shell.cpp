@@ -148,6 +148,11 @@ private slots:
                  first);
         QCOMPARE(first->fetchObject(QStringLiteral("MainWindowComponent.controller")), first);
         QCOMPARE(first->fetchObject(QStringLiteral("MainWindowComponent.nothing")), nullptr);
+
+        // A picture that cannot be read is reported and changes nothing else.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot read the icon picture .*missing.png")));
+        MainWindowComponent::instance()->setApplicationIcon(QStringLiteral(":/TarvelGUI/missing.png"));
+        QVERIFY(MainWindow::instance()->windowIcon().isNull());
     }
 
     void startsWithoutPlugins()
