@@ -6,12 +6,15 @@
 
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
+#include <Zef/MainWindow.h>
 #include <Zef/ObjectIterator.h>
 
+#include <QAction>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 // A project part keeping one text; it records the manager's calls.
@@ -323,6 +326,30 @@ private slots:
         responder.buttons << QMessageBox::No;
         QVERIFY(manager->fileNew());
         QVERIFY(!manager->isModified());
+    }
+
+    // File > Quit with unsaved work: Cancel keeps the program and the work.
+    void quitCancelledKeepsRunning()
+    {
+        auto* window = Zef::Components::MainWindow::instance();
+        manager->watchMainWindow();
+        window->show();
+        parts->circuit->text = "unsaved";
+        modify(parts->circuit);
+        ZefTest::ScriptedResponder responder;
+        responder.buttons << QMessageBox::Cancel;
+        // Quit inside a running loop: a quit ends the loop with 0, else it times out with 7.
+        QEventLoop loop;
+        QTimer::singleShot(0, window->fileQuitAction(), &QAction::trigger);
+        QTimer::singleShot(300, &loop, [&loop] { loop.exit(7); });
+        QCOMPARE(loop.exec(), 7);
+        QCOMPARE(responder.shown.size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(manager->isModified());
+        QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
+        responder.buttons << QMessageBox::No;
+        QVERIFY(manager->fileNew());
+        window->hide();
     }
 };
 
