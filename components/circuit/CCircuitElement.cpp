@@ -389,6 +389,11 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
     const QString group = p.group;
     const QVariant old = p.value;
     ICircuitElementNode* terminal = group == NodesGroup ? elementNode(name) : nullptr;
+    if (terminal && value.toString().trimmed().isEmpty()) {
+        // Terminals without a name would all share the empty one.
+        qWarning("A node name cannot be empty; '%s' keeps '%s'", qPrintable(name), qPrintable(old.toString()));
+        return;
+    }
     if (terminal && !CCircuitNode::mayBear(terminal, value.toString())) {
         // Another node of the circuit has that name: sharing it would join the two nets
         // in the solver's eyes while the drawing keeps them apart.

@@ -309,6 +309,10 @@ void CCircuitNode::setNodeName(QString name)
 {
     if (name == d->nodeName)
         return;
+    if (name.trimmed().isEmpty()) {
+        qWarning("A node name cannot be empty; the node keeps '%s'", qPrintable(d->nodeName));
+        return;
+    }
     if (!d->terminals.isEmpty() && !onlyJoinedBear(circuitOf(d->terminals.first()), d->terminals, name)) {
         qWarning("Node name '%s' is already used by another node of the circuit; the node keeps '%s'",
                  qPrintable(name), qPrintable(d->nodeName));

@@ -43,7 +43,9 @@ CCircuitSolverComponent* CCircuitSolverComponent::instance()
     if (!s_instance) {
         Zef::AbstractComponent* c =
             Zef::ComponentFactory::instance()->findComponent(QStringLiteral("CCircuitSolverComponent"));
-        return qobject_cast<CCircuitSolverComponent*>(c);
+        auto* comp = qobject_cast<CCircuitSolverComponent*>(c);
+        // Not one that is being destroyed (its main solver's elements go last).
+        return comp && comp->d ? comp : nullptr;
     }
     return s_instance;
 }
@@ -158,10 +160,12 @@ QString CCircuitSolverComponent::license() const
 }
 QString CCircuitSolverComponent::copyrightStatement() const { return QString(); }
 
-bool CCircuitSolverComponent::validateName(QString name) { return !d->isTaken(name); }
+bool CCircuitSolverComponent::validateName(QString name) { return d && !d->isTaken(name); }
 
 QString CCircuitSolverComponent::generateName(QString base)
 {
+    if (!d)
+        return base;
     auto it = d->counters.constFind(base);
     int n = it == d->counters.constEnd() ? 0 : it.value() + 1;
     INameService* service = this;
@@ -174,17 +178,24 @@ QString CCircuitSolverComponent::generateName(QString base)
     return candidate;
 }
 
-void CCircuitSolverComponent::takeName(QString name) { d->taken.insert(name); }
+void CCircuitSolverComponent::takeName(QString name)
+{
+    if (d)
+        d->taken.insert(name);
+}
 
 void CCircuitSolverComponent::releaseName(QString name)
 {
     // A name still borne by a terminal stays taken until its last bearer drops it.
-    d->taken.remove(name);
+    if (d)
+        d->taken.remove(name);
 }
 
 void CCircuitSolverComponent::releaseAllNames()
 {
     // Names that terminals still bear stay taken, so no generated name can clash with them.
+    if (!d)
+        return;
     d->taken.clear();
     d->counters.clear();
 }

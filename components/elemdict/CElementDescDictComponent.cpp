@@ -175,6 +175,8 @@ void CElementDescDictComponent::registerDesc(IElementDesc* desc)
 {
     if (!desc || d->descriptions.contains(desc))
         return;
+    // A replaced description registered again is held once, not also kept retired.
+    d->retired.removeAll(desc);
     if (IElementDesc* found = this->desc(desc->completeName())) {
         qDebug("%s: Adding another desc with the same name", qPrintable(desc->name()));
         d->removeHeld(found);

@@ -413,8 +413,13 @@ void applyInvoke(AbstractComponent* comp, AbstractComponentData* d, const QDomEl
             continue;
         const QList<QByteArray> types = m.parameterTypes();
         QGenericArgument g[10];
-        for (int p = 0; p < values.size(); ++p)
-            g[p] = QGenericArgument(types.at(p).constData(), values.at(p).constData());
+        for (int p = 0; p < values.size(); ++p) {
+            // A QVariant parameter takes the variant itself, not the value inside it.
+            const void* data = m.parameterType(p) == QMetaType::QVariant
+                ? static_cast<const void*>(&values.at(p))
+                : values.at(p).constData();
+            g[p] = QGenericArgument(types.at(p).constData(), data);
+        }
         if (!m.invoke(obj, Qt::DirectConnection, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9]))
             warn(d,
                 QStringLiteral("calling \"%1\" of \"%2\" failed (line %3)")
@@ -633,6 +638,14 @@ void GuiXmlLoader::apply(AbstractComponent* comp)
         else
             warn(d, QStringLiteral("unknown action \"%1\"").arg(p.actionName));
         delete p.placeholder.data();
+    }
+    // Declared objects nothing answers are reported once; they stay unlisted.
+    for (const ExposedName& e : qAsConst(d->exposed)) {
+        if (e.kind != ExposedName::Object)
+            continue;
+        const QString complete = comp->componentName() + QLatin1Char('.') + e.name;
+        if (!comp->fetchObject(complete) && !comp->fetchWidget(complete))
+            warn(d, QStringLiteral("unknown object \"%1\"").arg(complete));
     }
     for (const GuiWidgetDecl& w : qAsConst(d->widgets))
         placeWidget(comp, d, w, nullptr);

@@ -163,6 +163,7 @@ bool CProjectManager::openProject(const QString& fileName)
         return false;
     }
 
+    QStringList failedParts;
     {
         BusyGuard busy(m_busy);
         const QList<IProjectPart*> parts = projectParts();
@@ -192,8 +193,7 @@ bool CProjectManager::openProject(const QString& fileName)
                 mine.setAttribute(idAttribute, id);
             }
             if (!p->loadProjectPart(doc, mine))
-                qWarning("Zef: project part \"%s\" of \"%s\" could not be loaded", qPrintable(id),
-                         qPrintable(fileName));
+                failedParts << id;
         }
         for (int i = 0; i < elements.size(); ++i)
             if (!claimed.at(i)) {
@@ -204,6 +204,16 @@ bool CProjectManager::openProject(const QString& fileName)
         m_loadedDocument = doc;
         for (IProjectPart* p : parts)
             p->initializeProjectPart();
+    }
+    if (!failedParts.isEmpty()) {
+        // A half-loaded project saved later would overwrite the parts that failed:
+        // start afresh and leave the file as it is.
+        resetProject(false);
+        Zef::Prompts::critical(parent, title,
+                               tr("The project file \"%1\" could not be opened: its part \"%2\" could not be "
+                                  "loaded. The file was left unchanged.")
+                                   .arg(fileName, failedParts.join(QStringLiteral("\", \""))));
+        return false;
     }
     settleLater();
     setProjectModified(false);
@@ -285,8 +295,15 @@ QString CProjectManager::askSaveFileName()
     QString name = Zef::Prompts::getSaveFileName(Zef::AbstractComponent::componentHostWidget(),
                                                  tr("Save Project As"),
                                                  m_fileName.isEmpty() ? m_defaultPath : m_fileName, m_filter);
-    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
         name += QLatin1Char('.') + projectSuffix;
+        // The dialog asked about the name without the suffix, not about this file.
+        if (QFileInfo::exists(name)
+            && Zef::Prompts::question(Zef::AbstractComponent::componentHostWidget(), tr("Save Project As"),
+                                      tr("\"%1\" already exists. Do you want to replace it?").arg(name))
+                   != QMessageBox::Yes)
+            return QString();
+    }
     return name;
 }
 

@@ -146,7 +146,10 @@ CPropertyEditor::CPropertyEditor(QWidget* parent) : QTreeWidget(parent)
 
 CPropertyEditor::~CPropertyEditor()
 {
-    // No notifications or commits while the widget goes.
+    // An open editor's object still hears of its end; no commits while the widget goes.
+    if (m_editor && m_editItem && m_editItem->object())
+        if (auto* n = qobject_cast<IPropertyEditorNotifications*>(m_editItem->object()))
+            n->editorAboutToDestroyNotification(m_editItem, m_editor);
     m_closing = true;
     m_settingUp = true;
     m_updating = true;

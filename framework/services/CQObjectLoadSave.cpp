@@ -104,11 +104,19 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
         for (int i = 0; i < count; ++i) {
             const QString name = editable->propertyName(i);
             const QString group = editable->propertyGroup(i);
+            // The first unused element of the name and group, else the first of the
+            // name without a group.
             Pending* match = nullptr;
-            for (Pending& p : pending)
-                if (!p.used && p.name == name && (p.group == group || (!match && p.group.isEmpty())))
-                    if (!match || p.group == group)
-                        match = &p;
+            for (Pending& p : pending) {
+                if (p.used || p.name != name)
+                    continue;
+                if (p.group == group) {
+                    match = &p;
+                    break;
+                }
+                if (!match && p.group.isEmpty())
+                    match = &p;
+            }
             if (!match)
                 continue;
             match->used = true;

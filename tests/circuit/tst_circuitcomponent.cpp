@@ -1,6 +1,7 @@
 // The circuit model component started by the framework from its GUI description.
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
+#include "CircuitFixtures.h"
 
 #include <TestSupport.h>
 #include <Zef/Application.h>
@@ -46,6 +47,10 @@ private slots:
         QCOMPARE(comp->circuitSolver()->symbolFilesPath(), Zef::Application::dataDirectory() + "/symbols");
         QVERIFY(Zef::findFirstObject<ICircuitElementSymbolLoader>("com.halvorix.ICircuitElementSymbol/1.0"));
 
+        // Elements of the main solver outside any circuit go with the component.
+        CircuitFixtures::FakeDesc desc;
+        CCircuitElement* loose = CircuitFixtures::makeElement(comp->circuitSolver(), &desc);
+        comp->takeName(loose->elementCaption());
         f->destroyAllComponents();
         QVERIFY(!CCircuitSolverComponent::instance());
     }

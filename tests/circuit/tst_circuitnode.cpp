@@ -177,6 +177,16 @@ private slots:
         QVERIFY(nodeValue(x->elementNode("n")) != generated);
         other.circuit()->clearCircuit();
         QVERIFY(!ns->validateName("out")); // still borne in this circuit
+
+        // An empty name would be shared by unjoined terminals.
+        const QString n2Name = n2->nodeName();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
+        n2->setNodeName(QStringLiteral(" "));
+        QCOMPARE(n2->nodeName(), n2Name);
+        const QString free = nodeValue(c->elementNode("n"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
+        setNodeValue(c->elementNode("n"), "");
+        QCOMPARE(nodeValue(c->elementNode("n")), free);
     }
 
     void setNodeName()

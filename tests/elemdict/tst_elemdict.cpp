@@ -276,6 +276,11 @@ private slots:
         first->destroySelf(); // no double free when the dictionary goes
         QCOMPARE(m_dict->desc(QStringLiteral("R.ece")), second);
         QCOMPARE(m_dict->descCount(), 2);
+        // A replaced description registered again is freed once when the dictionary goes.
+        IElementDesc* third = outsideDesc(*m_dict, QStringLiteral("ece"), QStringLiteral("ece name=R"));
+        m_dict->registerDesc(third);
+        m_dict->registerDesc(second);
+        QCOMPARE(m_dict->desc(QStringLiteral("R.ece")), second);
 
         IElementDesc* stranger = outsideDesc(*m_dict, QStringLiteral("dce"), QStringLiteral("dce name=S"));
         m_dict->unregisterDesc(stranger);

@@ -57,6 +57,8 @@ public:
         pairText = text;
         pairNumber = number;
     }
+    QVariant any;
+    Q_INVOKABLE void setAny(const QVariant& value) { any = value; }
 
 public slots:
     void poke() { ++pokes; }
@@ -423,6 +425,7 @@ private slots:
         QCOMPARE(w->area, QRectF(0.5, 1, 2, 3));
         QCOMPARE(w->pairText, QDir::homePath());
         QCOMPARE(w->pairNumber, 7);
+        QCOMPARE(w->any, QVariant(QStringLiteral("as is")));
         QCOMPARE(a()->label, QStringLiteral("controller label"));
         QCOMPARE(a()->childHints, QStringList {"top"});
         // A merge into the menu of a component whose description is read later.
@@ -460,12 +463,13 @@ private slots:
         QCOMPARE(warnings.matching({"CompWarn.xml", "NoSuchProperty"}).size(), 1);
         QCOMPARE(warnings.matching({"CompWarn.xml", "noSuchMethod"}).size(), 1);
         QCOMPARE(warnings.matching({"CompWarn.xml", "bogus"}).size(), 1);
+        QCOMPARE(warnings.matching({"CompWarn.xml", "unknown object", "CompWarn.phantom"}).size(), 1);
         QCOMPARE(warnings.matching({"CompWarn.xml", "\"many\"", "Count"}).size(), 1);
         QCOMPARE(warnings.matching({"CompWarn.xml", "addToCount", "1 argument"}).size(), 1);
         QCOMPARE(a()->worker->count, 42); // a value that does not convert changes nothing
         QCOMPARE(warnings.matching({"CompA.xml", "unknown action", "CompB.nothing"}).size(), 1);
         // Nothing else complains: without a main window, placement is skipped quietly.
-        QCOMPARE(warnings.messages.size(), 8);
+        QCOMPARE(warnings.messages.size(), 9);
     }
 
     void placementThroughMainWindowHost()
@@ -474,7 +478,7 @@ private slots:
         Zef::MainWindowHost::setHost(&host);
         ZefTest::WarningCollector warnings(true);
         restart();
-        QCOMPARE(warnings.messages.size(), 8); // the known bad descriptions
+        QCOMPARE(warnings.messages.size(), 9); // the known bad descriptions
         QCOMPARE(AbstractComponent::mainWindow(), &host.window);
         QCOMPARE(AbstractComponent::componentHostWidget(), &host.window);
         // Merged before Quit, a separator, and a new menu whose last item is another

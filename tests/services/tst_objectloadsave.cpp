@@ -137,6 +137,21 @@ private slots:
                                           "ep:R", "ep:mode", "ep:secret"}));
     }
 
+    // Editable properties of one name and group keep their order.
+    void repeatedEditableNamesKeepOrder()
+    {
+        TestElement source;
+        source.props << TestElement::Prop{"P", "pins", "first"} << TestElement::Prop{"P", "pins", "second"};
+        QDomDocument reparsed;
+        const QDomElement root = savedAndReparsed(&source, reparsed);
+        TestElement target;
+        target.props << TestElement::Prop{"P", "pins", "x"} << TestElement::Prop{"P", "pins", "y"};
+        CQObjectLoadSave service;
+        QVERIFY(service.loadProperties(&target, reparsed, root));
+        QCOMPARE(target.props.at(4).value.toString(), QStringLiteral("first"));
+        QCOMPARE(target.props.at(5).value.toString(), QStringLiteral("second"));
+    }
+
     void valuesWithoutFormAreSkipped()
     {
         SubElement sub;

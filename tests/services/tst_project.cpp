@@ -31,6 +31,8 @@ public:
     bool loadProjectPart(QDomDocument, QDomElement part) override
     {
         calls << "load";
+        if (failLoad)
+            return false;
         // Like the canvas: a side effect of loading, raised by a queued call.
         QMetaObject::invokeMethod(this, "projectPartModified", Qt::QueuedConnection);
         loadedId = part.attribute("ID");
@@ -50,6 +52,7 @@ public:
 
     QString text, loadedId;
     QStringList calls;
+    bool failLoad = false;
 
 signals:
     void projectPartModified() override;
@@ -307,6 +310,31 @@ private slots:
         QCOMPARE(manager->currentProjectFileName(), path("ok.trvproj"));
     }
 
+    // The suffix added to a chosen name must not overwrite another file unasked.
+    void addedSuffixDoesNotOverwriteUnasked()
+    {
+        QVERIFY(manager->saveProjectAs(path("taken.trvproj")));
+        QFile taken(path("taken.trvproj"));
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        const QByteArray before = taken.readAll();
+        taken.close();
+        QVERIFY(manager->saveProjectAs(path("other.trvproj")));
+        parts->circuit->text = "other text";
+        ZefTest::ScriptedResponder responder;
+        responder.fileNames << path("taken");
+        responder.buttons << QMessageBox::No;
+        QVERIFY(!manager->fileSaveAs());
+        QCOMPARE(responder.shown.size(), 2);
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readAll(), before);
+        taken.close();
+        QCOMPARE(manager->currentProjectFileName(), path("other.trvproj"));
+        responder.fileNames << path("taken");
+        responder.buttons << QMessageBox::Yes;
+        QVERIFY(manager->fileSaveAs());
+        QCOMPARE(manager->currentProjectFileName(), path("taken.trvproj"));
+    }
+
     void unsavedChangesQuestion()
     {
         QVERIFY(manager->saveProjectAs(path("q.trvproj")));
@@ -326,6 +354,29 @@ private slots:
         responder.buttons << QMessageBox::No;
         QVERIFY(manager->fileNew());
         QVERIFY(!manager->isModified());
+    }
+
+    // A part that fails to load: the open is refused and the file stays as it was.
+    void failedPartLoadRefusesOpen()
+    {
+        parts->circuit->text = "kept on disk";
+        QVERIFY(manager->saveProjectAs(path("fail.trvproj")));
+        QFile f(path("fail.trvproj"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(manager->fileClose());
+        ZefTest::ScriptedResponder responder;
+        parts->circuit->failLoad = true;
+        const bool opened = manager->openProject(path("fail.trvproj"));
+        parts->circuit->failLoad = false;
+        QVERIFY(!opened);
+        QCOMPARE(responder.shown.size(), 1);
+        QVERIFY(responder.shown.at(0).text.contains("\"TarvelCircuit\" could not be loaded"));
+        QVERIFY(manager->currentProjectFileName().isEmpty());
+        QVERIFY(!manager->isModified());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     // File > Quit with unsaved work: Cancel keeps the program and the work.

@@ -193,6 +193,14 @@ private slots:
         QCOMPARE(spy.count(), 1);
         editor.setObject(nullptr, false);
         QCOMPARE(element.notes.last(), QStringLiteral("destroy:caption:-1"));
+
+        // An editor still open when the property editor goes is announced too.
+        auto* doomed = new CPropertyEditor;
+        doomed->setObject(&element, false);
+        QVERIFY(doomed->editProperty(doomed->findItem("gain")));
+        QCOMPARE(element.notes.last(), QStringLiteral("created:gain:-1"));
+        delete doomed;
+        QCOMPARE(element.notes.last(), QStringLiteral("destroy:gain:-1"));
     }
 
     void defaultsShown()
