@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 #include <QAction>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
@@ -191,6 +194,16 @@ QStringList& eventLog()
 {
     static QStringList log;
     return log;
+}
+
+QString writeFile(const QString& dir, const QString& relative, const QByteArray& bytes)
+{
+    const QString path = QDir(dir).filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 } // namespace ZefTest

@@ -95,6 +95,10 @@ QString fakeRoot();
 // A shared log the fake components and test components write their hooks into.
 QStringList& eventLog();
 
+// Writes bytes to dir/relative, making the folders on the way; aborts the test
+// program when the file can't be written. Returns the file's path.
+QString writeFile(const QString& dir, const QString& relative, const QByteArray& bytes);
+
 } // namespace ZefTest
 
 #include "ITestGreeter.h"

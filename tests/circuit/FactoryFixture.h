@@ -2,6 +2,7 @@
 // A solver wired to a real dictionary over a small library, the real XML utilities
 // and a temporary symbol folder, for the factory, connection and property tests.
 #include "CCircuit.h"
+#include "TestSupport.h"
 #include "CCircuitElement.h"
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
@@ -147,13 +148,7 @@ public:
 
     QString write(const QString& relative, const QByteArray& bytes)
     {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path;
+        return ZefTest::writeFile(dir.path(), relative, bytes);
     }
 
     static QString terminalsXml(const QList<Terminal>& terminals)

@@ -2,6 +2,7 @@
 // range, lookup and registration, node colours, the framework hooks, the snapshot
 // tree view and the shipped element library.
 #include "CElementDescDictComponent.h"
+#include "TestSupport.h"
 #include "CElementDescSnapshotTreeWidget.h"
 
 #include <TestSupport.h>
@@ -50,13 +51,7 @@ class TestElemDict : public QObject
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path;
+        return ZefTest::writeFile(m_dir.path(), name, bytes);
     }
 
 private slots:
