@@ -41,3 +41,27 @@ function(tarvel_stage_data target src dest)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${src} ${TARVEL_DATA_DIR}/${dest}
     COMMENT "Staging data ${dest}")
 endfunction()
+
+# tarvel_add_fuzz(NAME <n> SOURCES ... [LIBS ...] [CORPUS <dir> ...])
+# A fuzz target: sources define LLVMFuzzerTestOneInput. In the normal build it is
+# a replay program that CTest runs over the corpus (regression inputs included);
+# the sanitizer tree (TARVEL_FUZZ=ON) links it with libFuzzer instead.
+set(TARVEL_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../tests/fuzz/FuzzReplayMain.cpp)
+function(tarvel_add_fuzz)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(TARVEL_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${F_NAME} ${F_SOURCES} ${TARVEL_FUZZ_REPLAY_MAIN})
+  endif()
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_compile_definitions(${F_NAME} PRIVATE
+    TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}" TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzbin)
+  if(NOT TARVEL_FUZZ AND F_CORPUS)
+    add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} ${F_CORPUS})
+    set_tests_properties(${F_NAME}_replay PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false;*.warning=false" TIMEOUT 120)
+  endif()
+endfunction()
