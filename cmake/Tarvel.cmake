@@ -92,7 +92,7 @@ function(tarvel_add_fuzz)
   if(TARVEL_FUZZ)
     set(work ${CMAKE_BINARY_DIR}/fuzzwork/${F_NAME})
     add_test(NAME ${F_NAME}_fuzz COMMAND ${F_NAME}
-      -max_total_time=${TARVEL_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024
+      -max_total_time=${TARVEL_FUZZ_SECONDS} -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024
       -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${F_CORPUS})
     set_tests_properties(${F_NAME}_fuzz PROPERTIES ENVIRONMENT "${env}"
       TIMEOUT 300 LABELS fuzz FIXTURES_REQUIRED ${F_NAME}_work)

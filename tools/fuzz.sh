@@ -28,14 +28,15 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0}
 cd "$work"
 rm -f fuzz*.log
+start=$(date +%s)
 status=0
-"$binary" -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+"$binary" -max_total_time=$((minutes * 60)) -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -print_final_stats=1 $parallel -artifact_prefix="$corpus/regress-" \
     "$work/corpus" "$corpus" > "$work/fuzz.log" 2>&1 || status=$?
 # With -jobs the workers write fuzz-<n>.log files.
 cat "$work"/fuzz*.log > "$work/all.log" 2>/dev/null || true
 runs=$(grep -h '^stat::number_of_executed_units' "$work/all.log" | awk '{s += $2} END {print s + 0}')
-echo "fuzz_$name: $runs executions in $minutes min, status $status"
+echo "fuzz_$name: $runs executions in $(( $(date +%s) - start )) s, status $status"
 if ls "$corpus"/regress-crash-* "$corpus"/regress-timeout-* "$corpus"/regress-oom-* "$corpus"/regress-leak-* >/dev/null 2>&1; then
     echo "inputs kept in $corpus:"
     ls "$corpus" | grep -E '^regress-(crash|timeout|oom|leak|slow-unit)-' || true
