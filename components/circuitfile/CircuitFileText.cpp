@@ -16,7 +16,7 @@ bool isLineBreak(ushort c)
     return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-int depthAfter(const QString& line, int& depth, int& indent)
+int depthAfter(QStringView line, int& depth, int& indent)
 {
     if (line.startsWith(QLatin1String("begin_"))) {
         indent = depth;
@@ -80,6 +80,8 @@ QString tokenFault(const QString& text)
 {
     for (const QChar ch : text) {
         const ushort c = ch.unicode();
+        if (c > 0x20 && c < 0x7F && c != '=')
+            continue; // the common case: printable ASCII
         if (isLineBreak(c))
             return QStringLiteral("a line break");
         if (isControl(c))
@@ -142,12 +144,17 @@ QString layOut(const QString& raw)
         const int lf = raw.indexOf(QLatin1Char('\n'), start);
         const int end = lf < 0 ? raw.size() : lf;
         const QStringView written = QStringView(raw).mid(start, end - start);
-        line = written.toString();
         int indent = 0;
-        const int d = depthAfter(line, depth, indent);
-        if (indent > 0)
-            line.prepend(QString(2 * indent, QLatin1Char(' ')));
-        breakLine(line, d, out);
+        const int d = depthAfter(written, depth, indent);
+        if (2 * indent + written.size() <= 80) {
+            for (int i = 0; i < indent; ++i)
+                out += QLatin1String("  ");
+            out.append(written.data(), int(written.size()));
+        } else {
+            line = QString(2 * indent, QLatin1Char(' '));
+            line.append(written.data(), int(written.size()));
+            breakLine(line, d, out);
+        }
         if (lf < 0)
             break;
         out += QLatin1Char('\n');

@@ -49,12 +49,16 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
+        const int length = model.file.circuitFileContents().size();
+        const qint64 assembleMs = timer.elapsed();
+        timer.restart();
         model.file.writeCircuitFile(dir.filePath("tmp.in"));
         const qint64 ms = timer.elapsed();
         const qint64 peak = ZefTest::statusKb("VmHWM:");
         QVERIFY2(model.file.errors().isEmpty(), qPrintable(model.file.errors().join('|')));
         const qint64 size = QFileInfo(dir.filePath("tmp.in")).size();
         qInfo("solver input file of %d elements (%lld bytes): %lld ms (target < 100 ms)", count, size, ms);
+        qInfo("  (assembling the text alone: %lld ms, %d characters)", assembleMs, length);
         qInfo("memory: RSS before %lld kB, peak while writing %lld kB (%lld kB more)", rssBefore, peak, peak - rssBefore);
         QVERIFY2(ms < 1000, "ten times the target");
     }
