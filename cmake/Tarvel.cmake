@@ -87,8 +87,7 @@ function(tarvel_add_fuzz)
   target_compile_definitions(${F_NAME} PRIVATE
     TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}" TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzbin)
-  # Fuzzing keeps the fast unwinder: per input, the leaks it looks for are ours.
-  string(REPLACE "fast_unwind_on_malloc=0" "fast_unwind_on_malloc=1" env "${TARVEL_TEST_ENV};QT_LOGGING_RULES=*=false")
+  set(env "${TARVEL_TEST_ENV};QT_LOGGING_RULES=*=false")
   if(TARVEL_FUZZ)
     set(work ${CMAKE_BINARY_DIR}/fuzzwork/${F_NAME})
     add_test(NAME ${F_NAME}_fuzz COMMAND ${F_NAME}
