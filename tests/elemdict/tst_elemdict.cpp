@@ -458,7 +458,16 @@ private slots:
         QCOMPARE(nodesOf("e_ground.xce"), QStringLiteral("e_ground:x"));
         QCOMPARE(nodesOf("assign_power.tce"), QStringLiteral("power:p"));
         QCOMPARE(nodesOf("resistor.ece"), QStringLiteral("p:e n:e"));
-        QCOMPARE(nodesOf("connector_e.ece"), QStringLiteral("a:e b:e"));
+        // A connector is a junction: one terminal, so every wire drawn to it is one net.
+        int connectors = 0;
+        for (const QString& n : qAsConst(names)) {
+            if (!n.startsWith(QLatin1String("connector_")))
+                continue;
+            ++connectors;
+            QCOMPARE(nodesOf(qPrintable(n)).count(QLatin1Char(' ')), 0);
+        }
+        QCOMPARE(connectors, 3);
+        QCOMPARE(nodesOf("connector_d.dce"), QStringLiteral("a:d"));
         QCOMPARE(nodesOf("comparator.gme"), QStringLiteral("inp:e inn:e out:d"));
         for (const char* required : {"capacitor.ece", "inductor.ece", "vsrc_dc.ece", "vsrc_sin.ece",
                  "vsrc_pulse.ece", "isrc_dc.ece", "isrc_sin.ece", "isrc_pulse.ece", "diode.ece", "switch.ece",
