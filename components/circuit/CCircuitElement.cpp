@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -83,6 +84,10 @@ public:
     QHash<QObject*, QString> referenceNames;
     QSet<QString> orphanProperties;
     bool watchingCircuit = false;
+    // "Nodes" properties: blank names refused since the property editor last heard of
+    // it, and the name each held before it took one with inner white space.
+    QSet<QString> blankRefused;
+    QHash<QString, QString> nameBeforeSpaces;
 
     void updatePixmapAndNodes()
     {
@@ -279,6 +284,13 @@ void CCircuitElement::setFlip(EFlip flip)
 
 const QList<SCircuitElementProperty>& CCircuitElement::properties() const { return d->properties; }
 const QMap<QString, QVariant>& CCircuitElement::defaults() const { return d->defaults; }
+bool CCircuitElement::takeBlankRefusal(const QString& terminalName) { return d->blankRefused.remove(terminalName); }
+
+QString CCircuitElement::nameBeforeSpaces(const QString& terminalName) const
+{
+    return d->nameBeforeSpaces.value(terminalName);
+}
+
 int CCircuitElement::connectionCount() const { return d->connectionCount; }
 CCircuit* CCircuitElement::parentCCircuit() const { return d->parentCCircuit.data(); }
 int CCircuitElement::nodePropertyIndex(const QString& terminalName) const { return d->nodesIndex(terminalName); }
@@ -390,16 +402,19 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
     const QVariant old = p.value;
     ICircuitElementNode* terminal = group == NodesGroup ? elementNode(name) : nullptr;
     if (terminal && value.toString().trimmed().isEmpty()) {
-        // Terminals without a name would all share the empty one.
+        // Terminals without a name would all share the empty one. Any other name is
+        // accepted: terminals that share a name are one net.
         qWarning("A node name cannot be empty; '%s' keeps '%s'", qPrintable(name), qPrintable(old.toString()));
+        d->blankRefused.insert(name);
         return;
     }
-    if (terminal && !CCircuitNode::mayBear(terminal, value.toString())) {
-        // Another node of the circuit has that name: sharing it would join the two nets
-        // in the solver's eyes while the drawing keeps them apart.
-        qWarning("Node name '%s' is already used by another node of the circuit; '%s' keeps '%s'",
-                 qPrintable(value.toString()), qPrintable(name), qPrintable(old.toString()));
-        return;
+    if (terminal) {
+        // The name before one with inner white space, for the white-space rule to restore.
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        if (!value.toString().trimmed().contains(space))
+            d->nameBeforeSpaces.remove(name);
+        else if (!d->nameBeforeSpaces.contains(name))
+            d->nameBeforeSpaces.insert(name, old.toString());
     }
     p.value = value;
 

@@ -118,6 +118,7 @@ bool CCircuitSolver::makeConnection(ICircuitNode* first, ICircuitNode* second)
     const int count = b->elementNodeCount();
     for (int i = 0; i < count; ++i)
         a->addElementNode(b->elementNode(i));
+    d->circuit.nodeMerged(b, a);
     return true;
 }
 
@@ -263,11 +264,11 @@ ICircuitElementSymbol* CCircuitSolver::symbol(IElementDesc* desc)
 {
     if (!desc || !d->xmlUtils)
         return nullptr;
+    // A subcircuit's symbol belongs to its description and comes from the subcircuit
+    // plug-in; a symbol handed out here would be released by the caller.
+    if (desc->type() > ElementDescType::GeneralMixed)
+        return nullptr;
     const QString name = desc->completeName();
-    if (desc->type() > ElementDescType::GeneralMixed) { // subcircuits bring their own symbols
-        ICircuitElementSymbolLoader* loader = d->symbolLoaders.value(factoryKey(name));
-        return loader && loader != this ? loader->symbol(desc) : nullptr;
-    }
     SSymbolFileContent content;
     if (!CircuitSymbolFiles::read(d->xmlUtils, d->symbolFilesPath, name, this, content))
         return nullptr;

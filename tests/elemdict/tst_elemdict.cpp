@@ -228,6 +228,37 @@ private slots:
         QCOMPARE(m_dict->descCount(), 1);
     }
 
+    // A library file changed after it was indexed: the range now holds another entry.
+    // That description is refused with a warning naming the file, the file is indexed
+    // again, and the entry is found where it now is.
+    void staleIndexReindexes()
+    {
+        const QByteArray a = "ece name=A\nmainnodes: p n\nendece\n";
+        const QByteArray b = "ece name=B\nmainnodes: p n\nendece\n";
+        const QString path = writeFile(QStringLiteral("stale/ece.lib"), a + b);
+        m_dict->captureSnapshot(fixture(QStringLiteral("second/ece.lib")));
+        m_dict->captureSnapshot(path);
+        const int before = m_dict->snapshotCount();
+        writeFile(QStringLiteral("stale/ece.lib"), b + "ece name=Longer\nmainnodes: p n\nendece\n" + a);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path) +
+                                                              ".*changed since it was indexed.*B\\.ece.*A\\.ece"));
+        IElementDesc* d = m_dict->desc(QStringLiteral("A.ece"));
+        QVERIFY(d);
+        QCOMPARE(d->completeName(), QStringLiteral("A.ece"));
+        QCOMPARE(m_dict->descCount(), 1);
+        QCOMPARE(m_dict->snapshotCount(), before + 1);
+        QCOMPARE(m_dict->snapshot(0).fileName, fixture(QStringLiteral("second/ece.lib"))); // other files stay
+        IElementDesc* longer = m_dict->desc(QStringLiteral("Longer.ece"));
+        QVERIFY(longer);
+        QCOMPARE(longer->completeName(), QStringLiteral("Longer.ece"));
+
+        // An entry that is gone after the new index gives none.
+        writeFile(QStringLiteral("stale/ece.lib"), "ece name=C\nmainnodes: p n\nendece\n" + a);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("changed since it was indexed"));
+        QVERIFY(!m_dict->desc(QStringLiteral("B.ece")));
+        QCOMPARE(m_dict->descCount(), 2);
+    }
+
     void registration()
     {
         m_dict->captureSnapshot(fixture(QStringLiteral("ece.lib")));
