@@ -117,14 +117,64 @@ public:
         hotspot = h;
     }
 
+    // "Nodes" properties sit at the front of the list, newest first. Small elements
+    // are walked; past a few terminals, look-ups by name go through indexes built on
+    // first use and kept up to date while terminals are added (order k of a "Nodes"
+    // property: it sits at index nodesCount - 1 - k).
+    static constexpr int IndexFrom = 12;
+    int nodesCount = 0;
+    mutable bool indexed = false;
+    mutable QHash<QString, CCircuitElementNode*> terminalByName;
+    mutable QHash<QString, int> nodesOrder;
+
+    void buildIndex() const
+    {
+        terminalByName.clear();
+        nodesOrder.clear();
+        for (int i = terminals.count() - 1; i >= 0; --i) // the first of a name wins
+            terminalByName.insert(terminals.at(i)->nodeName(), terminals.at(i));
+        for (int i = nodesCount - 1, order = 0; i >= 0; --i, ++order) // the front one wins
+            nodesOrder.insert(properties.at(i).name, order);
+        indexed = true;
+    }
+
     int nodesIndex(const QString& terminalName) const
     {
-        for (int i = 0; i < properties.count(); ++i) {
-            const SCircuitElementProperty& p = properties.at(i);
-            if (p.group == NodesGroup && p.name == terminalName)
-                return i;
+        if (nodesCount <= IndexFrom) {
+            for (int i = 0; i < nodesCount; ++i)
+                if (properties.at(i).name == terminalName)
+                    return i;
+            return -1;
         }
-        return -1;
+        if (!indexed)
+            buildIndex();
+        const auto it = nodesOrder.constFind(terminalName);
+        return it == nodesOrder.constEnd() ? -1 : nodesCount - 1 - it.value();
+    }
+
+    CCircuitElementNode* terminalNamed(const QString& name) const
+    {
+        if (terminals.count() <= IndexFrom) {
+            for (CCircuitElementNode* t : terminals)
+                if (t->nodeName() == name)
+                    return t;
+            return nullptr;
+        }
+        if (!indexed)
+            buildIndex();
+        return terminalByName.value(name, nullptr);
+    }
+
+    void addTerminal(CCircuitElementNode* terminal, const QVariant& value)
+    {
+        terminals.append(terminal);
+        properties.prepend({terminal->nodeName(), NodesGroup, value});
+        if (indexed) {
+            if (!terminalByName.contains(terminal->nodeName()))
+                terminalByName.insert(terminal->nodeName(), terminal);
+            nodesOrder.insert(terminal->nodeName(), nodesCount);
+        }
+        ++nodesCount;
     }
 };
 
@@ -167,6 +217,8 @@ void CCircuitElement::setElementDesc(IElementDesc* desc)
         if (p.group == NodesGroup && names())
             names()->dropName(p.value.toString(), elementNode(p.name));
     d->properties.clear();
+    d->nodesCount = 0;
+    d->indexed = false;
     d->desc = desc;
     if (!desc)
         return;
@@ -227,15 +279,14 @@ void CCircuitElement::setSvgRenderer(QSvgRenderer* renderer)
 
 void CCircuitElement::addElementNode(CCircuitElementNode* terminal)
 {
-    if (!terminal || d->terminals.contains(terminal))
+    if (!terminal || terminal->parentElement() == this) // already one of ours
         return;
-    d->terminals.append(terminal);
     terminal->setParentElement(this);
     const QString base = terminal->nodeType() + QLatin1Char('$');
     CCircuitSolverComponent* service = names();
     INameService* ns = service ? service->nameService() : nullptr;
     const QString name = ns ? ns->generateName(base) : base;
-    d->properties.prepend({terminal->nodeName(), NodesGroup, QVariant(name)});
+    d->addTerminal(terminal, QVariant(name));
     if (ns)
         service->holdName(name, terminal);
     emit propertyConfigurationChanged();
@@ -246,12 +297,14 @@ void CCircuitElement::removeElementNode(CCircuitElementNode* terminal)
     if (!terminal)
         return;
     terminal->setParentElement(nullptr);
-    d->terminals.removeAll(terminal);
     const int index = d->nodesIndex(terminal->nodeName());
+    d->terminals.removeAll(terminal);
+    d->indexed = false;
     if (index >= 0) {
         if (names())
             names()->dropName(d->properties.at(index).value.toString(), terminal);
         d->properties.removeAt(index);
+        --d->nodesCount;
     }
     emit propertyConfigurationChanged();
 }
@@ -326,13 +379,7 @@ QStringList CCircuitElement::elementNodeNames()
     return result;
 }
 
-ICircuitElementNode* CCircuitElement::elementNode(QString name)
-{
-    for (CCircuitElementNode* t : qAsConst(d->terminals))
-        if (t->nodeName() == name)
-            return t;
-    return nullptr;
-}
+ICircuitElementNode* CCircuitElement::elementNode(QString name) { return d->terminalNamed(name); }
 
 int CCircuitElement::flip() { return d->flip; }
 int CCircuitElement::rotation() { return d->rotation; }
@@ -434,6 +481,8 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
             service->dropName(old.toString(), terminal);
         }
         emit nodeNameChanged(terminal, text);
+        if (terminal)
+            CCircuitNode::nameEdited(terminal, text);
         emit elementChanged();
     }
     emit propertyChanged(name);

@@ -53,6 +53,9 @@ public:
     {
         if (!properties)
             return -1;
+        // Elements of this model put their "Nodes" properties first and index them by name.
+        if (CCircuitElement* ce = qobject_cast<CCircuitElement*>(properties->containerObject()))
+            return ce->nodePropertyIndex(name);
         const int count = properties->propertyCount();
         for (int i = 0; i < count; ++i)
             if (properties->propertyName(i) == name)
@@ -143,10 +146,8 @@ void CCircuitNode::addElementNode(ICircuitElementNode* terminal)
                                   Q_ARG(ICircuitNode*, static_cast<ICircuitNode*>(this)));
     emit nodeChanged();
     emit elementNodeAdded(terminal);
-    if (ce)
-        connect(ce, &CCircuitElement::nodeNameChanged, this, &CCircuitNode::on_nodeNameChanged,
-                Qt::UniqueConnection);
-    else if (object)
+    // Elements of this model tell the nodes of a terminal directly (nameEdited).
+    if (!ce && object)
         connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), this,
                 SLOT(on_nodeNameChanged(ICircuitElementNode*, QString)), Qt::UniqueConnection);
 }
@@ -170,9 +171,7 @@ void CCircuitNode::removeElementNode(ICircuitElementNode* terminal)
     emit nodeChanged();
     emit elementNodeRemoved(terminal);
     // Keep following the element while another of its terminals stays joined.
-    if (ce && d->terminalsOf(element) == 0)
-        disconnect(ce, &CCircuitElement::nodeNameChanged, this, &CCircuitNode::on_nodeNameChanged);
-    else if (object && d->terminalsOf(element) == 0)
+    if (!ce && object && d->terminalsOf(element) == 0)
         disconnect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), this,
                    SLOT(on_nodeNameChanged(ICircuitElementNode*, QString)));
 
@@ -257,9 +256,16 @@ QString CCircuitNode::nodeName() { return d->nodeName; }
 int CCircuitNode::bendDistance() { return d->bendDistance; }
 QString CCircuitNode::nodeType() { return d->nodeType; }
 
+void CCircuitNode::nameEdited(ICircuitElementNode* terminal, const QString& name)
+{
+    const QList<CCircuitNode*> nodes = memberships().values(terminal);
+    for (CCircuitNode* node : nodes)
+        node->on_nodeNameChanged(terminal, name);
+}
+
 void CCircuitNode::on_nodeNameChanged(ICircuitElementNode* terminal, QString name)
 {
-    if (d->renaming || !d->terminals.contains(terminal))
+    if (d->renaming || !hasElementNode(terminal))
         return;
     d->renaming = true;
     const QList<ICircuitElementNode*> terminals = d->terminals;

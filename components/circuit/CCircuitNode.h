@@ -34,6 +34,9 @@ public:
     // Lets go of a terminal whose element is being destroyed, in every node holding it,
     // without renaming; a node left empty leaves its circuit and deletes itself later.
     static void detachTerminal(ICircuitElementNode* terminal);
+    // An element of this model reports that a terminal's "Nodes" value changed; every
+    // node holding the terminal follows.
+    static void nameEdited(ICircuitElementNode* terminal, const QString& name);
     // Tells the user that a blank node name was refused and which name stays.
     static void tellBlankNameRefused(const QString& property, const QString& owner, const QString& kept);
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).

@@ -10,6 +10,7 @@
 #include <IElementDescDict.h>
 #include <IXmlUtils.h>
 
+#include <QSet>
 #include <QSvgRenderer>
 
 class CCircuitSolverData
@@ -162,9 +163,10 @@ bool CCircuitSolver::disconnectElement(ICircuitElement* element)
     if (!belongs(element, circuit()))
         return false;
     const QStringList names = element->elementNodeNames();
-    QList<ICircuitElementNode*> terminals;
+    QSet<ICircuitElementNode*> terminals;
+    terminals.reserve(names.size());
     for (const QString& name : names)
-        terminals.append(element->elementNode(name));
+        terminals.insert(element->elementNode(name));
     NodePairs pairs;
     for (int i = 0; i < d->circuit.nodeCount(); ++i) {
         ICircuitNode* n = d->circuit.node(i);
