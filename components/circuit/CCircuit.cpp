@@ -318,6 +318,12 @@ void CCircuit::clearCircuit()
     // the end in the order their parent made them, which keeps large circuits linear.
     QList<QPointer<QObject>> doomed;
     doomed.reserve(d->nodes.count());
+    // The look-up sets keep their size while they empty one by one (no rehash at
+    // every shrink); they are cleared at the end.
+    d->nodeSet.reserve(d->nodeSet.size());
+    d->elementSet.reserve(d->elementSet.size());
+    d->recordedCaption.reserve(d->recordedCaption.size());
+    d->captionCount.reserve(d->captionCount.size());
     while (!d->nodes.isEmpty()) {
         ICircuitNode* n = d->nodes.first();
         QObject* object = n->containerObject();
