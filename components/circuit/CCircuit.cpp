@@ -3,6 +3,7 @@
 #include "CCircuitElement.h"
 #include "CCircuitNode.h"
 #include "CCircuitOutputVariable.h"
+#include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 
 #include <ICircuitSolver.h>
@@ -333,10 +334,15 @@ void CCircuit::clearCircuit()
             cn->releaseTerminals();
         doomed.append(object);
     }
+    CCircuitSolver* own = qobject_cast<CCircuitSolver*>(d->solver->containerObject());
     while (!d->elements.isEmpty()) {
         ICircuitElement* e = d->elements.first();
         QPointer<QObject> object = e->containerObject();
+        if (own)
+            own->setDeletingAtOnce(e);
         removeListedElement(e);
+        if (own)
+            own->setDeletingAtOnce(nullptr);
         delete object.data();
     }
     while (!d->outputVariables.isEmpty())

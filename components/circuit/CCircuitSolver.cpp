@@ -23,6 +23,7 @@ public:
     IDefaultPropertyManager* defaultPropertyManager = nullptr;
     QMap<QString, ICircuitElementFactory*> factories;
     QMap<QString, ICircuitElementSymbolLoader*> symbolLoaders;
+    ICircuitElement* deletingAtOnce = nullptr;
 };
 
 namespace
@@ -64,6 +65,8 @@ void CCircuitSolver::setDefaultPropertyManager(IDefaultPropertyManager* manager)
 {
     d->defaultPropertyManager = manager;
 }
+void CCircuitSolver::setDeletingAtOnce(ICircuitElement* element) { d->deletingAtOnce = element; }
+
 IDefaultPropertyManager* CCircuitSolver::defaultPropertyManager() const { return d->defaultPropertyManager; }
 
 CCircuit* CCircuitSolver::circuitObject() { return &d->circuit; }
@@ -254,7 +257,8 @@ bool CCircuitSolver::deleteElement(ICircuitElement* element)
         ICircuitElementFactory* f = d->factories.value(factoryKey(desc->completeName()));
         return f && f != this ? f->deleteElement(element) : false;
     }
-    if (object)
+    // The circuit being cleared deletes this element itself right after this.
+    if (object && d->deletingAtOnce != element)
         object->deleteLater();
     return object != nullptr;
 }
