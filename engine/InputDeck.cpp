@@ -1,6 +1,7 @@
 #include "InputDeck.h"
 #include "EngineText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -32,8 +33,11 @@ std::vector<LogicalLine> logicalLines(const std::string& text)
             if (lastWasComment) continue;
             if (out.empty()) throw InputError(number, "a continuation line follows no line");
             std::string rest = body.substr(1);
-            size_t strip = 0;
-            while (strip < rest.size() && strip < size_t(2 * (depth > 0 ? depth : 0)) && rest[strip] == ' ') ++strip;
+            // The writer puts "+", two blanks per level, then the piece, which starts
+            // with the blank the line was broken at: keep that one blank.
+            size_t blanks = 0;
+            while (blanks < rest.size() && rest[blanks] == ' ') ++blanks;
+            const size_t strip = blanks ? std::min(blanks - 1, size_t(2 * (depth > 0 ? depth : 0))) : 0;
             out.back().text += rest.substr(strip);
             continue;
         }

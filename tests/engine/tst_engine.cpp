@@ -40,6 +40,8 @@ private slots:
     void digitalWaveforms();
     void sweepRunsAndAppend();
     void initialSolutions();
+    void modelsSelectParameters_data();
+    void modelsSelectParameters();
     void badInput_data();
     void badInput();
     void everyElement_data();
@@ -53,6 +55,8 @@ void TestEngine::readerJoinsLines_data()
     QTest::newRow("continuation at depth 2") << QByteArray("begin_solve\n  begin_output\n    variables: a b\n+     c d\n  end_output\nend_solve\nend_cf\n")
                                             << QByteArray("begin_solve|begin_output|variables: a b c d|end_output|end_solve|end_cf");
     QTest::newRow("continuation at depth 0") << QByteArray("title: a long\n+ title\nend_cf\n") << QByteArray("title: a long title|end_cf");
+    QTest::newRow("continuation in a model text") << QByteArray("begin_circuit\n  emodel m\n  + type=diode\nend_circuit\nend_cf\n")
+                                                << QByteArray("begin_circuit|emodel m type=diode|end_circuit|end_cf");
     QTest::newRow("comments and their continuations") << QByteArray("# Header\n# SubCircuit: amp1 (amp.subckt) \n#  more\n\ntitle: t\nend_cf\n")
                                                      << QByteArray("title: t|end_cf");
     QTest::newRow("crlf and reading stops at end_cf") << QByteArray("title: t\r\nend_cf\r\ngarbage\n") << QByteArray("title: t|end_cf");
@@ -223,6 +227,41 @@ void TestEngine::initialSolutions()
     QVERIFY(std::fabs(down.last()[1] - std::exp(-1.0)) < 1e-3);
     const auto down2 = readRows(dir.path() + "/down2.dat");
     QVERIFY(std::fabs(down2.last()[1] - std::exp(-2.0)) < 1e-3);
+}
+
+void TestEngine::modelsSelectParameters_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<double>("vmid"); // divider of R1 = 1k and R2 at 1 V; < 0: an error
+    QTest::newRow("library default") << QByteArray() << QByteArray("name=R2") << 0.5;
+    QTest::newRow("model selected") << QByteArray("emodel r3k type=resistor r=3k") << QByteArray("name=R2 model=r3k") << 0.75;
+    QTest::newRow("line over model") << QByteArray("emodel r3k type=resistor r=3k") << QByteArray("name=R2 model=r3k r=1k") << 0.5;
+    QTest::newRow("model continued") << QByteArray("emodel r3k type=resistor\n+ r=3k") << QByteArray("name=R2 model=r3k") << 0.75;
+    QTest::newRow("model of another type") << QByteArray("emodel d type=diode is=1n") << QByteArray("name=R2 model=d") << -1.0;
+    QTest::newRow("unknown model") << QByteArray() << QByteArray("name=R2 model=none") << -1.0;
+}
+
+void TestEngine::modelsSelectParameters()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, element);
+    QFETCH(double, vmid);
+    QByteArray in = fixture("dc_sweep.in");
+    in.replace("  vary_parm v_of_Vin from 1 to 5 type=linear n_points=5\n", "");
+    in.replace("begin_circuit\n", "begin_circuit\n" + model + "\n");
+    in.replace("name=R2", element);
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    if (vmid < 0) {
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("model"), qPrintable(r.err));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const auto rows = readRows(dir.path() + "/sweep.dat");
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(std::fabs(rows[0][0] - vmid) < 1e-9);
 }
 
 void TestEngine::badInput_data()
