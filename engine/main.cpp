@@ -76,7 +76,7 @@ private:
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
-                 size_t from, size_t to, double shift, bool appendPoints);
+                 size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {});
     void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
 
     const InputDeck& m_deck;
@@ -208,7 +208,7 @@ bool Engine::methodYes(const BlockPlan& p, const std::string& key) const
 }
 
 void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
-                     size_t from, size_t to, double shift, bool appendPoints)
+                     size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid)
 {
     const auto& outs = p.block->outputs;
     std::map<std::string, std::vector<std::complex<double>>> cache;
@@ -218,7 +218,10 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
         if (!appendPoints || perOutput[o].empty()) perOutput[o].push_back(RunData());
         RunData& rd = perOutput[o].back();
         rd.values.resize(ob.variables.size());
-        for (size_t k = from; k < to && k < x.size(); ++k) rd.x.push_back(x[k] - shift);
+        if (!grid.empty())
+            for (double t : grid) rd.x.push_back(t - shift);
+        else
+            for (size_t k = from; k < to && k < x.size(); ++k) rd.x.push_back(x[k] - shift);
         for (size_t c = 0; c < ob.variables.size(); ++c) {
             std::string name;
             entryPart(ob.variables[c], name);
@@ -234,6 +237,17 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
                 it = cache.emplace(name, vals).first;
             }
             const auto& vals = it->second;
+            if (!grid.empty()) {
+                // Values at the grid times, interpolated between ngspice's points.
+                for (double t : grid) {
+                    size_t i = size_t(std::lower_bound(x.begin(), x.end(), t) - x.begin());
+                    if (i >= vals.size()) i = vals.size() - 1;
+                    if (i == 0 || x[i] == t) { rd.values[c].push_back(vals[i]); continue; }
+                    const double w = (t - x[i - 1]) / (x[i] - x[i - 1]);
+                    rd.values[c].push_back(vals[i - 1] + (vals[i] - vals[i - 1]) * w);
+                }
+                continue;
+            }
             const size_t end = x.empty() ? vals.size() : std::min(to, vals.size());
             for (size_t k = x.empty() ? 0 : from; k < end; ++k) rd.values[c].push_back(vals[k]);
         }
@@ -369,8 +383,10 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
             }
         }
         if (diff < norm) {
-            const size_t from = size_t(std::lower_bound(x.begin(), x.end(), b * (1 - 1e-12)) - x.begin());
-            collect(p, perOutput, x, from, x.size(), b, false);
+            // The last period on its own grid of ssw_ndiv steps.
+            std::vector<double> grid;
+            for (long k = 0; k <= long(ndiv); ++k) grid.push_back(b + period * double(k) / ndiv);
+            collect(p, perOutput, x, 0, x.size(), b, false, grid);
             lastValues();
             std::printf("progress: ssw converged after %ld periods\n", periods);
             return;

@@ -22,6 +22,19 @@ double at(const QVector<QVector<double>>& rows, double t, int col)
     return v;
 }
 
+// A solver input file of a header, circuit lines and one solve block.
+QByteArray deck(const QByteArray& globals, const QByteArray& circuit, const QByteArray& block)
+{
+    return "# Header\ntitle: t\n" + globals + "\n# CircuitBlock\nbegin_circuit\n" + circuit +
+           "end_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n" + block + "end_solve\n\nend_cf\n\n";
+}
+
+QByteArray output(const QByteArray& settings, const QByteArray& variables)
+{
+    return "  begin_output\n    filename=out.dat limit_lines=100000 append=no " + settings + "\n    variables: " + variables +
+           "\n  end_output\n";
+}
+
 bool hasNgspice() { return !QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(); }
 
 } // namespace
@@ -42,6 +55,7 @@ private slots:
     void initialSolutions();
     void modelsSelectParameters_data();
     void modelsSelectParameters();
+    void periodicAndSpectra();
     void badInput_data();
     void badInput();
     void everyElement_data();
@@ -262,6 +276,49 @@ void TestEngine::modelsSelectParameters()
     const auto rows = readRows(dir.path() + "/sweep.dat");
     QCOMPARE(rows.size(), 1);
     QVERIFY(std::fabs(rows[0][0] - vmid) < 1e-9);
+}
+
+void TestEngine::periodicAndSpectra()
+{
+    // A 50 Hz sine into an RC of 1 ms.
+    const QByteArray circuit = "  eelement type=vsrc_sin name=V p=in n=g\n  eelement type=resistor name=R p=in n=o\n"
+                               "  eelement type=capacitor name=C p=o n=g v0=2\n  refnode=g\n  outvar: vo=nodev_of_o\n";
+    const QByteArray globals = "greal f=50\ngreal tiny=1e-15\ngreal four=4\ngreal t5=100m\ngreal dt=20u\n";
+    const double gain = 1 / std::sqrt(1 + std::pow(2 * M_PI * 50 * 1e-3, 2));
+    QTemporaryDir dir;
+    // ssw: the last period, its time from 0 to the period.
+    EngineResult r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=ssw\n  method: ssw_frequency=f\n" +
+                                                              output("fourier=no output_hz=yes nyquist=no", "vo")));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    auto rows = readRows(dir.path() + "/out.dat");
+    QVERIFY(rows.size() > 50);
+    double peak = 0;
+    for (const auto& row : rows) peak = std::max(peak, std::fabs(row[1]));
+    QVERIFY(std::fabs(rows.first()[0]) < 1e-6 && std::fabs(rows.last()[0] - 0.02) < 1e-9);
+    QVERIFY2(std::fabs(peak - gain) < 5e-3, qPrintable(QString::number(peak)));
+    // ssw that cannot converge within its budget.
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=ssw\n  method: ssw_frequency=f\n  method: ssw_norm=tiny\n"
+                                                    "  method: ssw_itmax_newton=four\n" +
+                                                    output("fourier=no output_hz=yes nyquist=no", "vo")));
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("did not converge within 4 periods"), qPrintable(r.err));
+    // Fourier lines of a transient: the fundamental of the steady part, no other harmonics.
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=trns\n  method: t_end=t5\n  method: delt_max=dt\n" +
+                                                    output("fourier=yes output_hz=yes nyquist=no\n    control: out_tstart=0.06 out_tend=0.1 n_fourier=3", "vo")));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    rows = readRows(dir.path() + "/out.dat");
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2][0], 2.0);
+    QVERIFY2(std::fabs(rows[2][1] - gain) < 5e-3, qPrintable(QString::number(rows[2][1])));
+    QVERIFY(std::fabs(rows[1][1]) < 5e-3 && std::fabs(rows[3][1]) < 5e-3);
+    // Start-up: the capacitor held at its start-up value, set_stparm over the library's.
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=startup\n  set_stparm v0_of_C=3\n" +
+                                                    output("fourier=no output_hz=yes nyquist=no", "vo")));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    rows = readRows(dir.path() + "/out.dat");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].size(), 1);
+    QVERIFY(std::fabs(rows[0][0] - 3) < 1e-9);
 }
 
 void TestEngine::badInput_data()
