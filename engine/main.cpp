@@ -59,6 +59,7 @@ struct BlockPlan {
     std::vector<std::vector<std::pair<std::pair<std::string, std::string>, std::string>>> sweepPoints;
     std::vector<double> frequencies;
     std::string acCommand; // native sweep, when the form allows it
+    bool keepSolution = false; // a solution output, or a later block starts from this one
 };
 
 class Engine {
@@ -273,6 +274,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         if (!m_sim.load(lines, err)) throw RunFailure("ngspice refused the circuit: " + err);
     };
     auto lastValues = [&]() {
+        if (!p.keepSolution) return;
         solution = m_sim.lastValues();
         solution.erase("time");
         solution.erase("frequency");
@@ -522,6 +524,12 @@ int main(int argc, char** argv)
         Engine engine(deck, tr, sim);
         std::vector<BlockPlan> plans;
         for (size_t i = 0; i < deck.blocks.size(); ++i) plans.push_back(engine.plan(deck.blocks[i], int(i + 1)));
+        for (size_t i = 0; i < plans.size(); ++i) {
+            for (const auto& ob : deck.blocks[i].outputs)
+                if (!ob.variables.empty() && ob.variables.back() == "solution") plans[i].keepSolution = true;
+            for (size_t j = i + 1; j < plans.size(); ++j)
+                if (deck.blocks[j].initialSol == "previous") plans[i].keepSolution = true;
+        }
         for (const auto& n : deck.notes) std::printf("note: %s\n", n.c_str());
         if (printNetlist) {
             RunSettings rs;
