@@ -257,7 +257,7 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
         deck.realtime = true;
         deck.notes.push_back("the realtime flag of the circuit block is not used");
     }
-    std::set<std::string> names;
+    deck.elements.reserve(lines.size() - i);
     for (++i; i < lines.size(); ++i) {
         const std::string& t = lines[i].text;
         const int ln = lines[i].line;
@@ -294,7 +294,6 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
                 from = 4;
             }
             el.props = keyValues(tok, from, ln);
-            if (!names.insert(el.name).second) throw InputError(ln, "the element name " + el.name + " is used twice");
             deck.elements.push_back(std::move(el));
         } else if (startsWith(t, "refnode=")) {
             deck.refNode = t.substr(8);

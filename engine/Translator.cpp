@@ -83,6 +83,9 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
     // Nodes first: every terminal property names a node.
     int nodeCount = 0, digitalCount = 0;
     m_elements.reserve(deck.elements.size());
+    m_byName.reserve(deck.elements.size());
+    m_byId.reserve(deck.elements.size());
+    m_nodes.reserve(deck.elements.size());
     for (const auto& el : deck.elements) {
         const std::string libType = libTypeOfPrefix(el.prefix);
         Element e{&el, lib.find(libType, el.type), nullptr, nullptr, "e" + std::to_string(m_elements.size() + 1), {}, {}};
@@ -134,7 +137,8 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
                 if (!t.aux) throw InputError(el.line, "the terminal " + t.name + " of " + el.name + " is not connected");
                 e.nodes[t.name] = "null";
             }
-        m_byName[el.name] = m_elements.size();
+        if (!m_byName.emplace(el.name, m_elements.size()).second)
+            throw InputError(el.line, "the element name " + el.name + " is used twice");
         m_byId[e.id] = m_elements.size();
         m_elements.push_back(std::move(e));
     }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,10 @@ private:
 
     const InputDeck& m_deck;
     std::vector<Element> m_elements;
-    std::map<std::string, size_t> m_byName;
-    std::map<std::string, Node> m_nodes;       // user node -> ngspice
-    std::map<std::string, std::string> m_back; // ngspice node -> user node
-    std::map<std::string, size_t> m_byId;
+    std::unordered_map<std::string, size_t> m_byName;
+    std::unordered_map<std::string, Node> m_nodes;       // user node -> ngspice
+    std::unordered_map<std::string, std::string> m_back; // ngspice node -> user node
+    std::unordered_map<std::string, size_t> m_byId;
     mutable std::set<std::pair<size_t, std::string>> m_senses;
     mutable std::set<std::string> m_digitalProbes;
     std::map<std::string, std::string> m_outvars; // name -> expression
