@@ -27,7 +27,8 @@ namespace {
 
 const char* kMarker = "TARVEL: Program completed";
 
-// Time spent inside ngspice's loading and analyses; the rest of the run is the engine's own.
+// Time spent inside ngspice (start, loading, analyses, vector expressions); the rest of
+// the run is the engine's own.
 double g_spiceSeconds = 0;
 struct SpiceClock {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
@@ -233,7 +234,7 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
                 std::string err;
                 const std::string expr = m_tr.outvarExpression(name, ob.line);
                 if (expr == "0") vals.assign(std::max<size_t>(x.size(), 1), 0.0);
-                else if (!m_sim.evaluate(expr, vals, err))
+                else if (SpiceClock clock; !m_sim.evaluate(expr, vals, err))
                     throw RunFailure("the output variable " + name + " cannot be read: " + err);
                 it = cache.emplace(name, vals).first;
             }
@@ -538,7 +539,9 @@ int main(int argc, char** argv)
             return 0;
         }
         std::string err;
-        if (!sim.start(err)) {
+        bool started_ok;
+        { SpiceClock clock; started_ok = sim.start(err); }
+        if (!started_ok) {
             std::fprintf(stderr, "error: %s\n", err.c_str());
             return 1;
         }
