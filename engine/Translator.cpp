@@ -428,6 +428,7 @@ std::string Translator::finishExpression(std::string expr) const
 std::vector<std::string> Translator::netlist(const RunSettings& run) const
 {
     std::vector<std::string> lines;
+    lines.reserve(m_elements.size() * 2 + m_powerLines.size() + run.solution.size() + 16);
     lines.push_back("* tarvel circuit");
     for (const auto& e : m_elements) {
         const auto& tmpl = (run.analysis == "startup" && !e.table->startup.empty()) ? e.table->startup : e.table->net;
