@@ -296,9 +296,9 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
             el.props = keyValues(tok, from, ln);
             deck.elements.push_back(std::move(el));
         } else if (startsWith(t, "refnode=")) {
-            deck.refNode = t.substr(8);
+            deck.refNodes.insert(t.substr(8));
         } else if (startsWith(t, "x_refnode=")) {
-            deck.xRefNode = t.substr(10);
+            deck.refNodes.insert(t.substr(10));
         } else if (w == "assign_power") {
             std::string k, v;
             if (tok.size() != 2 || !splitKeyValue(tok[1], k, v) || k.empty() || !startsWith(v, "power_of_") || v.size() == 9)

@@ -1,6 +1,7 @@
 // The solver input file "tmp.in" as the engine reads it.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,9 @@ struct InputDeck {
     bool realtime = false;
     std::vector<ModelText> models;
     std::vector<ElementLine> elements;
-    std::string refNode, xRefNode;
+    // Nodes of every refnode= and x_refnode= line (inlined subcircuits add their own):
+    // all of them are the reference.
+    std::set<std::string> refNodes;
     std::vector<PowerAssign> powers;
     std::vector<OutVar> outvars;
     std::vector<SolveBlock> blocks;

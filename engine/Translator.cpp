@@ -115,7 +115,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
                 if (it == m_nodes.end()) {
                     Node n;
                     n.kind = kind;
-                    if (v == deck.refNode || v == deck.xRefNode) n.ng = "0";
+                    if (deck.refNodes.count(v)) n.ng = "0";
                     else if (kind == 'd') n.ng = "d" + std::to_string(++digitalCount);
                     else n.ng = "n" + std::to_string(++nodeCount);
                     if (kind == 'd' && n.ng == "0")

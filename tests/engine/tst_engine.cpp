@@ -56,8 +56,8 @@ private slots:
     void modelsSelectParameters_data();
     void modelsSelectParameters();
     void periodicAndSpectra();
-    void badInput_data();
-    void badInput();
+    void inputChecks_data();
+    void inputChecks();
     void everyElement_data();
     void everyElement();
 };
@@ -321,7 +321,7 @@ void TestEngine::periodicAndSpectra()
     QVERIFY(std::fabs(rows[0][0] - 3) < 1e-9);
 }
 
-void TestEngine::badInput_data()
+void TestEngine::inputChecks_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
@@ -344,11 +344,15 @@ void TestEngine::badInput_data()
                                                 << "degenerate form";
     QTest::newRow("unknown output entry") << QByteArray("variables: vout ir") << QByteArray("variables: vout nothere") << 2
                                           << "nothere is not defined";
+    QTest::newRow("subcircuit reference") << QByteArray("  refnode=gnd$0")
+                                          << QByteArray("# SubCircuit: sub1 (sub.subckt) \n"
+                                                        "  eelement type=resistor name=Rs p=Out n=sgnd\n  refnode=sgnd\n  refnode=gnd$0")
+                                          << 0 << "";
     QTest::newRow("bad number") << QByteArray("type=capacitor name=C$1") << QByteArray("type=capacitor name=C$1 c=1x") << 2
                                 << "undefined global \"1x\"";
 }
 
-void TestEngine::badInput()
+void TestEngine::inputChecks()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
@@ -361,7 +365,7 @@ void TestEngine::badInput()
     const EngineResult r = runEngine(dir.path(), in);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    QCOMPARE(r.out.contains("TARVEL: Program completed"), exitCode == 0);
 }
 
 // Every element that writes a line, alone in a small circuit that drives its inputs.
