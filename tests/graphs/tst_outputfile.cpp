@@ -1,0 +1,48 @@
+// The solver output file reader: lines, blank lines, tokens and numbers.
+#include "SolverOutputFile.h"
+
+#include <QtTest>
+
+class TestOutputFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsNumbersAsToDouble_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        const QList<QByteArray> tokens{"1",     "-2.5",  "+3e2",  ".5",  "5.",   "1e-300", "2.5E+3", "\r7\r",
+                                       "1e",    "x",     "1,5",   "--1", "+-1",  "",       "0x10",   "1e400",
+                                       "\t4\t", "1 ",    "-.5e1", "inf", "-INF", "12abc",  "\xa0" "8"};
+        for (const QByteArray& t : tokens)
+            QTest::newRow(t.toPercentEncoding().constData()) << t;
+    }
+    void readsNumbersAsToDouble()
+    {
+        QFETCH(QByteArray, token);
+        bool ok = false;
+        double expected = QString::fromLatin1(token).toDouble(&ok);
+        if (!ok)
+            expected = 0.0;
+        QCOMPARE(SolverOutputFile::toNumber(token.constData(), token.constData() + token.size()), expected);
+    }
+
+    void countsColumnsAndLines()
+    {
+        SolverOutputFile f;
+        f.setBytes("\n  1  2 3\n4\n\n5 6 7 8\n");
+        QCOMPARE(f.columnCount(), 3);
+        QCOMPARE(f.dataLineCount(), 3);
+        QCOMPARE(f.breaks(), (QList<int>{0, 3, 5}));
+        const auto cols = f.columns({2, 0, 3});
+        QCOMPARE(cols.at(0), (QVector<double>{3, 0, 7}));
+        QCOMPARE(cols.at(1), (QVector<double>{1, 4, 5}));
+        QCOMPARE(cols.at(2), (QVector<double>{0, 0, 8}));
+        f.setBytes(QByteArray());
+        QCOMPARE(f.dataLineCount(), 0);
+        QCOMPARE(f.breaks(), QList<int>{0});
+    }
+};
+
+QTEST_MAIN(TestOutputFile)
+#include "tst_outputfile.moc"
