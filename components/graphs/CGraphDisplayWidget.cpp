@@ -467,8 +467,13 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     if (yLeftNames.size() != yLeft.size() || yRightNames.size() != yRight.size()
         || (yLeft.isEmpty() && yRight.isEmpty()) || x.column < 0)
         return;
+    // One pass over the file gives the lines, the runs and the values of every
+    // asked column (X first).
+    QVector<int> wanted{x.column};
+    for (const AxisInfo& info : yLeft + yRight)
+        wanted.append(info.column);
     SolverOutputFile file;
-    if (!file.load(fileName) || file.dataLineCount() == 0)
+    if (!file.load(fileName, wanted) || file.dataLineCount() == 0)
         return;
     const int columnCount = file.columnCount();
     // An X column the first data line does not hold cannot give the X values.
@@ -480,17 +485,19 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
         TarvelCurve* curve;
         AxisInfo info;
         bool left;
+        int valueIndex; // into file.columns()
     };
     QList<NewCurve> made;
+    int valueIndex = 1;
     auto make = [&](const QList<AxisInfo>& infos, const QStringList& names, bool left) {
-        for (int i = 0; i < infos.size(); ++i) {
+        for (int i = 0; i < infos.size(); ++i, ++valueIndex) {
             const AxisInfo& info = infos.at(i);
             if (info.column < 0 || info.column >= columnCount)
                 continue;
             auto* c = new TarvelCurve(file.breaks(), d);
             c->setTitle(d->graphCount == 0 ? names.at(i)
                                            : QStringLiteral("%1 (%2)").arg(names.at(i)).arg(d->graphCount));
-            made.append({c, info, left});
+            made.append({c, info, left, valueIndex});
         }
     };
     make(yLeft, yLeftNames, true);
@@ -498,11 +505,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     if (made.isEmpty())
         return;
 
-    // Values: one pass over the file for X and every new curve.
-    QVector<int> wanted{x.column};
-    for (const NewCurve& n : qAsConst(made))
-        wanted.append(n.info.column);
-    QVector<QVector<double>> values = file.columns(wanted);
+    QVector<QVector<double>> values = file.columns();
     QVector<double> xs = values.at(0);
     for (double& v : xs)
         v = x.a * v + x.b;
@@ -516,7 +519,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
 
     for (int k = 0; k < made.size(); ++k) {
         const NewCurve& n = made.at(k);
-        QVector<double>& ys = values[k + 1];
+        QVector<double>& ys = values[n.valueIndex];
         for (double& v : ys)
             v = n.info.a * v + n.info.b;
         n.curve->setSamples(xs, ys);

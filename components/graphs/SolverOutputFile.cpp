@@ -25,103 +25,131 @@ inline bool lowerEquals(const char* p, const char* end, const char* word)
 }
 } // namespace
 
-bool SolverOutputFile::load(const QString& fileName)
+bool SolverOutputFile::load(const QString& fileName, const QVector<int>& wanted)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    setBytes(file.readAll());
+    // One read into a buffer of the file's size (a device of unknown size is
+    // read to its end). Not mapped: a file cut short by its writer while mapped
+    // would end the program.
+    const qint64 fileSize = file.size();
+    QByteArray bytes;
+    if (fileSize > 0 && fileSize < qint64(INT_MAX)) {
+        bytes.resize(int(file.size()));
+        bytes.resize(int(qMax<qint64>(0, file.read(bytes.data(), bytes.size()))));
+    } else {
+        bytes = file.readAll();
+    }
+    read(bytes, wanted);
     return true;
 }
 
-void SolverOutputFile::setBytes(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    m_bytes = nul < 0 ? bytes : bytes.left(nul);
-    scan();
-}
-
-void SolverOutputFile::scan()
+void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)
 {
     m_breaks.clear();
-    m_lineStarts.clear();
     m_columnCount = 0;
     m_dataLines = 0;
-    const char* data = m_bytes.constData();
-    const int size = m_bytes.size();
+    m_columns = QVector<QVector<double>>(wanted.size());
+
+    const char* data = bytes.constData();
+    const void* nul = std::memchr(data, '\0', size_t(bytes.size()));
+    const int size = nul ? int(static_cast<const char*>(nul) - data) : bytes.size();
+
+    int wantedLast = -1;
+    for (int c : wanted)
+        wantedLast = qMax(wantedLast, c);
+    // The arrays take one entry per line and are cut to the data lines at the end.
+    int lines = 1;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(data + size - p))));
+         ++p)
+        ++lines;
+    QVector<double*> outs(wanted.size());
+    for (int w = 0; w < m_columns.size(); ++w) {
+        m_columns[w].resize(lines);
+        outs[w] = m_columns[w].data();
+    }
+    // Tokens read per line: up to the last wanted column the first data line holds.
+    int last = -1;
+    QVector<double> tokenArray;
+    double* tokens = nullptr;
+    const int* wantedColumns = wanted.constData();
+    const int wantedCount = wanted.size();
+
     int line = 0;
-    int pos = 0;
-    // The part after the last line feed is a line of its own (empty when the file
-    // ends with one).
+    const char* pos = data;
+    const char* const stop = data + size;
+    // The part after the last line feed is a line of its own (empty when the
+    // text ends with one).
     while (true) {
-        const void* nl = std::memchr(data + pos, '\n', size_t(size - pos));
-        const int end = nl ? int(static_cast<const char*>(nl) - data) : size;
-        bool blank = true;
-        for (int i = pos; i < end; ++i)
-            if (!isSpace(uchar(data[i]))) {
-                blank = false;
-                break;
-            }
-        if (blank) {
+        const char* p = pos;
+        while (p < stop && *p != '\n' && isSpace(uchar(*p)))
+            ++p;
+        const char* end;
+        if (p == stop || *p == '\n') {
             m_breaks.append(line);
+            end = p;
         } else {
-            if (m_lineStarts.isEmpty()) {
-                for (int i = pos; i < end;) {
-                    while (i < end && data[i] == ' ')
-                        ++i;
-                    if (i == end)
+            if (m_dataLines == 0) {
+                // Tokens split at spaces only.
+                const void* nl = std::memchr(pos, '\n', size_t(stop - pos));
+                const char* lineEnd = nl ? static_cast<const char*>(nl) : stop;
+                for (p = pos; p < lineEnd;) {
+                    while (p < lineEnd && *p == ' ')
+                        ++p;
+                    if (p == lineEnd)
                         break;
                     ++m_columnCount;
-                    while (i < end && data[i] != ' ')
-                        ++i;
+                    while (p < lineEnd && *p != ' ')
+                        ++p;
                 }
+                last = qMin(wantedLast, m_columnCount - 1);
+                tokenArray.resize(last + 1);
+                tokens = tokenArray.data();
             }
-            m_lineStarts.append(pos);
+            int k = 0;
+            p = pos;
+            while (k <= last) {
+                while (p < stop && *p == ' ')
+                    ++p;
+                if (p == stop || *p == '\n')
+                    break;
+                p = readToken(p, stop, tokens[k++]);
+            }
+            for (; k <= last; ++k)
+                tokens[k] = 0.0;
+            for (int w = 0; w < wantedCount; ++w) {
+                const int c = wantedColumns[w];
+                outs[w][m_dataLines] = c >= 0 && c <= last ? tokens[c] : 0.0;
+            }
+            ++m_dataLines;
+            const void* nl = std::memchr(p, '\n', size_t(stop - p));
+            end = nl ? static_cast<const char*>(nl) : stop;
         }
         ++line;
-        if (!nl)
+        if (end == stop)
             break;
         pos = end + 1;
     }
-    m_dataLines = m_lineStarts.size();
+    for (QVector<double>& v : m_columns)
+        v.resize(m_dataLines);
 }
 
-QVector<QVector<double>> SolverOutputFile::columns(const QVector<int>& wanted) const
+const char* SolverOutputFile::readToken(const char* t, const char* stop, double& value)
 {
-    QVector<QVector<double>> out(wanted.size());
-    int last = -1;
-    for (int c : wanted)
-        last = qMax(last, c);
-    for (QVector<double>& v : out)
-        v.resize(m_dataLines);
-    if (last < 0)
-        return out;
-    // Each line's tokens up to the last asked column, then spread to the arrays.
-    QVector<double> tokens(last + 1);
-    const char* data = m_bytes.constData();
-    const int size = m_bytes.size();
-    for (int l = 0; l < m_dataLines; ++l) {
-        const int start = m_lineStarts.at(l);
-        const void* nl = std::memchr(data + start, '\n', size_t(size - start));
-        const char* end = nl ? static_cast<const char*>(nl) : data + size;
-        const char* p = data + start;
-        int k = 0;
-        while (k <= last) {
-            while (p < end && *p == ' ')
-                ++p;
-            if (p == end)
-                break;
-            const char* t = p;
-            while (p < end && *p != ' ')
-                ++p;
-            tokens[k++] = toNumber(t, p);
-        }
-        for (; k <= last; ++k)
-            tokens[k] = 0.0;
-        for (int w = 0; w < wanted.size(); ++w)
-            out[w][l] = wanted.at(w) >= 0 ? tokens.at(wanted.at(w)) : 0.0;
+    // Plain numbers straight from the buffer; anything else by the full rules.
+    const char c = *t;
+    const bool digitNext = t + 1 < stop && ((t[1] >= '0' && t[1] <= '9') || t[1] == '.');
+    if ((c >= '0' && c <= '9') || c == '.' || (c == '-' && digitNext)) {
+        const auto r = std::from_chars(t, stop, value, std::chars_format::general);
+        if (r.ec == std::errc() && (r.ptr == stop || *r.ptr == ' ' || *r.ptr == '\n'))
+            return r.ptr;
     }
-    return out;
+    const char* e = t;
+    while (e < stop && *e != ' ' && *e != '\n')
+        ++e;
+    value = toNumber(t, e);
+    return e;
 }
 
 double SolverOutputFile::toNumber(const char* begin, const char* end)

@@ -9,10 +9,11 @@
 class SolverOutputFile
 {
 public:
-    // Reads the file into memory; false when it cannot be opened.
-    bool load(const QString& fileName);
-    // Takes the bytes up to the first NUL.
-    void setBytes(const QByteArray& bytes);
+    // Reads the file and, in the same pass, the values of the wanted columns;
+    // false when it cannot be opened.
+    bool load(const QString& fileName, const QVector<int>& wanted = {});
+    // The same over bytes (taken up to the first NUL).
+    void read(const QByteArray& bytes, const QVector<int>& wanted = {});
 
     // Line numbers of the blank lines (among all lines), ascending.
     const QList<int>& breaks() const { return m_breaks; }
@@ -20,18 +21,18 @@ public:
     int columnCount() const { return m_columnCount; }
     int dataLineCount() const { return m_dataLines; }
 
-    // One array per asked column, one value per data line. A token that is not a
-    // number, and a token that a line lacks, read as 0.0.
-    QVector<QVector<double>> columns(const QVector<int>& wanted) const;
+    // One array per wanted column, one value per data line. A token that is not a
+    // number, a token that a line lacks and a negative column read as 0.0.
+    const QVector<QVector<double>>& columns() const { return m_columns; }
 
     // The number of a token as QString::toDouble reads it, 0.0 when it is none.
     static double toNumber(const char* begin, const char* end);
 
 private:
-    void scan();
-    QByteArray m_bytes;
+    // Reads the token at t (ended by a space, a line feed or stop); returns its end.
+    static const char* readToken(const char* t, const char* stop, double& value);
     QList<int> m_breaks;
-    QVector<int> m_lineStarts; // start of each data line
+    QVector<QVector<double>> m_columns;
     int m_columnCount = 0;
     int m_dataLines = 0;
 };

@@ -87,43 +87,34 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
 
 namespace
 {
-// The points of one pixel column, in the order they were met.
+// The points of one pixel column, in the order they were met: the first, the
+// lowest, the highest and the last. Values are compared as the axis maps them
+// (untransformed when the map is linear, which keeps their order).
 struct Column
 {
     double key = 0;
-    QPointF first, low, high, last;
-    int lowAt = 0, highAt = 0;
+    int first = 0, low = 0, high = 0, last = 0;
+    double lowY = 0, highY = 0;
     bool used = false;
 
-    void start(double k, const QPointF& p, int i)
+    void start(double k, int i, double y)
     {
         key = k;
-        first = low = high = last = p;
-        lowAt = highAt = i;
+        first = low = high = last = i;
+        lowY = highY = y;
         used = true;
     }
-    void add(const QPointF& p, int i)
+    void add(int i, double y)
     {
-        if (p.y() < low.y()) {
-            low = p;
-            lowAt = i;
+        if (y < lowY) {
+            lowY = y;
+            low = i;
         }
-        if (p.y() > high.y()) {
-            high = p;
-            highAt = i;
+        if (y > highY) {
+            highY = y;
+            high = i;
         }
-        last = p;
-    }
-    void flush(QPolygonF& out) const
-    {
-        auto push = [&out](const QPointF& p) {
-            if (out.isEmpty() || out.last() != p)
-                out.append(p);
-        };
-        push(first);
-        push(lowAt <= highAt ? low : high);
-        push(lowAt <= highAt ? high : low);
-        push(last);
+        last = i;
     }
 };
 } // namespace
@@ -138,39 +129,48 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     const auto* arrays = dynamic_cast<const QwtPointArrayData*>(series);
     const double* xs = arrays ? arrays->xData().constData() : nullptr;
     const double* ys = arrays ? arrays->yData().constData() : nullptr;
-    Column column;
-    for (int i = from; i <= to; ++i) {
-        double x, y;
-        if (xs) {
-            x = xs[i];
-            y = ys[i];
-        } else {
-            const QPointF s = series->sample(size_t(i));
-            x = s.x();
-            y = s.y();
-        }
-        double px = xMap.transform(x);
-        double py = yMap.transform(y);
-        if (!std::isfinite(px) || !std::isfinite(py))
-            continue;
-        double key;
+    auto sample = [&](int i) { return xs ? QPointF(xs[i], ys[i]) : series->sample(size_t(i)); };
+    const bool linearY = !yMap.transformation();
+
+    auto device = [&](int i) {
+        const QPointF s = sample(i);
+        double px = xMap.transform(s.x());
+        double py = yMap.transform(s.y());
         if (align) {
             px = qRound(px);
             py = qRound(py);
-            key = px;
-        } else {
-            key = std::floor(px);
         }
-        const QPointF p(px, py);
+        return QPointF(px, py);
+    };
+    auto push = [&out](const QPointF& p) {
+        if (out.isEmpty() || out.last() != p)
+            out.append(p);
+    };
+    Column column;
+    auto flush = [&]() {
+        push(device(column.first));
+        push(device(qMin(column.low, column.high)));
+        push(device(qMax(column.low, column.high)));
+        push(device(column.last));
+    };
+    for (int i = from; i <= to; ++i) {
+        const QPointF s = sample(i);
+        const double px = xMap.transform(s.x());
+        double y = s.y();
+        if (!linearY)
+            y = yMap.transform(y);
+        if (!std::isfinite(px) || !std::isfinite(y))
+            continue;
+        const double key = align ? double(qRound(px)) : std::floor(px);
         if (column.used && column.key == key) {
-            column.add(p, i);
+            column.add(i, y);
         } else {
             if (column.used)
-                column.flush(out);
-            column.start(key, p, i);
+                flush();
+            column.start(key, i, y);
         }
     }
     if (column.used)
-        column.flush(out);
+        flush();
     return out;
 }

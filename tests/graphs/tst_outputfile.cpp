@@ -30,15 +30,18 @@ private slots:
     void countsColumnsAndLines()
     {
         SolverOutputFile f;
-        f.setBytes("\n  1  2 3\n4\n\n5 6 7 8\n");
+        f.read("\n  1  2 3\n4\n\n5 6 7 8\n", {2, 0, 3, -1, 1000000000});
         QCOMPARE(f.columnCount(), 3);
         QCOMPARE(f.dataLineCount(), 3);
         QCOMPARE(f.breaks(), (QList<int>{0, 3, 5}));
-        const auto cols = f.columns({2, 0, 3});
+        const auto cols = f.columns();
         QCOMPARE(cols.at(0), (QVector<double>{3, 0, 7}));
         QCOMPARE(cols.at(1), (QVector<double>{1, 4, 5}));
-        QCOMPARE(cols.at(2), (QVector<double>{0, 0, 8}));
-        f.setBytes(QByteArray());
+        // Columns beyond the first line's count read 0.0, whatever later lines hold.
+        QCOMPARE(cols.at(2), (QVector<double>{0, 0, 0}));
+        QCOMPARE(cols.at(3), (QVector<double>{0, 0, 0}));
+        QCOMPARE(cols.at(4), (QVector<double>{0, 0, 0}));
+        f.read(QByteArray());
         QCOMPARE(f.dataLineCount(), 0);
         QCOMPARE(f.breaks(), QList<int>{0});
     }
