@@ -37,12 +37,18 @@ private slots:
             f.write(bytes);
         }
 
-        // Reading: the whole file, its lines and the values of two columns.
+        // Reading: the whole file, its lines and the values of two columns (the
+        // best of three reads).
         QElapsedTimer timer;
-        timer.start();
         SolverOutputFile file;
-        QVERIFY(file.load(path, {0, 1}));
-        const qint64 readMs = timer.elapsed();
+        qint64 readMs = -1;
+        for (int i = 0; i < 3; ++i) {
+            timer.restart();
+            QVERIFY(file.load(path, {0, 1}));
+            const qint64 ms = timer.elapsed();
+            qInfo("  read %d: %lld ms", i + 1, ms);
+            readMs = readMs < 0 ? ms : qMin(readMs, ms);
+        }
         const QVector<QVector<double>> columns = file.columns();
         QCOMPARE(file.dataLineCount(), count);
 
