@@ -135,9 +135,77 @@ void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)
         v.resize(m_dataLines);
 }
 
+namespace
+{
+inline bool isDigit(char c) { return unsigned(c - '0') < 10; }
+
+// Decimal numbers of at most 15 significant digits and a power of ten up to 22
+// are exact as one multiplication or division of two exact doubles, which rounds
+// once, as a full conversion does. Sets end to the first character after the
+// number; false for any other form.
+bool shortDecimal(const char* p, const char* stop, double& value, const char*& end)
+{
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    quint64 mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    bool any = false;
+    for (; p < stop && isDigit(*p); ++p, any = true) {
+        if (significant < 19) {
+            mantissa = mantissa * 10 + quint64(*p - '0');
+            significant += mantissa != 0;
+        } else {
+            ++exponent;
+        }
+    }
+    if (p < stop && *p == '.') {
+        for (++p; p < stop && isDigit(*p); ++p, any = true) {
+            if (significant < 19) {
+                mantissa = mantissa * 10 + quint64(*p - '0');
+                significant += mantissa != 0;
+                --exponent;
+            }
+        }
+    }
+    if (!any)
+        return false;
+    if (p < stop && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p < stop && *p == '-';
+        if (p < stop && (*p == '-' || *p == '+'))
+            ++p;
+        if (p == stop || !isDigit(*p))
+            return false;
+        int e = 0;
+        for (; p < stop && isDigit(*p); ++p)
+            e = qMin(e * 10 + (*p - '0'), 100000);
+        exponent += negativeExponent ? -e : e;
+    }
+    if (p < stop && *p != ' ' && *p != '\n')
+        return false;
+    double v;
+    if (mantissa == 0)
+        v = 0.0;
+    else if (significant <= 15 && exponent >= -22 && exponent <= 22)
+        v = exponent < 0 ? double(mantissa) / powers[-exponent] : double(mantissa) * powers[exponent];
+    else
+        return false;
+    value = negative ? -v : v;
+    end = p;
+    return true;
+}
+} // namespace
+
 const char* SolverOutputFile::readToken(const char* t, const char* stop, double& value)
 {
     // Plain numbers straight from the buffer; anything else by the full rules.
+    const char* end = nullptr;
+    if (shortDecimal(t, stop, value, end))
+        return end;
     const char c = *t;
     const bool digitNext = t + 1 < stop && ((t[1] >= '0' && t[1] <= '9') || t[1] == '.');
     if ((c >= '0' && c <= '9') || c == '.' || (c == '-' && digitNext)) {

@@ -1,7 +1,11 @@
 // The solver output file reader: lines, blank lines, tokens and numbers.
 #include "SolverOutputFile.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cmath>
+#include <cstring>
 
 class TestOutputFile : public QObject
 {
@@ -25,6 +29,24 @@ private slots:
         if (!ok)
             expected = 0.0;
         QCOMPARE(SolverOutputFile::toNumber(token.constData(), token.constData() + token.size()), expected);
+    }
+
+    void readsWrittenNumbersExactly()
+    {
+        // Numbers as programs write them, in every precision: the same double as
+        // QString::toDouble, to the last bit.
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            const double v = (rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(-40, 40));
+            const char format = "efg"[i % 3];
+            const QByteArray text = QByteArray::number(v, format, rng.bounded(0, 18));
+            const double expected = QString::fromLatin1(text).toDouble();
+            const double got = SolverOutputFile::toNumber(text.constData(), text.constData() + text.size());
+            QVERIFY2(std::memcmp(&got, &expected, sizeof got) == 0, text.constData());
+            SolverOutputFile f;
+            f.read(text + " " + text, {1});
+            QVERIFY2(std::memcmp(&f.columns().at(0).at(0), &expected, sizeof got) == 0, text.constData());
+        }
     }
 
     void countsColumnsAndLines()
