@@ -5,6 +5,7 @@
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
 
+#include <ICircuitSolverProcess.h>
 #include <IGraphCurveEvaluator.h>
 #include <Zef/ObjectIterator.h>
 
@@ -186,8 +187,9 @@ CGraphDisplayWidget::CGraphDisplayWidget(QWidget* parent) : QWidget(parent), d(n
     // "Reload Graph" follows the solver runs.
     Zef::ObjectIterator it;
     for (QObject* o = it.firstObject(); o; o = it.nextObject()) {
-        if (o->qt_metacast("com.halvorix.ICircuitSolverProcess/1.0")) {
-            connect(o, SIGNAL(solverFinished(bool, QString)), d->reloadGraphAction, SLOT(setEnabled(bool)));
+        if (void* p = o->qt_metacast("com.halvorix.ICircuitSolverProcess/1.0")) {
+            QObject* process = static_cast<ICircuitSolverProcess*>(p)->containerObject();
+            connect(process, SIGNAL(solverFinished(bool, QString)), d->reloadGraphAction, SLOT(setEnabled(bool)));
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "GraphFixtures.h"
 #include "TarvelCurve.h"
 
+#include <ICircuitSolverProcess.h>
 #include <IGraphCurveEvaluator.h>
 #include <Zef/AbstractComponent.h>
 #include <Zef/ComponentFactory.h>
@@ -26,18 +27,11 @@
 
 using namespace GraphFixtures;
 
-class ISolverProcessStandIn
-{
-public:
-    virtual ~ISolverProcessStandIn() = default;
-};
-Q_DECLARE_INTERFACE(ISolverProcessStandIn, "com.halvorix.ICircuitSolverProcess/1.0")
-
-// A component whose controller answers the solver runner's identifier.
-class SolverProcessComponent : public Zef::AbstractComponent, public ISolverProcessStandIn
+// A component standing in for the solver runner.
+class SolverProcessComponent : public Zef::AbstractComponent, virtual public ICircuitSolverProcess
 {
     Q_OBJECT
-    Q_INTERFACES(ISolverProcessStandIn)
+    Q_INTERFACES(ICircuitSolverProcess)
 
 public:
     static Zef::AbstractComponent* CreateInstance()
@@ -47,8 +41,17 @@ public:
             c = new SolverProcessComponent;
         return c;
     }
+    QObject* containerObject() override { return this; }
+    bool runSolver() override { return false; }
+    void stopSolver() override {}
+    QStringList outputFilePaths() const override { return {}; }
+
 signals:
-    void solverFinished(bool success, QString errorMessage);
+    void solverStarted() override;
+    void solverAborted() override;
+    void solverFinished(bool success, const QString& errorMessage) override;
+    void solverStandardOutput(const QString& msg) override;
+    void solverErrorOutput(const QString& msg) override;
 };
 
 class CountingEvaluator : public IGraphCurveEvaluator
