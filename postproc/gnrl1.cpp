@@ -1,0 +1,122 @@
+#include "gnrl1.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+[[noreturn]] void print_and_exit(const std::string& message)
+{
+    std::fputs(message.c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+halt_handler current_handler = print_and_exit;
+
+bool is_separator(char c)
+{
+    return c == ' ' || c == '\t' || c == '=';
+}
+
+double scale_of(char letter)
+{
+    switch (letter) {
+    case 'G': return 1e9;
+    case 'M': return 1e6;
+    case 'K':
+    case 'k': return 1e3;
+    case 'm': return 1e-3;
+    case 'u': return 1e-6;
+    case 'n': return 1e-9;
+    case 'p': return 1e-12;
+    case 'f': return 1e-15;
+    default: return 0.0;
+    }
+}
+} // namespace
+
+halt_handler set_halt_handler(halt_handler handler)
+{
+    halt_handler previous = current_handler;
+    current_handler = handler ? handler : print_and_exit;
+    return previous;
+}
+
+void halt(const std::string& message)
+{
+    current_handler(message);
+    print_and_exit(message);
+}
+
+void check_blank_line(const char* line, truefalse& blank)
+{
+    blank = tf_true;
+    for (const char* c = line; *c; ++c) {
+        if (!is_separator(*c)) {
+            blank = tf_false;
+            return;
+        }
+    }
+}
+
+void parse_line_2(const char* line, char* word_chars, int* start_offsets, int& word_count, int& char_count)
+{
+    word_count = 0;
+    char_count = 0;
+    bool in_word = false;
+    for (const char* c = line; *c; ++c) {
+        if (is_separator(*c)) {
+            in_word = false;
+            continue;
+        }
+        if (!in_word)
+            start_offsets[word_count++] = char_count;
+        word_chars[char_count++] = *c;
+        in_word = true;
+    }
+    start_offsets[word_count] = char_count;
+}
+
+void pick_word_1(const char* chr_in, const int* start_offsets, int word_count, int index_word, char* word,
+    int& length)
+{
+    length = 0;
+    word[0] = '\0';
+    if (index_word < 0)
+        halt("pick_word_1: index_word = " + std::to_string(index_word) + " is negative. Halting...\n");
+    if (index_word >= word_count) {
+        halt("pick_word_1: index_word is too large! Halting..\n  chr_in = "
+            + std::string(chr_in, static_cast<size_t>(start_offsets[word_count])) + "\n  index_word = "
+            + std::to_string(index_word) + "\n");
+    }
+    const int begin = start_offsets[index_word];
+    length = start_offsets[index_word + 1] - begin;
+    std::memcpy(word, chr_in + begin, static_cast<size_t>(length));
+    word[length] = '\0';
+}
+
+double chr_to_double(const char* word_in)
+{
+    const size_t size = std::strlen(word_in);
+    if (size == 0)
+        halt("chr_to_double: word_in is empty!\n Halting...\n");
+    for (size_t i = 0; i < size; ++i) {
+        if (word_in[i] == ' ')
+            halt("chr_to_double: space not allowed in input string. Halting...\n");
+        if (word_in[i] == '\t')
+            halt("chr_to_double: tab not allowed in input string. Halting...\n");
+    }
+    const double scale = scale_of(word_in[size - 1]);
+    // The number part is copied whole, so a part of any length is read.
+    const std::string number(word_in, scale != 0.0 ? size - 1 : size);
+    const char* begin = number.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || end != begin + number.size()) {
+        halt("check double string: <" + std::string(word_in)
+            + ">\n  (brackets are not part of the string)\n  Halting...\n");
+    }
+    return scale != 0.0 ? value * scale : value;
+}
