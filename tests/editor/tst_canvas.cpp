@@ -89,6 +89,9 @@ private slots:
         canvas.zoomOne();
         QVERIFY(!canvas.isZoomToFit());
         QCOMPARE(canvas.transform(), QTransform());
+        // The zoom pictures other components show are resources of the plug-in.
+        for (const char* name : {"zoomin", "zoomout", "zoomfit", "zoomone"})
+            QCOMPARE(QImage(QStringLiteral(":/CircuitEditor/%1.png").arg(QLatin1String(name))).size(), QSize(48, 48));
     }
 
     void statusLabel_data()
