@@ -6,7 +6,11 @@
 #include "CCircuitEditorSelection.h"
 #include "DummyCircuitSolver.h"
 
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QSpinBox>
+#include <Zef/Prompts.h>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -546,6 +550,54 @@ private slots:
         QCOMPARE(b.nodeOf(b.terminal(r, "n")), node);
         // The move and the connection are both on the stack.
         QVERIFY(b.canvas->undoStack()->count() >= 2);
+    }
+
+    void moveElementFromItsMenu()
+    {
+        // Picks "Move Element" and answers its form with 3 and -2 grid points.
+        struct Responder : Zef::PromptResponder
+        {
+            QStringList entries;
+            bool moveEnabled = false;
+            QString title;
+            QAction* menu(const Zef::PromptRecord&, QMenu* m) override
+            {
+                entries.clear();
+                QAction* move = nullptr;
+                for (QAction* a : m->actions())
+                    if (!a->isSeparator()) {
+                        entries << a->text();
+                        if (a->text() == "Move Element")
+                            move = a;
+                    }
+                moveEnabled = move && move->isEnabled();
+                return moveEnabled ? move : nullptr;
+            }
+            int dialog(const Zef::PromptRecord&, QDialog* d) override
+            {
+                title = d->windowTitle();
+                d->findChild<QSpinBox*>("txtXDistance")->setValue(3);
+                d->findChild<QSpinBox*>("txtYDistance")->setValue(-2);
+                return QDialog::Accepted;
+            }
+        } responder;
+        Zef::Prompts::setResponder(&responder);
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(100, 100));
+        CCircuitEditorElementItem* item = b.item(r);
+        const QPointF start = item->pos();
+        QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
+        b.canvas->graphicsScene()->sendEvent(item, &menu);
+        QCOMPARE(responder.entries, QStringList() << "Output Variables" << "Delete Element" << "Move Element");
+        QCOMPARE(responder.title, "Move " + r->elementCaption());
+        QCOMPARE(item->pos(), start + QPointF(30, -20));
+        QCOMPARE(b.canvas->undoStack()->count(), 1);
+        // Wired, the entry is disabled.
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(300, 100));
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        b.canvas->graphicsScene()->sendEvent(item, &menu);
+        QVERIFY(!responder.moveEnabled);
+        Zef::Prompts::setResponder(nullptr);
     }
 
 private:
