@@ -552,6 +552,23 @@ private slots:
         QVERIFY(b.canvas->undoStack()->count() >= 2);
     }
 
+    void bringToCenterMovesWiredElementsToo()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(130, 100));  // spans (100, 90)-(160, 110)
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(270, 190)); // spans (240, 180)-(300, 200)
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        const QRectF before = b.canvas->graphicsScene()->itemsBoundingRect();
+        b.canvas->bringToCenter();
+        const QRectF after = b.canvas->graphicsScene()->itemsBoundingRect();
+        QVERIFY(qAbs(after.center().x()) <= 10 && qAbs(after.center().y()) <= 10);
+        QVERIFY(before.center().x() > 100);
+        // The wire was rerouted to the moved terminals.
+        const QPainterPath wires = b.canvas->nodeItem(b.nodeOf(b.terminal(r, "n")))->internalShape();
+        QCOMPARE(QPointF(wires.elementAt(0).x, wires.elementAt(0).y), b.terminalItem(r, "n")->scenePos());
+        QVERIFY(!b.canvas->isInternalMove());
+    }
+
     void moveElementFromItsMenu()
     {
         // Picks "Move Element" and answers its form with 3 and -2 grid points.
