@@ -107,7 +107,7 @@ QObject* CCircuitSolverComponent::fetchObject(const QString& completeName) const
     const QString last = completeName.section(QLatin1Char('.'), -1);
     if (last == QLatin1String("controller"))
         return const_cast<CCircuitSolverComponent*>(this);
-    if (last == QLatin1String("circuitSolver"))
+    if (last == QLatin1String("circuitSolver") || last == QLatin1String("ICircuitElementSymbolLoader"))
         return &d->mainSolver;
     return nullptr;
 }
@@ -133,7 +133,11 @@ void CCircuitSolverComponent::creationAnnounced()
         "IDefaultPropertyManager", "com.halvorix.IDefaultPropertyManager/1.0", this));
 }
 
-void CCircuitSolverComponent::initializeComponent() {}
+void CCircuitSolverComponent::initializeComponent()
+{
+    // The symbol loader's identifier is not made from its name: expose the name too.
+    addExposedObjectName(QStringLiteral("ICircuitElementSymbolLoader"));
+}
 
 void CCircuitSolverComponent::finalizeComponent() { d->mainSolver.circuit()->clearCircuit(); }
 

@@ -206,4 +206,33 @@ QString writeFile(const QString& dir, const QString& relative, const QByteArray&
     return path;
 }
 
+qint64 statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool loadStagedPlugins(const QString& root, const QStringList& libraries, QString* missing)
+{
+    const QString stage = QStringLiteral(TARVEL_STAGE_DIR);
+    QDir().mkpath(root + QStringLiteral("/plugins"));
+    for (const QString& lib : libraries) {
+        const QString from = stage + QStringLiteral("/plugins/") + lib;
+        if (!QFile::exists(from)) {
+            *missing = from;
+            return false;
+        }
+        QFile::link(from, root + QStringLiteral("/plugins/") + lib);
+    }
+    QFile::link(stage + QStringLiteral("/data"), root + QStringLiteral("/data"));
+    Zef::Application::setApplicationRoot(root);
+    Zef::Application::instance()->loadComponents();
+    return true;
+}
+
 } // namespace ZefTest

@@ -99,6 +99,13 @@ QStringList& eventLog();
 // program when the file can't be written. Returns the file's path.
 QString writeFile(const QString& dir, const QString& relative, const QByteArray& bytes);
 
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when unknown.
+qint64 statusKb(const char* key);
+
+// Makes root an installation of the staged plug-ins named (links to them and to the
+// staged data) and loads its components. False with the missing file in *missing.
+bool loadStagedPlugins(const QString& root, const QStringList& libraries, QString* missing);
+
 } // namespace ZefTest
 
 #include "ITestGreeter.h"

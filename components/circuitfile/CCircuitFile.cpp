@@ -1,0 +1,116 @@
+#include "CCircuitFile.h"
+#include "CircuitFileText.h"
+
+#include <QSaveFile>
+#include <QTextStream>
+#include <QtDebug>
+
+class CCircuitFileData
+{
+public:
+    ICircuit* circuit = nullptr;
+    QList<ICircuitFilePartWriter*> writers;
+    QStringList errors;
+    QStringList modelFolders;
+};
+
+CCircuitFile::CCircuitFile(QObject* parent) : QObject(parent), d(new CCircuitFileData) {}
+
+CCircuitFile::~CCircuitFile() { delete d; }
+
+QObject* CCircuitFile::containerObject() { return this; }
+
+void CCircuitFile::setCircuit(ICircuit* circuit) { d->circuit = circuit; }
+
+ICircuit* CCircuitFile::circuit() const { return d->circuit; }
+
+void CCircuitFile::addPartWriter(ICircuitFilePartWriter* writer)
+{
+    if (!writer || d->writers.contains(writer))
+        return;
+    const int priority = writer->priority();
+    qDebug().noquote() << QStringLiteral("Registering Circuit File Part Writer \"%1\"")
+                              .arg(QString::fromLocal8Bit(writer->partName().toLocal8Bit()));
+    int at = 0;
+    while (at < d->writers.size() && d->writers.at(at)->priority() <= priority)
+        ++at;
+    d->writers.insert(at, writer);
+}
+
+void CCircuitFile::removePartWriter(ICircuitFilePartWriter* writer)
+{
+    if (!writer)
+        return;
+    d->writers.removeAll(writer);
+    writer->setCircuitFile(nullptr);
+}
+
+int CCircuitFile::partWriterCount() { return d->writers.size(); }
+
+ICircuitFilePartWriter* CCircuitFile::partWriter(int index) { return d->writers.value(index, nullptr); }
+
+void CCircuitFile::notifyError(const QString& error) { d->errors.append(error); }
+
+QStringList CCircuitFile::errors() const { return d->errors; }
+
+void CCircuitFile::setModelFolders(const QStringList& folders) { d->modelFolders = folders; }
+
+QStringList CCircuitFile::modelFolders() const { return d->modelFolders; }
+
+QString CCircuitFile::circuitFileContents()
+{
+    d->errors.clear();
+    if (!d->circuit)
+        return QString();
+    QString raw;
+    {
+        QTextStream out(&raw, QIODevice::WriteOnly);
+        // a copy: a writer may add or remove writers while it writes
+        const QList<ICircuitFilePartWriter*> writers = d->writers;
+        for (ICircuitFilePartWriter* writer : writers) {
+            writer->setCircuitFile(this);
+            out << "# " << writer->partName() << '\n';
+            writer->writePart(out);
+            out << '\n';
+            writer->setCircuitFile(nullptr);
+        }
+        out << "end_cf\n\n";
+        out.flush();
+    }
+    if (!d->errors.isEmpty())
+        return QString();
+    return CircuitFileText::layOut(raw);
+}
+
+bool CCircuitFile::write(const QString& fileName, bool emptyOnError)
+{
+    if (!d->circuit) {
+        d->errors = QStringList{QStringLiteral("There is no circuit to write.")};
+        return false;
+    }
+    const QString text = circuitFileContents();
+    const bool assembled = d->errors.isEmpty();
+    if (!assembled && !emptyOnError)
+        return false;
+    QSaveFile file(fileName);
+    const auto failed = [&](const QString& what) {
+        d->errors.append(QStringLiteral("The circuit file %1 could not be %2: %3")
+                             .arg(fileName, what, file.errorString()));
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failed(QStringLiteral("opened"));
+    if (assembled) {
+        const QByteArray bytes = text.toLatin1();
+        if (file.write(bytes) != bytes.size())
+            return failed(QStringLiteral("written"));
+    }
+    if (!file.commit())
+        return failed(QStringLiteral("saved"));
+    return assembled;
+}
+
+void CCircuitFile::writeCircuitFile(const QString& fileName) { write(fileName, true); }
+
+bool CCircuitFile::saveCircuitFile(const QString& fileName) { return write(fileName, false); }

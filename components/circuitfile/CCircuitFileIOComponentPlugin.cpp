@@ -1,0 +1,5 @@
+#include "CCircuitFileIOComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CCircuitFileIOComponent)

@@ -1,0 +1,60 @@
+// The installed plug-in: the framework loads libnetlistrun beside the circuit model,
+// the dictionary and the services; its circuit file carries the header and circuit
+// block writers, in order, for the model's circuit.
+#include "TestSupport.h"
+
+#include <ICircuit.h>
+#include <ICircuitFile.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/ObjectIterator.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCircuitFilePlugin : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+
+private slots:
+    void initTestCase()
+    {
+        QString missing;
+        if (!ZefTest::loadStagedPlugins(m_root.path(),
+                                        {"libnetlistrun.so", "libnetmodel.so", "libpartlexicon.so", "libzefservices.so"},
+                                        &missing))
+            QSKIP(qPrintable(missing + " is not built"));
+    }
+
+    void theDesktopFileAndNewFiles()
+    {
+        auto* file = Zef::findFirstObject<ICircuitFile>(ZEF_IID(ICircuitFile));
+        auto* creator = Zef::findFirstObject<ICircuitFileCreator>(ZEF_IID(ICircuitFileCreator));
+        QVERIFY(file && creator);
+        QVERIFY(file->circuit());
+        QCOMPARE(file->partWriterCount(), 2);
+        auto* ext = qobject_cast<ICircuitFileExt*>(file->containerObject());
+        const QString expected = "# Header\ntitle: \n\n# CircuitBlock\nbegin_circuit\nend_circuit\n\nend_cf\n\n";
+        QCOMPARE(ext->circuitFileContents(), expected);
+
+        ICircuitFile* other = creator->createCircuitFile();
+        QCOMPARE(other->partWriterCount(), 2);
+        QVERIFY(!other->circuit());
+        other->setCircuit(file->circuit());
+        QCOMPARE(qobject_cast<ICircuitFileExt*>(other->containerObject())->circuitFileContents(), expected);
+        delete other->containerObject();
+    }
+
+    void cleanupTestCase() { Zef::ComponentFactory::instance()->destroyAllComponents(); }
+};
+
+int main(int argc, char** argv)
+{
+    Zef::Application app(argc, argv);
+    TestCircuitFilePlugin test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "plugin_circuitfile.moc"
