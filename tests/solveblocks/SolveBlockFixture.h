@@ -1,6 +1,7 @@
 #pragma once
 // A running solve block editor beside the real circuit model and framework services,
 // and a solver input file that only collects the text and the errors.
+#include "CCircuitFileIOComponent.h"
 #include "CCircuitNode.h"
 #include "CCircuitSolverComponent.h"
 #include "CSolveBlockEditor.h"
@@ -26,7 +27,8 @@ namespace SolveBlockFixture
 class Session
 {
 public:
-    Session()
+    // withWriter: the circuit file writer runs beside, assembling the solver input file.
+    explicit Session(bool withWriter = false)
     {
         // The GUI descriptions of the sources expose the circuit solver and the services.
         Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_SOURCE_DIR));
@@ -38,6 +40,9 @@ public:
         f->registerComponentInfo(QStringLiteral("CSolveBlockEditorComponent"),
                                  &CSolveBlockEditorComponent::CreateInstance,
                                  &CSolveBlockEditorComponent::staticMetaObject);
+        if (withWriter)
+            f->registerComponentInfo(QStringLiteral("CCircuitFileIOComponent"), &CCircuitFileIOComponent::CreateInstance,
+                                     &CCircuitFileIOComponent::staticMetaObject);
         f->createAllComponents();
     }
     ~Session() { Zef::ComponentFactory::instance()->destroyAllComponents(); }
