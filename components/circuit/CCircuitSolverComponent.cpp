@@ -26,7 +26,12 @@ public:
     QMultiHash<QString, ICircuitElementNode*> bearers;
     QHash<QString, int> counters;
 
-    bool isTaken(const QString& name) const { return taken.contains(name) || bearers.contains(name); }
+    // A borne name of the generated form is taken; a user's name is not, so that
+    // several nodes may share it (they are one net).
+    bool isTaken(const QString& name) const
+    {
+        return taken.contains(name) || (CCircuitSolverComponent::isGeneratedForm(name) && bearers.contains(name));
+    }
 };
 
 static CCircuitSolverComponent* s_instance = nullptr;
@@ -94,6 +99,17 @@ int CCircuitSolverComponent::bearerCount(const QString& name) const { return d ?
 QList<ICircuitElementNode*> CCircuitSolverComponent::bearers(const QString& name) const
 {
     return d ? d->bearers.values(name) : QList<ICircuitElementNode*>();
+}
+
+bool CCircuitSolverComponent::isGeneratedForm(const QString& name)
+{
+    const int dollar = name.indexOf(QLatin1Char('$'));
+    if (dollar < 0 || dollar + 1 >= name.size())
+        return false;
+    for (int i = dollar + 1; i < name.size(); ++i)
+        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
 void CCircuitSolverComponent::forgetCountersIfIdle()
@@ -174,7 +190,8 @@ QString CCircuitSolverComponent::generateName(QString base)
     int n = it == d->counters.constEnd() ? 0 : it.value() + 1;
     INameService* service = this;
     QString candidate = base + QString::number(n);
-    while (!service->validateName(candidate)) {
+    // Never a name that anything bears, whatever its form: nothing joins by accident.
+    while (!service->validateName(candidate) || d->bearers.contains(candidate)) {
         ++n;
         candidate = base + QString::number(n);
     }

@@ -63,6 +63,8 @@ private slots:
         QCOMPARE(m_comp->fetchObject("controller"), static_cast<QObject*>(m_comp));
         QVERIFY(!m_comp->fetchObject("graphSystemWidget"));
         QCOMPARE(m_comp->fetchAction("CGraphSystemComponent.recentGraphs"), m_comp->recentGraphsMenu()->menuAction());
+        // The GUI description names the menu.
+        QCOMPARE(m_comp->recentGraphsMenu()->menuAction()->text(), QString("Recent Graphs"));
         QAction* open = m_comp->fetchAction("CGraphSystemComponent.openGraph");
         QVERIFY(open);
         QCOMPARE(open->text(), QString("Open &Graph..."));
