@@ -152,9 +152,20 @@ QString CEvaluatedCurveDisplayDialog::description() const { return d->ui.textEdi
 
 void CEvaluatedCurveDisplayDialog::updatePlot()
 {
+    // QRectF::united drops rectangles without area: a single point or a flat line
+    // still counts here.
     QRectF united;
-    for (QwtPlotCurve* c : qAsConst(d->curves))
-        united = united.isNull() ? c->boundingRect() : united.united(c->boundingRect());
+    for (int i = 0; i < d->curves.size(); ++i) {
+        const QRectF r = d->curves.at(i)->boundingRect();
+        if (i == 0) {
+            united = r;
+        } else {
+            united.setLeft(qMin(united.left(), r.left()));
+            united.setTop(qMin(united.top(), r.top()));
+            united.setRight(qMax(united.right(), r.right()));
+            united.setBottom(qMax(united.bottom(), r.bottom()));
+        }
+    }
     d->zoomer->setZoomBase(united);
     d->zoomer->zoom(united);
     d->plot->replot();

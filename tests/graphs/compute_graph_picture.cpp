@@ -81,14 +81,21 @@ int main(int argc, char** argv)
             app.exit(1);
             return;
         }
-        QTimer::singleShot(1500, [&]() {
+        // No window manager here: the dialog goes below right, so the graph shows too.
+        QTimer::singleShot(1000, [&]() {
             QWidget* dialog = QApplication::activeModalWidget();
-            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-            status = dialog && shot.save(picture) ? 0 : 1;
-            std::printf("%s\n", qPrintable(picture));
-            if (dialog)
-                dialog->close();
-            app.quit();
+            if (dialog) {
+                dialog->resize(560, 400);
+                dialog->move(440, 330);
+            }
+            QTimer::singleShot(700, [&, dialog]() {
+                const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+                status = dialog && shot.save(picture) ? 0 : 1;
+                std::printf("%s\n", qPrintable(picture));
+                if (dialog)
+                    dialog->close();
+                app.quit();
+            });
         });
         compute->trigger(); // runs the program and shows its result modally
     });

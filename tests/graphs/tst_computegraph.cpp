@@ -104,6 +104,18 @@ private slots:
         QCOMPARE(r.titles().last(), QString("Too many curves"));
     }
 
+    void graphMenuCaptures()
+    {
+        ZefTest::ScriptedResponder r;
+        r.fileNames << m_root.filePath("graph.png");
+        QAction* png = m_comp->fetchAction("CGraphSystemComponent.captureToPNG");
+        QVERIFY(png);
+        png->trigger();
+        QCOMPARE(r.titles(), QStringList({"Choose a PNG file name to save", "PNG saved"}));
+        QVERIFY(!QImage(m_root.filePath("graph.png")).isNull());
+        QVERIFY(m_comp->fetchAction("CGraphSystemComponent.captureToClipboard"));
+    }
+
     void graphOptionsPanel()
     {
         QWidget* panel = m_comp->fetchWidget("CGraphSystemComponent.graphOptions");
