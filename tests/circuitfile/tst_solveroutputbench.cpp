@@ -34,6 +34,11 @@ private slots:
         auto* pane = qobject_cast<CSolverOutputPane*>(comp->fetchWidget("solverOutput"));
         pane->resize(900, 400);
         pane->show();
+        // the first paint of text in the process loads the fonts: done before, as at start-up
+        pane->appendEntry(QStringLiteral("warm-up"));
+        pane->flush();
+        pane->repaint();
+        QTest::qWait(50);
 
         QSignalSpy finished(comp, SIGNAL(solverFinished(bool, QString)));
         QSignalSpy relayed(comp, SIGNAL(solverStandardOutput(QString)));
