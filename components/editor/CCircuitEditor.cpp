@@ -1,0 +1,1155 @@
+#include "CCircuitEditor.h"
+
+#include "CCircuitEditorCmds.h"
+#include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorElementNodeItem.h"
+#include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorSelection.h"
+#include "CanvasHelperItems.h"
+#include "DummyCircuitSolver.h"
+
+#include <CUndoRedoStack.h>
+#include <ICircuit.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <ICircuitSolver.h>
+#include <IClipboard.h>
+#include <IElementDesc.h>
+#include <IPropertyEditor.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHoverEvent>
+#include <QLabel>
+#include <QMap>
+#include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QWheelEvent>
+#include <QtMath>
+
+class CCircuitEditorData
+{
+public:
+    explicit CCircuitEditorData(CCircuitEditor* c) : canvas(c) {}
+
+    IPropertyEditor* propertyEditor = nullptr;
+    IElementExplorer* elementExplorer = nullptr;
+    CCircuitEditorScene* scene = nullptr;
+    CCircuitEditor* canvas;
+    ICircuitSolver* circuitSolver = nullptr;
+    ICircuit* circuit = nullptr;
+    ICircuitElementFactory* elementFactory = nullptr;
+    IXmlUtils* xmlUtils = nullptr;
+    IMathUtils* mathUtils = nullptr;
+    IQObjectLoadSave* loadSave = nullptr;
+    int gridSize = 10;
+    QColor gridColor = QColor(230, 230, 230);
+    QColor crosshairColor;
+    int darkGridColorPercent = 100;
+    QColor backgroundColor = Qt::white;
+    bool gridShown = true;
+    QString gridLineType;
+    QString gridType;
+    int textBoxDefaultWidth = -1;
+    int textBoxDefaultHeight = -1;
+    CCircuitEditor::Mode mode = CCircuitEditor::EditMode;
+    CUndoRedoStack* undoStack = nullptr;
+    QPointer<QObject> objectShown;
+    mutable QLabel* statusLabel = nullptr;
+    QMap<ICircuitElement*, CCircuitEditorElementItem*> elementItems;
+    QMap<ICircuitNode*, CCircuitEditorNodeItem*> nodeItems;
+    bool nodeSelectionGuard = false;
+    QGraphicsItem* connectionStart = nullptr;
+    QGraphicsItem* connectionEnd = nullptr;
+    CManualConnectorLineItem* manualLine = nullptr;
+    bool zoomToFit = false;
+    QString defaultPSPath = QDir::homePath();
+    IClipboard* clipboard = nullptr;
+    IClipboardWidget* clipboardWidget = nullptr;
+    CSelectionRectangleItem* selectionRect = nullptr;
+    CCircuitEditorSelection* selection = nullptr;
+    QPointF highlightedGridPoint;
+    bool gridPointHighlight = false;
+    bool internalMove = false;
+    bool readOnly = false;
+    // Node items to reroute once the program's own move ends.
+    QSet<CCircuitEditorNodeItem*> pendingNodes;
+    bool ownsScene = false;
+    bool modifiedPending = false;
+
+    int gridCoordinate(double value) const
+    {
+        const int v = qRound(value);
+        const int g = gridSize;
+        const int a = qAbs(v);
+        int q = a / g;
+        if (a % g >= g / 2)
+            ++q;
+        return v < 0 ? -q * g : q * g;
+    }
+    QPointF gridPoint(const QPointF& p) const { return QPointF(gridCoordinate(p.x()), gridCoordinate(p.y())); }
+
+    bool shows(QObject* object) const { return propertyEditor && object && propertyEditor->object() == object; }
+    void connectCircuit();
+    void terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined);
+    void highlightItem(QGraphicsItem* item);
+    void removeAllItems();
+    void makeElementItem(ICircuitElement* element);
+    void makeNodeItem(ICircuitNode* node);
+};
+
+// ---------------------------------------------------------------- scene
+
+CCircuitEditorScene::CCircuitEditorScene(QObject* parent) : QGraphicsScene(parent) {}
+
+CCircuitEditorScene::~CCircuitEditorScene() = default;
+
+void CCircuitEditorScene::setHighlightedItem(QGraphicsItem* item)
+{
+    if (item == m_highlighted)
+        return;
+    m_highlighted = item;
+    update();
+}
+
+QGraphicsItem* CCircuitEditorScene::highlightedItem() const
+{
+    return m_highlighted;
+}
+
+void CCircuitEditorScene::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    if (!m_highlighted)
+        return;
+    const QRectF box = m_highlighted->mapToScene(m_highlighted->boundingRect()).boundingRect().adjusted(-5, -5, 5, 5);
+    if (!box.intersects(rect))
+        return;
+    QColor c = palette().color(QPalette::Highlight);
+    c.setAlphaF(0.5);
+    if (m_highlighted->type() == CCircuitEditorNodeItem::Type)
+        painter->fillPath(m_highlighted->mapToScene(m_highlighted->shape()), c);
+    else
+        painter->fillRect(box, c);
+}
+
+// ---------------------------------------------------------------- canvas
+
+CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new CCircuitEditorData(this))
+{
+    d->scene = new CCircuitEditorScene(parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(this));
+    d->ownsScene = !parent;
+    d->selection = new CCircuitEditorSelection(this);
+    d->scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    viewport()->setAcceptDrops(true);
+    setAcceptDrops(true);
+    viewport()->setAutoFillBackground(true);
+    setAutoFillBackground(true);
+    setScene(d->scene);
+    connect(d->scene, &QGraphicsScene::changed, this, &CCircuitEditor::on_scene_changed);
+    d->scene->setSceneRect(-4000, -4000, 8000, 8000);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // Every item puts the painter back itself.
+    setOptimizationFlags(QGraphicsView::DontSavePainterState);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setMouseTracking(true);
+    d->undoStack = new CUndoRedoStack(this);
+    connect(d->undoStack, &CUndoRedoStack::canUndoChanged, this, &CCircuitEditor::canUndoChanged);
+    connect(d->undoStack, &CUndoRedoStack::canRedoChanged, this, &CCircuitEditor::canRedoChanged);
+}
+
+CCircuitEditor::~CCircuitEditor()
+{
+    if (d->circuitSolver && d->circuitSolver->circuit())
+        disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
+    // The items go before the scene may outlive the canvas (it belongs to the parent);
+    // the stack goes while its signals still reach a whole canvas.
+    delete d->undoStack;
+    d->undoStack = nullptr;
+    deleteManualConnectorLine();
+    deleteSelectionRectangle();
+    const auto nodes = d->nodeItems.values();
+    d->nodeItems.clear();
+    qDeleteAll(nodes);
+    const auto elements = d->elementItems.values();
+    d->elementItems.clear();
+    qDeleteAll(elements);
+    d->scene->setHighlightedItem(nullptr);
+    delete d->selection;
+    d->selection = nullptr;
+    if (d->ownsScene)
+        delete d->scene;
+    delete d;
+}
+
+// Services
+
+void CCircuitEditor::setQObjectLoadSave(IQObjectLoadSave* loadSave) { d->loadSave = loadSave; }
+IQObjectLoadSave* CCircuitEditor::qobjectLoadSave() const { return d->loadSave; }
+void CCircuitEditor::setMathUtils(IMathUtils* mathUtils) { d->mathUtils = mathUtils; }
+IMathUtils* CCircuitEditor::mathUtils() const { return d->mathUtils; }
+void CCircuitEditor::setClipboard(IClipboard* clipboard) { d->clipboard = clipboard; }
+IClipboard* CCircuitEditor::clipboard() const { return d->clipboard; }
+void CCircuitEditor::setCircuitElementFactory(ICircuitElementFactory* factory) { d->elementFactory = factory; }
+ICircuitElementFactory* CCircuitEditor::circuitElementFactory() const { return d->elementFactory; }
+void CCircuitEditor::setElementExplorer(IElementExplorer* explorer) { d->elementExplorer = explorer; }
+IElementExplorer* CCircuitEditor::elementExplorer() const { return d->elementExplorer; }
+void CCircuitEditor::setXmlUtils(IXmlUtils* xmlUtils) { d->xmlUtils = xmlUtils; }
+IXmlUtils* CCircuitEditor::xmlUtils() const { return d->xmlUtils; }
+void CCircuitEditor::setReadOnly(bool readOnly) { d->readOnly = readOnly; }
+bool CCircuitEditor::isReadOnly() const { return d->readOnly; }
+IClipboardWidget* CCircuitEditor::clipboardWidget() const { return d->clipboardWidget; }
+IPropertyEditor* CCircuitEditor::propertyEditor() const { return d->propertyEditor; }
+ICircuitSolver* CCircuitEditor::circuitSolver() const { return d->circuitSolver; }
+QGraphicsScene* CCircuitEditor::graphicsScene() { return d->scene; }
+CUndoRedoStack* CCircuitEditor::undoStack() const { return d->undoStack; }
+CCircuitEditorSelection* CCircuitEditor::groupSelection() const { return d->selection; }
+
+ICircuit* CCircuitEditor::circuit() const
+{
+    return d->circuitSolver ? d->circuitSolver->circuit() : nullptr;
+}
+
+void CCircuitEditor::setClipboardWidget(IClipboardWidget* widget)
+{
+    if (widget == d->clipboardWidget)
+        return;
+    if (d->clipboardWidget)
+        disconnect(d->clipboardWidget->containerObject(), nullptr, this, nullptr);
+    d->clipboardWidget = widget;
+    // The paste entry it feeds comes with the canvas clipboard.
+}
+
+void CCircuitEditor::setPropertyEditor(IPropertyEditor* editor)
+{
+    if (editor == d->propertyEditor)
+        return;
+    if (d->propertyEditor)
+        disconnect(d->propertyEditor->containerObject(), nullptr, this, nullptr);
+    d->propertyEditor = editor;
+    if (editor)
+        connect(editor->containerObject(), SIGNAL(propertyValueChanged(QObject*, QString, QVariant, QVariant)), this,
+                SLOT(on_propertyValueChanged(QObject*, QString, QVariant, QVariant)));
+}
+
+// Binding
+
+void CCircuitEditorData::connectCircuit()
+{
+    QObject* c = circuit->containerObject();
+    QObject::connect(c, SIGNAL(elementAdded(ICircuitElement*)), canvas, SLOT(on_elementAdded(ICircuitElement*)));
+    QObject::connect(c, SIGNAL(elementRemoved(ICircuitElement*)), canvas, SLOT(on_elementRemoved(ICircuitElement*)));
+    QObject::connect(c, SIGNAL(nodeAdded(ICircuitNode*)), canvas, SLOT(on_nodeAdded(ICircuitNode*)));
+    QObject::connect(c, SIGNAL(nodeRemoved(ICircuitNode*)), canvas, SLOT(on_nodeRemoved(ICircuitNode*)));
+    const char* forwarded[] = {SIGNAL(elementAdded(ICircuitElement*)),
+                               SIGNAL(elementRemoved(ICircuitElement*)),
+                               SIGNAL(nodeAdded(ICircuitNode*)),
+                               SIGNAL(nodeRemoved(ICircuitNode*)),
+                               SIGNAL(globalVariableAdded(QString)),
+                               SIGNAL(globalVariableRemoved(QString)),
+                               SIGNAL(outputVariableAdded(ICircuitOutputVariable*)),
+                               SIGNAL(outputVariableRemoved(ICircuitOutputVariable*)),
+                               SIGNAL(outputVariableEdited(ICircuitOutputVariable*))};
+    for (const char* s : forwarded)
+        QObject::connect(c, s, canvas, SIGNAL(projectPartModified()));
+}
+
+void CCircuitEditor::setCircuitSolver(ICircuitSolver* solver)
+{
+    if (d->circuitSolver) {
+        if (ICircuit* old = d->circuitSolver->circuit())
+            disconnect(old->containerObject(), nullptr, this, nullptr);
+        // The old circuit keeps its content: only the canvas's items go.
+        if (d->shows(d->objectShown))
+            d->propertyEditor->setObject(nullptr, false);
+        // The commands refer to the old circuit's objects.
+        d->undoStack->clear();
+        d->removeAllItems();
+        if (DummyCircuitSolver* dummy = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver))
+            dummy->deleteLater();
+        d->circuitSolver = nullptr;
+        d->circuit = nullptr;
+    }
+    d->circuitSolver = solver;
+    if (!solver || !solver->circuit())
+        return;
+    d->circuit = solver->circuit();
+    d->connectCircuit();
+    ICircuit* c = d->circuit;
+    for (int i = 0; i < c->elementCount(); ++i)
+        on_elementAdded(c->element(i));
+    for (int i = 0; i < c->nodeCount(); ++i)
+        on_nodeAdded(c->node(i));
+}
+
+void CCircuitEditor::setCircuit(ICircuit* circuit)
+{
+    if (!circuit)
+        return;
+    if (d->circuitSolver)
+        setCircuitSolver(nullptr);
+    d->circuit = circuit;
+    d->circuitSolver = new DummyCircuitSolver(circuit, this);
+    // The layout of a subcircuit's internal circuit comes from the project stored in
+    // its description; without such a description the view stays empty.
+    ICircuitElement* element = qobject_cast<ICircuitElement*>(circuit->containerObject());
+    if (!element || !element->elementDesc())
+        return;
+    void* subcircuit = nullptr;
+    if (!element->elementDesc()->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &subcircuit))
+        return;
+}
+
+void CCircuitEditorData::makeElementItem(ICircuitElement* element)
+{
+    CCircuitEditorElementItem* item = new CCircuitEditorElementItem(canvas);
+    item->setElement(element);
+    item->show();
+    elementItems.insert(element, item);
+    canvas->snapToGrid(item);
+}
+
+void CCircuitEditor::on_elementAdded(ICircuitElement* element)
+{
+    unhighlight();
+    if (!element || d->elementItems.contains(element) || !d->circuit || element->parentCircuit() != d->circuit)
+        return;
+    d->makeElementItem(element);
+    connect(element->containerObject(), SIGNAL(elementChanged()), this, SLOT(on_elementChanged()));
+}
+
+void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
+{
+    unhighlight();
+    CCircuitEditorElementItem* item = d->elementItems.take(element);
+    if (!item)
+        return;
+    delete item;
+    QObject* o = element->containerObject();
+    if (d->shows(o))
+        d->propertyEditor->setObject(nullptr, false);
+    disconnect(o, nullptr, this, nullptr);
+}
+
+void CCircuitEditorData::makeNodeItem(ICircuitNode* node)
+{
+    CCircuitEditorNodeItem* item = new CCircuitEditorNodeItem(canvas);
+    nodeItems.insert(node, item);
+    item->setCircuitNode(node);
+    item->setManuallyConnected(false);
+    item->show();
+}
+
+void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
+{
+    if (!node || d->nodeItems.contains(node) || !d->circuit || node->parentCircuit() != d->circuit)
+        return;
+    d->makeNodeItem(node);
+    QObject* o = node->containerObject();
+    connect(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), this,
+            SLOT(on_circuitElementNodeAdded(ICircuitElementNode*)));
+    connect(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), this,
+            SLOT(on_circuitElementNodeRemoved(ICircuitElementNode*)));
+    connect(o, SIGNAL(nodeChanged()), this, SLOT(on_circuitNodeChanged()));
+}
+
+void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
+{
+    CCircuitEditorNodeItem* item = d->nodeItems.take(node);
+    if (!item)
+        return;
+    delete item;
+    QObject* o = node->containerObject();
+    if (d->shows(o))
+        d->propertyEditor->setObject(nullptr, false);
+    disconnect(o, nullptr, this, nullptr);
+}
+
+void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined)
+{
+    canvas->unhighlight();
+    ICircuitNode* node = qobject_cast<ICircuitNode*>(sender);
+    if (!terminal || !node)
+        return;
+    CCircuitEditorNodeItem* item = nodeItems.value(node);
+    if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
+        if (joined)
+            e->addCircuitNodeItem(item);
+        else
+            e->removeCircuitNodeItem(item);
+    }
+    if (item)
+        item->updateNode();
+}
+
+void CCircuitEditor::on_circuitElementNodeAdded(ICircuitElementNode* terminal)
+{
+    d->terminalJoinedOrLeft(sender(), terminal, true);
+}
+
+void CCircuitEditor::on_circuitElementNodeRemoved(ICircuitElementNode* terminal)
+{
+    d->terminalJoinedOrLeft(sender(), terminal, false);
+}
+
+void CCircuitEditor::on_circuitNodeChanged()
+{
+    ICircuitNode* node = qobject_cast<ICircuitNode*>(sender());
+    if (CCircuitEditorNodeItem* item = d->nodeItems.value(node)) {
+        item->updateNode();
+        item->updateToolTip();
+    }
+}
+
+void CCircuitEditor::on_circuitElementChanged() {}
+
+void CCircuitEditor::on_elementChanged()
+{
+    ICircuitElement* element = qobject_cast<ICircuitElement*>(sender());
+    if (CCircuitEditorElementItem* item = d->elementItems.value(element))
+        item->reloadElement();
+}
+
+void CCircuitEditor::on_propertyValueChanged(QObject* object, QString name, QVariant oldValue, QVariant newValue)
+{
+    if (!object || name.isEmpty() || oldValue == newValue || !d->circuitSolver)
+        return;
+    if (qobject_cast<ICircuit*>(object) && qobject_cast<ICircuit*>(object) == circuit()) {
+        emit projectPartModified();
+        return;
+    }
+    CCircuitEditorElementItem* elementItem = d->elementItems.value(qobject_cast<ICircuitElement*>(object));
+    CCircuitEditorNodeItem* nodeItem = d->nodeItems.value(qobject_cast<ICircuitNode*>(object));
+    if (!elementItem && !nodeItem)
+        return;
+    d->undoStack->push(new CElementPropertyChangeCmd(object, name, oldValue, newValue));
+    if (elementItem)
+        elementItem->updateToolTip();
+    else
+        nodeItem->updateToolTip();
+    emit projectPartModified();
+}
+
+void CCircuitEditor::on_elementSelected(ICircuitElement* element)
+{
+    if (!element || !d->propertyEditor)
+        return;
+    d->propertyEditor->setObject(element->containerObject(), false);
+    d->objectShown = element->containerObject();
+    d->selection->initFromItem(d->elementItems.value(element));
+}
+
+void CCircuitEditor::on_circuitNodeSelected(ICircuitNode* node)
+{
+    if (d->nodeSelectionGuard || !node || !d->propertyEditor)
+        return;
+    d->nodeSelectionGuard = true;
+    d->propertyEditor->setObject(node->containerObject(), false);
+    d->objectShown = node->containerObject();
+    if (ICircuit* c = circuit()) {
+        // Nodes of one name are one net: selecting one selects them all.
+        const QList<ICircuitNode*> namesakes = c->circuitNodesByName(node->nodeName());
+        for (ICircuitNode* other : namesakes)
+            if (other != node)
+                if (CCircuitEditorNodeItem* item = d->nodeItems.value(other))
+                    item->setSelected(true);
+    }
+    d->nodeSelectionGuard = false;
+}
+
+// Removal requests
+
+void CCircuitEditor::on_removeElementRequest(ICircuitElement* element)
+{
+    unhighlight();
+    if (!d->circuitSolver || !element || !circuit() || element->parentCircuit() != circuit())
+        return;
+    d->undoStack->push(new CElementDeleteCmd(element));
+    d->circuitSolver->disconnectElement(element);
+    circuit()->removeElement(element);
+}
+
+void CCircuitEditor::on_removeNodeRequest(ICircuitNode* node)
+{
+    unhighlight();
+    if (!d->circuitSolver || !node || !circuit())
+        return;
+    if (node->elementNodeCount() == 2)
+        d->undoStack->push(new CCircuitNodeDeleteCmd(node));
+    d->circuitSolver->breakConnection(node);
+    circuit()->removeNode(node);
+}
+
+// Connections
+
+ICircuitNode* CCircuitEditor::makeConnection(QGraphicsItem* a, QGraphicsItem* b)
+{
+    if (!a || !b || !d->circuitSolver)
+        return nullptr;
+    const int ta = a->type();
+    const int tb = b->type();
+    using T = CCircuitEditorElementNodeItem;
+    using N = CCircuitEditorNodeItem;
+    if (ta == T::Type && tb == T::Type) {
+        ICircuitElementNode* first = static_cast<T*>(a)->elementNode();
+        ICircuitElementNode* second = static_cast<T*>(b)->elementNode();
+        ICircuitNode* node = d->circuitSolver->makeConnection(first, second);
+        if (node)
+            d->undoStack->push(new CElementConnectionCmd(first, second, node));
+        return node;
+    }
+    if ((ta == T::Type && tb == N::Type) || (ta == N::Type && tb == T::Type)) {
+        T* t = static_cast<T*>(ta == T::Type ? a : b);
+        N* n = static_cast<N*>(ta == N::Type ? a : b);
+        ICircuitNode* node = n->circuitNode();
+        if (!node || !d->circuitSolver->makeConnection(t->elementNode(), node))
+            return nullptr;
+        d->undoStack->push(new CElementConnectionCmd(t->elementNode(), node));
+        return node;
+    }
+    if (ta == N::Type && tb == N::Type) {
+        if (a == b)
+            return nullptr;
+        N* na = static_cast<N*>(a);
+        N* nb = static_cast<N*>(b);
+        ICircuitNode* first = na->circuitNode();
+        ICircuitNode* second = nb->circuitNode();
+        const QPainterPath path = nb->mapToScene(nb->internalShape());
+        ICircuitSolverEx* ex = qobject_cast<ICircuitSolverEx*>(d->circuitSolver->containerObject());
+        if (!first || !second || !ex || !ex->makeConnection(first, second))
+            return nullptr;
+        d->circuitSolver->breakConnection(second);
+        na->addShape(path, false);
+        return first;
+    }
+    return nullptr;
+}
+
+QGraphicsItem* CCircuitEditor::itemAtViewPoint(const QPoint& viewPos)
+{
+    const QPointF scenePos = mapToScene(viewPos);
+    const QList<QGraphicsItem*> list = items(viewPos);
+    for (QGraphicsItem* item : list)
+        if (item->contains(item->mapFromScene(scenePos)))
+            return item;
+    return nullptr;
+}
+
+// Item lookups
+
+int CCircuitEditor::typeOfItem(QGraphicsItem* item) const
+{
+    if (!item)
+        return 0;
+    switch (item->type()) {
+    case CCircuitEditorElementItem::Type:
+        return 1;
+    case CCircuitEditorElementNodeItem::Type:
+        return 2;
+    case CCircuitEditorNodeItem::Type:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+ICircuitElement* CCircuitEditor::elementFromItem(QGraphicsItem* item) const
+{
+    return typeOfItem(item) == 1 ? static_cast<CCircuitEditorElementItem*>(item)->element() : nullptr;
+}
+
+ICircuitElementNode* CCircuitEditor::elementNodeFromItem(QGraphicsItem* item) const
+{
+    return typeOfItem(item) == 2 ? static_cast<CCircuitEditorElementNodeItem*>(item)->elementNode() : nullptr;
+}
+
+ICircuitNode* CCircuitEditor::circuitNodeFromItem(QGraphicsItem* item) const
+{
+    return typeOfItem(item) == 3 ? static_cast<CCircuitEditorNodeItem*>(item)->circuitNode() : nullptr;
+}
+
+QGraphicsItem* CCircuitEditor::itemFor(ICircuitElement* element)
+{
+    return d->elementItems.value(element);
+}
+
+QGraphicsItem* CCircuitEditor::itemFor(ICircuitElementNode* terminal)
+{
+    if (!terminal)
+        return nullptr;
+    CCircuitEditorElementItem* e = d->elementItems.value(terminal->parentElement());
+    return e ? e->nodeItem(terminal) : nullptr;
+}
+
+QGraphicsItem* CCircuitEditor::itemFor(ICircuitNode* node)
+{
+    return d->nodeItems.value(node);
+}
+
+CCircuitEditorElementItem* CCircuitEditor::elementItem(ICircuitElement* element) const
+{
+    return d->elementItems.value(element);
+}
+
+CCircuitEditorNodeItem* CCircuitEditor::nodeItem(ICircuitNode* node) const
+{
+    return d->nodeItems.value(node);
+}
+
+QList<CCircuitEditorElementItem*> CCircuitEditor::elementItems() const
+{
+    return d->elementItems.values();
+}
+
+QList<CCircuitEditorNodeItem*> CCircuitEditor::nodeItems() const
+{
+    return d->nodeItems.values();
+}
+
+// Highlighting
+
+void CCircuitEditorData::highlightItem(QGraphicsItem* item)
+{
+    if (!item)
+        return;
+    scene->setHighlightedItem(item);
+    canvas->viewport()->update();
+}
+
+void CCircuitEditor::highlight(ICircuitNode* node)
+{
+    d->highlightItem(itemFor(node));
+}
+
+void CCircuitEditor::highlight(ICircuitElement* element)
+{
+    d->highlightItem(itemFor(element));
+}
+
+void CCircuitEditor::highlight(ICircuitElementNode* terminal)
+{
+    d->highlightItem(itemFor(terminal));
+}
+
+void CCircuitEditor::unhighlight()
+{
+    d->scene->setHighlightedItem(nullptr);
+    d->scene->clearSelection();
+    viewport()->update();
+    d->selection->reset();
+}
+
+void CCircuitEditor::forgetItem(QGraphicsItem* item)
+{
+    if (!item)
+        return;
+    if (d->selectionRect)
+        d->selectionRect->forgetItem(item);
+    if (d->selection)
+        d->selection->forgetItem(item);
+    if (d->connectionStart == item)
+        d->connectionStart = nullptr;
+    if (d->connectionEnd == item)
+        d->connectionEnd = nullptr;
+    if (d->scene->highlightedItem() == item)
+        d->scene->setHighlightedItem(nullptr);
+    if (item->type() == CCircuitEditorNodeItem::Type)
+        d->pendingNodes.remove(static_cast<CCircuitEditorNodeItem*>(item));
+}
+
+// Grid
+
+int CCircuitEditor::gridSize() const { return d->gridSize; }
+
+void CCircuitEditor::setGridSize(int size)
+{
+    if (size < 1) {
+        qWarning("CCircuitEditor: grid size %d refused (below 1), keeping %d", size, d->gridSize);
+        return;
+    }
+    d->gridSize = size;
+}
+
+QColor CCircuitEditor::gridColor() const { return d->gridColor; }
+
+void CCircuitEditor::setGridColor(const QColor& color)
+{
+    if (color == d->gridColor)
+        return;
+    d->gridColor = color;
+    viewport()->update();
+}
+
+int CCircuitEditor::darkGridColorPercent() const { return d->darkGridColorPercent; }
+
+void CCircuitEditor::setDarkGridColorPercent(int percent)
+{
+    if (percent == d->darkGridColorPercent)
+        return;
+    d->darkGridColorPercent = percent;
+    viewport()->update();
+}
+
+QString CCircuitEditor::defaultPSPath() const { return d->defaultPSPath; }
+void CCircuitEditor::setDefaultPSPath(const QString& path) { d->defaultPSPath = path; }
+QColor CCircuitEditor::crosshairColor() const { return d->crosshairColor; }
+QColor CCircuitEditor::backgroundColor() const { return d->backgroundColor; }
+
+void CCircuitEditor::setCrosshairColor(const QColor& color)
+{
+    if (color == d->crosshairColor)
+        return;
+    d->crosshairColor = color;
+    viewport()->update();
+}
+
+void CCircuitEditor::setGridColorRGB(int red, int green, int blue) { setGridColor(QColor(red, green, blue)); }
+
+void CCircuitEditor::setBackgroundColorRGB(int red, int green, int blue)
+{
+    d->backgroundColor = QColor(red, green, blue);
+    viewport()->update();
+}
+
+void CCircuitEditor::setCrosshairColorRGB(int red, int green, int blue) { setCrosshairColor(QColor(red, green, blue)); }
+
+void CCircuitEditor::setEditorSize(int size)
+{
+    const int half = size / 2;
+    const QRectF r(-half, -half, size, size);
+    d->scene->setSceneRect(r);
+    setSceneRect(r);
+}
+
+void CCircuitEditor::setGridLineType(const QString& type)
+{
+    d->gridLineType = type;
+    viewport()->update();
+}
+
+void CCircuitEditor::setGridType(const QString& type)
+{
+    d->gridType = type;
+    viewport()->update();
+}
+
+void CCircuitEditor::setTextBoxDefaultSize(int width, int height)
+{
+    d->textBoxDefaultWidth = width;
+    d->textBoxDefaultHeight = height;
+}
+
+void CCircuitEditor::setGridShown(bool shown)
+{
+    d->gridShown = shown;
+    viewport()->update();
+}
+
+bool CCircuitEditor::isGridShown() const { return d->gridShown; }
+
+QPointF CCircuitEditor::snapToGrid(const QPointF& point) const
+{
+    return d->gridPoint(point);
+}
+
+QRectF CCircuitEditor::snapToGrid(const QRectF& rect) const
+{
+    const QRectF n = rect.normalized();
+    const QPointF tl = d->gridPoint(n.topLeft());
+    const int g = d->gridSize;
+    if (int(n.width()) % g == 0 && int(n.height()) % g == 0)
+        return QRectF(tl, n.size());
+    return QRectF(tl, d->gridPoint(n.bottomRight()));
+}
+
+void CCircuitEditor::snapToGrid(CCircuitEditorElementItem* item)
+{
+    if (!item || !item->element())
+        return;
+    const QStringList names = item->element()->elementNodeNames();
+    if (names.isEmpty())
+        return;
+    CCircuitEditorElementNodeItem* first = item->nodeItem(names.first());
+    if (!first)
+        return;
+    // The first terminal's own scene position goes onto the grid.
+    const QPointF ref = first->scenePos();
+    item->setPos(item->pos() + (d->gridPoint(ref) - ref));
+    item->updateCircuitNodes();
+}
+
+void CCircuitEditor::snapToGrid()
+{
+    const bool wasInternal = d->internalMove;
+    setInternalMove(true);
+    const QList<QGraphicsItem*> all = d->scene->items();
+    for (QGraphicsItem* item : all)
+        if (item->type() == CCircuitEditorElementItem::Type)
+            snapToGrid(static_cast<CCircuitEditorElementItem*>(item));
+    setInternalMove(wasInternal);
+}
+
+void CCircuitEditor::highlightGridPoint(const QPointF& point, bool on)
+{
+    d->gridPointHighlight = on;
+    if (on) {
+        d->highlightedGridPoint = snapToGrid(point);
+        viewport()->update();
+    }
+}
+
+bool CCircuitEditor::isGridPointHighlighted() const { return d->gridPointHighlight; }
+QPointF CCircuitEditor::highlightedGridPoint() const { return d->highlightedGridPoint; }
+
+QRectF CCircuitEditor::visibleItemsBoundingRect() const
+{
+    QRectF r;
+    const QList<QGraphicsItem*> all = d->scene->items();
+    for (QGraphicsItem* item : all)
+        if (item->isVisible())
+            r |= item->sceneBoundingRect();
+    return r;
+}
+
+// Internal moves
+
+void CCircuitEditor::setInternalMove(bool on)
+{
+    d->internalMove = on;
+    if (on || d->pendingNodes.isEmpty())
+        return;
+    const QSet<CCircuitEditorNodeItem*> pending = d->pendingNodes;
+    d->pendingNodes.clear();
+    for (CCircuitEditorNodeItem* n : pending)
+        n->updateNode();
+}
+
+void CCircuitEditor::scheduleModified()
+{
+    if (d->modifiedPending)
+        return;
+    d->modifiedPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            d->modifiedPending = false;
+            emit projectPartModified();
+        },
+        Qt::QueuedConnection);
+}
+
+bool CCircuitEditor::isInternalMove() const { return d->internalMove; }
+
+void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
+{
+    if (item)
+        d->pendingNodes.insert(item);
+}
+
+// Modes
+
+CCircuitEditor::Mode CCircuitEditor::mode() const { return d->mode; }
+
+void CCircuitEditor::setMode(Mode mode)
+{
+    if (mode == d->mode)
+        return;
+    d->mode = mode;
+    if (mode == OutVarSelectionMode)
+        viewport()->setCursor(Qt::CrossCursor);
+    else
+        viewport()->unsetCursor();
+    deleteManualConnectorLine();
+    d->connectionStart = nullptr;
+    d->connectionEnd = nullptr;
+    emit editorModeChanged(mode);
+}
+
+// Helper items
+
+CSelectionRectangleItem* CCircuitEditor::showSelectionRectangle(const QRectF& rect)
+{
+    if (!d->selectionRect) {
+        d->selectionRect = new CSelectionRectangleItem(this);
+        QColor c = QApplication::palette().color(QPalette::Highlight);
+        QColor fill = c;
+        fill.setAlphaF(0.4);
+        c.setAlphaF(1.0);
+        d->selectionRect->setBrush(QBrush(fill, Qt::SolidPattern));
+        d->selectionRect->setPen(QPen(c, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        d->selectionRect->setZValue(1500);
+        d->selectionRect->setFlags(QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsSelectable |
+                                   QGraphicsItem::ItemIsFocusable);
+        d->scene->addItem(d->selectionRect);
+    }
+    d->selectionRect->setRect(rect);
+    d->selectionRect->show();
+    return d->selectionRect;
+}
+
+CSelectionRectangleItem* CCircuitEditor::selectionRectangle() const { return d->selectionRect; }
+
+void CCircuitEditor::deleteSelectionRectangle()
+{
+    delete d->selectionRect;
+    d->selectionRect = nullptr;
+}
+
+CManualConnectorLineItem* CCircuitEditor::startManualConnectorLine(const QPointF& point)
+{
+    deleteManualConnectorLine();
+    d->manualLine = new CManualConnectorLineItem(this);
+    d->scene->addItem(d->manualLine);
+    d->manualLine->addPoint(point);
+    d->manualLine->show();
+    return d->manualLine;
+}
+
+CManualConnectorLineItem* CCircuitEditor::manualConnectorLine() const { return d->manualLine; }
+
+void CCircuitEditor::deleteManualConnectorLine()
+{
+    if (!d->manualLine)
+        return;
+    d->manualLine->hide();
+    delete d->manualLine;
+    d->manualLine = nullptr;
+}
+
+// Zoom
+
+void CCircuitEditor::setZoomLevel(int) {}
+void CCircuitEditor::zoomFull() {}
+
+void CCircuitEditor::zoomIn()
+{
+    d->zoomToFit = false;
+    scale(1.1, 1.1);
+}
+
+void CCircuitEditor::zoomOut()
+{
+    d->zoomToFit = false;
+    scale(0.9, 0.9);
+}
+
+void CCircuitEditor::zoomOne()
+{
+    d->zoomToFit = false;
+    setTransform(QTransform());
+}
+
+void CCircuitEditor::zoomFit()
+{
+    fitInView(d->scene->itemsBoundingRect(), Qt::KeepAspectRatio);
+    d->zoomToFit = true;
+}
+
+bool CCircuitEditor::isZoomToFit() const { return d->zoomToFit; }
+
+void CCircuitEditor::wheelEvent(QWheelEvent* event)
+{
+    if (event->angleDelta().y() > 0)
+        zoomIn();
+    else
+        zoomOut();
+    event->accept();
+}
+
+void CCircuitEditor::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (d->zoomToFit)
+        zoomFit();
+}
+
+void CCircuitEditor::bringToCenter()
+{
+    const QRectF r = d->scene->itemsBoundingRect();
+    const QPointF c(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height());
+    // The program moves the drawing: wired elements move too, their wires follow at the end.
+    const bool wasInternal = d->internalMove;
+    setInternalMove(true);
+    const QList<QGraphicsItem*> all = d->scene->items();
+    for (QGraphicsItem* item : all)
+        if (item->type() == CCircuitEditorElementItem::Type) {
+            auto* e = static_cast<CCircuitEditorElementItem*>(item);
+            e->setPos(e->pos() - c);
+            e->updateCircuitNodes();
+        }
+    snapToGrid();
+    setInternalMove(wasInternal);
+}
+
+void CCircuitEditor::undo() { d->undoStack->undo(); }
+void CCircuitEditor::redo() { d->undoStack->redo(); }
+void CCircuitEditor::clear() { clearEditor(); }
+
+void CCircuitEditorData::removeAllItems()
+{
+    canvas->deleteManualConnectorLine();
+    canvas->deleteSelectionRectangle();
+    connectionStart = nullptr;
+    connectionEnd = nullptr;
+    scene->setHighlightedItem(nullptr);
+    selection->reset();
+    pendingNodes.clear();
+    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it)
+        QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+    const auto nodes = nodeItems.values();
+    nodeItems.clear();
+    qDeleteAll(nodes);
+    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it)
+        QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+    const auto elements = elementItems.values();
+    elementItems.clear();
+    qDeleteAll(elements);
+    const QList<QGraphicsItem*> rest = scene->items();
+    for (QGraphicsItem* item : rest)
+        if (!item->parentItem())
+            delete item;
+}
+
+void CCircuitEditor::clearEditor()
+{
+    if (!d->circuitSolver)
+        return;
+    if (d->propertyEditor && d->propertyEditor->object()) {
+        QObject* o = d->propertyEditor->object();
+        const bool ownItem = d->elementItems.contains(qobject_cast<ICircuitElement*>(o)) ||
+                             d->nodeItems.contains(qobject_cast<ICircuitNode*>(o));
+        if (!ownItem)
+            d->propertyEditor->setObject(nullptr, false);
+    }
+    // A still picture never empties the circuit it shows.
+    const bool still = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver) != nullptr;
+    if (ICircuit* c = circuit())
+        if (!still)
+            c->clearCircuit();
+    d->removeAllItems();
+}
+
+void CCircuitEditor::on_scene_changed()
+{
+    const QRectF r = d->scene->sceneRect();
+    const double hw = qAbs(r.left()) > qAbs(r.right()) ? qAbs(r.left()) : qAbs(r.right());
+    const double hh = qAbs(r.top()) > qAbs(r.bottom()) ? qAbs(r.top()) : qAbs(r.bottom());
+    const QRectF symmetric(-hw, -hh, 2 * hw, 2 * hh);
+    if (symmetric != sceneRect())
+        setSceneRect(symmetric);
+    viewport()->update();
+}
+
+// Status label and painting
+
+QLabel* CCircuitEditor::statusLabel() const
+{
+    if (!d->statusLabel) {
+        d->statusLabel = new QLabel;
+        d->statusLabel->setFixedWidth(80);
+        d->statusLabel->setAlignment(Qt::AlignCenter);
+        d->statusLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        // The label has no parent: it goes with the canvas unless someone else takes it.
+        connect(this, &QObject::destroyed, d->statusLabel, [label = QPointer<QLabel>(d->statusLabel)]() {
+            if (label && !label->parent())
+                delete label;
+        });
+    }
+    return d->statusLabel;
+}
+
+bool CCircuitEditor::event(QEvent* event)
+{
+    if (d->statusLabel) {
+        switch (event->type()) {
+        case QEvent::HoverLeave:
+            d->statusLabel->setText(QString());
+            break;
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove: {
+            const QPoint p = viewport()->mapFrom(this, static_cast<QHoverEvent*>(event)->pos());
+            const QPointF s = mapToScene(p);
+            const int g = d->gridSize;
+            const int column = int(s.x()) / g;
+            const int row = int(s.y()) / g;
+            d->statusLabel->setText(QStringLiteral("%1, %2").arg(column).arg(-row));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QGraphicsView::event(event);
+}
+
+void CCircuitEditor::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    painter->fillRect(rect, d->backgroundColor);
+    if (!isEnabled() || !d->gridShown)
+        return;
+    if (painter->transform().m11() < 0.5)
+        return;
+    const int g = d->gridSize;
+    const QRectF S = sceneRect();
+    const int nx = int(S.width() / g) + 1;
+    const int ny = int(S.height() / g) + 1;
+    const int sx = qMax(0, int((rect.x() - S.x()) / g));
+    const int sy = qMax(0, int((rect.y() - S.y()) / g));
+    painter->save();
+    const QTransform M = painter->transform();
+    painter->resetTransform();
+    if (d->gridType == QLatin1String("dotted")) {
+        painter->setPen(d->gridColor);
+        QVector<QPointF> points;
+        for (int i = sx; i < nx; ++i) {
+            const double x = S.x() + i * g;
+            for (int j = sy; j < ny; ++j) {
+                const double y = S.y() + j * g;
+                points.append(M.map(QPointF(x, y)));
+                if (y > rect.bottom())
+                    break;
+            }
+            if (x > rect.right())
+                break;
+        }
+        painter->drawPoints(points.constData(), points.size());
+    } else {
+        const Qt::PenStyle style = d->gridLineType == QLatin1String("dotted") ? Qt::DotLine : Qt::SolidLine;
+        const QColor dark = d->gridColor.darker(d->darkGridColorPercent);
+        QVector<QLineF> light, heavy;
+        for (int i = sx; i < nx; ++i) {
+            const double x = S.x() + i * g;
+            (i % 5 == 0 ? heavy : light).append(M.map(QLineF(x, S.top(), x, S.bottom())));
+            if (x > rect.right())
+                break;
+        }
+        for (int j = sy; j < ny; ++j) {
+            const double y = S.y() + j * g;
+            (j % 5 == 0 ? heavy : light).append(M.map(QLineF(S.left(), y, S.right(), y)));
+            if (y > rect.bottom())
+                break;
+        }
+        painter->setPen(QPen(d->gridColor, 1, style, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawLines(light);
+        painter->setPen(QPen(dark, 1, style, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawLines(heavy);
+    }
+    painter->restore();
+    painter->drawRect(S);
+}
+
+void CCircuitEditor::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QGraphicsView::drawForeground(painter, rect);
+    if (!d->gridPointHighlight)
+        return;
+    painter->setPen(QPen(d->crosshairColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const int hx = int(d->highlightedGridPoint.x());
+    const int hy = int(d->highlightedGridPoint.y());
+    painter->drawLine(int(rect.x()), hy, int(rect.x() + rect.width()), hy);
+    painter->drawLine(hx, int(rect.y()), hx, int(rect.y() + rect.height()));
+}

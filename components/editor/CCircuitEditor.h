@@ -1,0 +1,263 @@
+#pragma once
+// The schematic canvas: a QGraphicsView on its own scene showing one circuit of the
+// circuit model with element, terminal and node items. It follows every change of
+// its circuit through the circuit's signals, snaps to its grid, zooms, and records
+// its edits on its undo stack.
+#include <ICircuitEditor.h>
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QVariant>
+
+class QLabel;
+class CUndoRedoStack;
+class CCircuitEditorData;
+class CCircuitEditorElementItem;
+class CCircuitEditorNodeItem;
+class CCircuitEditorSelection;
+class CSelectionRectangleItem;
+class CManualConnectorLineItem;
+
+class CCircuitEditorScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    explicit CCircuitEditorScene(QObject* parent = nullptr);
+    ~CCircuitEditorScene() override;
+
+    void setHighlightedItem(QGraphicsItem* item);
+    QGraphicsItem* highlightedItem() const;
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    QGraphicsItem* m_highlighted = nullptr;
+};
+
+class CCircuitEditor : public QGraphicsView,
+                       virtual public ICanvas,
+                       virtual public ICircuitEditor,
+                       virtual public ICircuitEditorExt,
+                       virtual public ICircuitEditorExt2
+{
+    Q_OBJECT
+    Q_INTERFACES(ICanvas ICircuitEditor ICircuitEditorExt ICircuitEditorExt2)
+    Q_PROPERTY(int GridSize READ gridSize WRITE setGridSize)
+    Q_PROPERTY(QColor GridColor READ gridColor WRITE setGridColor)
+    Q_PROPERTY(int DarkGridColorPercent READ darkGridColorPercent WRITE setDarkGridColorPercent)
+    Q_PROPERTY(QString DefaultPSPath READ defaultPSPath WRITE setDefaultPSPath)
+    Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
+
+public:
+    enum Mode
+    {
+        EditMode = 0,
+        OutVarSelectionMode = 1,
+        ManualConnectionMode = 2
+    };
+    Q_ENUM(Mode)
+
+    explicit CCircuitEditor(QWidget* parent = nullptr);
+    ~CCircuitEditor() override;
+
+    // IContainer
+    QObject* containerObject() override { return this; }
+
+    // ICircuitEditorExt2
+    void setQObjectLoadSave(IQObjectLoadSave* loadSave) override;
+    IQObjectLoadSave* qobjectLoadSave() const override;
+    void setMathUtils(IMathUtils* mathUtils) override;
+    IMathUtils* mathUtils() const override;
+    void setClipboard(IClipboard* clipboard) override;
+    IClipboard* clipboard() const override;
+    void setClipboardWidget(IClipboardWidget* widget) override;
+    IClipboardWidget* clipboardWidget() const override;
+    void setPropertyEditor(IPropertyEditor* editor) override;
+    IPropertyEditor* propertyEditor() const override;
+    void setCircuitSolver(ICircuitSolver* solver) override;
+    ICircuitSolver* circuitSolver() const override;
+    void setCircuit(ICircuit* circuit) override;
+    ICircuit* circuit() const override;
+    void setCircuitElementFactory(ICircuitElementFactory* factory) override;
+    ICircuitElementFactory* circuitElementFactory() const override;
+    void setElementExplorer(IElementExplorer* explorer) override;
+    IElementExplorer* elementExplorer() const override;
+    void setXmlUtils(IXmlUtils* xmlUtils) override;
+    IXmlUtils* xmlUtils() const override;
+    void setReadOnly(bool readOnly) override;
+    bool isReadOnly() const override;
+
+    // ICanvas
+    QGraphicsView* graphicsView() override { return this; }
+    QGraphicsScene* graphicsScene() override;
+
+    // ICircuitEditor
+    ICanvas* canvas() override { return this; }
+    void highlight(ICircuitNode* node) override;
+    void highlight(ICircuitElement* element) override;
+    void highlight(ICircuitElementNode* terminal) override;
+    void unhighlight() override;
+
+    // ICircuitEditorExt
+    int typeOfItem(QGraphicsItem* item) const override;
+    ICircuitElement* elementFromItem(QGraphicsItem* item) const override;
+    ICircuitElementNode* elementNodeFromItem(QGraphicsItem* item) const override;
+    ICircuitNode* circuitNodeFromItem(QGraphicsItem* item) const override;
+    QGraphicsItem* itemFor(ICircuitElement* element) override;
+    QGraphicsItem* itemFor(ICircuitElementNode* terminal) override;
+    QGraphicsItem* itemFor(ICircuitNode* node) override;
+
+    // Qt properties
+    int gridSize() const;
+    void setGridSize(int size);
+    QColor gridColor() const;
+    void setGridColor(const QColor& color);
+    int darkGridColorPercent() const;
+    void setDarkGridColorPercent(int percent);
+    QString defaultPSPath() const;
+    void setDefaultPSPath(const QString& path);
+    QColor crosshairColor() const;
+    void setCrosshairColor(const QColor& color);
+    QColor backgroundColor() const;
+
+    Q_INVOKABLE void setGridColorRGB(int red, int green, int blue);
+    Q_INVOKABLE void setBackgroundColorRGB(int red, int green, int blue);
+    Q_INVOKABLE void setCrosshairColorRGB(int red, int green, int blue);
+    Q_INVOKABLE void setEditorSize(int size);
+    Q_INVOKABLE void setGridLineType(const QString& type);
+    Q_INVOKABLE void setGridType(const QString& type);
+    Q_INVOKABLE void setTextBoxDefaultSize(int width, int height);
+
+    Mode mode() const;
+    void setMode(Mode mode);
+    bool isZoomToFit() const;
+    // The grid is drawn (picture capture switches it off while it renders).
+    void setGridShown(bool shown);
+    bool isGridShown() const;
+
+    // A label showing the grid column and row under the pointer; made on first call.
+    QLabel* statusLabel() const;
+    CUndoRedoStack* undoStack() const;
+    CCircuitEditorSelection* groupSelection() const;
+
+    QPointF snapToGrid(const QPointF& point) const;
+    QRectF snapToGrid(const QRectF& rect) const;
+    // Moves the item so that its first terminal lies on the nearest grid point.
+    void snapToGrid(CCircuitEditorElementItem* item);
+    void highlightGridPoint(const QPointF& point, bool on);
+    bool isGridPointHighlighted() const;
+    QPointF highlightedGridPoint() const;
+    QRectF visibleItemsBoundingRect() const;
+
+    CCircuitEditorElementItem* elementItem(ICircuitElement* element) const;
+    CCircuitEditorNodeItem* nodeItem(ICircuitNode* node) const;
+    QList<CCircuitEditorElementItem*> elementItems() const;
+    QList<CCircuitEditorNodeItem*> nodeItems() const;
+
+    // On while the program itself moves items (group moves, paste). Node items of
+    // moved elements are rerouted once when it goes off.
+    void setInternalMove(bool on);
+    bool isInternalMove() const;
+    void scheduleNodeUpdate(CCircuitEditorNodeItem* item);
+    // Raises projectPartModified() once from the event loop, however often asked
+    // (items may be in the middle of an event).
+    void scheduleModified();
+
+    // Joins two items (terminal/terminal, terminal/node, node/node) and records the
+    // connection on the undo stack; the node joined, or null when refused.
+    ICircuitNode* makeConnection(QGraphicsItem* first, QGraphicsItem* second);
+    // The topmost item under a view point whose contains() holds there.
+    QGraphicsItem* itemAtViewPoint(const QPoint& viewPos);
+
+    // The group rectangle with its fixed look, made on first use, set to rect and shown.
+    CSelectionRectangleItem* showSelectionRectangle(const QRectF& rect);
+    CSelectionRectangleItem* selectionRectangle() const;
+    void deleteSelectionRectangle();
+    // The hand-drawn wire of the manual connection mode: started at a first point.
+    CManualConnectorLineItem* startManualConnectorLine(const QPointF& point);
+    CManualConnectorLineItem* manualConnectorLine() const;
+    void deleteManualConnectorLine();
+
+    // Every item pointer the canvas keeps without owning it forgets this item.
+    void forgetItem(QGraphicsItem* item);
+
+    void clearEditor();
+
+    // Called by the items.
+    void on_elementSelected(ICircuitElement* element);
+    void on_circuitNodeSelected(ICircuitNode* node);
+
+public slots:
+    void setZoomLevel(int zoomLevel) override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void zoomFull() override;
+    void zoomOne() override;
+    void zoomFit() override;
+    void bringToCenter() override;
+    void clear() override;
+    void snapToGrid() override;
+    void undo() override;
+    void redo() override;
+
+protected slots:
+    void on_scene_changed();
+    void on_circuitNodeChanged();
+    void on_circuitElementNodeAdded(ICircuitElementNode* terminal);
+    void on_circuitElementNodeRemoved(ICircuitElementNode* terminal);
+    void on_circuitElementChanged();
+    void on_propertyValueChanged(QObject* object, QString name, QVariant oldValue, QVariant newValue);
+    void on_elementAdded(ICircuitElement* element);
+    void on_elementRemoved(ICircuitElement* element);
+    void on_nodeAdded(ICircuitNode* node);
+    void on_nodeRemoved(ICircuitNode* node);
+
+public slots:
+    void on_removeElementRequest(ICircuitElement* element);
+    void on_removeNodeRequest(ICircuitNode* node);
+
+protected slots:
+    void on_elementChanged();
+
+signals:
+    // ICanvas
+    void zoomLevelChanged(int zl) override;
+    void zoomScaleChanged(double zs) override;
+    void canvasClickEvent(ICanvas* canvas, QPoint pos, Qt::MouseButton button, Qt::KeyboardModifiers mod) override;
+    void canvasDoubleClickEvent(ICanvas* canvas, QPoint pos, Qt::MouseButton button,
+                                Qt::KeyboardModifiers mod) override;
+    void canvasContextMenuEvent(ICanvas* canvas, QMenu* menu, Qt::KeyboardModifiers mod) override;
+    void canUndoChanged(bool val) override;
+    void canRedoChanged(bool val) override;
+    // ICircuitEditor
+    void elementClickEvent(ICircuitElement* element, QPoint pos, Qt::MouseButton button,
+                           Qt::KeyboardModifiers mod) override;
+    void elementDoubleClickEvent(ICircuitElement* element, QPoint pos, Qt::MouseButton button,
+                                 Qt::KeyboardModifiers mod) override;
+    void elementContextMenuEvent(ICircuitElement* element, QMenu* menu, Qt::KeyboardModifiers mod) override;
+    void nodeClickEvent(ICircuitNode* node, QPoint pos, Qt::MouseButton button, Qt::KeyboardModifiers mod) override;
+    void nodeDoubleClickEvent(ICircuitNode* node, QPoint pos, Qt::MouseButton button,
+                              Qt::KeyboardModifiers mod) override;
+    void nodeContextMenuEvent(ICircuitNode* node, QMenu* menu, Qt::KeyboardModifiers mod) override;
+    void elementSelected(ICircuitElement* element) override;
+    void elementUnselected(ICircuitElement* element) override;
+    void nodeSelected(ICircuitNode* node) override;
+    void nodeUnselected(ICircuitNode* node) override;
+    // The circuit part changed.
+    void projectPartModified();
+    void editorModeChanged(CCircuitEditor::Mode mode);
+
+protected:
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    friend class CCircuitEditorData;
+    CCircuitEditorData* d;
+};

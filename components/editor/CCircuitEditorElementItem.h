@@ -1,0 +1,88 @@
+#pragma once
+// The canvas item of one placed element: its symbol (SVG drawing or picture)
+// rotated and mirrored as the element says, one terminal item per terminal, and the
+// node items attached to its terminals. Moves are recorded on the canvas undo stack;
+// a dropped element joins the terminals and wires it lands on.
+#include <QGraphicsRectItem>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+
+class QSvgRenderer;
+class CCircuitEditor;
+class CCircuitEditorElementNodeItem;
+class CCircuitEditorNodeItem;
+class ICircuitElement;
+class ICircuitElementNode;
+
+class CCircuitEditorElementItem : public QObject, public QGraphicsRectItem
+{
+    Q_OBJECT
+
+public:
+    enum { Type = 10001 };
+
+    explicit CCircuitEditorElementItem(CCircuitEditor* editor);
+    ~CCircuitEditorElementItem() override;
+
+    int type() const override { return Type; }
+
+    void setElement(ICircuitElement* element);
+    ICircuitElement* element() const;
+    CCircuitEditor* circuitEditor() const;
+    void reloadElement();
+    void updateToolTip();
+
+    void addCircuitNodeItem(CCircuitEditorNodeItem* item);
+    void removeCircuitNodeItem(CCircuitEditorNodeItem* item);
+    void updateCircuitNodes();
+    int circuitNodeItemCount() const;
+    CCircuitEditorNodeItem* circuitNodeItem(int index) const;
+
+    CCircuitEditorElementNodeItem* nodeItem(ICircuitElementNode* terminal) const;
+    CCircuitEditorElementNodeItem* nodeItem(const QString& name) const;
+    QList<CCircuitEditorElementNodeItem*> nodeItems() const;
+
+    // Movable while the canvas moves items itself or no wire is attached.
+    bool isMovable() const;
+    void setCursor2(const QCursor& cursor);
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // The symbol's rectangle with room for terminal dots on its edges.
+    QRectF boundingRect() const override;
+
+signals:
+    // The displacement of a position change about to take effect.
+    void moved(QPointF dp);
+
+public slots:
+    void slotAssignedModelChanged();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+
+private:
+    void moveBy(const QPointF& offset);
+    void connectDroppedTerminals();
+
+    CCircuitEditor* m_editor;
+    ICircuitElement* m_element = nullptr;
+    QPointer<QObject> m_elementObject;
+    QSvgRenderer* m_svgRenderer = nullptr;
+    QPixmap m_pixmap;
+    QRectF m_bounds;
+    QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
+    QList<CCircuitEditorNodeItem*> m_circuitNodeItems;
+    bool m_positionChanged = false;
+    QPointF m_pressPos;
+    QPointF m_releasePos;
+};

@@ -1,0 +1,86 @@
+#include "CCircuitEditorElementNodeItem.h"
+
+#include "CCircuitEditor.h"
+#include "CCircuitEditorElementItem.h"
+
+#include <ICircuitElement.h>
+#include <IEditableProperties.h>
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+
+CCircuitEditorElementNodeItem::CCircuitEditorElementNodeItem(CCircuitEditorElementItem* elementItem)
+    : QGraphicsRectItem(elementItem), m_elementItem(elementItem)
+{
+    // The dot is painted by the element item into its cached picture (see paintDot).
+    setFlags(ItemIsSelectable | ItemHasNoContents);
+    setZValue(1000);
+}
+
+CCircuitEditorElementNodeItem::~CCircuitEditorElementNodeItem() = default;
+
+void CCircuitEditorElementNodeItem::setElementNode(ICircuitElementNode* terminal)
+{
+    if (terminal == m_elementNode)
+        return;
+    if (m_elementNode) {
+        setPos(0, 0);
+        setBrush(QBrush());
+        setToolTip(QString());
+    }
+    m_elementNode = terminal;
+    if (terminal)
+        applyLook();
+}
+
+void CCircuitEditorElementNodeItem::reloadNode()
+{
+    if (m_elementNode)
+        applyLook();
+}
+
+void CCircuitEditorElementNodeItem::applyLook()
+{
+    const int g = m_elementItem && m_elementItem->circuitEditor() ? m_elementItem->circuitEditor()->gridSize() : 10;
+    setPos(m_elementNode->nodePoint());
+    setRect(-(g / 2), -(g / 2), g, g);
+    const QColor c = m_elementNode->nodeColor();
+    setBrush(QBrush(c, Qt::SolidPattern));
+    QColor outline = c;
+    outline.setAlpha(1);
+    setPen(QPen(outline, 0));
+    setToolTip(elementNodeNameProperty());
+    setVisible(true);
+}
+
+QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
+{
+    const QString name = m_elementNode->nodeName();
+    QString value;
+    ICircuitElement* e = m_elementNode->parentElement();
+    if (IEditableProperties* props = e ? qobject_cast<IEditableProperties*>(e->containerObject()) : nullptr)
+        for (int i = 0; i < props->propertyCount(); ++i)
+            if (props->propertyName(i) == name) {
+                value = props->propertyValue(i).toString();
+                break;
+            }
+    return QStringLiteral("%1 (%2)").arg(value, name);
+}
+
+void CCircuitEditorElementNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    paintDot(painter, QPointF());
+}
+
+void CCircuitEditorElementNodeItem::paintDot(QPainter* painter, const QPointF& offset) const
+{
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    painter->setPen(this->pen());
+    painter->setBrush(this->brush());
+    const QPointF c = boundingRect().center() + offset;
+    painter->drawEllipse(QRectF(c - QPointF(2, 2), QSizeF(4, 4)));
+    painter->setPen(pen);
+    painter->setBrush(brush);
+}

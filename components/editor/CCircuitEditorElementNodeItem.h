@@ -1,0 +1,34 @@
+#pragma once
+// The canvas item of one terminal: a small dot in the terminal's colour on a
+// grid-sized sensitive square, a child of its element item.
+#include <QGraphicsRectItem>
+
+class CCircuitEditorElementItem;
+class ICircuitElementNode;
+
+class CCircuitEditorElementNodeItem : public QGraphicsRectItem
+{
+public:
+    enum { Type = 10002 };
+
+    explicit CCircuitEditorElementNodeItem(CCircuitEditorElementItem* elementItem);
+    ~CCircuitEditorElementNodeItem() override;
+
+    int type() const override { return Type; }
+    ICircuitElementNode* elementNode() const { return m_elementNode; }
+    CCircuitEditorElementItem* elementItem() const { return m_elementItem; }
+    void setElementNode(ICircuitElementNode* terminal);
+    void reloadNode();
+
+    // The 4 x 4 dot in the terminal's colour, at its own place in the parent's coordinates
+    // shifted by offset (the element item paints it with offset pos()).
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    void paintDot(QPainter* painter, const QPointF& offset) const;
+
+private:
+    void applyLook();
+    QString elementNodeNameProperty() const;
+
+    CCircuitEditorElementItem* m_elementItem;
+    ICircuitElementNode* m_elementNode = nullptr;
+};

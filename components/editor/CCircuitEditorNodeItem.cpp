@@ -1,0 +1,387 @@
+#include "CCircuitEditorNodeItem.h"
+
+#include "CCircuitEditor.h"
+#include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorElementNodeItem.h"
+
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <Zef/Prompts.h>
+
+#include <QCursor>
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QStyleOptionGraphicsItem>
+
+CCircuitEditorNodeItem::CCircuitEditorNodeItem(CCircuitEditor* editor) : m_editor(editor)
+{
+    if (editor)
+        editor->graphicsScene()->addItem(this);
+    // Position requests (a group move) reach itemChange and move the wires instead.
+    setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
+    setZValue(1.0);
+}
+
+CCircuitEditorNodeItem::~CCircuitEditorNodeItem()
+{
+    // The node may already be gone: detach from the element items this item knows.
+    detachFromElements();
+    if (m_editor)
+        m_editor->forgetItem(this);
+}
+
+void CCircuitEditorNodeItem::detachFromElements()
+{
+    const auto attached = m_attached;
+    m_attached.clear();
+    for (const QPointer<CCircuitEditorElementItem>& e : attached)
+        if (e)
+            e->removeCircuitNodeItem(this);
+}
+
+void CCircuitEditorNodeItem::noteAttached(CCircuitEditorElementItem* item)
+{
+    if (item && !m_attached.contains(item))
+        m_attached.append(item);
+}
+
+void CCircuitEditorNodeItem::noteDetached(CCircuitEditorElementItem* item)
+{
+    m_attached.removeAll(item);
+}
+
+ICircuitNode* CCircuitEditorNodeItem::circuitNode() const
+{
+    return m_nodeObject ? m_node : nullptr;
+}
+
+void CCircuitEditorNodeItem::setCircuitNode(ICircuitNode* node)
+{
+    if (!node || node == circuitNode())
+        return;
+    detachFromElements();
+    m_node = node;
+    m_nodeObject = node->containerObject();
+    m_wireColor = Qt::blue;
+    for (int i = 0; i < node->elementNodeCount(); ++i) {
+        ICircuitElementNode* t = node->elementNode(i);
+        if (!t)
+            continue;
+        if (CCircuitEditorElementItem* e = m_editor ? m_editor->elementItem(t->parentElement()) : nullptr) {
+            e->addCircuitNodeItem(this);
+        }
+        if (i == 0)
+            m_wireColor = t->nodeColor();
+    }
+    updateNode();
+}
+
+int CCircuitEditorNodeItem::terminalDirection(const QPointF& p, const QRectF& r)
+{
+    const double bottom = r.y() + r.height();
+    const double right = r.x() + r.width();
+    if (qAbs(p.y() - bottom) < 15)
+        return 4;
+    if (qAbs(p.y() - r.y()) < 15)
+        return 3;
+    if (qAbs(p.x() - right) < 15)
+        return 1;
+    if (qAbs(p.x() - r.x()) < 15)
+        return 2;
+    return 0;
+}
+
+QPointF CCircuitEditorNodeItem::junctionOfTwo(const PointStruct& a, const PointStruct& b, double bend)
+{
+    const QPointF P0 = a.point;
+    const QPointF P1 = b.point;
+    const int d0 = a.direction;
+    const int d1 = b.direction;
+    const QPointF mid((P0.x() + P1.x()) / 2, (P0.y() + P1.y()) / 2);
+    auto horizontal = [](int d) { return d == 1 || d == 2; };
+    auto vertical = [](int d) { return d == 3 || d == 4; };
+    if ((d0 == 1 && d1 == 2) || (d0 == 2 && d1 == 1) || (d0 == 3 && d1 == 4) || (d0 == 4 && d1 == 3))
+        return mid;
+    if (horizontal(d0) && vertical(d1))
+        return QPointF(P1.x(), P0.y());
+    if (vertical(d0) && horizontal(d1))
+        return QPointF(P0.x(), P1.y());
+    if (d0 == 1 && d1 == 1)
+        return QPointF(qMax(P0.x(), P1.x()) + bend, mid.y());
+    if (d0 == 2 && d1 == 2)
+        return QPointF(qMin(P0.x(), P1.x()) - bend, mid.y());
+    if (d0 == 4 && d1 == 4)
+        return QPointF(mid.x(), qMax(P0.y(), P1.y()) + bend);
+    if (d0 == 3 && d1 == 3)
+        return QPointF(mid.x(), qMin(P0.y(), P1.y()) - bend);
+    return mid;
+}
+
+void CCircuitEditorNodeItem::appendWire(const QPointF& from, const QPointF& to, int direction, double d,
+                                        QPainterPath& path)
+{
+    const double x1 = from.x(), y1 = from.y(), x2 = to.x(), y2 = to.y();
+    path.moveTo(x1, y1);
+    switch (direction) {
+    case 1:
+    case 2: {
+        const bool straight = direction == 1 ? x2 > x1 + d : x1 - d > x2;
+        if (straight) {
+            path.lineTo(x2, y1);
+            path.lineTo(x2, y2);
+            break;
+        }
+        const double ym = (y1 - y2 >= 2 * d) ? y2 + d : y2 - d;
+        const double xs = direction == 1 ? x1 + d : x1 - d;
+        path.lineTo(xs, y1);
+        path.lineTo(xs, ym);
+        path.lineTo(x2, ym);
+        path.lineTo(x2, y2);
+        break;
+    }
+    case 3:
+    case 4: {
+        const bool straight = direction == 3 ? y1 - d > y2 : y2 > y1 + d;
+        if (straight) {
+            path.lineTo(x1, y2);
+            path.lineTo(x2, y2);
+            break;
+        }
+        const double xm = (x1 - x2 >= 2 * d) ? x2 + d : x2 - d;
+        const double ys = direction == 3 ? y1 - d : y1 + d;
+        path.lineTo(x1, ys);
+        path.lineTo(xm, ys);
+        path.lineTo(xm, y2);
+        path.lineTo(x2, y2);
+        break;
+    }
+    default:
+        path.lineTo(x2, y2);
+    }
+}
+
+void CCircuitEditorNodeItem::updateNode()
+{
+    if (m_manual)
+        return;
+    prepareGeometryChange();
+    m_internalShape = QPainterPath();
+    updateItemShape();
+    ICircuitNode* node = circuitNode();
+    if (!node || !m_editor)
+        return;
+    m_bendDistance = node->bendDistance();
+    setToolTip(node->nodeName());
+    const int count = node->elementNodeCount();
+    if (count <= 1)
+        return;
+    QVector<PointStruct> points;
+    points.reserve(count);
+    QRectF box;
+    for (int i = 0; i < count; ++i) {
+        ICircuitElementNode* t = node->elementNode(i);
+        CCircuitEditorElementItem* e = t ? m_editor->elementItem(t->parentElement()) : nullptr;
+        CCircuitEditorElementNodeItem* ti = e ? e->nodeItem(t) : nullptr;
+        if (!ti)
+            continue;
+        const QPointF P = ti->scenePos();
+        const QRectF R = m_editor->snapToGrid(e->mapToScene(e->rect()).boundingRect());
+        points.append({P, terminalDirection(P, R)});
+        // (QRectF::united ignores the empty box of a single point.)
+        if (points.count() == 1)
+            box = QRectF(P, P);
+        else
+            box.setCoords(qMin(box.left(), P.x()), qMin(box.top(), P.y()), qMax(box.right(), P.x()),
+                          qMax(box.bottom(), P.y()));
+    }
+    if (points.count() < 2)
+        return;
+    QPointF J = points.count() > 2 ? box.center() : junctionOfTwo(points[0], points[1], m_bendDistance);
+    J = m_editor->snapToGrid(J);
+    QPainterPath path;
+    for (const PointStruct& p : qAsConst(points))
+        appendWire(p.point, J, p.direction, m_bendDistance, path);
+    m_internalShape = path;
+    updateItemShape();
+    update();
+}
+
+void CCircuitEditorNodeItem::updateToolTip()
+{
+    if (ICircuitNode* node = circuitNode())
+        setToolTip(node->nodeName());
+}
+
+void CCircuitEditorNodeItem::setManuallyConnected(bool manual)
+{
+    m_manual = manual;
+    updateNode();
+    update();
+}
+
+void CCircuitEditorNodeItem::addShape(const QPainterPath& path, bool replace)
+{
+    prepareGeometryChange();
+    if (replace)
+        m_internalShape = path;
+    else
+        m_internalShape.addPath(mapFromScene(path));
+    updateItemShape();
+    m_manual = true;
+    update();
+    if (m_editor)
+        m_editor->scheduleModified();
+}
+
+void CCircuitEditorNodeItem::moveNodeBy(double dx, double dy)
+{
+    prepareGeometryChange();
+    m_internalShape.translate(dx, dy);
+    updateItemShape();
+    if (m_editor)
+        m_editor->scheduleModified();
+    update();
+}
+
+void CCircuitEditorNodeItem::updateItemShape()
+{
+    // The stroked outline is made when picking first needs it; the bounds are known now.
+    m_itemShapeValid = false;
+    if (m_internalShape.isEmpty()) {
+        m_bounds = QRectF();
+        m_itemShape = QPainterPath();
+        m_itemShapeValid = true;
+        return;
+    }
+    const double half = 0.75 * (m_editor ? m_editor->gridSize() : 10) / 2;
+    m_bounds = m_internalShape.boundingRect().adjusted(-half, -half, half, half);
+}
+
+QRectF CCircuitEditorNodeItem::boundingRect() const
+{
+    return m_bounds;
+}
+
+QPainterPath CCircuitEditorNodeItem::shape() const
+{
+    if (!m_itemShapeValid) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(0.75 * (m_editor ? m_editor->gridSize() : 10));
+        m_itemShape = stroker.createStroke(m_internalShape);
+        m_itemShapeValid = true;
+    }
+    return m_itemShape;
+}
+
+bool CCircuitEditorNodeItem::lineContainsPoint(const QLineF& line, const QPointF& p)
+{
+    const QRectF square(p.x() - 10, p.y() - 10, 20, 20);
+    // A segment wholly inside the square (a short stub) is a hit as well.
+    if (square.contains(line.p1()) && square.contains(line.p2()))
+        return true;
+    const QLineF edges[] = {QLineF(square.topLeft(), square.bottomLeft()), QLineF(square.topLeft(), square.topRight()),
+                            QLineF(square.topRight(), square.bottomRight()),
+                            QLineF(square.bottomLeft(), square.bottomRight())};
+    for (const QLineF& edge : edges)
+        if (line.intersects(edge, nullptr) == QLineF::BoundedIntersection)
+            return true;
+    return false;
+}
+
+bool CCircuitEditorNodeItem::contains(const QPointF& point) const
+{
+    QPointF current(0, 0);
+    for (int i = 0; i < m_internalShape.elementCount(); ++i) {
+        const QPainterPath::Element e = m_internalShape.elementAt(i);
+        if (e.isMoveTo()) {
+            current = QPointF(e.x, e.y);
+        } else if (e.isLineTo()) {
+            const QPointF end(e.x, e.y);
+            if (lineContainsPoint(QLineF(current, end), point))
+                return true;
+            current = end;
+        }
+    }
+    return false;
+}
+
+void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    // Far out, a wire is a pixel or two wide: smoothing it costs much and shows nothing.
+    const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+    const bool far = option->levelOfDetailFromTransform(painter->worldTransform()) < 0.5;
+    if (far)
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    const bool selected = isSelected();
+    painter->setPen(QPen(selected ? m_wireColor.darker(120) : m_wireColor, selected ? 4 : 2, Qt::SolidLine,
+                         Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(m_internalShape);
+    painter->setPen(pen);
+    painter->setBrush(brush);
+    if (far)
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
+}
+
+void CCircuitEditorNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsItem::mouseReleaseEvent(event);
+    if (m_editor && circuitNode())
+        emit m_editor->nodeClickEvent(circuitNode(), event->pos().toPoint(), event->button(), event->modifiers());
+}
+
+void CCircuitEditorNodeItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsItem::mouseDoubleClickEvent(event);
+    if (m_editor && circuitNode())
+        emit m_editor->nodeDoubleClickEvent(circuitNode(), event->pos().toPoint(), event->button(),
+                                            event->modifiers());
+}
+
+void CCircuitEditorNodeItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    ICircuitNode* node = circuitNode();
+    if (!node || !m_editor)
+        return;
+    QMenu menu;
+    QAction* remove = menu.addAction(QStringLiteral("Delete Node"));
+    emit m_editor->nodeContextMenuEvent(node, &menu, event->modifiers());
+    if (Zef::Prompts::execMenu(&menu, QCursor::pos()) == remove && circuitNode())
+        m_editor->on_removeNodeRequest(node);
+}
+
+void CCircuitEditorNodeItem::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && m_editor && circuitNode()) {
+        m_editor->on_removeNodeRequest(circuitNode());
+        return;
+    }
+    QGraphicsItem::keyPressEvent(event);
+}
+
+QVariant CCircuitEditorNodeItem::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemSelectedChange && m_editor && circuitNode()) {
+        ICircuitNode* node = circuitNode();
+        if (value.toBool()) {
+            m_editor->on_circuitNodeSelected(node);
+            emit m_editor->nodeSelected(node);
+            if (scene())
+                scene()->setFocusItem(this, Qt::OtherFocusReason);
+        } else {
+            emit m_editor->nodeUnselected(node);
+        }
+    } else if (change == ItemPositionChange) {
+        const QPointF requested = value.toPointF();
+        moveNodeBy(requested.x() - pos().x(), requested.y() - pos().y());
+        return pos();
+    }
+    return QGraphicsItem::itemChange(change, value);
+}

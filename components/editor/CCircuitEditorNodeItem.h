@@ -1,0 +1,84 @@
+#pragma once
+// The canvas item of one circuit node: its wires, one from each terminal to a common
+// junction, routed with horizontal and vertical segments (or drawn by hand). The item
+// stays at the scene origin, so its paths hold scene coordinates. The wires are
+// rebuilt only when an end moves; the outline for picking is made when first asked.
+#include <QColor>
+#include <QGraphicsItem>
+#include <QPainterPath>
+#include <QPointer>
+
+class CCircuitEditor;
+class CCircuitEditorElementItem;
+class ICircuitNode;
+
+class CCircuitEditorNodeItem : public QGraphicsItem
+{
+public:
+    enum { Type = 10003 };
+
+    explicit CCircuitEditorNodeItem(CCircuitEditor* editor);
+    ~CCircuitEditorNodeItem() override;
+
+    int type() const override { return Type; }
+
+    void setCircuitNode(ICircuitNode* node);
+    // The node, or null once it is gone.
+    ICircuitNode* circuitNode() const;
+    void updateNode();
+    void updateToolTip();
+    void setManuallyConnected(bool manual);
+    bool isManuallyConnected() const { return m_manual; }
+    // Adds a drawn path given in scene coordinates; with replace, the path becomes the wires.
+    void addShape(const QPainterPath& path, bool replace);
+    QPainterPath internalShape() const { return m_internalShape; }
+    void moveNodeBy(double dx, double dy);
+    QColor wireColor() const { return m_wireColor; }
+    // Kept by the element items, so this item can detach from them without its node.
+    void noteAttached(CCircuitEditorElementItem* item);
+    void noteDetached(CCircuitEditorElementItem* item);
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // Routing pieces, public for their own tests.
+    struct PointStruct
+    {
+        QPointF point;
+        int direction;
+    };
+    // Direction a terminal at p leaves an element of scene rectangle r: 1 right,
+    // 2 left, 3 top, 4 bottom, 0 none.
+    static int terminalDirection(const QPointF& p, const QRectF& r);
+    // The junction point of two located terminals, before snapping.
+    static QPointF junctionOfTwo(const PointStruct& a, const PointStruct& b, double bend);
+    // Appends one wire from a terminal point to the junction.
+    static void appendWire(const QPointF& from, const QPointF& to, int direction, double bend, QPainterPath& path);
+    static bool lineContainsPoint(const QLineF& line, const QPointF& p);
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void updateItemShape();
+    void detachFromElements();
+
+    CCircuitEditor* m_editor;
+    ICircuitNode* m_node = nullptr;
+    QPointer<QObject> m_nodeObject;
+    QColor m_wireColor;
+    QPainterPath m_internalShape;
+    QRectF m_bounds;
+    mutable QPainterPath m_itemShape;
+    mutable bool m_itemShapeValid = true;
+    int m_bendDistance = 30;
+    bool m_manual = false;
+    // The element items this item is attached to.
+    QList<QPointer<CCircuitEditorElementItem>> m_attached;
+};

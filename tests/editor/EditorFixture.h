@@ -1,0 +1,146 @@
+#pragma once
+// A canvas bound to a real solver over the shipped element library and symbols, with
+// the real XML utilities and property saver, and the command context set.
+#include "CCircuitEditor.h"
+#include "CCircuitEditorCmds.h"
+#include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorElementNodeItem.h"
+#include "CCircuitEditorNodeItem.h"
+#include "CCircuitElement.h"
+#include "CCircuitSolver.h"
+#include "CCircuitSolverComponent.h"
+#include "CElementDescDictComponent.h"
+#include "CQObjectLoadSave.h"
+#include "CXmlUtils.h"
+
+#include <CUndoRedoStack.h>
+#include <ICircuit.h>
+#include <ICircuitNode.h>
+#include <IPropertyEditor.h>
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <memory>
+
+namespace EditorFixture
+{
+// Shows one object; reports what it was asked.
+class FakePropertyEditor : public QObject, virtual public IPropertyEditor
+{
+    Q_OBJECT
+    Q_INTERFACES(IPropertyEditor)
+
+public:
+    QObject* shown = nullptr;
+    QObject* containerObject() override { return this; }
+    void setObject(QObject* o, bool) override { shown = o; }
+    QObject* object() const override { return shown; }
+    void refresh() override {}
+    void setReadOnly(bool) override {}
+    bool isReadOnly() const override { return false; }
+    int propertyItemCount() const override { return 0; }
+    IProperty* propertyItem(int) const override { return nullptr; }
+
+signals:
+    void propertyValueChanged(QObject* object, QString name, QVariant oldValue, QVariant newValue);
+};
+
+inline QString dataDir()
+{
+    return QStringLiteral(TARVEL_SOURCE_DIR "/data");
+}
+
+class Bench
+{
+public:
+    std::unique_ptr<CElementDescDictComponent> dict;
+    CXmlUtils xml;
+    CQObjectLoadSave loadSave;
+    std::unique_ptr<CCircuitSolver> solver;
+    std::unique_ptr<CCircuitEditor> canvas;
+
+    Bench()
+    {
+        CCircuitSolverComponent::CreateInstance(); // the name service
+        dict.reset(new CElementDescDictComponent);
+        for (const char* lib : {"ece", "dce", "gce", "tce", "xce", "gme"})
+            dict->captureSnapshot(dataDir() + QStringLiteral("/elements/%1.lib").arg(QLatin1String(lib)));
+        solver.reset(new CCircuitSolver);
+        solver->setElementDescDict(dict.get());
+        solver->setXmlUtils(&xml);
+        solver->setSymbolFilesPath(dataDir() + QStringLiteral("/symbols"));
+        canvas.reset(new CCircuitEditor);
+        canvas->setXmlUtils(&xml);
+        canvas->setQObjectLoadSave(&loadSave);
+        canvas->setCircuitElementFactory(solver.get());
+        canvas->setCircuitSolver(solver.get());
+        CCircuitEditorCmds::Circuit = solver->circuit();
+        CCircuitEditorCmds::CircuitEditor = canvas.get();
+        CCircuitEditorCmds::CircuitSolver = solver.get();
+        CCircuitEditorCmds::CircuitElementFactory = solver.get();
+        CCircuitEditorCmds::QObjectLoadSave = &loadSave;
+        CCircuitEditorCmds::XmlUtils = &xml;
+        CCircuitEditorCmds::PropertyEditor = nullptr;
+    }
+
+    ~Bench()
+    {
+        canvas->undoStack()->clear();
+        canvas->setCircuitSolver(nullptr);
+        solver->circuit()->clearCircuit();
+        canvas.reset();
+        solver.reset();
+        settle();
+        CCircuitEditorCmds::Circuit = nullptr;
+        CCircuitEditorCmds::CircuitEditor = nullptr;
+        CCircuitEditorCmds::CircuitSolver = nullptr;
+        CCircuitEditorCmds::CircuitElementFactory = nullptr;
+    }
+
+    ICircuit* circuit() const { return solver->circuit(); }
+
+    // Runs deferred deletions and queued calls.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // A new element of the shipped library placed at a point (the canvas snaps it).
+    ICircuitElement* place(const QString& name, const QPointF& at = QPointF())
+    {
+        ICircuitElement* e = solver->createElement(name);
+        if (!e)
+            return nullptr;
+        circuit()->addElement(e);
+        if (CCircuitEditorElementItem* item = canvas->elementItem(e)) {
+            item->setPos(at);
+            canvas->snapToGrid(item);
+        }
+        return e;
+    }
+
+    CCircuitEditorElementItem* item(ICircuitElement* e) const { return canvas->elementItem(e); }
+    CCircuitEditorElementNodeItem* terminalItem(ICircuitElement* e, const char* name) const
+    {
+        CCircuitEditorElementItem* i = item(e);
+        return i ? i->nodeItem(QLatin1String(name)) : nullptr;
+    }
+    ICircuitElementNode* terminal(ICircuitElement* e, const char* name) const
+    {
+        return e->elementNode(QLatin1String(name));
+    }
+    // The node a terminal sits on, or null.
+    ICircuitNode* nodeOf(ICircuitElementNode* t) const
+    {
+        for (int i = 0; i < circuit()->nodeCount(); ++i) {
+            ICircuitNode* n = circuit()->node(i);
+            for (int j = 0; j < n->elementNodeCount(); ++j)
+                if (n->elementNode(j) == t)
+                    return n;
+        }
+        return nullptr;
+    }
+};
+} // namespace EditorFixture

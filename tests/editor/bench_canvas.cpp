@@ -1,0 +1,161 @@
+// Canvas at scale: 5,000 elements and 5,000 wires; a group of 500 elements dragged
+// with the selection rectangle; repaints at fit zoom and at 1:1. Prints median and
+// worst time per move event and per repaint, and the peak memory. Target: one frame
+// (16 ms) each; fails only far above it.
+#include "EditorFixture.h"
+
+#include "CanvasHelperItems.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsSceneMouseEvent>
+
+#include <algorithm>
+
+using namespace EditorFixture;
+
+namespace
+{
+const double TargetMs = 16.0;
+
+struct Figures
+{
+    double median;
+    double worst;
+};
+
+Figures figures(QVector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms.at(ms.size() / 2), ms.last()};
+}
+
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+} // namespace
+
+class BenchCanvas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dragAndRepaint()
+    {
+        Bench b;
+        b.canvas->resize(1280, 800);
+        b.canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
+        b.canvas->setEditorSize(40000);
+
+        // 100 columns x 50 rows of resistors; each row is a chain: 49 wires per row
+        // plus wires between rows make 5,000 wires.
+        const int columns = 100, rows = 50;
+        QElapsedTimer build;
+        build.start();
+        QVector<ICircuitElement*> grid(columns * rows);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < columns; ++col)
+                grid[row * columns + col] = b.place("resistor.ece", QPointF(col * 150 - 7000, row * 120 - 3000));
+        int wires = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col + 1 < columns; ++col)
+                if (b.solver->makeConnection(b.terminal(grid[row * columns + col], "n"),
+                                             b.terminal(grid[row * columns + col + 1], "p")))
+                    ++wires;
+        // Close the rest with wires from the last column of one row to the first of the next.
+        for (int row = 0; row + 1 < rows && wires < 5000; ++row) {
+            ICircuitElementNode* a = b.terminal(grid[row * columns + columns - 1], "n");
+            ICircuitElementNode* z = b.terminal(grid[(row + 1) * columns], "p");
+            if (b.solver->makeConnection(a, z))
+                ++wires;
+        }
+        while (wires < 5000) { // a few extra loose pairs
+            ICircuitElement* x = b.place("resistor.ece", QPointF(wires * 10, 4000));
+            ICircuitElement* y = b.place("resistor.ece", QPointF(wires * 10, 4200));
+            if (b.solver->makeConnection(b.terminal(x, "n"), b.terminal(y, "p")))
+                ++wires;
+        }
+        const qint64 buildMs = build.elapsed();
+        QCOMPARE(b.canvas->nodeItems().count(), 5000);
+        QVERIFY(b.canvas->elementItems().count() >= 5000);
+
+        // The group: the first five rows (500 elements with their wires).
+        QList<QGraphicsItem*> group;
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < columns; ++col)
+                group << b.item(grid[row * columns + col]);
+        for (CCircuitEditorNodeItem* n : b.canvas->nodeItems())
+            group << n;
+        CSelectionRectangleItem* rect = b.canvas->showSelectionRectangle(QRectF(-7100, -3100, 15200, 700));
+        rect->setItemList(group);
+        int grouped = 0;
+        for (QGraphicsItem* i : rect->itemList())
+            grouped += i->type() == CCircuitEditorElementItem::Type;
+        QCOMPARE(grouped, 500);
+
+        QGraphicsScene* scene = b.canvas->graphicsScene();
+        QPointF at = b.canvas->snapToGrid(rect->rect().center());
+        auto send = [&](QEvent::Type type) {
+            QGraphicsSceneMouseEvent e(type);
+            e.setScenePos(at);
+            e.setButton(Qt::LeftButton);
+            e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+            scene->sendEvent(rect, &e);
+        };
+        b.canvas->zoomFit();
+        QCoreApplication::processEvents();
+        send(QEvent::GraphicsSceneMousePress);
+        QVector<double> moves;
+        QElapsedTimer t;
+        for (int i = 0; i < 60; ++i) {
+            at += QPointF(10, i % 2 ? 10 : 0);
+            t.start();
+            send(QEvent::GraphicsSceneMouseMove);
+            moves << t.nsecsElapsed() / 1e6;
+        }
+        send(QEvent::GraphicsSceneMouseRelease);
+        QVERIFY(b.item(grid[0])->pos().x() > -7000 + 500);
+
+        auto repaints = [&](int count) {
+            QVector<double> ms;
+            b.canvas->viewport()->repaint(); // the first one fills the caches
+            for (int i = 0; i < count; ++i) {
+                t.start();
+                b.canvas->viewport()->repaint();
+                ms << t.nsecsElapsed() / 1e6;
+            }
+            return figures(ms);
+        };
+        b.canvas->zoomFit();
+        const Figures fit = repaints(20);
+        b.canvas->zoomOne();
+        b.canvas->centerOn(0, 0);
+        const Figures one = repaints(20);
+        const Figures move = figures(moves);
+
+        printf("canvas benchmark: %d elements, %d wires built in %lld ms\n", b.canvas->elementItems().count(),
+               wires, buildMs);
+        printf("  drag of 500 elements: median %.2f ms, worst %.2f ms per move event (target %.0f ms)\n",
+               move.median, move.worst, TargetMs);
+        printf("  repaint at fit:        median %.2f ms, worst %.2f ms (target %.0f ms)\n", fit.median, fit.worst,
+               TargetMs);
+        printf("  repaint at 1:1:        median %.2f ms, worst %.2f ms (target %.0f ms)\n", one.median, one.worst,
+               TargetMs);
+        printf("  peak memory: %ld kB\n", peakKb());
+        fflush(stdout);
+        QVERIFY2(move.median < 10 * TargetMs, "moving the group is far above one frame");
+        QVERIFY2(fit.median < 10 * TargetMs, "repainting at fit is far above one frame");
+        QVERIFY2(one.median < 10 * TargetMs, "repainting at 1:1 is far above one frame");
+    }
+};
+
+QTEST_MAIN(BenchCanvas)
+#include "bench_canvas.moc"

@@ -1,0 +1,640 @@
+// The canvas: grid and snapping, zoom, status label, binding to a circuit, items,
+// wires, group moves and the manual connector line.
+#include "EditorFixture.h"
+
+#include "CanvasHelperItems.h"
+#include "CCircuitEditorSelection.h"
+#include "DummyCircuitSolver.h"
+
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QSpinBox>
+#include <Zef/Prompts.h>
+#include <QHoverEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+using namespace EditorFixture;
+
+class TestCanvas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gridPoint_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QPointF>("in");
+        QTest::addColumn<QPointF>("out");
+        QTest::newRow("halves away from zero") << 10 << QPointF(14, 15) << QPointF(10, 20);
+        QTest::newRow("negative") << 10 << QPointF(-14, -15) << QPointF(-10, -20);
+        QTest::newRow("rounded first") << 10 << QPointF(4.5, -4.5) << QPointF(10, 0);
+        QTest::newRow("odd grid half step") << 5 << QPointF(6, 7) << QPointF(5, 10);
+    }
+    void gridPoint()
+    {
+        QFETCH(int, grid);
+        QFETCH(QPointF, in);
+        QFETCH(QPointF, out);
+        CCircuitEditor canvas;
+        canvas.setGridSize(grid);
+        QCOMPARE(canvas.snapToGrid(in), out);
+    }
+
+    void snapRect_data()
+    {
+        QTest::addColumn<QRectF>("in");
+        QTest::addColumn<QRectF>("out");
+        QTest::newRow("size kept") << QRectF(3, 3, 20, 20) << QRectF(0, 0, 20, 20);
+        QTest::newRow("corner to corner") << QRectF(3, 3, 15, 15) << QRectF(0, 0, 20, 20);
+        QTest::newRow("normalised") << QRectF(23, 23, -20, -20) << QRectF(0, 0, 20, 20);
+    }
+    void snapRect()
+    {
+        QFETCH(QRectF, in);
+        QFETCH(QRectF, out);
+        CCircuitEditor canvas;
+        QCOMPARE(canvas.snapToGrid(in), out);
+    }
+
+    void gridSizeBelowOneIsRefused()
+    {
+        CCircuitEditor canvas;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("grid size 0 refused"));
+        canvas.setGridSize(0);
+        QCOMPARE(canvas.gridSize(), 10);
+        QCOMPARE(canvas.snapToGrid(QPointF(14, 15)), QPointF(10, 20));
+    }
+
+    void elementSnapsItsFirstTerminal()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(3, 7));
+        QVERIFY(r);
+        // p is at (-30, 0) of the element: its scene point lands on the grid.
+        QCOMPARE(b.terminalItem(r, "p")->scenePos(), QPointF(-30, 10));
+        QCOMPARE(b.item(r)->pos(), QPointF(0, 10));
+    }
+
+    void zoom()
+    {
+        CCircuitEditor canvas;
+        canvas.zoomIn();
+        canvas.zoomOut();
+        QVERIFY(qAbs(canvas.transform().m11() - 0.99) < 1e-9);
+        QWheelEvent still(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 0), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas.viewport(), &still);
+        QVERIFY(qAbs(canvas.transform().m11() - 0.891) < 1e-9);
+        canvas.zoomFit();
+        QVERIFY(canvas.isZoomToFit());
+        canvas.zoomOne();
+        QVERIFY(!canvas.isZoomToFit());
+        QCOMPARE(canvas.transform(), QTransform());
+        // The zoom pictures other components show are resources of the plug-in.
+        for (const char* name : {"zoomin", "zoomout", "zoomfit", "zoomone"})
+            QCOMPARE(QImage(QStringLiteral(":/CircuitEditor/%1.png").arg(QLatin1String(name))).size(), QSize(48, 48));
+    }
+
+    void statusLabel_data()
+    {
+        QTest::addColumn<QPointF>("scene");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("right, up") << QPointF(25, -35) << "2, 3";
+        QTest::newRow("left, down") << QPointF(-15, 4) << "-1, 0";
+    }
+    void statusLabel()
+    {
+        QFETCH(QPointF, scene);
+        QFETCH(QString, text);
+        CCircuitEditor canvas;
+        canvas.resize(400, 300);
+        canvas.show();
+        QLabel* label = canvas.statusLabel();
+        QCOMPARE(label, canvas.statusLabel());
+        canvas.centerOn(scene);
+        const QPoint view = canvas.viewport()->mapTo(&canvas, canvas.mapFromScene(scene));
+        // The view's mapping rounds to pixels: aim at the pixel holding the point.
+        QVERIFY((canvas.mapToScene(canvas.mapFromScene(scene)) - scene).manhattanLength() < 1);
+        QHoverEvent move(QEvent::HoverMove, view, view);
+        QApplication::sendEvent(&canvas, &move);
+        QCOMPARE(label->text(), text);
+        QHoverEvent leave(QEvent::HoverLeave, QPoint(), QPoint());
+        QApplication::sendEvent(&canvas, &leave);
+        QVERIFY(label->text().isEmpty());
+    }
+
+    void bindingMakesElementsBeforeNodes()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(100, 0));
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        CCircuitEditor other;
+        QSignalSpy modified(&other, &CCircuitEditor::projectPartModified);
+        other.setCircuitSolver(b.solver.get());
+        QCOMPARE(other.elementItems().count(), 2);
+        QCOMPARE(other.nodeItems().count(), 1);
+        // The node item found its element items: they existed first.
+        QCOMPARE(other.elementItem(r)->circuitNodeItemCount(), 1);
+        QCOMPARE(other.elementItem(c)->circuitNodeItemCount(), 1);
+        QCOMPARE(modified.count(), 0);
+        // Rebinding removes the canvas's items and leaves the circuit alone.
+        other.setCircuitSolver(nullptr);
+        QVERIFY(other.elementItems().isEmpty() && other.nodeItems().isEmpty());
+        QCOMPARE(b.circuit()->elementCount(), 2);
+        QCOMPARE(b.circuit()->nodeCount(), 1);
+        QVERIFY(other.graphicsScene()->items().isEmpty());
+    }
+
+    void changesOfTheCircuitAreFollowed()
+    {
+        Bench b;
+        QSignalSpy modified(b.canvas.get(), &CCircuitEditor::projectPartModified);
+        ICircuitElement* r = b.place("resistor.ece");
+        QVERIFY(b.item(r));
+        QCOMPARE(modified.count(), 1);
+        // The same announcement twice makes one item; another circuit's element none.
+        QMetaObject::invokeMethod(b.canvas.get(), "on_elementAdded", Q_ARG(ICircuitElement*, r));
+        QCOMPARE(b.canvas->elementItems().count(), 1);
+        CCircuitSolver stranger;
+        ICircuitElement* foreign = b.solver->createElement("resistor.ece");
+        stranger.circuit()->addElement(foreign);
+        QMetaObject::invokeMethod(b.canvas.get(), "on_elementAdded", Q_ARG(ICircuitElement*, foreign));
+        QVERIFY(!b.canvas->elementItem(foreign));
+        stranger.circuit()->clearCircuit();
+
+        FakePropertyEditor pe;
+        b.canvas->setPropertyEditor(&pe);
+        b.item(r)->setSelected(true);
+        QCOMPARE(pe.shown, r->containerObject());
+        b.canvas->on_removeElementRequest(r);
+        QVERIFY(!pe.shown);
+        QVERIFY(b.canvas->elementItems().isEmpty());
+        b.canvas->setPropertyEditor(nullptr);
+    }
+
+    void propertyEdits()
+    {
+        Bench b;
+        FakePropertyEditor pe;
+        b.canvas->setPropertyEditor(&pe);
+        ICircuitElement* r = b.place("resistor.ece");
+        QSignalSpy modified(b.canvas.get(), &CCircuitEditor::projectPartModified);
+        CUndoRedoStack* stack = b.canvas->undoStack();
+        const int before = stack->count();
+        emit pe.propertyValueChanged(r->containerObject(), "Comment", "a", "a");
+        QCOMPARE(stack->count(), before);
+        QCOMPARE(modified.count(), 0);
+        emit pe.propertyValueChanged(b.circuit()->containerObject(), "Title", "a", "b");
+        QCOMPARE(stack->count(), before);
+        QCOMPARE(modified.count(), 1);
+        emit pe.propertyValueChanged(r->containerObject(), "Comment", "a", "b");
+        QCOMPARE(stack->count(), before + 1);
+        QCOMPARE(modified.count(), 2);
+        b.canvas->setPropertyEditor(nullptr);
+    }
+
+    void selectingANodeSelectsItsNamesakes()
+    {
+        Bench b;
+        FakePropertyEditor pe;
+        b.canvas->setPropertyEditor(&pe);
+        QList<ICircuitNode*> nodes;
+        for (int i = 0; i < 3; ++i) {
+            ICircuitElement* r = b.place("resistor.ece", QPointF(0, 100 * i));
+            ICircuitElement* c = b.place("capacitor.ece", QPointF(200, 100 * i));
+            nodes << b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p"));
+        }
+        nodes[1]->setNodeName("out");
+        nodes[2]->setNodeName("out");
+        if (nodes[2]->nodeName() != "out")
+            QSKIP("the circuit model refuses a name another node bears");
+        b.canvas->nodeItem(nodes[1])->setSelected(true);
+        QVERIFY(b.canvas->nodeItem(nodes[2])->isSelected());
+        QVERIFY(!b.canvas->nodeItem(nodes[0])->isSelected());
+        QCOMPARE(pe.shown, nodes[1]->containerObject());
+        b.canvas->setPropertyEditor(nullptr);
+    }
+
+    void stillPictureHasADoNothingSolver()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(100, 0));
+        CCircuitEditor view;
+        view.setCircuit(b.circuit());
+        QVERIFY(view.circuitSolver());
+        QCOMPARE(view.circuitSolver()->circuitSolverName(), QString("DummyCircuitSolver"));
+        QCOMPARE(view.circuit(), b.circuit());
+        QVERIFY(view.elementItems().isEmpty());
+        QVERIFY(!view.circuitSolver()->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        view.clear();
+        QCOMPARE(b.circuit()->elementCount(), 2);
+    }
+
+    void rotationAndFlipCycles()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        CCircuitEditorElementItem* item = b.item(r);
+        item->setSelected(true);
+        QList<int> angles;
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+            b.canvas->graphicsScene()->sendEvent(item, &key);
+            angles << qRound(qRadiansToDegrees(qAtan2(item->transform().m12(), item->transform().m11())));
+        }
+        QCOMPARE(angles, QList<int>() << 90 << 180 << -90 << 0 << 90);
+        QList<int> flips;
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier);
+            b.canvas->graphicsScene()->sendEvent(item, &key);
+            flips << r->flip();
+        }
+        QCOMPARE(flips, QList<int>() << 1 << 2 << 0);
+        // A connected element is frozen: no key turns it, it does not move.
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(200, 0));
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        const int rotation = r->rotation();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+        b.canvas->graphicsScene()->sendEvent(item, &key);
+        QCOMPARE(r->rotation(), rotation);
+        QVERIFY(!item->isMovable());
+        const QPointF at = item->pos();
+        item->setPos(at + QPointF(50, 0));
+        QCOMPARE(item->pos(), at);
+    }
+
+    void terminalRectangles_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QRectF>("rect");
+        QTest::newRow("10") << 10 << QRectF(-5, -5, 10, 10);
+        QTest::newRow("9") << 9 << QRectF(-4, -4, 9, 9);
+    }
+    void terminalRectangles()
+    {
+        QFETCH(int, grid);
+        QFETCH(QRectF, rect);
+        Bench b;
+        b.canvas->setGridSize(grid);
+        ICircuitElement* r = b.place("resistor.ece");
+        QCOMPARE(b.terminalItem(r, "p")->rect(), rect);
+        QCOMPARE(b.terminalItem(r, "p")->pos(), QPointF(-30, 0));
+    }
+
+    void toolTipEscapesTexts()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        r->setElementCaption("<b>R&1</b>");
+        b.item(r)->updateToolTip();
+        QVERIFY(b.item(r)->toolTip().contains("&lt;b&gt;R&amp;1&lt;/b&gt;"));
+    }
+
+    void routingOfTwoTerminals_data()
+    {
+        QTest::addColumn<QPointF>("p0");
+        QTest::addColumn<int>("d0");
+        QTest::addColumn<QPointF>("p1");
+        QTest::addColumn<int>("d1");
+        QTest::addColumn<QPointF>("junction");
+        QTest::newRow("facing") << QPointF(0, 0) << 1 << QPointF(100, 40) << 2 << QPointF(50, 20);
+        QTest::newRow("both right") << QPointF(0, 0) << 1 << QPointF(100, 40) << 1 << QPointF(130, 20);
+        QTest::newRow("both left") << QPointF(0, 0) << 2 << QPointF(100, 40) << 2 << QPointF(-30, 20);
+        QTest::newRow("both down") << QPointF(0, 0) << 4 << QPointF(100, 40) << 4 << QPointF(50, 70);
+        QTest::newRow("both up") << QPointF(0, 0) << 3 << QPointF(100, 40) << 3 << QPointF(50, -30);
+        QTest::newRow("side and bottom") << QPointF(0, 0) << 1 << QPointF(100, 40) << 4 << QPointF(100, 0);
+        QTest::newRow("bottom and side") << QPointF(0, 0) << 4 << QPointF(100, 40) << 2 << QPointF(0, 40);
+        QTest::newRow("no direction") << QPointF(0, 0) << 0 << QPointF(100, 40) << 3 << QPointF(50, 20);
+    }
+    void routingOfTwoTerminals()
+    {
+        QFETCH(QPointF, p0);
+        QFETCH(int, d0);
+        QFETCH(QPointF, p1);
+        QFETCH(int, d1);
+        QFETCH(QPointF, junction);
+        QCOMPARE(CCircuitEditorNodeItem::junctionOfTwo({p0, d0}, {p1, d1}, 30), junction);
+    }
+
+    void wires_data()
+    {
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<QList<QPointF>>("points");
+        using L = QList<QPointF>;
+        QTest::newRow("right, straight") << QPointF(0, 0) << QPointF(50, 20) << 1 << L {{0, 0}, {50, 0}, {50, 20}};
+        QTest::newRow("left, straight") << QPointF(100, 40) << QPointF(50, 20) << 2
+                                        << L {{100, 40}, {50, 40}, {50, 20}};
+        // (A zero-length segment leaves no point in a painter path.)
+        QTest::newRow("right, exactly bend: detour") << QPointF(0, 0) << QPointF(30, 0) << 1
+                                                     << L {{0, 0}, {30, 0}, {30, -30}, {30, 0}};
+        QTest::newRow("detour below at 2d") << QPointF(0, 60) << QPointF(10, 0) << 1
+                                            << L {{0, 60}, {30, 60}, {30, 30}, {10, 30}, {10, 0}};
+        QTest::newRow("down, straight") << QPointF(0, 0) << QPointF(20, 50) << 4 << L {{0, 0}, {0, 50}, {20, 50}};
+        QTest::newRow("no direction") << QPointF(0, 0) << QPointF(20, 50) << 0 << L {{0, 0}, {20, 50}};
+    }
+    void wires()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(int, direction);
+        QFETCH(QList<QPointF>, points);
+        QPainterPath path;
+        CCircuitEditorNodeItem::appendWire(from, to, direction, 30, path);
+        QList<QPointF> got;
+        for (int i = 0; i < path.elementCount(); ++i)
+            got << QPointF(path.elementAt(i).x, path.elementAt(i).y);
+        QCOMPARE(got, points);
+    }
+
+    void terminalDirections_data()
+    {
+        QTest::addColumn<QPointF>("p");
+        QTest::addColumn<int>("direction");
+        // Element rectangle (0, 0, 100, 40).
+        QTest::newRow("right") << QPointF(100, 20) << 1;
+        QTest::newRow("left") << QPointF(0, 20) << 2;
+        QTest::newRow("top") << QPointF(50, 0) << 3;
+        QTest::newRow("bottom and right: bottom first") << QPointF(95, 36) << 4;
+        QTest::newRow("inside") << QPointF(50, 20) << 0;
+    }
+    void terminalDirections()
+    {
+        QFETCH(QPointF, p);
+        QFETCH(int, direction);
+        QCOMPARE(CCircuitEditorNodeItem::terminalDirection(p, QRectF(0, 0, 100, 40)), direction);
+    }
+
+    void nodeItemOnTheCanvas()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(30, 0));   // p (0,0), n (60,0)
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(230, 40)); // p (200,40)
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p"));
+        QVERIFY(node);
+        CCircuitEditorNodeItem* item = b.canvas->nodeItem(node);
+        QVERIFY(item);
+        const QPainterPath wires = item->internalShape();
+        QVERIFY(!wires.isEmpty());
+        // Two wires, each from its terminal to one junction on the grid.
+        QList<int> starts;
+        for (int i = 0; i < wires.elementCount(); ++i)
+            if (wires.elementAt(i).isMoveTo())
+                starts << i;
+        QCOMPARE(starts.count(), 2);
+        QCOMPARE(QPointF(wires.elementAt(0).x, wires.elementAt(0).y), QPointF(60, 0));
+        QCOMPARE(QPointF(wires.elementAt(starts[1]).x, wires.elementAt(starts[1]).y), QPointF(200, 40));
+        const QPointF j1(wires.elementAt(starts[1] - 1).x, wires.elementAt(starts[1] - 1).y);
+        const QPainterPath::Element e2 = wires.elementAt(wires.elementCount() - 1);
+        QCOMPARE(j1, QPointF(e2.x, e2.y));
+        QCOMPARE(b.canvas->snapToGrid(j1), j1);
+        QVERIFY(item->contains(QPointF(60, 0)));
+        QVERIFY(!item->contains(QPointF(130, 300)));
+        // A manual wire does not follow its element.
+        item->setManuallyConnected(true);
+        const QPainterPath before = item->internalShape();
+        b.item(c)->setPos(b.item(c)->pos()); // no-op move keeps it frozen anyway
+        b.canvas->setInternalMove(true);
+        b.item(c)->setPos(b.item(c)->pos() + QPointF(0, 100));
+        b.canvas->setInternalMove(false);
+        QCOMPARE(item->internalShape(), before);
+        item->setManuallyConnected(false);
+        QVERIFY(item->internalShape() != before);
+        // Selection draws it thicker in a darker colour (paint reads isSelected).
+        item->setSelected(true);
+        QVERIFY(item->isSelected());
+    }
+
+    void hitTestCountsAStubInsideTheSquare()
+    {
+        QVERIFY(CCircuitEditorNodeItem::lineContainsPoint(QLineF(0, 0, 0.1, 0.1), QPointF(0, 0)));
+        QVERIFY(CCircuitEditorNodeItem::lineContainsPoint(QLineF(-100, 9, 100, 9), QPointF(0, 0)));
+        QVERIFY(!CCircuitEditorNodeItem::lineContainsPoint(QLineF(-100, 11, 100, 11), QPointF(0, 0)));
+    }
+
+    void threeTerminalsMeetAtTheCentre()
+    {
+        Bench b;
+        ICircuitElement* r1 = b.place("resistor.ece", QPointF(30, 0));   // n (60, 0)
+        ICircuitElement* r2 = b.place("resistor.ece", QPointF(30, 100)); // n (60, 100)
+        ICircuitElement* r3 = b.place("resistor.ece", QPointF(200, 50)); // p (170, 50)
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(r1, "n"), b.terminal(r2, "n"));
+        QVERIFY(node && b.solver->makeConnection(b.terminal(r3, "p"), node));
+        // Centre of the box (60,0)-(170,100) is (115, 50): grid point (120, 50).
+        const QPainterPath wires = b.canvas->nodeItem(node)->internalShape();
+        // Every wire ends at the junction.
+        QList<QPointF> ends;
+        for (int i = 1; i <= wires.elementCount(); ++i)
+            if (i == wires.elementCount() || wires.elementAt(i).isMoveTo())
+                ends << QPointF(wires.elementAt(i - 1).x, wires.elementAt(i - 1).y);
+        QCOMPARE(ends, QList<QPointF>() << QPointF(120, 50) << QPointF(120, 50) << QPointF(120, 50));
+    }
+
+    void groupMembership()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* lone = b.place("resistor.ece", QPointF(30, 200));
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p"));
+        CCircuitEditorNodeItem* n = b.canvas->nodeItem(node);
+        CSelectionRectangleItem* rect = b.canvas->showSelectionRectangle(QRectF(-100, -100, 500, 500));
+        rect->setItemList({b.item(r), b.item(c), n, b.item(lone), b.terminalItem(lone, "p")});
+        QCOMPARE(rect->itemList().count(), 4);
+        QVERIFY(rect->itemList().contains(n) && rect->itemList().contains(b.item(lone)));
+        rect->setItemList({b.item(r), n});
+        QVERIFY(rect->itemList().isEmpty());
+
+        // Selection by a rectangle takes what its shape meets.
+        b.canvas->groupSelection()->initFromSelectionRect(QRectF(-100, -50, 500, 100));
+        QCOMPARE(b.canvas->groupSelection()->itemList().count(), 3);
+
+        // Whole grid steps; the node's wires move with both elements.
+        rect->setItemList({b.item(r), b.item(c), n});
+        const QPointF start = b.item(r)->pos();
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+        b.canvas->graphicsScene()->sendEvent(rect, &right);
+        QCOMPARE(b.item(r)->pos(), start + QPointF(50, 0));
+        QCOMPARE(b.canvas->nodeItem(node)->internalShape().elementAt(0).x, 110.0);
+        // A slow drag of 4-unit steps adds up; one 12-unit step moves one grid step.
+        const QPointF s2 = b.item(r)->pos();
+        dragRectangle(b, rect, {0, 4, 8, 12, 16, 20, 24});
+        QCOMPARE(b.item(r)->pos(), s2 + QPointF(20, 0));
+        const QPointF s3 = b.item(r)->pos();
+        dragRectangle(b, rect, {0, 12});
+        QCOMPARE(b.item(r)->pos(), s3 + QPointF(10, 0));
+        // A removed element leaves the group; moving it later touches nothing gone.
+        b.canvas->on_removeElementRequest(lone);
+        rect->setItemList({b.item(r), b.item(c), n});
+        b.circuit()->removeElement(c);
+        QVERIFY(!rect->itemList().contains(nullptr));
+        rect->moveGroup(QPointF(10, 0));
+    }
+
+    void manualLineStraightening_data()
+    {
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<QPointF>("straightened");
+        QTest::newRow("flat") << QPointF(200, 10) << QPointF(200, 0);
+        QTest::newRow("ratio exactly 0.1 keeps slant") << QPointF(100, 10) << QPointF(100, 10);
+        QTest::newRow("steep") << QPointF(5, 100) << QPointF(0, 100);
+        QTest::newRow("same point") << QPointF(0, 0) << QPointF(0, 0);
+    }
+    void manualLineStraightening()
+    {
+        QFETCH(QPointF, point);
+        QFETCH(QPointF, straightened);
+        CCircuitEditor canvas;
+        CManualConnectorLineItem* line = canvas.startManualConnectorLine(QPointF(0, 0));
+        line->addPoint(point);
+        QCOMPARE(line->lastPoint(), straightened);
+        // Leaving the mode drops the line and its grid-point highlight.
+        canvas.highlightGridPoint(QPointF(3, 3), true);
+        canvas.setMode(CCircuitEditor::ManualConnectionMode);
+        QVERIFY(!canvas.manualConnectorLine());
+        QVERIFY(!canvas.isGridPointHighlighted());
+    }
+
+    void connectionsMadeByTheCanvas()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* l = b.place("resistor.ece", QPointF(30, 200));
+        CUndoRedoStack* stack = b.canvas->undoStack();
+        const int before = stack->count();
+        ICircuitNode* node = b.canvas->makeConnection(b.terminalItem(r, "n"), b.terminalItem(c, "p"));
+        QVERIFY(node);
+        QVERIFY(b.canvas->makeConnection(b.canvas->nodeItem(node), b.terminalItem(l, "n")) == node);
+        QCOMPARE(stack->count(), before + 2);
+        QVERIFY(!b.canvas->makeConnection(b.canvas->nodeItem(node), b.canvas->nodeItem(node)));
+        // Merging two nodes keeps the first and records nothing.
+        ICircuitElement* m = b.place("capacitor.ece", QPointF(230, 300));
+        ICircuitNode* second = b.canvas->makeConnection(b.terminalItem(l, "p"), b.terminalItem(m, "p"));
+        const int count = stack->count();
+        QCOMPARE(b.canvas->makeConnection(b.canvas->nodeItem(node), b.canvas->nodeItem(second)), node);
+        QCOMPARE(stack->count(), count);
+        QCOMPARE(node->elementNodeCount(), 5);
+        QVERIFY(b.canvas->nodeItem(node)->isManuallyConnected());
+    }
+
+    void dropJoinsTerminalsItLandsOn()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(30, 0));  // n at (60, 0)
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(0, 100)); // p at (-30, 100)
+        CCircuitEditorElementItem* item = b.item(c);
+        QGraphicsScene* scene = b.canvas->graphicsScene();
+        // Drag the capacitor so its p lands 3 units off r's n: the snap puts it on n.
+        auto send = [&](QEvent::Type type, const QPointF& at) {
+            QGraphicsSceneMouseEvent e(type);
+            e.setScenePos(at);
+            e.setPos(item->mapFromScene(at));
+            e.setButton(Qt::LeftButton);
+            e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+            scene->sendEvent(item, &e);
+        };
+        const QPointF grab = item->scenePos();
+        send(QEvent::GraphicsSceneMousePress, grab);
+        item->setPos(item->pos() + QPointF(93, -97)); // what the view's drag does
+        send(QEvent::GraphicsSceneMouseRelease, grab + QPointF(93, -97));
+        QCOMPARE(b.terminalItem(c, "p")->scenePos(), QPointF(60, 0));
+        ICircuitNode* node = b.nodeOf(b.terminal(c, "p"));
+        QVERIFY(node);
+        QCOMPARE(b.nodeOf(b.terminal(r, "n")), node);
+        // The move and the connection are both on the stack.
+        QVERIFY(b.canvas->undoStack()->count() >= 2);
+    }
+
+    void bringToCenterMovesWiredElementsToo()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(130, 100));  // spans (100, 90)-(160, 110)
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(270, 190)); // spans (240, 180)-(300, 200)
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        const QRectF before = b.canvas->graphicsScene()->itemsBoundingRect();
+        b.canvas->bringToCenter();
+        const QRectF after = b.canvas->graphicsScene()->itemsBoundingRect();
+        QVERIFY(qAbs(after.center().x()) <= 10 && qAbs(after.center().y()) <= 10);
+        QVERIFY(before.center().x() > 100);
+        // The wire was rerouted to the moved terminals.
+        const QPainterPath wires = b.canvas->nodeItem(b.nodeOf(b.terminal(r, "n")))->internalShape();
+        QCOMPARE(QPointF(wires.elementAt(0).x, wires.elementAt(0).y), b.terminalItem(r, "n")->scenePos());
+        QVERIFY(!b.canvas->isInternalMove());
+    }
+
+    void moveElementFromItsMenu()
+    {
+        // Picks "Move Element" and answers its form with 3 and -2 grid points.
+        struct Responder : Zef::PromptResponder
+        {
+            QStringList entries;
+            bool moveEnabled = false;
+            QString title;
+            QAction* menu(const Zef::PromptRecord&, QMenu* m) override
+            {
+                entries.clear();
+                QAction* move = nullptr;
+                for (QAction* a : m->actions())
+                    if (!a->isSeparator()) {
+                        entries << a->text();
+                        if (a->text() == "Move Element")
+                            move = a;
+                    }
+                moveEnabled = move && move->isEnabled();
+                return moveEnabled ? move : nullptr;
+            }
+            int dialog(const Zef::PromptRecord&, QDialog* d) override
+            {
+                title = d->windowTitle();
+                d->findChild<QSpinBox*>("txtXDistance")->setValue(3);
+                d->findChild<QSpinBox*>("txtYDistance")->setValue(-2);
+                return QDialog::Accepted;
+            }
+        } responder;
+        Zef::Prompts::setResponder(&responder);
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(100, 100));
+        CCircuitEditorElementItem* item = b.item(r);
+        const QPointF start = item->pos();
+        QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
+        b.canvas->graphicsScene()->sendEvent(item, &menu);
+        QCOMPARE(responder.entries, QStringList() << "Output Variables" << "Delete Element" << "Move Element");
+        QCOMPARE(responder.title, "Move " + r->elementCaption());
+        QCOMPARE(item->pos(), start + QPointF(30, -20));
+        QCOMPARE(b.canvas->undoStack()->count(), 1);
+        // Wired, the entry is disabled.
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(300, 100));
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        b.canvas->graphicsScene()->sendEvent(item, &menu);
+        QVERIFY(!responder.moveEnabled);
+        Zef::Prompts::setResponder(nullptr);
+    }
+
+private:
+    static void dragRectangle(Bench& b, CSelectionRectangleItem* rect, const QList<int>& xs)
+    {
+        QGraphicsScene* scene = b.canvas->graphicsScene();
+        const QPointF origin = b.canvas->snapToGrid(rect->rect().center());
+        auto send = [&](QEvent::Type type, double x) {
+            QGraphicsSceneMouseEvent e(type);
+            e.setScenePos(origin + QPointF(x, 0));
+            e.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+            e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+            scene->sendEvent(rect, &e);
+        };
+        send(QEvent::GraphicsSceneMousePress, xs.first());
+        for (int i = 1; i < xs.count(); ++i)
+            send(QEvent::GraphicsSceneMouseMove, xs.at(i));
+        send(QEvent::GraphicsSceneMouseRelease, xs.last());
+    }
+};
+
+QTEST_MAIN(TestCanvas)
+#include "tst_canvas.moc"
