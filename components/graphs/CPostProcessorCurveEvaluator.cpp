@@ -212,7 +212,11 @@ int CPostProcessorCurveEvaluator::runTimeout() { return timeoutMs(); }
 void CPostProcessorCurveEvaluator::RegisterPostProcessors(IGraphSystem* graphSystem)
 {
     // Evaluators made by earlier runs, by entry: a second run registers the same ones.
-    static QHash<QString, CPostProcessorCurveEvaluator*> made;
+    // The cache owns them for the life of the process.
+    struct Made : QHash<QString, CPostProcessorCurveEvaluator*> {
+        ~Made() { qDeleteAll(*this); }
+    };
+    static Made made;
     if (!graphSystem)
         return;
     const QString path = QStringLiteral("%1/PostProcessorRegistry.xml").arg(PPBaseDir());
