@@ -62,6 +62,7 @@ CCircuitEditorElementItem::~CCircuitEditorElementItem()
         for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
             m_editor->forgetItem(t);
     }
+    deletePropertyBoxes();
 }
 
 void CCircuitEditorElementItem::setElement(ICircuitElement* element)
@@ -391,6 +392,11 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     QAction* variables = menu.addAction(QStringLiteral("Output Variables"));
     QAction* remove = menu.addAction(QStringLiteral("Delete Element"));
     remove->setShortcut(QKeySequence::Delete);
+    // ---- Property boxes
+    QAction* defaultBoxes = menu.addAction(QStringLiteral("Add default property text boxes"));
+    defaultBoxes->setEnabled(!e->elementDesc() || e->elementDesc()->type() != 5);
+    QAction* caption = menu.addAction(QStringLiteral("Add Caption"));
+    // ---- end of property boxes
     menu.addSeparator();
     emit m_editor->elementContextMenuEvent(e, &menu, event->modifiers());
     QAction* chosen = Zef::Prompts::execMenu(&menu, QCursor::pos());
@@ -400,6 +406,10 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
         Zef::Prompts::execDialog(&dialog);
     } else if (chosen == remove) {
         m_editor->on_removeElementRequest(e);
+    } else if (chosen == defaultBoxes) {
+        createElementPropertyTextBoxesForDisplayProperties();
+    } else if (chosen == caption) {
+        createElementPropertyTextBoxForCaptionProperty();
     }
 }
 
@@ -485,6 +495,7 @@ void CCircuitEditorElementItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
     QGraphicsRectItem::hoverEnterEvent(event);
     setCursor2(m_editor && m_editor->mode() == CCircuitEditor::ManualConnectionMode ? Qt::ArrowCursor
                                                                                     : Qt::OpenHandCursor);
+    setPropertyBoxBackground(QColor(QStringLiteral("lightsteelblue")));
 }
 
 void CCircuitEditorElementItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
@@ -498,4 +509,5 @@ void CCircuitEditorElementItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverLeaveEvent(event);
     setCursor2(Qt::OpenHandCursor);
+    setPropertyBoxBackground(Qt::transparent);
 }
