@@ -25,13 +25,16 @@ QString statusMessage()
 
 void prepare()
 {
-    // Prefer OpenGL: desktop OpenGL for every surface and one shared context, so
-    // that OpenGL viewports keep working when their docks are moved or floated.
+    // Prefer OpenGL: desktop OpenGL for the surfaces that ask for it. Nothing loads
+    // the GL driver before a view that draws with OpenGL is shown: no shared context
+    // is made with the application, and windows are raster windows (a window able to
+    // compose OpenGL children loads the driver when it is made). A view that draws
+    // with OpenGL therefore uses a native OpenGL widget (QGLWidget) as its viewport.
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setRenderableType(QSurfaceFormat::OpenGL);
     QSurfaceFormat::setDefaultFormat(format);
     QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL, true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar, true);
 }
@@ -56,11 +59,14 @@ void configure(QApplication& app)
 
 void startMainWindow()
 {
-    Zef::UseStandardMainWindowContainer(QStringLiteral(":/TarvelGUI/applogo.png"),
-                                        QStringLiteral(":/TarvelGUI/appicon.png"),
+    const QString icon = QStringLiteral(":/TarvelGUI/appicon.png");
+    Zef::UseStandardMainWindowContainer(QStringLiteral(":/TarvelGUI/applogo.png"), icon,
                                         QStringLiteral(":/TarvelGUI/splash.png"));
     Zef::Components::MainWindow* window = Zef::Components::MainWindow::instance();
-    window->setWindowIcon(QIcon(QStringLiteral(":/TarvelGUI/appicon.png")));
+    // The container gave the main window this icon already; setting it again would
+    // send it to the window system once more.
+    if (Zef::Components::MainWindowComponent::instance()->applicationIcon() != icon)
+        window->setWindowIcon(Zef::pictureIcon(icon));
     window->statusBar()->showMessage(statusMessage());
     window->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 }

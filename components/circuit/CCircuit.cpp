@@ -3,6 +3,7 @@
 #include "CCircuitElement.h"
 #include "CCircuitNode.h"
 #include "CCircuitOutputVariable.h"
+#include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 
 #include <ICircuitSolver.h>
@@ -188,6 +189,18 @@ bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
     return false;
 }
 
+// Whether another live circuit still lists the element or node.
+static bool listedElsewhere(const CCircuit* self, ICircuitElement* element, ICircuitNode* node)
+{
+    for (CCircuit* c : qAsConst(liveCircuits()))
+        if (c != self && (element ? c->listsElement(element) : c->listsNode(node)))
+            return true;
+    return false;
+}
+
+bool CCircuit::listsElement(ICircuitElement* element) const { return d->elementSet.contains(element); }
+bool CCircuit::listsNode(ICircuitNode* node) const { return d->nodeSet.contains(node); }
+
 QObject* CCircuit::containerObject() { return this; }
 ICircuitSolver* CCircuit::solver() { return d->solver; }
 
@@ -195,6 +208,10 @@ void CCircuit::addElement(ICircuitElement* element)
 {
     if (!d->solver || !element || d->elementSet.contains(element))
         return;
+    if (listedElsewhere(this, element, nullptr)) {
+        qWarning("Element '%s' belongs to another circuit", qPrintable(element->elementCaption()));
+        return;
+    }
     const QString caption = element->elementCaption();
     bool clash = d->captionCount.contains(caption);
     int largest = d->numberCount.isEmpty() ? 0 : d->numberCount.lastKey();
@@ -247,6 +264,10 @@ void CCircuit::addNode(ICircuitNode* node)
 {
     if (!d->solver || !node || d->nodeSet.contains(node) || !qobject_cast<CCircuitNode*>(node->containerObject()))
         return;
+    if (listedElsewhere(this, nullptr, node)) {
+        qWarning("Node '%s' belongs to another circuit", qPrintable(node->nodeName()));
+        return;
+    }
     d->nodes.append(node);
     d->nodeSet.insert(node);
     emit nodeAdded(node);
@@ -298,6 +319,12 @@ void CCircuit::clearCircuit()
     // the end in the order their parent made them, which keeps large circuits linear.
     QList<QPointer<QObject>> doomed;
     doomed.reserve(d->nodes.count());
+    // The look-up sets keep their size while they empty one by one (no rehash at
+    // every shrink); they are cleared at the end.
+    d->nodeSet.reserve(d->nodeSet.size());
+    d->elementSet.reserve(d->elementSet.size());
+    d->recordedCaption.reserve(d->recordedCaption.size());
+    d->captionCount.reserve(d->captionCount.size());
     while (!d->nodes.isEmpty()) {
         ICircuitNode* n = d->nodes.first();
         QObject* object = n->containerObject();
@@ -307,10 +334,15 @@ void CCircuit::clearCircuit()
             cn->releaseTerminals();
         doomed.append(object);
     }
+    CCircuitSolver* own = qobject_cast<CCircuitSolver*>(d->solver->containerObject());
     while (!d->elements.isEmpty()) {
         ICircuitElement* e = d->elements.first();
         QPointer<QObject> object = e->containerObject();
+        if (own)
+            own->setDeletingAtOnce(e);
         removeListedElement(e);
+        if (own)
+            own->setDeletingAtOnce(nullptr);
         delete object.data();
     }
     while (!d->outputVariables.isEmpty())
@@ -452,10 +484,11 @@ bool CCircuit::changeGlobalVariableName(int index, const QString& newName)
 }
 
 ICircuitOutputVariable* CCircuit::addVariable(int kind, ICircuitElement* element, ICircuitElementNode* terminal,
-                                              ICircuitNode* node, const QString& variableName)
+                                              ICircuitNode* node, const QString& variableName,
+                                              const QString& givenName, const ICircuitOutputVariable* likeAC)
 {
     CCircuitOutputVariable* v = new CCircuitOutputVariable(this, kind, element, terminal, node, variableName);
-    v->initName(QStringLiteral("var%1").arg(d->outputVariableCounter++));
+    v->initName(givenName.isEmpty() ? QStringLiteral("var%1").arg(d->outputVariableCounter++) : givenName);
     if (kind == ICircuitOutputVariable::ElementVariable) {
         bool ac = false;
         IElementDesc* desc = element->elementDesc();
@@ -466,6 +499,8 @@ ICircuitOutputVariable* CCircuit::addVariable(int kind, ICircuitElement* element
             ac = basic->outputVariables_AC().hasKey(variableName);
         v->initACType(ac);
     }
+    if (likeAC)
+        v->initACType(const_cast<ICircuitOutputVariable*>(likeAC)->isACType());
     d->outputVariables.append(v);
     emit outputVariableAdded(v);
     QObject* owner = element ? element->containerObject() : node->containerObject();
@@ -500,6 +535,24 @@ ICircuitOutputVariable* CCircuit::addOutputVariable(ICircuitNode* node)
     if (!node)
         return nullptr;
     return addVariable(ICircuitOutputVariable::NodeVariable, nullptr, nullptr, node, QString());
+}
+
+void CCircuit::nodeMerged(ICircuitNode* from, ICircuitNode* to)
+{
+    if (!from || !to || from == to)
+        return;
+    // A variable's referents never change: each one is made again on the surviving node,
+    // with its name, AC flag and place in the list.
+    const QList<ICircuitOutputVariable*> variables = d->variablesByOwner.value(from->containerObject());
+    for (ICircuitOutputVariable* old : variables) {
+        if (old->outputVariableType() != ICircuitOutputVariable::NodeVariable)
+            continue;
+        const int index = d->outputVariables.indexOf(old);
+        ICircuitOutputVariable* made = addVariable(ICircuitOutputVariable::NodeVariable, nullptr, nullptr, to,
+                                                   QString(), old->outputVariableName(), old);
+        moveOutputVariable(made, index);
+        removeOutputVariable(old);
+    }
 }
 
 void CCircuit::removeOutputVariable(ICircuitOutputVariable* variable)

@@ -39,6 +39,11 @@ public:
     void setCircuitSolver(ICircuitSolver* solver);
     // True when the terminal is joined in one of this circuit's nodes.
     bool isCircuitNode(ICircuitElementNode* terminal);
+    // Whether the circuit lists the element or node (one circuit per element and node).
+    bool listsElement(ICircuitElement* element) const;
+    bool listsNode(ICircuitNode* node) const;
+    // The output variables of a node merged into another are made again on that one.
+    void nodeMerged(ICircuitNode* from, ICircuitNode* to);
 
     // IContainer
     QObject* containerObject() override;
@@ -141,6 +146,8 @@ private:
     void removeListedElement(ICircuitElement* element);
     static void deleteInParentOrder(const QList<QPointer<QObject>>& objects);
     ICircuitOutputVariable* addVariable(int kind, ICircuitElement* element, ICircuitElementNode* terminal,
-                                        ICircuitNode* node, const QString& variableName);
+                                        ICircuitNode* node, const QString& variableName,
+                                        const QString& givenName = QString(),
+                                        const ICircuitOutputVariable* likeAC = nullptr);
     CCircuitData* d;
 };

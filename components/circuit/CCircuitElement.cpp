@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -83,6 +84,10 @@ public:
     QHash<QObject*, QString> referenceNames;
     QSet<QString> orphanProperties;
     bool watchingCircuit = false;
+    // "Nodes" properties: blank names refused since the property editor last heard of
+    // it, and the name each held before it took one with inner white space.
+    QSet<QString> blankRefused;
+    QHash<QString, QString> nameBeforeSpaces;
 
     void updatePixmapAndNodes()
     {
@@ -112,14 +117,64 @@ public:
         hotspot = h;
     }
 
+    // "Nodes" properties sit at the front of the list, newest first. Small elements
+    // are walked; past a few terminals, look-ups by name go through indexes built on
+    // first use and kept up to date while terminals are added (order k of a "Nodes"
+    // property: it sits at index nodesCount - 1 - k).
+    static constexpr int IndexFrom = 12;
+    int nodesCount = 0;
+    mutable bool indexed = false;
+    mutable QHash<QString, CCircuitElementNode*> terminalByName;
+    mutable QHash<QString, int> nodesOrder;
+
+    void buildIndex() const
+    {
+        terminalByName.clear();
+        nodesOrder.clear();
+        for (int i = terminals.count() - 1; i >= 0; --i) // the first of a name wins
+            terminalByName.insert(terminals.at(i)->nodeName(), terminals.at(i));
+        for (int i = nodesCount - 1, order = 0; i >= 0; --i, ++order) // the front one wins
+            nodesOrder.insert(properties.at(i).name, order);
+        indexed = true;
+    }
+
     int nodesIndex(const QString& terminalName) const
     {
-        for (int i = 0; i < properties.count(); ++i) {
-            const SCircuitElementProperty& p = properties.at(i);
-            if (p.group == NodesGroup && p.name == terminalName)
-                return i;
+        if (nodesCount <= IndexFrom) {
+            for (int i = 0; i < nodesCount; ++i)
+                if (properties.at(i).name == terminalName)
+                    return i;
+            return -1;
         }
-        return -1;
+        if (!indexed)
+            buildIndex();
+        const auto it = nodesOrder.constFind(terminalName);
+        return it == nodesOrder.constEnd() ? -1 : nodesCount - 1 - it.value();
+    }
+
+    CCircuitElementNode* terminalNamed(const QString& name) const
+    {
+        if (terminals.count() <= IndexFrom) {
+            for (CCircuitElementNode* t : terminals)
+                if (t->nodeName() == name)
+                    return t;
+            return nullptr;
+        }
+        if (!indexed)
+            buildIndex();
+        return terminalByName.value(name, nullptr);
+    }
+
+    void addTerminal(CCircuitElementNode* terminal, const QVariant& value)
+    {
+        terminals.append(terminal);
+        properties.prepend({terminal->nodeName(), NodesGroup, value});
+        if (indexed) {
+            if (!terminalByName.contains(terminal->nodeName()))
+                terminalByName.insert(terminal->nodeName(), terminal);
+            nodesOrder.insert(terminal->nodeName(), nodesCount);
+        }
+        ++nodesCount;
     }
 };
 
@@ -162,6 +217,8 @@ void CCircuitElement::setElementDesc(IElementDesc* desc)
         if (p.group == NodesGroup && names())
             names()->dropName(p.value.toString(), elementNode(p.name));
     d->properties.clear();
+    d->nodesCount = 0;
+    d->indexed = false;
     d->desc = desc;
     if (!desc)
         return;
@@ -222,15 +279,14 @@ void CCircuitElement::setSvgRenderer(QSvgRenderer* renderer)
 
 void CCircuitElement::addElementNode(CCircuitElementNode* terminal)
 {
-    if (!terminal || d->terminals.contains(terminal))
+    if (!terminal || terminal->parentElement() == this) // already one of ours
         return;
-    d->terminals.append(terminal);
     terminal->setParentElement(this);
     const QString base = terminal->nodeType() + QLatin1Char('$');
     CCircuitSolverComponent* service = names();
     INameService* ns = service ? service->nameService() : nullptr;
     const QString name = ns ? ns->generateName(base) : base;
-    d->properties.prepend({terminal->nodeName(), NodesGroup, QVariant(name)});
+    d->addTerminal(terminal, QVariant(name));
     if (ns)
         service->holdName(name, terminal);
     emit propertyConfigurationChanged();
@@ -241,12 +297,14 @@ void CCircuitElement::removeElementNode(CCircuitElementNode* terminal)
     if (!terminal)
         return;
     terminal->setParentElement(nullptr);
-    d->terminals.removeAll(terminal);
     const int index = d->nodesIndex(terminal->nodeName());
+    d->terminals.removeAll(terminal);
+    d->indexed = false;
     if (index >= 0) {
         if (names())
             names()->dropName(d->properties.at(index).value.toString(), terminal);
         d->properties.removeAt(index);
+        --d->nodesCount;
     }
     emit propertyConfigurationChanged();
 }
@@ -279,6 +337,13 @@ void CCircuitElement::setFlip(EFlip flip)
 
 const QList<SCircuitElementProperty>& CCircuitElement::properties() const { return d->properties; }
 const QMap<QString, QVariant>& CCircuitElement::defaults() const { return d->defaults; }
+bool CCircuitElement::takeBlankRefusal(const QString& terminalName) { return d->blankRefused.remove(terminalName); }
+
+QString CCircuitElement::nameBeforeSpaces(const QString& terminalName) const
+{
+    return d->nameBeforeSpaces.value(terminalName);
+}
+
 int CCircuitElement::connectionCount() const { return d->connectionCount; }
 CCircuit* CCircuitElement::parentCCircuit() const { return d->parentCCircuit.data(); }
 int CCircuitElement::nodePropertyIndex(const QString& terminalName) const { return d->nodesIndex(terminalName); }
@@ -314,13 +379,7 @@ QStringList CCircuitElement::elementNodeNames()
     return result;
 }
 
-ICircuitElementNode* CCircuitElement::elementNode(QString name)
-{
-    for (CCircuitElementNode* t : qAsConst(d->terminals))
-        if (t->nodeName() == name)
-            return t;
-    return nullptr;
-}
+ICircuitElementNode* CCircuitElement::elementNode(QString name) { return d->terminalNamed(name); }
 
 int CCircuitElement::flip() { return d->flip; }
 int CCircuitElement::rotation() { return d->rotation; }
@@ -390,16 +449,19 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
     const QVariant old = p.value;
     ICircuitElementNode* terminal = group == NodesGroup ? elementNode(name) : nullptr;
     if (terminal && value.toString().trimmed().isEmpty()) {
-        // Terminals without a name would all share the empty one.
+        // Terminals without a name would all share the empty one. Any other name is
+        // accepted: terminals that share a name are one net.
         qWarning("A node name cannot be empty; '%s' keeps '%s'", qPrintable(name), qPrintable(old.toString()));
+        d->blankRefused.insert(name);
         return;
     }
-    if (terminal && !CCircuitNode::mayBear(terminal, value.toString())) {
-        // Another node of the circuit has that name: sharing it would join the two nets
-        // in the solver's eyes while the drawing keeps them apart.
-        qWarning("Node name '%s' is already used by another node of the circuit; '%s' keeps '%s'",
-                 qPrintable(value.toString()), qPrintable(name), qPrintable(old.toString()));
-        return;
+    if (terminal) {
+        // The name before one with inner white space, for the white-space rule to restore.
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        if (!value.toString().trimmed().contains(space))
+            d->nameBeforeSpaces.remove(name);
+        else if (!d->nameBeforeSpaces.contains(name))
+            d->nameBeforeSpaces.insert(name, old.toString());
     }
     p.value = value;
 
@@ -419,6 +481,8 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
             service->dropName(old.toString(), terminal);
         }
         emit nodeNameChanged(terminal, text);
+        if (terminal)
+            CCircuitNode::nameEdited(terminal, text);
         emit elementChanged();
     }
     emit propertyChanged(name);

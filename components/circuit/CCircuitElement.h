@@ -84,6 +84,10 @@ public:
     const QList<SCircuitElementProperty>& properties() const;
     const QMap<QString, QVariant>& defaults() const;
     int connectionCount() const;
+    // A blank "Nodes" value refused since the last call (then cleared).
+    bool takeBlankRefusal(const QString& terminalName);
+    // The "Nodes" value held before one with inner white space; empty when none.
+    QString nameBeforeSpaces(const QString& terminalName) const;
     CCircuit* parentCCircuit() const;
     // Index of the "Nodes" property of a terminal, -1 when none.
     int nodePropertyIndex(const QString& terminalName) const;

@@ -1,6 +1,7 @@
 // The element's editors, text conversion, saving rule and property-editor hooks.
 #include "CCircuit.h"
 #include "CCircuitElement.h"
+#include "CCircuitNode.h"
 #include "CCircuitSolverComponent.h"
 #include "ControlBranchesEditor.h"
 #include "ControlNodesEditor.h"
@@ -217,16 +218,27 @@ void CCircuitElement::editorAboutToDestroyNotification(IProperty* property, QWid
     if (index < 0 || index >= properties().count())
         return;
     const QString value = propertyValue(index).toString();
+    const QString name = QString::fromUtf8(property->name());
+    const bool nodes = properties().at(index).group == NodesGroup;
+    if (nodes && takeBlankRefusal(properties().at(index).name)) {
+        CCircuitNode::tellBlankNameRefused(name, elementCaption(), value);
+        return;
+    }
     static const QRegularExpression space(QStringLiteral("\\s"));
     if (!value.trimmed().contains(space))
         return;
-    const QString name = QString::fromUtf8(property->name());
     Zef::Prompts::information(QApplication::activeWindow(), QStringLiteral("Invalid Property Value"),
                               QStringLiteral("Property \"%1\" of \"%2\" cannot have a value with spaces in it. "
                                              "Hence \"%3\" is not a valid value.\n\nPlease specify a valid value.")
                                   .arg(name, elementCaption(), value));
     QVariant reset = defaultValue(name);
-    if (!reset.isValid() && properties().at(index).group == NodesGroup) {
+    if (!reset.isValid() && nodes) {
+        // "Nodes" have no default: the name before the edit stays, else a fresh one.
+        const QString before = nameBeforeSpaces(properties().at(index).name);
+        if (!before.trimmed().isEmpty())
+            reset = before;
+    }
+    if (!reset.isValid() && nodes) {
         // A terminal must sit on a name: give it a fresh one rather than none.
         ICircuitElementNode* terminal = elementNode(properties().at(index).name);
         INameService* names = CCircuitSolverComponent::instance() ? CCircuitSolverComponent::instance()->nameService()

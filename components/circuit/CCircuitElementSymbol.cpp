@@ -4,6 +4,8 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QSet>
+#include <QtMath>
 #include <QSvgRenderer>
 
 CCircuitElementSymbol::CCircuitElementSymbol(const QPixmap& pixmap, const QPointF& hotspot,
@@ -38,10 +40,24 @@ QSvgRenderer* CCircuitElementSymbol::svgRenderer() { return m_renderer.data(); }
 
 namespace
 {
-QPointF pointOf(const QDomElement& e)
+// A missing number counts as 0; an unreadable or non-finite one too, with a warning.
+double numberOf(const QDomElement& e, const QString& attribute, const QString& path)
 {
-    // unreadable numbers count as 0
-    return QPointF(e.attribute(QStringLiteral("X")).toDouble(), e.attribute(QStringLiteral("Y")).toDouble());
+    if (!e.hasAttribute(attribute))
+        return 0;
+    const QString text = e.attribute(attribute);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok && qIsFinite(value))
+        return value;
+    qWarning("Symbol file '%s': %s=\"%s\" of <%s> is not a number; 0 is used", qPrintable(path),
+             qPrintable(attribute), qPrintable(text), qPrintable(e.tagName()));
+    return 0;
+}
+
+QPointF pointOf(const QDomElement& e, const QString& path)
+{
+    return QPointF(numberOf(e, QStringLiteral("X"), path), numberOf(e, QStringLiteral("Y"), path));
 }
 } // namespace
 
@@ -82,8 +98,18 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
     }
     const QDomElement root = doc.documentElement();
 
-    for (const QDomElement& e : xml->childElements(root, QStringLiteral("ElementNode")))
-        content.terminals.append({e.attribute(QStringLiteral("Name")), e.attribute(QStringLiteral("Color")), pointOf(e)});
+    QSet<QString> terminalNames;
+    for (const QDomElement& e : xml->childElements(root, QStringLiteral("ElementNode"))) {
+        const QString terminal = e.attribute(QStringLiteral("Name"));
+        if (terminalNames.contains(terminal)) {
+            // Two terminals of one name would share one "Nodes" property.
+            qWarning("Symbol file '%s' repeats the terminal '%s'; the repeated entry is ignored",
+                     qPrintable(path), qPrintable(terminal));
+            continue;
+        }
+        terminalNames.insert(terminal);
+        content.terminals.append({terminal, e.attribute(QStringLiteral("Color")), pointOf(e, path)});
+    }
 
     const QDomElement svg = xml->firstChildElement(root, QStringLiteral("SymbolSVG"));
     if (!svg.isNull()) {
@@ -96,14 +122,14 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
         content.renderer = new QSvgRenderer(rendererParent);
         if (!content.renderer->load(data))
             qWarning("Could not load SVG data into renderer");
-        content.hotspot = pointOf(svg);
+        content.hotspot = pointOf(svg, path);
         return true;
     }
 
     const QDomElement pic = xml->firstChildElement(root, QStringLiteral("SymbolPixmap"));
     if (!pic.isNull()) {
         xml->readPixmap(pic, content.pixmap);
-        content.hotspot = pointOf(pic);
+        content.hotspot = pointOf(pic, path);
     }
     if (content.pixmap.isNull()) {
         qWarning("Symbol for '%s' is a null image", qPrintable(name));

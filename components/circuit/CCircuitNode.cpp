@@ -6,6 +6,10 @@
 
 #include <IElementDesc.h>
 
+#include <IPropertyEditor.h>
+#include <Zef/Prompts.h>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QHash>
 #include <QMultiHash>
@@ -42,11 +46,16 @@ public:
     bool assignPower = false;
     ICircuitElement* assignedElement = nullptr;
     QPointer<QObject> watchedObject;
+    // A blank name was refused since the property editor last heard of it.
+    bool blankRefused = false;
 
     static int indexOfProperty(IEditableProperties* properties, const QString& name)
     {
         if (!properties)
             return -1;
+        // Elements of this model put their "Nodes" properties first and index them by name.
+        if (CCircuitElement* ce = qobject_cast<CCircuitElement*>(properties->containerObject()))
+            return ce->nodePropertyIndex(name);
         const int count = properties->propertyCount();
         for (int i = 0; i < count; ++i)
             if (properties->propertyName(i) == name)
@@ -137,10 +146,8 @@ void CCircuitNode::addElementNode(ICircuitElementNode* terminal)
                                   Q_ARG(ICircuitNode*, static_cast<ICircuitNode*>(this)));
     emit nodeChanged();
     emit elementNodeAdded(terminal);
-    if (ce)
-        connect(ce, &CCircuitElement::nodeNameChanged, this, &CCircuitNode::on_nodeNameChanged,
-                Qt::UniqueConnection);
-    else if (object)
+    // Elements of this model tell the nodes of a terminal directly (nameEdited).
+    if (!ce && object)
         connect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), this,
                 SLOT(on_nodeNameChanged(ICircuitElementNode*, QString)), Qt::UniqueConnection);
 }
@@ -164,9 +171,7 @@ void CCircuitNode::removeElementNode(ICircuitElementNode* terminal)
     emit nodeChanged();
     emit elementNodeRemoved(terminal);
     // Keep following the element while another of its terminals stays joined.
-    if (ce && d->terminalsOf(element) == 0)
-        disconnect(ce, &CCircuitElement::nodeNameChanged, this, &CCircuitNode::on_nodeNameChanged);
-    else if (object && d->terminalsOf(element) == 0)
+    if (!ce && object && d->terminalsOf(element) == 0)
         disconnect(object, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), this,
                    SLOT(on_nodeNameChanged(ICircuitElementNode*, QString)));
 
@@ -206,84 +211,6 @@ void CCircuitNode::detachTerminal(ICircuitElementNode* terminal)
     }
 }
 
-// Every terminal joined with the given ones, through the nodes they sit in.
-static QSet<ICircuitElementNode*> joinedWith(const QList<ICircuitElementNode*>& start)
-{
-    QSet<ICircuitElementNode*> seen(start.cbegin(), start.cend());
-    QSet<CCircuitNode*> nodes;
-    QList<ICircuitElementNode*> queue = start;
-    while (!queue.isEmpty()) {
-        ICircuitElementNode* t = queue.takeLast();
-        const QList<CCircuitNode*> holders = memberships().values(t);
-        for (CCircuitNode* n : holders) {
-            if (nodes.contains(n))
-                continue;
-            nodes.insert(n);
-            for (int i = 0; i < n->elementNodeCount(); ++i) {
-                ICircuitElementNode* u = n->elementNode(i);
-                if (!seen.contains(u)) {
-                    seen.insert(u);
-                    queue.append(u);
-                }
-            }
-        }
-    }
-    return seen;
-}
-
-static ICircuit* circuitOf(ICircuitElementNode* t)
-{
-    ICircuitElement* e = t ? t->parentElement() : nullptr;
-    return e ? e->parentCircuit() : nullptr;
-}
-
-// A name of the form the name service hands out: a base ending in "$" and a number.
-static bool looksGenerated(const QString& name)
-{
-    const int dollar = name.indexOf(QLatin1Char('$'));
-    if (dollar < 0 || dollar + 1 >= name.size() || name.indexOf(QLatin1Char('$'), dollar + 1) >= 0)
-        return false;
-    for (int i = 0; i < dollar; ++i)
-        if (name.at(i).isSpace())
-            return false;
-    for (int i = dollar + 1; i < name.size(); ++i)
-        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// True when no terminal outside the given ones and those joined with them bears the
-// name in the same circuit; a name of the generated form must not be borne anywhere else.
-static bool onlyJoinedBear(ICircuit* circuit, const QList<ICircuitElementNode*>& terminals, const QString& name)
-{
-    CCircuitSolverComponent* component = CCircuitSolverComponent::instance();
-    if (!component || name.isEmpty())
-        return true;
-    const QList<ICircuitElementNode*> bearers = component->bearers(name);
-    const bool generated = looksGenerated(name);
-    QSet<ICircuitElementNode*> joined;
-    bool computed = false;
-    for (ICircuitElementNode* b : bearers) {
-        if (!b || terminals.contains(b))
-            continue;
-        const bool sameCircuit = circuit && circuitOf(b) == circuit;
-        if (!sameCircuit && !generated)
-            continue;
-        if (!computed) {
-            joined = joinedWith(terminals);
-            computed = true;
-        }
-        if (!joined.contains(b))
-            return false;
-    }
-    return true;
-}
-
-bool CCircuitNode::mayBear(ICircuitElementNode* terminal, const QString& name)
-{
-    return onlyJoinedBear(circuitOf(terminal), {terminal}, name);
-}
-
 void CCircuitNode::releaseTerminals()
 {
     for (ICircuitElementNode* t : qAsConst(d->terminals))
@@ -309,13 +236,10 @@ void CCircuitNode::setNodeName(QString name)
 {
     if (name == d->nodeName)
         return;
+    // Any other name is accepted: nodes that share a name are one net.
     if (name.trimmed().isEmpty()) {
         qWarning("A node name cannot be empty; the node keeps '%s'", qPrintable(d->nodeName));
-        return;
-    }
-    if (!d->terminals.isEmpty() && !onlyJoinedBear(circuitOf(d->terminals.first()), d->terminals, name)) {
-        qWarning("Node name '%s' is already used by another node of the circuit; the node keeps '%s'",
-                 qPrintable(name), qPrintable(d->nodeName));
+        d->blankRefused = true;
         return;
     }
     const bool renaming = d->renaming;
@@ -332,9 +256,16 @@ QString CCircuitNode::nodeName() { return d->nodeName; }
 int CCircuitNode::bendDistance() { return d->bendDistance; }
 QString CCircuitNode::nodeType() { return d->nodeType; }
 
+void CCircuitNode::nameEdited(ICircuitElementNode* terminal, const QString& name)
+{
+    const QList<CCircuitNode*> nodes = memberships().values(terminal);
+    for (CCircuitNode* node : nodes)
+        node->on_nodeNameChanged(terminal, name);
+}
+
 void CCircuitNode::on_nodeNameChanged(ICircuitElementNode* terminal, QString name)
 {
-    if (d->renaming || !d->terminals.contains(terminal))
+    if (d->renaming || !hasElementNode(terminal))
         return;
     d->renaming = true;
     const QList<ICircuitElementNode*> terminals = d->terminals;
@@ -442,6 +373,25 @@ QVariant CCircuitNode::propertyValueFromString(int, const QString& text)
             return QVariant::fromValue<ICircuitElement*>(e);
     }
     return QVariant();
+}
+
+void CCircuitNode::tellBlankNameRefused(const QString& property, const QString& owner, const QString& kept)
+{
+    Zef::Prompts::information(QApplication::activeWindow(), QStringLiteral("Invalid Property Value"),
+                              QStringLiteral("Property \"%1\" of \"%2\" cannot be empty: a node needs a name. "
+                                             "It keeps \"%3\".")
+                                  .arg(property, owner, kept));
+}
+
+void CCircuitNode::editorCreatedNotification(IProperty*, QWidget*) {}
+void CCircuitNode::editorEditedNotification(IProperty*, QWidget*) {}
+
+void CCircuitNode::editorAboutToDestroyNotification(IProperty* property, QWidget*)
+{
+    if (!property || !d->blankRefused || property->propertyName() != QLatin1String("NodeName"))
+        return;
+    d->blankRefused = false;
+    tellBlankNameRefused(property->propertyName(), d->nodeName, d->nodeName);
 }
 
 void CCircuitNode::on_eelement_destroyed(QObject* object)

@@ -10,10 +10,13 @@
 
 class CCircuitNodeData;
 
-class CCircuitNode : public QObject, virtual public ICircuitNode, virtual public IEditableProperties
+class CCircuitNode : public QObject,
+                     virtual public ICircuitNode,
+                     virtual public IEditableProperties,
+                     virtual public IPropertyEditorNotifications
 {
     Q_OBJECT
-    Q_INTERFACES(ICircuitNode IEditableProperties)
+    Q_INTERFACES(ICircuitNode IEditableProperties IPropertyEditorNotifications)
     Q_CLASSINFO("SectionName", "Node")
     Q_PROPERTY(QString NodeName READ nodeName WRITE setNodeName)
 
@@ -31,9 +34,11 @@ public:
     // Lets go of a terminal whose element is being destroyed, in every node holding it,
     // without renaming; a node left empty leaves its circuit and deletes itself later.
     static void detachTerminal(ICircuitElementNode* terminal);
-    // Whether the terminal may take the name: true unless terminals of its circuit that
-    // are not joined with it (directly or through a node they share) bear the name.
-    static bool mayBear(ICircuitElementNode* terminal, const QString& name);
+    // An element of this model reports that a terminal's "Nodes" value changed; every
+    // node holding the terminal follows.
+    static void nameEdited(ICircuitElementNode* terminal, const QString& name);
+    // Tells the user that a blank node name was refused and which name stays.
+    static void tellBlankNameRefused(const QString& property, const QString& owner, const QString& kept);
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).
     void releaseTerminals();
 
@@ -63,6 +68,11 @@ public:
     void connectEditor(int index, QWidget* editor, QObject* receiver, const char* member) override;
     QString propertyValueString(int index) override;
     QVariant propertyValueFromString(int index, const QString& text) override;
+
+    // IPropertyEditorNotifications: a refused blank "NodeName" is told to the user.
+    void editorCreatedNotification(IProperty* property, QWidget* editor) override;
+    void editorEditedNotification(IProperty* property, QWidget* editor) override;
+    void editorAboutToDestroyNotification(IProperty* property, QWidget* editor) override;
 
 signals:
     void nodeChanged() override;

@@ -10,6 +10,7 @@
 #include <IElementDescDict.h>
 #include <IXmlUtils.h>
 
+#include <QSet>
 #include <QSvgRenderer>
 
 class CCircuitSolverData
@@ -22,6 +23,7 @@ public:
     IDefaultPropertyManager* defaultPropertyManager = nullptr;
     QMap<QString, ICircuitElementFactory*> factories;
     QMap<QString, ICircuitElementSymbolLoader*> symbolLoaders;
+    ICircuitElement* deletingAtOnce = nullptr;
 };
 
 namespace
@@ -63,6 +65,8 @@ void CCircuitSolver::setDefaultPropertyManager(IDefaultPropertyManager* manager)
 {
     d->defaultPropertyManager = manager;
 }
+void CCircuitSolver::setDeletingAtOnce(ICircuitElement* element) { d->deletingAtOnce = element; }
+
 IDefaultPropertyManager* CCircuitSolver::defaultPropertyManager() const { return d->defaultPropertyManager; }
 
 CCircuit* CCircuitSolver::circuitObject() { return &d->circuit; }
@@ -118,6 +122,7 @@ bool CCircuitSolver::makeConnection(ICircuitNode* first, ICircuitNode* second)
     const int count = b->elementNodeCount();
     for (int i = 0; i < count; ++i)
         a->addElementNode(b->elementNode(i));
+    d->circuit.nodeMerged(b, a);
     return true;
 }
 
@@ -161,9 +166,10 @@ bool CCircuitSolver::disconnectElement(ICircuitElement* element)
     if (!belongs(element, circuit()))
         return false;
     const QStringList names = element->elementNodeNames();
-    QList<ICircuitElementNode*> terminals;
+    QSet<ICircuitElementNode*> terminals;
+    terminals.reserve(names.size());
     for (const QString& name : names)
-        terminals.append(element->elementNode(name));
+        terminals.insert(element->elementNode(name));
     NodePairs pairs;
     for (int i = 0; i < d->circuit.nodeCount(); ++i) {
         ICircuitNode* n = d->circuit.node(i);
@@ -251,7 +257,8 @@ bool CCircuitSolver::deleteElement(ICircuitElement* element)
         ICircuitElementFactory* f = d->factories.value(factoryKey(desc->completeName()));
         return f && f != this ? f->deleteElement(element) : false;
     }
-    if (object)
+    // The circuit being cleared deletes this element itself right after this.
+    if (object && d->deletingAtOnce != element)
         object->deleteLater();
     return object != nullptr;
 }
@@ -263,11 +270,11 @@ ICircuitElementSymbol* CCircuitSolver::symbol(IElementDesc* desc)
 {
     if (!desc || !d->xmlUtils)
         return nullptr;
+    // A subcircuit's symbol belongs to its description and comes from the subcircuit
+    // plug-in; a symbol handed out here would be released by the caller.
+    if (desc->type() > ElementDescType::GeneralMixed)
+        return nullptr;
     const QString name = desc->completeName();
-    if (desc->type() > ElementDescType::GeneralMixed) { // subcircuits bring their own symbols
-        ICircuitElementSymbolLoader* loader = d->symbolLoaders.value(factoryKey(name));
-        return loader && loader != this ? loader->symbol(desc) : nullptr;
-    }
     SSymbolFileContent content;
     if (!CircuitSymbolFiles::read(d->xmlUtils, d->symbolFilesPath, name, this, content))
         return nullptr;

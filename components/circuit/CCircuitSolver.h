@@ -43,6 +43,9 @@ public:
     IXmlUtils* xmlUtils() const;
     void setDefaultPropertyManager(IDefaultPropertyManager* manager);
     IDefaultPropertyManager* defaultPropertyManager() const;
+    // Set by the circuit being cleared to the element it hands over and deletes at once:
+    // deleteElement then schedules no deletion for it.
+    void setDeletingAtOnce(ICircuitElement* element);
 
     // The circuit held by value.
     CCircuit* circuitObject();

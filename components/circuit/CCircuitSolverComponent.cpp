@@ -26,7 +26,12 @@ public:
     QMultiHash<QString, ICircuitElementNode*> bearers;
     QHash<QString, int> counters;
 
-    bool isTaken(const QString& name) const { return taken.contains(name) || bearers.contains(name); }
+    // A borne name of the generated form is taken; a user's name is not, so that
+    // several nodes may share it (they are one net).
+    bool isTaken(const QString& name) const
+    {
+        return taken.contains(name) || (CCircuitSolverComponent::isGeneratedForm(name) && bearers.contains(name));
+    }
 };
 
 static CCircuitSolverComponent* s_instance = nullptr;
@@ -96,6 +101,17 @@ QList<ICircuitElementNode*> CCircuitSolverComponent::bearers(const QString& name
     return d ? d->bearers.values(name) : QList<ICircuitElementNode*>();
 }
 
+bool CCircuitSolverComponent::isGeneratedForm(const QString& name)
+{
+    const int dollar = name.indexOf(QLatin1Char('$'));
+    if (dollar < 0 || dollar + 1 >= name.size())
+        return false;
+    for (int i = dollar + 1; i < name.size(); ++i)
+        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 void CCircuitSolverComponent::forgetCountersIfIdle()
 {
     if (d && d->taken.isEmpty() && d->bearers.isEmpty())
@@ -107,7 +123,7 @@ QObject* CCircuitSolverComponent::fetchObject(const QString& completeName) const
     const QString last = completeName.section(QLatin1Char('.'), -1);
     if (last == QLatin1String("controller"))
         return const_cast<CCircuitSolverComponent*>(this);
-    if (last == QLatin1String("circuitSolver"))
+    if (last == QLatin1String("circuitSolver") || last == QLatin1String("ICircuitElementSymbolLoader"))
         return &d->mainSolver;
     return nullptr;
 }
@@ -133,7 +149,11 @@ void CCircuitSolverComponent::creationAnnounced()
         "IDefaultPropertyManager", "com.halvorix.IDefaultPropertyManager/1.0", this));
 }
 
-void CCircuitSolverComponent::initializeComponent() {}
+void CCircuitSolverComponent::initializeComponent()
+{
+    // The symbol loader's identifier is not made from its name: expose the name too.
+    addExposedObjectName(QStringLiteral("ICircuitElementSymbolLoader"));
+}
 
 void CCircuitSolverComponent::finalizeComponent() { d->mainSolver.circuit()->clearCircuit(); }
 
@@ -170,7 +190,8 @@ QString CCircuitSolverComponent::generateName(QString base)
     int n = it == d->counters.constEnd() ? 0 : it.value() + 1;
     INameService* service = this;
     QString candidate = base + QString::number(n);
-    while (!service->validateName(candidate)) {
+    // Never a name that anything bears, whatever its form: nothing joins by accident.
+    while (!service->validateName(candidate) || d->bearers.contains(candidate)) {
         ++n;
         candidate = base + QString::number(n);
     }

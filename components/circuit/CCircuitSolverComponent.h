@@ -36,6 +36,9 @@ public:
     int bearerCount(const QString& name) const;
     // The terminals that bear the name (null entries for anonymous holds).
     QList<ICircuitElementNode*> bearers(const QString& name) const;
+    // Whether the name has the form generateName gives a base ending in "$": base, "$",
+    // a number ("e$0").
+    static bool isGeneratedForm(const QString& name);
     // Forgets the per-base counters when no name at all is taken any more.
     void forgetCountersIfIdle();
 

@@ -790,10 +790,13 @@ void CCircuitEditor::snapToGrid(CCircuitEditorElementItem* item)
 
 void CCircuitEditor::snapToGrid()
 {
+    const bool wasInternal = d->internalMove;
+    setInternalMove(true);
     const QList<QGraphicsItem*> all = d->scene->items();
     for (QGraphicsItem* item : all)
         if (item->type() == CCircuitEditorElementItem::Type)
             snapToGrid(static_cast<CCircuitEditorElementItem*>(item));
+    setInternalMove(wasInternal);
 }
 
 void CCircuitEditor::highlightGridPoint(const QPointF& point, bool on)
@@ -974,6 +977,9 @@ void CCircuitEditor::bringToCenter()
 {
     const QRectF r = d->scene->itemsBoundingRect();
     const QPointF c(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height());
+    // The program moves the drawing: wired elements move too, their wires follow at the end.
+    const bool wasInternal = d->internalMove;
+    setInternalMove(true);
     const QList<QGraphicsItem*> all = d->scene->items();
     for (QGraphicsItem* item : all)
         if (item->type() == CCircuitEditorElementItem::Type) {
@@ -982,6 +988,7 @@ void CCircuitEditor::bringToCenter()
             e->updateCircuitNodes();
         }
     snapToGrid();
+    setInternalMove(wasInternal);
 }
 
 void CCircuitEditor::undo() { d->undoStack->undo(); }

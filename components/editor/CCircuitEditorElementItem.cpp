@@ -5,6 +5,7 @@
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorElementConfigDialog.h"
+#include "CMoveElementDialog.h"
 
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
@@ -392,6 +393,8 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     QAction* variables = menu.addAction(QStringLiteral("Output Variables"));
     QAction* remove = menu.addAction(QStringLiteral("Delete Element"));
     remove->setShortcut(QKeySequence::Delete);
+    QAction* move = menu.addAction(QStringLiteral("Move Element"));
+    move->setEnabled(m_circuitNodeItems.isEmpty());
     // ---- Property boxes
     QAction* defaultBoxes = menu.addAction(QStringLiteral("Add default property text boxes"));
     defaultBoxes->setEnabled(!e->elementDesc() || e->elementDesc()->type() != 5);
@@ -406,6 +409,13 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
         Zef::Prompts::execDialog(&dialog);
     } else if (chosen == remove) {
         m_editor->on_removeElementRequest(e);
+    } else if (chosen == move) {
+        CMoveElementDialog dialog(event->widget());
+        dialog.setWindowTitle(QStringLiteral("Move %1").arg(e->elementCaption()));
+        if (Zef::Prompts::execDialog(&dialog) == QDialog::Accepted) {
+            const int g = m_editor->gridSize();
+            moveBy(QPointF(dialog.xDistance() * g, dialog.yDistance() * g));
+        }
     } else if (chosen == defaultBoxes) {
         createElementPropertyTextBoxesForDisplayProperties();
     } else if (chosen == caption) {

@@ -216,11 +216,26 @@ IElementDesc* CElementDescDictComponent::desc(const QString& completeName)
     if (IElementDesc* loaded = d->loadedFor.value(completeName))
         return loaded;
 
-    const int index = d->firstSnapshot.value(completeName, -1);
-    if (index < 0)
-        return nullptr;
-    const SElementDescSnapshot& s = d->snapshots.at(index);
-    IElementDesc* loaded = loadDesc(s.name, s.fileName, s.startPos, s.endPos);
+    IElementDesc* loaded = nullptr;
+    for (int attempt = 0; attempt < 2 && !loaded; ++attempt) {
+        const int index = d->firstSnapshot.value(completeName, -1);
+        if (index < 0)
+            return nullptr;
+        const SElementDescSnapshot s = d->snapshots.at(index);
+        loaded = loadDesc(s.name, s.fileName, s.startPos, s.endPos);
+        if (!loaded)
+            return nullptr;
+        if (loaded->completeName() != s.name) {
+            // The file changed after it was indexed: the range holds another entry.
+            qWarning("Element library file \"%s\" changed since it was indexed: \"%s\" found where "
+                     "\"%s\" was; the file is indexed again",
+                qPrintable(s.fileName), qPrintable(loaded->completeName()), qPrintable(s.name));
+            loaded->destroySelf();
+            loaded = nullptr;
+            if (attempt == 0)
+                reindex(s.fileName);
+        }
+    }
     if (!loaded)
         return nullptr;
     d->addHeld(loaded);
@@ -305,6 +320,21 @@ void CElementDescDictComponent::captureSnapshot(const QString& path)
         }
         lineStart = lineEnd;
     }
+}
+
+void CElementDescDictComponent::reindex(const QString& path)
+{
+    QList<SElementDescSnapshot> kept;
+    kept.reserve(d->snapshots.size());
+    for (const SElementDescSnapshot& s : qAsConst(d->snapshots))
+        if (s.fileName != path)
+            kept.append(s);
+    d->snapshots = kept;
+    d->firstSnapshot.clear();
+    for (int i = 0; i < d->snapshots.size(); ++i)
+        if (!d->firstSnapshot.contains(d->snapshots.at(i).name))
+            d->firstSnapshot.insert(d->snapshots.at(i).name, i);
+    captureSnapshot(path);
 }
 
 int CElementDescDictComponent::snapshotCount()

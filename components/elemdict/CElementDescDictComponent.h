@@ -84,5 +84,7 @@ signals:
     void descUnregistered(IElementDesc* desc);
 
 private:
+    // Drops the snapshots of one library file and scans it again.
+    void reindex(const QString& path);
     CElementDescDictComponentData* d;
 };

@@ -39,6 +39,52 @@ bool componentMatches(const AbstractComponent* comp, const QString& name)
         || (!reg.isEmpty() && name == shortComponentName(reg));
 }
 
+QString hookName(const AbstractComponent* owner, const QString& asked, const QString& bare)
+{
+    const bool alias = !asked.isEmpty() && !componentMatches(owner, asked);
+    return (alias ? asked : owner->componentName()) + QLatin1Char('.') + bare;
+}
+
+QObject* fetchExposedObject(AbstractComponent* comp, const QString& completeName, bool widgetFirst)
+{
+    AbstractComponentData* d = ComponentFactoryPrivate::data(comp);
+    auto kept = d->fetchedObjects.constFind(completeName);
+    if (kept != d->fetchedObjects.constEnd() && kept.value())
+        return kept.value();
+    QString bare;
+    splitCompleteName(completeName, nullptr, &bare);
+    QObject* o = nullptr;
+    if (widgetFirst)
+        o = comp->fetchWidget(completeName);
+    if (!o)
+        o = comp->fetchObject(completeName);
+    if (!o && !widgetFirst)
+        o = comp->fetchWidget(completeName);
+    if (!o && bare == QLatin1String("controller"))
+        o = comp;
+    if (o)
+        d->fetchedObjects.insert(completeName, o);
+    return o;
+}
+
+QAction* fetchExposedAction(AbstractComponent* comp, const QString& completeName)
+{
+    AbstractComponentData* d = ComponentFactoryPrivate::data(comp);
+    auto kept = d->fetchedActions.constFind(completeName);
+    if (kept != d->fetchedActions.constEnd() && kept.value())
+        return kept.value();
+    QAction* a = comp->fetchAction(completeName);
+    if (a)
+        d->fetchedActions.insert(completeName, a);
+    return a;
+}
+
+void keepExposedAction(AbstractComponent* comp, const QString& completeName, QAction* action)
+{
+    if (action)
+        ComponentFactoryPrivate::data(comp)->fetchedActions.insert(completeName, action);
+}
+
 AbstractComponent::AbstractComponent(QObject* parent)
     : QObject(parent)
     , d(new AbstractComponentData)
@@ -213,20 +259,32 @@ ComponentGui AbstractComponent::componentGui() const
 
 void AbstractComponent::setActive(bool active)
 {
-    if (active == d->active)
-        return;
-    if (active) {
-        aboutToActivate();
-        d->active = true;
-        forEachNode(d, [](AbstractNodeInitializer* i, const ComponentGuiNode& n) { i->showNode(n); });
-        justActivated();
-        emit activated();
-    } else {
-        aboutToDeactivate();
-        d->active = false;
-        forEachNode(d, [](AbstractNodeInitializer* i, const ComponentGuiNode& n) { i->hideNode(n); });
-        justDeactivated();
-        emit deactivated();
+    if (active != d->active) {
+        if (active) {
+            aboutToActivate();
+            d->active = true;
+            forEachNode(d, [](AbstractNodeInitializer* i, const ComponentGuiNode& n) { i->showNode(n); });
+            justActivated();
+            emit activated();
+        } else {
+            aboutToDeactivate();
+            d->active = false;
+            forEachNode(d, [](AbstractNodeInitializer* i, const ComponentGuiNode& n) { i->hideNode(n); });
+            justDeactivated();
+            emit deactivated();
+        }
+    }
+    // An active component is what the user sees: its workspace page comes forward
+    // (no signal when it already is) and its docks are raised. Deactivating hides nothing.
+    if (active && d->active) {
+        if (MainWindowHost* host = MainWindowHost::host()) {
+            QList<QWidget*> widgets;
+            for (const QPointer<QWidget>& w : qAsConst(d->placedWidgets))
+                if (w)
+                    widgets << w.data();
+            if (!widgets.isEmpty())
+                host->bringForward(widgets);
+        }
     }
 }
 
@@ -334,13 +392,11 @@ QList<QObject*> AbstractComponent::findObjects(
             take(i);
     }
     if (result.isEmpty() && !compName.isEmpty()) {
-        // A complete name the component answers without exposing it.
+        // A complete name the component answers without exposing it; under an alias
+        // the component's hooks get the alias, so it can answer something else.
         if (AbstractComponent* c = findComponent(compName)) {
-            const QString complete = c->componentName() + QLatin1Char('.') + bare;
-            QObject* o = c->fetchObject(complete);
-            if (!o)
-                o = c->fetchWidget(complete);
-            if (o) {
+            const QString complete = hookName(c, compName, bare);
+            if (QObject* o = fetchExposedObject(c, complete)) {
                 objs = {o};
                 objNames = QStringList {complete};
                 objComps = {c};
@@ -349,10 +405,14 @@ QList<QObject*> AbstractComponent::findObjects(
             }
         }
     }
-    if (result.isEmpty()) {
-        const QByteArray iid = QByteArray("com.halvorix.") + bare.toLatin1() + QByteArray("/1.0");
+    // Then the objects implementing the interface: by its identifier, else by the
+    // interface's own name (which Q_INTERFACES also answers).
+    const QByteArray iid = QByteArray("com.halvorix.") + bare.toLatin1() + QByteArray("/1.0");
+    for (const QByteArray& cast : {iid, bare.toLatin1()}) {
+        if (!result.isEmpty())
+            break;
         for (int i = 0; i < objs.size(); ++i)
-            if (objs.at(i)->qt_metacast(iid.constData()))
+            if (objs.at(i)->qt_metacast(cast.constData()))
                 take(i);
     }
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 // Private state of a component, shared by the factory and the GUI description loader.
 #include <QDomDocument>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -77,6 +78,11 @@ public:
     QList<QDomElement> pendingMenus; // mergeWith menus not known yet
     QList<ComponentGuiNode> nodes; // elements handled by extenders
     QList<QPointer<QWidget>> placedWidgets;
+
+    // What the fetch hooks answered to the framework's lookups, by complete name;
+    // an entry goes when its object is destroyed, all go with the component.
+    QHash<QString, QPointer<QObject>> fetchedObjects; // fetchObject / fetchWidget
+    QHash<QString, QPointer<QAction>> fetchedActions; // fetchAction
 };
 
 // Splits "Comp.name" at its last dot; a bare name gives an empty component part.
@@ -86,6 +92,18 @@ QString shortComponentName(const QString& name);
 // True when 'name' names the component: its name, its registered name or the
 // part after the last "::" of either.
 bool componentMatches(const AbstractComponent* comp, const QString& name);
+// The complete name the hooks of 'owner' get for 'bare' asked as "asked.bare": the
+// component's own name, or 'asked' when that is another name it is registered under.
+QString hookName(const AbstractComponent* owner, const QString& asked, const QString& bare);
+
+// The framework's way to reach a component's objects by complete name: each hook
+// runs once per name and its answer is kept while the object lives. Objects ask
+// fetchObject, then fetchWidget (widgets the other way round); "controller" is
+// the component when fetchObject has nothing else.
+QObject* fetchExposedObject(AbstractComponent* comp, const QString& completeName, bool widgetFirst = false);
+QAction* fetchExposedAction(AbstractComponent* comp, const QString& completeName);
+// Records an action the framework made for a name, so lookups need not ask again.
+void keepExposedAction(AbstractComponent* comp, const QString& completeName, QAction* action);
 
 // The first non-null answer of the initializers of the component's extender nodes.
 template <class T, class Ask> T* askNodes(const AbstractComponentData* d, Ask ask)

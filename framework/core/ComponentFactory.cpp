@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <Zef/AbstractComponent.h>
 #include <Zef/ComponentFactory.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -109,19 +110,27 @@ const QMetaObject* ComponentFactory::componentMeta(const QString& name) const
     return nullptr;
 }
 
-// Reads the description, initialises, applies and announces one component that
-// comes after start-up.
-static void bringUp(AbstractComponent* comp, bool announce)
+// Initialises a component, then reads its description: initializeComponent may
+// still name the component and its description file.
+static void describe(AbstractComponent* comp)
 {
     AbstractComponentData* cd = ComponentFactoryPrivate::data(comp);
-    if (!cd->described) {
-        cd->described = true;
-        GuiXmlLoader::read(comp);
-    }
     if (!cd->initialized) {
         cd->initialized = true;
         comp->initializeComponent();
     }
+    if (!cd->described) {
+        cd->described = true;
+        GuiXmlLoader::read(comp);
+    }
+}
+
+// Initialises, describes, applies and announces one component (all steps at once
+// for a component that comes after start-up).
+static void bringUp(AbstractComponent* comp, bool announce)
+{
+    AbstractComponentData* cd = ComponentFactoryPrivate::data(comp);
+    describe(comp);
     if (!cd->applied) {
         cd->applied = true;
         GuiXmlLoader::apply(comp);
@@ -191,15 +200,6 @@ QList<AbstractComponent*> ComponentFactory::components() const
     return list;
 }
 
-static bool pluginLess(const QString& a, const QString& b)
-{
-    const bool za = a.startsWith(QLatin1String("libzef"));
-    const bool zb = b.startsWith(QLatin1String("libzef"));
-    if (za != zb)
-        return za;
-    return a < b;
-}
-
 int ComponentFactory::loadPlugins(const QString& folder)
 {
     QDir dir(folder);
@@ -211,9 +211,14 @@ int ComponentFactory::loadPlugins(const QString& folder)
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name))
         if (QLibrary::isLibrary(fi.fileName()))
             files << fi.fileName();
-    std::sort(files.begin(), files.end(), pluginLess);
 
-    int loaded = 0;
+    struct Accepted
+    {
+        QString path;
+        LoadedPlugin loaded;
+        int order;
+    };
+    std::vector<Accepted> accepted;
     for (const QString& fileName : qAsConst(files)) {
         const QString path = dir.absoluteFilePath(fileName);
         if (d->loadedFiles.contains(path) || d->refused.contains(path))
@@ -247,12 +252,21 @@ int ComponentFactory::loadPlugins(const QString& folder)
             lib->unload();
             continue;
         }
-        plugin->registerComponent();
-        d->loadedFiles << path;
-        d->plugins.push_back(LoadedPlugin {std::move(lib), std::move(plugin)});
-        ++loaded;
+        auto order = reinterpret_cast<GetComponentPluginLoadOrderFunction>(
+            lib->resolve("GetComponentPluginLoadOrder"));
+        accepted.push_back(Accepted {path, LoadedPlugin {std::move(lib), std::move(plugin)},
+            order ? order() : DefaultLoadOrder});
     }
-    return loaded;
+
+    // The declared load order decides; file names only break ties.
+    std::stable_sort(accepted.begin(), accepted.end(),
+        [](const Accepted& a, const Accepted& b) { return a.order < b.order; });
+    for (Accepted& a : accepted) {
+        a.loaded.plugin->registerComponent();
+        d->loadedFiles << a.path;
+        d->plugins.push_back(std::move(a.loaded));
+    }
+    return int(accepted.size());
 }
 
 QStringList ComponentFactory::refusedPlugins() const
@@ -270,21 +284,10 @@ void ComponentFactory::createAllComponents()
     for (int i = 0; i < d->entries.size(); ++i)
         createComponent(d->entries.at(i).name);
 
-    // Description and initialisation, one component after the other.
-    for (int i = 0; i < d->created.size(); ++i) {
-        AbstractComponent* c = d->created.at(i);
-        if (!c)
-            continue;
-        AbstractComponentData* cd = ComponentFactoryPrivate::data(c);
-        if (!cd->described) {
-            cd->described = true;
-            GuiXmlLoader::read(c);
-        }
-        if (!cd->initialized) {
-            cd->initialized = true;
-            c->initializeComponent();
-        }
-    }
+    // Initialisation and description, one component after the other.
+    for (int i = 0; i < d->created.size(); ++i)
+        if (AbstractComponent* c = d->created.at(i))
+            describe(c);
     for (int i = 0; i < d->created.size(); ++i) {
         AbstractComponent* c = d->created.at(i);
         if (c)

@@ -47,12 +47,7 @@ QObject* resolveObject(AbstractComponent* comp, const QString& name)
     AbstractComponent* owner = compPart.isEmpty() ? comp : AbstractComponent::findComponent(compPart);
     if (!owner || bare.isEmpty())
         return nullptr;
-    const QString complete = owner->componentName() + QLatin1Char('.') + bare;
-    if (QObject* o = owner->fetchObject(complete))
-        return o;
-    if (QWidget* w = owner->fetchWidget(complete))
-        return w;
-    return bare == kController ? owner : nullptr;
+    return fetchExposedObject(owner, hookName(owner, compPart, bare));
 }
 
 QAction* resolveAction(AbstractComponent* comp, const QString& name)
@@ -62,7 +57,7 @@ QAction* resolveAction(AbstractComponent* comp, const QString& name)
     AbstractComponent* owner = compPart.isEmpty() ? comp : AbstractComponent::findComponent(compPart);
     if (!owner || bare.isEmpty())
         return nullptr;
-    return owner->fetchAction(owner->componentName() + QLatin1Char('.') + bare);
+    return fetchExposedAction(owner, hookName(owner, compPart, bare));
 }
 
 QMenu* resolveMenu(AbstractComponent* comp, const QString& name)
@@ -224,21 +219,33 @@ void readAction(AbstractComponent* comp, AbstractComponentData* d, const QDomEle
         warn(d, QStringLiteral("an action without a name (line %1)").arg(e.lineNumber()));
         return;
     }
-    auto* a = new QAction(comp);
-    a->setObjectName(name);
-    a->setText(e.attribute(QStringLiteral("title"), name));
-    if (e.hasAttribute(QStringLiteral("icon")))
+    // An action the component supplies itself is configured, not duplicated; only
+    // the attributes given change it. Otherwise the framework makes the action.
+    const QString complete = comp->componentName() + QLatin1Char('.') + name;
+    QAction* a = fetchExposedAction(comp, complete);
+    const bool supplied = a != nullptr;
+    if (!supplied) {
+        a = new QAction(comp);
+        a->setObjectName(name);
+        a->setText(name);
+        keepExposedAction(comp, complete, a);
+    }
+    auto has = [&](const char* attribute) { return e.hasAttribute(QLatin1String(attribute)); };
+    if (has("title"))
+        a->setText(e.attribute(QStringLiteral("title")));
+    if (has("icon"))
         a->setIcon(QIcon(GuiXmlLoader::substitute(e.attribute(QStringLiteral("icon")))));
-    if (e.hasAttribute(QStringLiteral("shortcut")))
+    if (has("shortcut"))
         a->setShortcut(QKeySequence(e.attribute(QStringLiteral("shortcut"))));
-    if (e.hasAttribute(QStringLiteral("tooltip")))
+    if (has("tooltip"))
         a->setToolTip(e.attribute(QStringLiteral("tooltip")));
-    a->setCheckable(boolAttribute(e, QStringLiteral("checkable")));
-    if (a->isCheckable())
+    if (has("checkable") || !supplied)
+        a->setCheckable(boolAttribute(e, QStringLiteral("checkable")));
+    if (a->isCheckable() && (has("checked") || !supplied))
         a->setChecked(boolAttribute(e, QStringLiteral("checked")));
     d->actions << qMakePair(name, QPointer<QAction>(a));
     d->exposed << ExposedName {name, ExposedName::Action};
-    if (e.hasAttribute(QStringLiteral("triggerSlot")))
+    if (has("triggerSlot"))
         d->triggerSlots << qMakePair(name, e.attribute(QStringLiteral("triggerSlot")));
 }
 
@@ -293,9 +300,7 @@ void placeWidget(
     AbstractComponent* comp, AbstractComponentData* d, const GuiWidgetDecl& decl, QWidget* parent)
 {
     const QString complete = comp->componentName() + QLatin1Char('.') + decl.name;
-    QWidget* w = comp->fetchWidget(complete);
-    if (!w)
-        w = qobject_cast<QWidget*>(comp->fetchObject(complete));
+    QWidget* w = qobject_cast<QWidget*>(fetchExposedObject(comp, complete, true));
     if (!w) {
         warn(d, QStringLiteral("unknown widget \"%1\"").arg(complete));
         return;
@@ -644,7 +649,7 @@ void GuiXmlLoader::apply(AbstractComponent* comp)
         if (e.kind != ExposedName::Object)
             continue;
         const QString complete = comp->componentName() + QLatin1Char('.') + e.name;
-        if (!comp->fetchObject(complete) && !comp->fetchWidget(complete))
+        if (!fetchExposedObject(comp, complete))
             warn(d, QStringLiteral("unknown object \"%1\"").arg(complete));
     }
     for (const GuiWidgetDecl& w : qAsConst(d->widgets))

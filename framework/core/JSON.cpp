@@ -7,18 +7,13 @@
 namespace JSON
 {
 
-QVariant parse(const QString& json)
+QVariantMap parse(const QString& json)
 {
     QJsonParseError error;
-    const QByteArray utf8 = json.toUtf8();
-    QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
-    if (error.error == QJsonParseError::NoError && !doc.isNull())
-        return doc.toVariant();
-    // A lone value (number, text, true, false, null) parses as a one-element array.
-    doc = QJsonDocument::fromJson(QByteArray("[") + utf8 + QByteArray("]"), &error);
-    if (error.error == QJsonParseError::NoError && doc.isArray() && doc.array().size() == 1)
-        return doc.array().first().toVariant();
-    return QVariantMap();
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QVariantMap();
+    return doc.object().toVariantMap();
 }
 
 static QString escapeNonAscii(const QByteArray& utf8)

@@ -11,6 +11,9 @@ MainWindowHost::~MainWindowHost()
         s_host = nullptr;
 }
 
+void MainWindowHost::bringForward(const QList<QWidget*>&)
+{ }
+
 void MainWindowHost::setHost(MainWindowHost* host)
 {
     s_host = host;

@@ -2,7 +2,6 @@
 #include "ComponentFactoryPrivate.h"
 #include <QAction>
 #include <QPointer>
-#include <QWidget>
 #include <Zef/AbstractComponent.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
@@ -39,31 +38,15 @@ static QObject* resolve(AbstractComponent* comp, const QString& completeName)
 {
     QString bare;
     splitCompleteName(completeName, nullptr, &bare);
-    if (bare == QLatin1String("controller")) {
-        QObject* o = comp->fetchObject(completeName);
-        return o ? o : comp;
+    for (const ExposedName& e : qAsConst(ComponentFactoryPrivate::data(comp)->exposed)) {
+        if (e.name != bare)
+            continue;
+        if (e.kind == ExposedName::Action)
+            if (QAction* a = fetchExposedAction(comp, completeName))
+                return a;
+        return fetchExposedObject(comp, completeName, e.kind == ExposedName::Widget);
     }
-    ExposedName::Kind kind = ExposedName::Object;
-    for (const ExposedName& e : qAsConst(ComponentFactoryPrivate::data(comp)->exposed))
-        if (e.name == bare) {
-            kind = e.kind;
-            break;
-        }
-    switch (kind) {
-    case ExposedName::Action:
-        if (QAction* a = comp->fetchAction(completeName))
-            return a;
-        return comp->fetchObject(completeName);
-    case ExposedName::Widget:
-        if (QWidget* w = comp->fetchWidget(completeName))
-            return w;
-        return comp->fetchObject(completeName);
-    case ExposedName::Object:
-        break;
-    }
-    if (QObject* o = comp->fetchObject(completeName))
-        return o;
-    return comp->fetchWidget(completeName);
+    return fetchExposedObject(comp, completeName);
 }
 
 QObject* ObjectIterator::firstObject()

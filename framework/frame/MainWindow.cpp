@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDockWidget>
+#include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +35,24 @@ QString lastNamePart(const QString& name)
 {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
 }
+
+// The empty workspace's label: its picture file is read when it is first shown.
+class LogoLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QString pictureFile;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!pictureFile.isEmpty()) {
+            setPixmap(QPixmap(pictureFile));
+            pictureFile.clear();
+        }
+        QLabel::showEvent(event);
+    }
+};
 } // namespace
 
 // Registers the window with the framework core, which places the widgets,
@@ -63,6 +82,7 @@ public:
         m_window->addWorkspaceWidget(widget, title);
     }
     void removeWidget(QWidget* widget) override { m_window->removeWidget(widget); }
+    void bringForward(const QList<QWidget*>& widgets) override { m_window->bringForward(widgets); }
 
 private:
     MainWindow* m_window;
@@ -79,7 +99,7 @@ public:
     MainWindowHostAdapter host;
     QStackedWidget* workspace = nullptr;
     QTabBar* workspaceTabs = nullptr;
-    QLabel* emptyWorkspace = nullptr;
+    LogoLabel* emptyWorkspace = nullptr;
     QMenu* fileMenu = nullptr;
     QMenu* viewMenu = nullptr;
     QMenu* workspaceMenu = nullptr;
@@ -140,7 +160,7 @@ MainWindow::MainWindow()
     d->workspaceTabs->setExpanding(false);
     d->workspace = new QStackedWidget(central);
     d->workspace->setObjectName(QStringLiteral("workspace"));
-    d->emptyWorkspace = new QLabel(central);
+    d->emptyWorkspace = new LogoLabel(central);
     d->emptyWorkspace->setObjectName(QStringLiteral("emptyWorkspace"));
     d->emptyWorkspace->setAlignment(Qt::AlignCenter);
     layout->addWidget(d->workspaceTabs);
@@ -393,6 +413,30 @@ void MainWindow::removeWidget(QWidget* widget)
     }
 }
 
+void MainWindow::bringForward(const QList<QWidget*>& widgets)
+{
+    QWidget* page = nullptr;
+    for (QWidget* w : widgets) {
+        if (d->pages.contains(w)) {
+            if (w == d->workspace->currentWidget())
+                page = w;
+            else if (!page)
+                page = w;
+        } else if (QDockWidget* dock = d->docks.value(w)) {
+            // A dock the user closed stays closed.
+            if (!dock->isHidden())
+                dock->raise();
+        } else if (d->bottomTabs->indexOf(w) >= 0) {
+            d->bottomTabs->setCurrentWidget(w);
+            if (!d->bottomDock->isHidden())
+                d->bottomDock->raise();
+        }
+    }
+    // Making the current page current again emits nothing.
+    if (page)
+        setCurrentWorkspaceWidget(page);
+}
+
 bool MainWindow::event(QEvent* event)
 {
     if (event->type() != QEvent::StatusTip)
@@ -407,7 +451,18 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::setLogo(const QPixmap& logo)
 {
+    d->emptyWorkspace->pictureFile.clear();
     d->emptyWorkspace->setPixmap(logo);
+}
+
+void MainWindow::setLogoFile(const QString& path)
+{
+    if (d->emptyWorkspace->isVisible()) {
+        setLogo(QPixmap(path));
+        return;
+    }
+    d->emptyWorkspace->clear();
+    d->emptyWorkspace->pictureFile = path;
 }
 
 } // namespace Components

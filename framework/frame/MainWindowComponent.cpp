@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -14,6 +17,22 @@
 
 namespace Zef
 {
+QIcon pictureIcon(const QString& path)
+{
+    const QFileInfo picture(path);
+    const QString stem = picture.path() + QLatin1Char('/') + picture.completeBaseName() + QLatin1Char('-');
+    const QString suffix = QLatin1Char('.') + picture.suffix();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = stem + QString::number(size) + suffix;
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (icon.isNull())
+        icon.addFile(path);
+    return icon;
+}
+
 namespace Components
 {
 namespace
@@ -47,12 +66,14 @@ QObject* windowPart(const QString& name)
     return parts.value(name);
 }
 
-QPixmap readPicture(const QString& path, const char* what)
+// Checks that a picture can be read without decoding it.
+bool checkPicture(const QString& path, const char* what)
 {
-    QPixmap picture(path);
-    if (picture.isNull())
-        qWarning("MainWindowComponent: cannot read the %s picture \"%s\"", what, qPrintable(path));
-    return picture;
+    QImageReader reader(path);
+    if (reader.canRead() && reader.size().isValid())
+        return true;
+    qWarning("MainWindowComponent: cannot read the %s picture \"%s\"", what, qPrintable(path));
+    return false;
 }
 } // namespace
 
@@ -98,19 +119,17 @@ MainWindowComponent::~MainWindowComponent()
 void MainWindowComponent::setApplicationLogo(const QString& path)
 {
     d->logo = path;
-    const QPixmap logo = readPicture(path, "logo");
-    if (!logo.isNull())
-        MainWindow::instance()->setLogo(logo);
+    if (checkPicture(path, "logo"))
+        MainWindow::instance()->setLogoFile(path);
 }
 
 void MainWindowComponent::setApplicationIcon(const QString& path)
 {
     d->icon = path;
-    const QPixmap icon = readPicture(path, "icon");
-    if (!icon.isNull()) {
-        QApplication::setWindowIcon(QIcon(icon));
-        MainWindow::instance()->setWindowIcon(QIcon(icon));
-    }
+    // Once, for every window: the main window takes the application's icon, and
+    // the window system gets it when the window is first shown.
+    if (checkPicture(path, "icon"))
+        QApplication::setWindowIcon(pictureIcon(path));
 }
 
 void MainWindowComponent::setSplashImage(const QString& path)
@@ -141,9 +160,12 @@ void MainWindowComponent::initialize()
 
     QScopedPointer<QSplashScreen> splash;
     if (!d->splash.isEmpty()) {
-        const QPixmap picture = readPicture(d->splash, "splash");
-        if (!picture.isNull()) {
+        const QPixmap picture(d->splash);
+        if (picture.isNull())
+            qWarning("MainWindowComponent: cannot read the splash picture \"%s\"", qPrintable(d->splash));
+        else {
             splash.reset(new QSplashScreen(picture));
+            splash->setWindowIcon(QIcon()); // the icon is the main window's
             splash->show();
             splash->showMessage(tr("Loading components..."), Qt::AlignLeft | Qt::AlignBottom, Qt::white);
             QCoreApplication::processEvents();

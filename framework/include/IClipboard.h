@@ -1,6 +1,8 @@
 #pragma once
 // The framework clipboard: named contexts (one per editor kind), each with its
-// own list of entries, newest first (index 0). Entries go to the active context.
+// own list of entries, newest first (index 0). Entries go to the active context;
+// while none is active, to the default context, whose name is empty and which
+// contextNames() does not list.
 #include "IContainer.h"
 #include <QIcon>
 #include <QMetaType>
@@ -37,7 +39,7 @@ public:
     virtual QString activeContext() const = 0;
     // Makes the context active (adding it when unknown).
     virtual void setActiveContext(const QString& contextName) = 0;
-    // Adds an entry at index 0 of the active context (nothing without one).
+    // Adds an entry at index 0 of the active context (the default one when none is).
     virtual void addData(const ClipboardData& data) = 0;
     // Entries of the active context.
     virtual int dataCount() const = 0;
@@ -45,7 +47,7 @@ public:
     virtual ClipboardData data(int index) const = 0;
     virtual void removeData(int index) = 0;
     virtual void clearData() = 0;
-    // The same for a named context.
+    // The same for a named context (an unknown name takes nothing).
     virtual void addData(const QString& contextName, const ClipboardData& data) = 0;
     virtual int dataCount(const QString& contextName) const = 0;
     virtual ClipboardData data(const QString& contextName, int index) const = 0;

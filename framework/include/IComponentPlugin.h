@@ -3,6 +3,12 @@
 //     extern "C" IComponentPlugin* GetComponentPlugin();
 // returning a new plug-in object that the framework owns. The framework refuses a
 // plug-in whose buildKey() differs from its own.
+//
+// A plug-in may also export its place in the load order (ZEF_PLUGIN_LOAD_ORDER):
+//     extern "C" int GetComponentPluginLoadOrder();
+// The plug-ins of a folder register their components in ascending load order, and
+// components are created, described and found by lookups in that order; file
+// names only break ties. A plug-in that declares nothing has DefaultLoadOrder.
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +18,13 @@ namespace Zef
 {
 class AbstractComponent;
 typedef AbstractComponent* (*CreateComponentFunction)();
+
+// The framework's own service plug-ins.
+constexpr int FrameworkLoadOrder = 0;
+// Plug-ins whose services others extend or answer as well: the interfaces they
+// implement are found on them first.
+constexpr int ProviderLoadOrder = 100;
+constexpr int DefaultLoadOrder = 500;
 } // namespace Zef
 
 #define ZEF_BUILD_KEY "ZEF2Q515"
@@ -30,6 +43,14 @@ public:
 };
 
 typedef IComponentPlugin* (*GetComponentPluginFunction)();
+typedef int (*GetComponentPluginLoadOrderFunction)();
+
+// Exports the plug-in's place in the load order, e.g. ZEF_PLUGIN_LOAD_ORDER(Zef::ProviderLoadOrder).
+#define ZEF_PLUGIN_LOAD_ORDER(order)                                                     \
+    extern "C" Q_DECL_EXPORT int GetComponentPluginLoadOrder()                           \
+    {                                                                                    \
+        return (order);                                                                  \
+    }
 
 // Declares ClassName_Plugin and the exported entry point for a component class that
 // has static CreateInstance() and staticMetaObject. CreateInstance keeps its object

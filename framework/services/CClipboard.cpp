@@ -38,7 +38,8 @@ void CClipboard::setActiveContext(const QString& contextName)
 
 void CClipboard::addData(const QString& contextName, const ClipboardData& data)
 {
-    if (!m_contexts.contains(contextName))
+    // The default context (empty name) takes what comes while none is active.
+    if (!contextName.isEmpty() && !m_contexts.contains(contextName))
         return;
     QList<ClipboardData>& list = m_entries[contextName];
     list.prepend(data);
@@ -93,10 +94,12 @@ void CClipboard::clearData()
 void CClipboard::setMaximumDataCount(int count)
 {
     m_maximum = qMax(1, count);
-    for (const QString& c : qAsConst(m_contexts)) {
-        QList<ClipboardData>& list = m_entries[c];
-        if (list.size() > m_maximum) {
-            list.erase(list.begin() + m_maximum, list.end());
+    QStringList names = m_contexts;
+    names.prepend(QString()); // the default context
+    for (const QString& c : qAsConst(names)) {
+        auto list = m_entries.find(c);
+        if (list != m_entries.end() && list->size() > m_maximum) {
+            list->erase(list->begin() + m_maximum, list->end());
             emit contextChanged(c);
         }
     }

@@ -73,6 +73,12 @@ QObject* CProjectManagerComponent::fetchObject(const QString& completeName) cons
 
 void CProjectManagerComponent::initializeComponent()
 {
+    m_manager->watchMainWindow();
+}
+
+void CProjectManagerComponent::creationAnnounced()
+{
+    // The description's actions exist from here on.
     const struct
     {
         const char* action;
@@ -85,11 +91,6 @@ void CProjectManagerComponent::initializeComponent()
         if (QAction* a = fetchAction(componentName() + QLatin1Char('.') + QLatin1String(i.action)))
             if (a->icon().isNull())
                 a->setIcon(QApplication::style()->standardIcon(i.icon));
-    m_manager->watchMainWindow();
-}
-
-void CProjectManagerComponent::creationAnnounced()
-{
     m_manager->projectParts(); // connects their modification signals
     m_manager->watchMainWindow();
     m_manager->updateWindowTitle();

@@ -1,6 +1,7 @@
 // The plug-in entry point: registers the project manager first (its project
 // object must come first among the project-part objects), then the property
-// editor (also under the name "PropertyEditorComponent") and the clipboard.
+// editor (also under the name "PropertyEditorComponent") and the clipboard. The
+// framework's services come first in the load order.
 #include "ServiceComponents.h"
 #include <IComponentPlugin.h>
 
@@ -27,3 +28,5 @@ extern "C" Q_DECL_EXPORT IComponentPlugin* GetComponentPlugin()
 {
     return new CPropertyEditorComponent_Plugin;
 }
+
+ZEF_PLUGIN_LOAD_ORDER(Zef::FrameworkLoadOrder)

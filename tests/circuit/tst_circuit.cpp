@@ -105,6 +105,84 @@ private slots:
         other.circuit()->clearCircuit();
     }
 
+    // An element or node another circuit lists is refused: the other circuit would
+    // keep a pointer that dies with this one's clear.
+    void oneCircuitPerElementAndNode()
+    {
+        CCircuitSolver other;
+        CCircuitElement* a = makeElement(&other, desc);
+        CCircuitElement* b = makeElement(&other, desc);
+        other.circuit()->addElement(a);
+        other.circuit()->addElement(b);
+        ICircuitNode* n = other.makeConnection(a->elementNode("p"), b->elementNode("p"));
+        QSignalSpy added(circuit->containerObject(), SIGNAL(elementAdded(ICircuitElement*)));
+        QSignalSpy nodeAdded(circuit->containerObject(), SIGNAL(nodeAdded(ICircuitNode*)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("belongs to another circuit"));
+        circuit->addElement(a);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("belongs to another circuit"));
+        circuit->addNode(n);
+        QCOMPARE(circuit->elementCount() + circuit->nodeCount(), 0);
+        QCOMPARE(added.count() + nodeAdded.count(), 0);
+        QCOMPARE(a->parentCircuit(), other.circuit());
+        circuit->clearCircuit();
+        QCOMPARE(other.circuit()->elementCount(), 2);
+        QCOMPARE(other.circuit()->nodeCount(), 1);
+        QCOMPARE(other.circuit()->node(0)->elementNodeCount(), 2);
+
+        // Once the other circuit lets go, the element may move here.
+        QPointer<CCircuitElement> c = makeElement(&other, desc);
+        other.circuit()->addElement(c);
+        other.circuit()->clearCircuit();
+        QVERIFY(!c);
+        CCircuitElement* d = makeElement(&other, desc);
+        circuit->addElement(d);
+        QCOMPARE(circuit->elementCount(), 1);
+        QCOMPARE(d->parentCircuit(), circuit);
+    }
+
+    // A node merged into another (the editor's way: join, then dissolve) hands its
+    // output variables over: made again on the surviving node, same name, AC flag and
+    // place in the list.
+    void outputVariablesSurviveMerge()
+    {
+        CCircuitElement* a = makeElement(solver, desc);
+        CCircuitElement* b = makeElement(solver, desc);
+        CCircuitElement* c = makeElement(solver, desc);
+        for (CCircuitElement* e : {a, b, c})
+            circuit->addElement(e);
+        ICircuitNode* keep = solver->makeConnection(a->elementNode("p"), b->elementNode("p"));
+        ICircuitNode* gone = solver->makeConnection(c->elementNode("p"), b->elementNode("n"));
+        ICircuitOutputVariable* first = circuit->addOutputVariable(a, QStringLiteral("i"));
+        ICircuitOutputVariable* v1 = circuit->addOutputVariable(gone);
+        ICircuitOutputVariable* onKeep = circuit->addOutputVariable(keep);
+        ICircuitOutputVariable* v2 = circuit->addOutputVariable(gone);
+        v1->setOutputVariableName(QStringLiteral("vout"));
+        v2->setACType(true);
+        const QStringList names = {first->outputVariableName(), "vout", onKeep->outputVariableName(),
+                                   v2->outputVariableName()};
+        QVERIFY(qobject_cast<ICircuitSolverEx*>(solver)->makeConnection(keep, gone));
+        QVERIFY(solver->breakConnection(gone));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(circuit->outputVariableCount(), 4);
+        QStringList now;
+        for (int i = 0; i < 4; ++i)
+            now << circuit->outputVariable(i)->outputVariableName();
+        QCOMPARE(now, names);
+        QCOMPARE(circuit->outputVariable(0), first);
+        QCOMPARE(circuit->outputVariable(2), onKeep);
+        for (int i : {1, 3}) {
+            ICircuitOutputVariable* v = circuit->outputVariable(i);
+            QCOMPARE(v->outputVariableType(), 0);
+            QCOMPARE(v->circuitNode(), keep);
+            QCOMPARE(v->isACType(), i == 3);
+        }
+        // The new ones go with the surviving node.
+        QVERIFY(solver->breakConnection(keep));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(circuit->outputVariableCount(), 1);
+        QCOMPARE(circuit->outputVariable(0), first);
+    }
+
     // A circuit without a solver refuses element and node operations.
     void noSolver()
     {

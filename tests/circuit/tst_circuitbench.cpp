@@ -1,5 +1,7 @@
 // Timing of a large circuit: 10,000 two-terminal elements in a ring of 10,000 nodes,
-// built and cleared. Prints the times and the peak memory.
+// built and cleared; and of one element with 200,000 terminals, each joined to a
+// terminal of a small element. Prints the times, targets and the peak memory; fails
+// only far above the targets.
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 #include "CircuitFixtures.h"
@@ -36,37 +38,83 @@ private slots:
         ICircuit* circuit = solver.circuit();
         const int count = 10000;
         const qint64 rssBefore = statusKb("VmRSS:");
+        // Three rounds; the best one counts (a shared machine only ever slows a round down).
+        qint64 bestBuild = -1, bestClear = -1;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            QList<CCircuitElement*> elements;
+            elements.reserve(count);
+            for (int i = 0; i < count; ++i)
+                elements.append(makeElement(&solver, desc.data()));
+            const qint64 makeMs = timer.elapsed();
+            for (CCircuitElement* e : qAsConst(elements))
+                circuit->addElement(e);
+            const qint64 addMs = timer.elapsed() - makeMs;
+            for (int i = 0; i < count; ++i)
+                QVERIFY(solver.makeConnection(
+                    elements.at(i)->elementNode("n"), elements.at((i + 1) % count)->elementNode("p")));
+            const qint64 buildMs = timer.elapsed();
+            QCOMPARE(circuit->elementCount(), count);
+            QCOMPARE(circuit->nodeCount(), count);
+            const qint64 peakBuilt = statusKb("VmHWM:");
 
+            timer.restart();
+            circuit->clearCircuit();
+            const qint64 clearMs = timer.elapsed();
+            QCOMPARE(circuit->elementCount() + circuit->nodeCount(), 0);
+            QVERIFY(comp->validateName("e$0"));
+
+            qInfo("build %d elements + %d nodes: %lld ms (target < 100 ms)", count, count, buildMs);
+            qInfo("  (making elements %lld ms, adding them %lld ms, connecting %lld ms)", makeMs, addMs,
+                buildMs - makeMs - addMs);
+            qInfo("clear: %lld ms (target < 50 ms)", clearMs);
+            if (round == 0)
+                qInfo("memory: RSS before %lld kB, peak %lld kB (%lld kB for the circuit)", rssBefore,
+                    peakBuilt, peakBuilt - rssBefore);
+            bestBuild = bestBuild < 0 ? buildMs : qMin(bestBuild, buildMs);
+            bestClear = bestClear < 0 ? clearMs : qMin(bestClear, clearMs);
+        }
+        qInfo("best of three: build %lld ms (target < 100 ms), clear %lld ms (target < 50 ms)", bestBuild,
+            bestClear);
+        QVERIFY2(bestBuild < 1000 && bestClear < 500, "ten times the target");
+    }
+
+    // Cost linear in terminals: making, connecting and clearing one element with very
+    // many terminals.
+    void manyTerminals()
+    {
+        CCircuitSolverComponent::CreateInstance();
+        const int count = qEnvironmentVariableIntValue("CIRCUIT_BENCH_TERMINALS") > 0
+            ? qEnvironmentVariableIntValue("CIRCUIT_BENCH_TERMINALS")
+            : 200000;
+        FakeDesc big;
+        big.m_name = QStringLiteral("Bus");
+        for (int i = 0; i < count; ++i)
+            big.pins.append({QStringLiteral("t%1").arg(i), QStringLiteral("e"), {0, 0}});
+        QScopedPointer<FakeDesc> small(twoTerminal());
+        CCircuitSolver solver;
+        ICircuit* circuit = solver.circuit();
         QElapsedTimer timer;
         timer.start();
-        QList<CCircuitElement*> elements;
-        elements.reserve(count);
-        for (int i = 0; i < count; ++i)
-            elements.append(makeElement(&solver, desc.data()));
+        CCircuitElement* bus = makeElement(&solver, &big);
+        circuit->addElement(bus);
         const qint64 makeMs = timer.elapsed();
-        for (CCircuitElement* e : qAsConst(elements))
-            circuit->addElement(e);
-        const qint64 addMs = timer.elapsed() - makeMs;
-        for (int i = 0; i < count; ++i)
-            QVERIFY(solver.makeConnection(elements.at(i)->elementNode("n"),
-                                          elements.at((i + 1) % count)->elementNode("p")));
-        const qint64 buildMs = timer.elapsed();
-        QCOMPARE(circuit->elementCount(), count);
-        QCOMPARE(circuit->nodeCount(), count);
-        const qint64 peakBuilt = statusKb("VmHWM:");
-
+        CCircuitElement* other = makeElement(&solver, small.data());
+        circuit->addElement(other);
+        ICircuitNode* node = solver.makeConnection(other->elementNode("p"), bus->elementNode("t0"));
+        QVERIFY(node);
+        for (int i = 1; i < count; ++i)
+            QVERIFY(solver.makeConnection(bus->elementNode(QStringLiteral("t%1").arg(i)), node));
+        QCOMPARE(node->elementNodeCount(), count + 1);
+        const qint64 connectMs = timer.elapsed() - makeMs;
         timer.restart();
         circuit->clearCircuit();
         const qint64 clearMs = timer.elapsed();
-        QCOMPARE(circuit->elementCount() + circuit->nodeCount(), 0);
-        QVERIFY(comp->validateName("e$0"));
-
-        qInfo("build %d elements + %d nodes: %lld ms (target < 200 ms)", count, count, buildMs);
-        qInfo("  (making elements %lld ms, adding them %lld ms, connecting %lld ms)", makeMs, addMs,
-              buildMs - makeMs - addMs);
-        qInfo("clear: %lld ms (target < 100 ms)", clearMs);
-        qInfo("memory: RSS before %lld kB, peak %lld kB (%lld kB for the circuit)", rssBefore, peakBuilt,
-              peakBuilt - rssBefore);
+        QCOMPARE(circuit->elementCount(), 0);
+        qInfo("%d terminals: making %lld ms, connecting %lld ms, clearing %lld ms (target < 2000 ms each)", count,
+              makeMs, connectMs, clearMs);
+        QVERIFY2(makeMs < 20000 && connectMs < 20000 && clearMs < 20000, "ten times the target");
     }
 };
 

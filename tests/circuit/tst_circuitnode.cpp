@@ -118,8 +118,8 @@ private slots:
         delete n;
     }
 
-    // A "Nodes" edit on one terminal renames the node and every other terminal; the
-    // new name is taken and the old one freed once nothing bears it.
+    // A "Nodes" edit on one terminal renames the node and every other terminal; a
+    // user's new name is not taken, and the old one is freed once nothing bears it.
     void renameThroughNodesProperty()
     {
         CCircuitElement* a = add();
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(nodeValue(a->elementNode("p")), QStringLiteral("out"));
         QCOMPARE(nodeValue(c->elementNode("p")), QStringLiteral("out"));
         QCOMPARE(changed.count(), 1);
-        QVERIFY(!ns->validateName("out"));
+        QVERIFY(ns->validateName("out"));
         QVERIFY(ns->validateName(old));
         // A new element never gets the name of an existing node.
         n->setNodeName(QStringLiteral("e$%1").arg(ns->generateName("e$").mid(2).toInt() + 1));
@@ -144,9 +144,10 @@ private slots:
         QVERIFY(nodeValue(d->elementNode("n")) != nodeName);
     }
 
-    // A name another node of the circuit bears is refused, by either way of renaming;
-    // another circuit may use it.
-    void clashingNamesRefused()
+    // Any name but a blank one is accepted, by either way of renaming: nodes and free
+    // terminals given one name are one net, in the circuit's eyes and the solver's. A
+    // generated name is never one that anything bears; a user's name is never taken.
+    void sharedNamesAreOneNet()
     {
         CCircuitElement* a = add();
         CCircuitElement* b = add();
@@ -154,39 +155,47 @@ private slots:
         ICircuitNode* n1 = solver->makeConnection(a->elementNode("p"), b->elementNode("p"));
         ICircuitNode* n2 = solver->makeConnection(a->elementNode("n"), c->elementNode("p"));
         n1->setNodeName("out");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
         n2->setNodeName("out");
-        QVERIFY(n2->nodeName() != QStringLiteral("out"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
-        setNodeValue(c->elementNode("p"), "out");
-        QCOMPARE(nodeValue(c->elementNode("p")), n2->nodeName());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
+        QCOMPARE(n2->nodeName(), QStringLiteral("out"));
+        QCOMPARE(nodeValue(c->elementNode("p")), QStringLiteral("out"));
         setNodeValue(c->elementNode("n"), "out"); // a free terminal too
-        QVERIFY(nodeValue(c->elementNode("n")) != QStringLiteral("out"));
-        setNodeValue(b->elementNode("p"), "out"); // its own node's name: fine
+        QCOMPARE(nodeValue(c->elementNode("n")), QStringLiteral("out"));
+        QCOMPARE(circuit->circuitNodesByName("out").count(), 2);
+        QCOMPARE(n1->elementNodeCount() + n2->elementNodeCount(), 4); // nothing joined behind the scenes
+        QVERIFY(ns->validateName("out"));
+        setNodeValue(b->elementNode("n"), "gnd");
+        n1->setNodeName("gnd"); // back and forth
+        QCOMPARE(nodeValue(b->elementNode("n")), QStringLiteral("gnd"));
+        QCOMPARE(nodeValue(a->elementNode("p")), QStringLiteral("gnd"));
 
+        // Names that look generated and are borne, by a user's choice, are never handed out.
+        const QString next = QStringLiteral("e$%1").arg(ns->generateName("e$").mid(2).toInt() + 1);
+        setNodeValue(b->elementNode("n"), next);
+        QCOMPARE(nodeValue(b->elementNode("n")), next);
+        QVERIFY(!ns->validateName(next));
+        setNodeValue(c->elementNode("n"), "x0");
+        QVERIFY(ns->validateName("x0")); // a user's name
+        QCOMPARE(ns->generateName("x"), QStringLiteral("x1")); // yet never generated while borne
+        CCircuitElement* d = add();
+        QVERIFY(nodeValue(d->elementNode("p")) != next && nodeValue(d->elementNode("n")) != next);
+
+        // Another circuit may use the same names.
         CCircuitSolver other;
         CCircuitElement* x = makeElement(&other, desc);
         other.circuit()->addElement(x);
         setNodeValue(x->elementNode("p"), "out");
         QCOMPARE(nodeValue(x->elementNode("p")), QStringLiteral("out"));
-        // A generated name is unique over every circuit.
-        const QString generated = nodeValue(c->elementNode("n"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already used by another node"));
-        setNodeValue(x->elementNode("n"), generated);
-        QVERIFY(nodeValue(x->elementNode("n")) != generated);
         other.circuit()->clearCircuit();
-        QVERIFY(!ns->validateName("out")); // still borne in this circuit
 
-        // An empty name would be shared by unjoined terminals.
+        // A blank name would be shared by every unnamed terminal: refused, the old name stays.
         const QString n2Name = n2->nodeName();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
         n2->setNodeName(QStringLiteral(" "));
         QCOMPARE(n2->nodeName(), n2Name);
-        const QString free = nodeValue(c->elementNode("n"));
+        const QString free = nodeValue(d->elementNode("n"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
-        setNodeValue(c->elementNode("n"), "");
-        QCOMPARE(nodeValue(c->elementNode("n")), free);
+        setNodeValue(d->elementNode("n"), "");
+        QCOMPARE(nodeValue(d->elementNode("n")), free);
     }
 
     void setNodeName()
@@ -202,7 +211,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(nodeValue(a->elementNode("p")), QStringLiteral("vdd"));
         QCOMPARE(nodeValue(b->elementNode("p")), QStringLiteral("vdd"));
-        QVERIFY(!ns->validateName("vdd"));
+        QVERIFY(ns->validateName("vdd")); // a user's name is not taken
         QVERIFY(ns->validateName(old));
     }
 

@@ -1,6 +1,8 @@
-// Thousands of random edits on two circuits that share the name service; after each
-// step terminals share a name exactly when they are joined in one node, every borne
-// name is taken, and connection counts agree with the nodes.
+// Thousands of random edits on two circuits that share the name service, with
+// connectors and names users give to several nodes; after each step terminals of one
+// circuit share a net (a name) exactly when they are joined or were given one name, a
+// generated name is borne only by joined terminals, borne generated names are taken
+// and users' names are not, and connection counts agree with the nodes.
 #include "CCircuitNode.h"
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
@@ -13,16 +15,6 @@ using namespace CircuitFixtures;
 
 namespace
 {
-QtMessageHandler previousHandler = nullptr;
-
-// Refused clashing renames are expected here; their warnings would only fill the log.
-void quietRefusals(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("is already used by another node")))
-        return;
-    previousHandler(type, context, message);
-}
-
 struct Side
 {
     CCircuitSolver* solver = nullptr;
@@ -51,6 +43,7 @@ class TestCircuitRandom : public QObject
     FakeDesc* descE = nullptr;
     FakeDesc* descD = nullptr;
     FakeDesc* descMixed = nullptr;
+    FakeDesc* descConnector = nullptr;
     Side sides[2];
     QRandomGenerator rng;
     int userNames = 0;
@@ -58,8 +51,8 @@ class TestCircuitRandom : public QObject
 
     FakeDesc* randomDesc()
     {
-        const int r = rng.bounded(10);
-        return r < 6 ? descE : r < 8 ? descD : descMixed;
+        const int r = rng.bounded(12);
+        return r < 6 ? descE : r < 8 ? descD : r < 10 ? descMixed : descConnector;
     }
 
     ICircuitElementNode* randomTerminal(ICircuit* c)
@@ -100,8 +93,11 @@ class TestCircuitRandom : public QObject
                 for (int j = 0; j < e->elementNodeCount(); ++j) {
                     ICircuitElementNode* t = e->elementNode(j);
                     const QString name = nodeValue(t);
-                    if (name.isEmpty() || ns->validateName(name) || !comp->bearers(name).contains(t))
-                        return fail(op, step, "borne name not taken: " + name);
+                    const bool generated = !name.startsWith(QLatin1Char('u'));
+                    if (name.isEmpty() || !comp->bearers(name).contains(t))
+                        return fail(op, step, "borne name not recorded: " + name);
+                    if (ns->validateName(name) == generated)
+                        return fail(op, step, (generated ? "generated name not taken: " : "user's name taken: ") + name);
                     if (!name.startsWith(QLatin1Char('u')) && !name.startsWith(t->nodeType() + QLatin1Char('$')))
                         return fail(op, step, "terminal carries a name of another type: " + name);
                     byName[QString::number(side) + QLatin1Char(':') + name].append(t);
@@ -113,15 +109,32 @@ class TestCircuitRandom : public QObject
                     return fail(op, step, "connection count off");
             }
         }
-        for (const auto& map : {byName, byGeneratedName}) {
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                const QList<ICircuitElementNode*>& ts = it.value();
-                if (ts.count() < 2)
-                    continue;
-                ICircuitNode* n = nodeOfTerminal.value(ts.first());
-                for (ICircuitElementNode* t : ts)
-                    if (!n || nodeOfTerminal.value(t) != n)
-                        return fail(op, step, "name shared by terminals not joined: " + it.key());
+        // Joined terminals bear their node's name (above), so a net (the terminals of one
+        // name in one circuit) is the joined ones plus those a user named alike. A name
+        // nobody gave is shared only by joined terminals: nothing joins by accident.
+        for (auto it = byGeneratedName.cbegin(); it != byGeneratedName.cend(); ++it) {
+            const QList<ICircuitElementNode*>& ts = it.value();
+            if (ts.count() < 2)
+                continue;
+            ICircuitNode* n = nodeOfTerminal.value(ts.first());
+            for (ICircuitElementNode* t : ts)
+                if (!n || nodeOfTerminal.value(t) != n)
+                    return fail(op, step, "generated name shared by terminals not joined: " + it.key());
+        }
+        // Every node of a user's name is part of that one net.
+        for (int side = 0; side < 2; ++side) {
+            ICircuit* c = sides[side].circuit();
+            for (int i = 0; i < c->nodeCount(); ++i) {
+                const QString name = c->node(i)->nodeName();
+                const QList<ICircuitElementNode*> net = byName.value(QString::number(side) + QLatin1Char(':') + name);
+                int inNodes = 0;
+                for (ICircuitNode* m : c->circuitNodesByName(name))
+                    inNodes += m->elementNodeCount();
+                int joinedInNet = 0;
+                for (ICircuitElementNode* t : net)
+                    joinedInNet += nodeOfTerminal.contains(t) ? 1 : 0;
+                if (inNodes != joinedInNet)
+                    return fail(op, step, "nodes of one name and the net disagree: " + name);
             }
         }
         return true;
@@ -183,17 +196,26 @@ class TestCircuitRandom : public QObject
         ICircuitElementNode* t = randomTerminal(s.circuit());
         if (!t)
             return;
-        // A new name, or the name of some other terminal of either circuit (refused
-        // within one circuit unless the two are joined).
+        // A new name, one of a few names users share between nodes, or the user's name of
+        // some other terminal of either circuit; each is accepted and joins by name.
         QString name = QStringLiteral("u%1").arg(++userNames);
-        if (rng.bounded(3) == 0)
+        const int pick = rng.bounded(4);
+        if (pick == 0)
+            name = QStringLiteral("u_net%1").arg(rng.bounded(4));
+        else if (pick == 1)
             if (ICircuitElementNode* other = randomTerminal(sides[rng.bounded(2)].circuit()))
-                name = nodeValue(other);
-        if (rng.bounded(2)) {
+                if (nodeValue(other).startsWith(QLatin1Char('u')))
+                    name = nodeValue(other);
+        ICircuitNode* n = nodeOf(s.circuit(), t);
+        if (rng.bounded(2))
             setNodeValue(t, name);
-        } else if (ICircuitNode* n = nodeOf(s.circuit(), t)) {
+        else if (n)
             n->setNodeName(name);
-        }
+        else
+            return;
+        QCOMPARE(nodeValue(t), name);
+        if (n)
+            QCOMPARE(n->nodeName(), name);
     }
 
     // Saves names and connectivity, clears, and builds the circuit again from them,
@@ -215,21 +237,24 @@ class TestCircuitRandom : public QObject
             saved << sv;
         }
         c->clearCircuit();
+        // Terminals of one name and type come back as one node (nets by name).
         QHash<QString, QList<ICircuitElementNode*>> groups;
         QStringList order;
         for (const Saved& sv : saved) {
             CCircuitElement* e = makeElement(s.solver, sv.desc);
             c->addElement(e);
             for (int j = 0; j < e->elementNodeCount(); ++j) {
-                if (!groups.contains(sv.names.at(j)))
-                    order << sv.names.at(j);
-                groups[sv.names.at(j)].append(e->elementNode(j));
+                const QString key = e->elementNode(j)->nodeType() + QLatin1Char(':') + sv.names.at(j);
+                if (!groups.contains(key))
+                    order << key;
+                groups[key].append(e->elementNode(j));
             }
         }
         // As a project is read: a free terminal's name from the element's properties; a
         // node made from its first two terminals, named, then joined by the others.
-        for (const QString& name : order) {
-            const QList<ICircuitElementNode*> ts = groups.value(name);
+        for (const QString& key : order) {
+            const QList<ICircuitElementNode*> ts = groups.value(key);
+            const QString name = key.section(QLatin1Char(':'), 1);
             if (ts.count() < 2) {
                 setNodeValue(ts.first(), name);
                 // A generated name may meanwhile be a fresh name of a rebuilt element; then
@@ -252,7 +277,6 @@ class TestCircuitRandom : public QObject
 private slots:
     void initTestCase()
     {
-        previousHandler = qInstallMessageHandler(quietRefusals);
         comp = static_cast<CCircuitSolverComponent*>(CCircuitSolverComponent::CreateInstance());
         ns = comp;
         descE = twoTerminal("R", "e");
@@ -261,6 +285,9 @@ private slots:
         descMixed = new FakeDesc;
         descMixed->m_name = "M";
         descMixed->pins = {{"a", "e", {0, 0}}, {"b", "e", {1, 0}}, {"q", "d", {2, 0}}};
+        descConnector = new FakeDesc;
+        descConnector->m_name = "connector_e";
+        descConnector->pins = {{"a", "e", {0, 0}}};
         for (Side& s : sides)
             s.solver = qobject_cast<CCircuitSolver*>(comp->createCircuitSolver()->containerObject());
     }
@@ -273,6 +300,7 @@ private slots:
         delete descE;
         delete descD;
         delete descMixed;
+        delete descConnector;
     }
 
     void randomOperations_data()

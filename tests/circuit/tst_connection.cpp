@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(a->elementNodeCount(), 4);
         QCOMPARE(a->nodeName(), kept);
         QCOMPARE(nodeValues(f, {r1, r2}, "p") + nodeValues(f, {r1, r2}, "n"), QStringList({kept, kept, kept, kept}));
-        QVERIFY(!names()->validateName(kept));
+        QCOMPARE(names()->validateName(kept), !name.isEmpty()); // a user's name is not taken
         // nothing else bears a name now, so no other generated name may stay taken
         for (int i = 0; i < 40; ++i) {
             const QString n = QStringLiteral("e$%1").arg(i);

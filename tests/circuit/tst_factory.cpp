@@ -204,6 +204,60 @@ private slots:
         QCOMPARE(f.solver->children().count(), children);
     }
 
+    // Entries a symbol file gets wrong: a repeated terminal is refused, a number that
+    // cannot be read counts as 0; both are told with the file's name. A missing number
+    // is 0 without a word.
+    void symbolFileFaults_data()
+    {
+        QTest::addColumn<QString>("terminals");
+        QTest::addColumn<QString>("svgAttributes");
+        QTest::addColumn<QStringList>("names"); // terminals made, in order
+        QTest::addColumn<QPointF>("nPoint");
+        QTest::addColumn<QPointF>("hotspot");
+        QTest::addColumn<QString>("warning"); // part of the one warning, empty: none
+        const QString pn = "<ElementNode Name=\"p\" X=\"-20\" Y=\"0\"/><ElementNode Name=\"n\" X=\"%1\" Y=\"%2\"/>";
+        QTest::newRow("repeated terminal")
+            << pn.arg(20).arg(0) + "<ElementNode Name=\"p\" X=\"5\" Y=\"5\"/>" << "X=\"1\" Y=\"2\""
+            << QStringList({"n", "p"}) << QPointF(20, 0) << QPointF(1, 2) << "repeats the terminal 'p'";
+        QTest::newRow("missing numbers") << "<ElementNode Name=\"p\"/><ElementNode Name=\"n\"/>" << QString()
+                                         << QStringList({"n", "p"}) << QPointF(0, 0) << QPointF(0, 0) << QString();
+        for (const char* bad : {"nan", "inf", "-inf", "1e400", "x", ""})
+            QTest::newRow(qPrintable(QStringLiteral("terminal %1").arg(bad)))
+                << pn.arg(bad).arg(7) << "X=\"1\" Y=\"2\"" << QStringList({"n", "p"}) << QPointF(0, 7) << QPointF(1, 2)
+                << QStringLiteral("X=\"%1\"").arg(bad);
+        QTest::newRow("hotspot nan") << pn.arg(20).arg(0) << "X=\"nan\" Y=\"3\"" << QStringList({"n", "p"})
+                                     << QPointF(20, 0) << QPointF(0, 3) << "X=\"nan\"";
+    }
+    void symbolFileFaults()
+    {
+        QFETCH(QString, terminals);
+        QFETCH(QString, svgAttributes);
+        QFETCH(QStringList, names);
+        QFETCH(QPointF, nPoint);
+        QFETCH(QPointF, hotspot);
+        QFETCH(QString, warning);
+        Fixture f;
+        f.writeSymbolBody(QStringLiteral("R.ece"), Fixture::svgXml(svgBytes(), svgAttributes) + terminals);
+        WarningLog log;
+        auto* e = qobject_cast<CCircuitElement*>(f.solver->createElement(QStringLiteral("R.ece"))->containerObject());
+        QVERIFY(e);
+        QCOMPARE(terminalNames(e), names);
+        QCOMPARE(e->elementNode(QStringLiteral("n"))->nodePoint(), nPoint);
+        QCOMPARE(e->hotspot(), hotspot);
+        int nodeProperties = 0;
+        for (const SCircuitElementProperty& p : e->properties())
+            nodeProperties += p.group == QLatin1String("Nodes");
+        QCOMPARE(nodeProperties, names.count());
+        if (warning.isEmpty()) {
+            QVERIFY(log.warnings.isEmpty());
+        } else {
+            QCOMPARE(log.warnings.count(), 1);
+            QVERIFY2(log.warnings.first().contains(warning), qPrintable(log.warnings.first()));
+            QVERIFY(log.warnings.first().contains(f.symbolPath(QStringLiteral("R.ece"))));
+        }
+        f.solver->deleteElement(e);
+    }
+
     void unloadableSvgStillMakesElement()
     {
         Fixture f;
@@ -251,7 +305,11 @@ private slots:
         QCOMPARE(f.solver->createElement(QStringLiteral("Amp.subckt")), made);
         QCOMPARE(sub.created, QStringList("Amp.subckt"));
         QVERIFY(!f.solver->symbol(desc));
-        QCOMPARE(sub.symbolFor, QList<IElementDesc*>({desc}));
+        // The subcircuit plug-in supplies those symbols its own way (they belong to the
+        // description): none is asked for here, so no caller releases one.
+        FakeDesc six(QStringLiteral("X.subckt"), 6);
+        QVERIFY(!f.solver->symbol(&six));
+        QVERIFY(sub.symbolFor.isEmpty());
         // no false "Symbol file ... not found" for a subcircuit
         QVERIFY(log.factoryWarnings().isEmpty());
     }

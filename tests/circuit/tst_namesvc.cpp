@@ -102,23 +102,30 @@ private slots:
         QVERIFY(ns->validateName("never"));
     }
 
-    // Names borne by terminals stay taken until the last bearer lets go, whatever
-    // releaseName or releaseAllNames said.
+    // Generated names borne by terminals stay taken until the last bearer lets go,
+    // whatever releaseName or releaseAllNames said. A user's borne name is not taken
+    // (nodes may share it), yet never generated.
     void bearers()
     {
-        comp->holdName("n1");
-        comp->holdName("n1");
-        QVERIFY(!ns->validateName("n1"));
-        ns->releaseName("n1");
-        QVERIFY(!ns->validateName("n1"));
+        comp->holdName("n$1");
+        comp->holdName("n$1");
+        QVERIFY(!ns->validateName("n$1"));
+        ns->releaseName("n$1");
+        QVERIFY(!ns->validateName("n$1"));
         ns->releaseAllNames();
-        QVERIFY(!ns->validateName("n1"));
-        comp->dropName("n1");
-        QVERIFY(!ns->validateName("n1"));
-        comp->dropName("n1");
+        QVERIFY(!ns->validateName("n$1"));
+        comp->dropName("n$1");
+        QVERIFY(!ns->validateName("n$1"));
+        comp->dropName("n$1");
+        QVERIFY(ns->validateName("n$1"));
+        comp->dropName("n$1"); // no bearer left: nothing happens
+        QCOMPARE(comp->bearerCount("n$1"), 0);
+
+        comp->holdName("n1");
         QVERIFY(ns->validateName("n1"));
-        comp->dropName("n1"); // no bearer left: nothing happens
-        QCOMPARE(comp->bearerCount("n1"), 0);
+        QCOMPARE(ns->generateName("n"), QStringLiteral("n0"));
+        QCOMPARE(ns->generateName("n"), QStringLiteral("n2"));
+        comp->dropName("n1");
     }
 
     void createdSolver()

@@ -380,7 +380,7 @@ private slots:
     }
 
     // Inner white space is refused with the message and the property goes back to
-    // its default; a terminal's node name gets a fresh name instead of none.
+    // its default; a terminal's node name (no default) goes back to the name it had.
     void whiteSpaceRule_data()
     {
         QTest::addColumn<QString>("property");
@@ -402,6 +402,7 @@ private slots:
         CCircuitElement* r2 = f.add(QStringLiteral("R.ece"));
         ICircuitNode* n = f.solver->makeConnection(f.terminal(r1, "p"), f.terminal(r2, "p"));
         const int i = indexOf(r1, property);
+        const QString before = n->nodeName();
         r1->setPropertyValue(i, value);
         FakeItem item(property.toLatin1(), i);
         r1->editorAboutToDestroyNotification(&item, nullptr);
@@ -420,10 +421,43 @@ private slots:
         if (property == QLatin1String("r")) {
             QCOMPARE(now, QStringLiteral("1k"));
         } else {
-            QVERIFY(!now.isEmpty() && !now.contains(QLatin1Char(' ')));
+            QCOMPARE(now, before);
             QCOMPARE(n->nodeName(), now);
             QCOMPARE(f.nodeValue(r2, "p"), now);
         }
+    }
+
+    // A blank node name is refused and the user hears of it when the editor closes,
+    // once; the net keeps its name. The node's own "NodeName" likewise.
+    void blankNodeNameTold()
+    {
+        Fixture f;
+        CCircuitElement* r1 = f.add(QStringLiteral("R.ece"));
+        CCircuitElement* r2 = f.add(QStringLiteral("R.ece"));
+        ICircuitNode* n = f.solver->makeConnection(f.terminal(r1, "p"), f.terminal(r2, "p"));
+        const QString before = n->nodeName();
+        const int i = indexOf(r1, "p");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
+        r1->setPropertyValue(i, QStringLiteral(" "));
+        FakeItem item("p", i);
+        r1->editorAboutToDestroyNotification(&item, nullptr);
+        r1->editorAboutToDestroyNotification(&item, nullptr);
+        QCOMPARE(messages(m_prompts),
+                 QStringList(QStringLiteral("Invalid Property Value: Property \"p\" of \"%1\" cannot be empty: a node "
+                                            "needs a name. It keeps \"%2\".")
+                                 .arg(r1->elementCaption(), before)));
+        QCOMPARE(n->nodeName(), before);
+        QCOMPARE(f.nodeValue(r1, "p"), before);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
+        n->containerObject()->setProperty("NodeName", QString());
+        auto* notes = qobject_cast<IPropertyEditorNotifications*>(n->containerObject());
+        QVERIFY(notes);
+        FakeItem nodeItem("NodeName", -1);
+        notes->editorAboutToDestroyNotification(&nodeItem, nullptr);
+        QCOMPARE(m_prompts.shown.count(), 2);
+        QVERIFY(m_prompts.shown.at(1).text.contains(QStringLiteral("\"NodeName\"")));
+        QCOMPARE(n->nodeName(), before);
     }
 
     void whiteSpaceRuleIgnoresQtProperties()

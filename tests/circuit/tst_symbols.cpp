@@ -139,6 +139,8 @@ private slots:
         for (const QString& required : info->requiredNodeNames())
             QVERIFY2(terminals.contains(required), qPrintable(required));
         QCOMPARE(QSet<QString>(terminals.begin(), terminals.end()).count(), terminals.count());
+        if (name.startsWith(QLatin1String("connector_"))) // a junction
+            QCOMPARE(terminals.count(), 1);
         for (const QString& t : terminals) {
             ICircuitElementNode* node = e->elementNode(t);
             QVERIFY2(node->nodeType() != QLatin1String("a"), qPrintable(t)); // a node the description knows

@@ -6,7 +6,11 @@
 #include "CCircuitEditorSelection.h"
 #include "DummyCircuitSolver.h"
 
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QSpinBox>
+#include <Zef/Prompts.h>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QSignalSpy>
@@ -89,6 +93,9 @@ private slots:
         canvas.zoomOne();
         QVERIFY(!canvas.isZoomToFit());
         QCOMPARE(canvas.transform(), QTransform());
+        // The zoom pictures other components show are resources of the plug-in.
+        for (const char* name : {"zoomin", "zoomout", "zoomfit", "zoomone"})
+            QCOMPARE(QImage(QStringLiteral(":/CircuitEditor/%1.png").arg(QLatin1String(name))).size(), QSize(48, 48));
     }
 
     void statusLabel_data()
@@ -543,6 +550,71 @@ private slots:
         QCOMPARE(b.nodeOf(b.terminal(r, "n")), node);
         // The move and the connection are both on the stack.
         QVERIFY(b.canvas->undoStack()->count() >= 2);
+    }
+
+    void bringToCenterMovesWiredElementsToo()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(130, 100));  // spans (100, 90)-(160, 110)
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(270, 190)); // spans (240, 180)-(300, 200)
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        const QRectF before = b.canvas->graphicsScene()->itemsBoundingRect();
+        b.canvas->bringToCenter();
+        const QRectF after = b.canvas->graphicsScene()->itemsBoundingRect();
+        QVERIFY(qAbs(after.center().x()) <= 10 && qAbs(after.center().y()) <= 10);
+        QVERIFY(before.center().x() > 100);
+        // The wire was rerouted to the moved terminals.
+        const QPainterPath wires = b.canvas->nodeItem(b.nodeOf(b.terminal(r, "n")))->internalShape();
+        QCOMPARE(QPointF(wires.elementAt(0).x, wires.elementAt(0).y), b.terminalItem(r, "n")->scenePos());
+        QVERIFY(!b.canvas->isInternalMove());
+    }
+
+    void moveElementFromItsMenu()
+    {
+        // Picks "Move Element" and answers its form with 3 and -2 grid points.
+        struct Responder : Zef::PromptResponder
+        {
+            QStringList entries;
+            bool moveEnabled = false;
+            QString title;
+            QAction* menu(const Zef::PromptRecord&, QMenu* m) override
+            {
+                entries.clear();
+                QAction* move = nullptr;
+                for (QAction* a : m->actions())
+                    if (!a->isSeparator()) {
+                        entries << a->text();
+                        if (a->text() == "Move Element")
+                            move = a;
+                    }
+                moveEnabled = move && move->isEnabled();
+                return moveEnabled ? move : nullptr;
+            }
+            int dialog(const Zef::PromptRecord&, QDialog* d) override
+            {
+                title = d->windowTitle();
+                d->findChild<QSpinBox*>("txtXDistance")->setValue(3);
+                d->findChild<QSpinBox*>("txtYDistance")->setValue(-2);
+                return QDialog::Accepted;
+            }
+        } responder;
+        Zef::Prompts::setResponder(&responder);
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(100, 100));
+        CCircuitEditorElementItem* item = b.item(r);
+        const QPointF start = item->pos();
+        QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
+        b.canvas->graphicsScene()->sendEvent(item, &menu);
+        QCOMPARE(responder.entries, QStringList() << "Output Variables" << "Delete Element" << "Move Element");
+        QCOMPARE(responder.title, "Move " + r->elementCaption());
+        QCOMPARE(item->pos(), start + QPointF(30, -20));
+        QCOMPARE(b.canvas->undoStack()->count(), 1);
+        // Wired, the entry is disabled.
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(300, 100));
+        QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p")));
+        b.canvas->graphicsScene()->sendEvent(item, &menu);
+        QVERIFY(!responder.moveEnabled);
+        Zef::Prompts::setResponder(nullptr);
     }
 
 private:

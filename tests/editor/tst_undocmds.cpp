@@ -112,8 +112,12 @@ private slots:
         stack->undo(); // the move applies to it
         ICircuitElement* back = b.circuit()->element(0);
         QCOMPARE(b.item(back)->pos(), start);
-        stack->redo();
-        QCOMPARE(b.item(back)->pos(), start + QPointF(20, 0));
+        for (int i = 0; i < 2; ++i) {
+            stack->redo();
+            QCOMPARE(b.item(back)->pos(), start + QPointF(20, 0));
+            stack->undo();
+            QCOMPARE(b.item(back)->pos(), start);
+        }
     }
 
     void propertyChangeMergesAndTwoNamesDoNot()

@@ -228,6 +228,37 @@ private slots:
         QCOMPARE(m_dict->descCount(), 1);
     }
 
+    // A library file changed after it was indexed: the range now holds another entry.
+    // That description is refused with a warning naming the file, the file is indexed
+    // again, and the entry is found where it now is.
+    void staleIndexReindexes()
+    {
+        const QByteArray a = "ece name=A\nmainnodes: p n\nendece\n";
+        const QByteArray b = "ece name=B\nmainnodes: p n\nendece\n";
+        const QString path = writeFile(QStringLiteral("stale/ece.lib"), a + b);
+        m_dict->captureSnapshot(fixture(QStringLiteral("second/ece.lib")));
+        m_dict->captureSnapshot(path);
+        const int before = m_dict->snapshotCount();
+        writeFile(QStringLiteral("stale/ece.lib"), b + "ece name=Longer\nmainnodes: p n\nendece\n" + a);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path) +
+                                                              ".*changed since it was indexed.*B\\.ece.*A\\.ece"));
+        IElementDesc* d = m_dict->desc(QStringLiteral("A.ece"));
+        QVERIFY(d);
+        QCOMPARE(d->completeName(), QStringLiteral("A.ece"));
+        QCOMPARE(m_dict->descCount(), 1);
+        QCOMPARE(m_dict->snapshotCount(), before + 1);
+        QCOMPARE(m_dict->snapshot(0).fileName, fixture(QStringLiteral("second/ece.lib"))); // other files stay
+        IElementDesc* longer = m_dict->desc(QStringLiteral("Longer.ece"));
+        QVERIFY(longer);
+        QCOMPARE(longer->completeName(), QStringLiteral("Longer.ece"));
+
+        // An entry that is gone after the new index gives none.
+        writeFile(QStringLiteral("stale/ece.lib"), "ece name=C\nmainnodes: p n\nendece\n" + a);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("changed since it was indexed"));
+        QVERIFY(!m_dict->desc(QStringLiteral("B.ece")));
+        QCOMPARE(m_dict->descCount(), 2);
+    }
+
     void registration()
     {
         m_dict->captureSnapshot(fixture(QStringLiteral("ece.lib")));
@@ -458,7 +489,16 @@ private slots:
         QCOMPARE(nodesOf("e_ground.xce"), QStringLiteral("e_ground:x"));
         QCOMPARE(nodesOf("assign_power.tce"), QStringLiteral("power:p"));
         QCOMPARE(nodesOf("resistor.ece"), QStringLiteral("p:e n:e"));
-        QCOMPARE(nodesOf("connector_e.ece"), QStringLiteral("a:e b:e"));
+        // A connector is a junction: one terminal, so every wire drawn to it is one net.
+        int connectors = 0;
+        for (const QString& n : qAsConst(names)) {
+            if (!n.startsWith(QLatin1String("connector_")))
+                continue;
+            ++connectors;
+            QCOMPARE(nodesOf(qPrintable(n)).count(QLatin1Char(' ')), 0);
+        }
+        QCOMPARE(connectors, 3);
+        QCOMPARE(nodesOf("connector_d.dce"), QStringLiteral("a:d"));
         QCOMPARE(nodesOf("comparator.gme"), QStringLiteral("inp:e inn:e out:d"));
         for (const char* required : {"capacitor.ece", "inductor.ece", "vsrc_dc.ece", "vsrc_sin.ece",
                  "vsrc_pulse.ece", "isrc_dc.ece", "isrc_sin.ece", "isrc_pulse.ece", "diode.ece", "switch.ece",

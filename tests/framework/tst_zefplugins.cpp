@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(loaded.count(), 1);
 
         QCOMPARE(f->refusedPlugins().size(), 2);
-        // The framework's own "libzef*" plug-ins come first.
+        // The declared load order comes before file names.
         QCOMPARE(f->registeredComponents(), (QStringList {"ZefFirstComponent", "GoodComponent"}));
         QVERIFY(f->startupComplete());
 

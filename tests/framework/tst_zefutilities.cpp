@@ -109,7 +109,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("R\\u00e9sum\\u00e9")));
         QVERIFY(text.contains(QStringLiteral("\\u20ac")));
         QVERIFY(!text.contains(QLatin1Char('\n')));
-        const QVariantMap back = JSON::parse(text).toMap();
+        const QVariantMap back = JSON::parse(text);
         QCOMPARE(back.value(QStringLiteral("name")).toString(), QStringLiteral("Résumé é"));
         const QVariantList list = back.value(QStringLiteral("list")).toList();
         QCOMPARE(list.size(), 4);
@@ -125,26 +125,24 @@ private slots:
 
     void jsonEdgeCases_data()
     {
+        // Only a top-level object gives entries; everything else an empty map.
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QVariant>("expected");
-        QTest::newRow("malformed") << "{\"a\": " << QVariant(QVariantMap());
-        QTest::newRow("empty") << "" << QVariant(QVariantMap());
-        QTest::newRow("trailing garbage") << "{} x" << QVariant(QVariantMap());
-        QTest::newRow("array") << "[1,2]" << QVariant(QVariantList {1, 2});
-        QTest::newRow("lone text") << "\"\\u00e9\"" << QVariant(QStringLiteral("é"));
-        QTest::newRow("lone number") << "3" << QVariant(3);
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::newRow("malformed") << "{\"a\": " << QVariantMap();
+        QTest::newRow("empty") << "" << QVariantMap();
+        QTest::newRow("trailing garbage") << "{} x" << QVariantMap();
+        QTest::newRow("array") << "[1,2]" << QVariantMap();
+        QTest::newRow("lone text") << "\"\\u00e9\"" << QVariantMap();
+        QTest::newRow("lone number") << "3" << QVariantMap();
+        QTest::newRow("object") << " {\"k\": [1, \"\\u00e9\"]} "
+                                << QVariantMap {{"k", QVariantList {1, QStringLiteral("é")}}};
     }
     void jsonEdgeCases()
     {
         QFETCH(QString, text);
-        QFETCH(QVariant, expected);
-        const QVariant got = JSON::parse(text);
-        if (expected.userType() == QMetaType::QVariantMap) {
-            QCOMPARE(got.userType(), int(QMetaType::QVariantMap));
-            QVERIFY(got.toMap().isEmpty());
-        } else {
-            QCOMPARE(JSON::serialize(got, 0), JSON::serialize(expected, 0));
-        }
+        QFETCH(QVariantMap, expected);
+        const QVariantMap got = JSON::parse(text);
+        QCOMPARE(JSON::serialize(got, 0), JSON::serialize(expected, 0));
     }
 
     void promptsWithResponderNeverBlock()

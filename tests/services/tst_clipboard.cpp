@@ -19,8 +19,10 @@ private slots:
     void contextsAndEntries()
     {
         CClipboard clipboard;
-        clipboard.addData(entry("lost")); // no active context yet
-        QCOMPARE(clipboard.dataCount(), 0);
+        clipboard.addData(entry("early")); // no active context yet: the default one keeps it
+        QCOMPARE(clipboard.dataCount(), 1);
+        clipboard.addData("Unknown", entry("nowhere"));
+        QCOMPARE(clipboard.dataCount("Unknown"), 0);
         clipboard.addContext("CircuitEditor");
         clipboard.addContext("CircuitEditor");
         clipboard.addContext("SolveBlocks");

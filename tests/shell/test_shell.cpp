@@ -14,12 +14,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QSurfaceFormat>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -170,6 +172,20 @@ private slots:
         QCOMPARE(w->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QVERIFY(!w->windowIcon().isNull());
         QCOMPARE(MainWindowComponent::instance()->splashImage(), QStringLiteral(":/TarvelGUI/splash.png"));
+    }
+
+    // Start-up cost: one icon of small sizes for every window, set before any is
+    // shown, and no OpenGL context made while nothing draws with OpenGL.
+    void startupCost()
+    {
+        const QIcon icon = QApplication::windowIcon();
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        QCOMPARE(MainWindow::instance()->windowIcon().cacheKey(), icon.cacheKey());
+        QVERIFY(!QOpenGLContext::globalShareContext());
+        QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
+        QCOMPARE(QSurfaceFormat::defaultFormat().renderableType(), QSurfaceFormat::OpenGL);
     }
 
     void statusTipsKeepTheMessage()

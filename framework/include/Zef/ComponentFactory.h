@@ -29,14 +29,15 @@ public:
     AbstractComponent* findComponent(const QString& name) const;
     QList<AbstractComponent*> components() const; // in creation order
 
-    // Loads every plug-in of a folder (file names sorted, the framework's own
-    // "libzef*" plug-ins first). A plug-in without GetComponentPlugin or with another
-    // build key is refused with a warning naming the file. Returns the count loaded.
+    // Loads every plug-in of a folder and registers their components in the load
+    // order the plug-ins declare (IComponentPlugin.h), file names breaking ties. A
+    // plug-in without GetComponentPlugin or with another build key is refused with a
+    // warning naming the file. Returns the count loaded.
     int loadPlugins(const QString& folder);
     QStringList refusedPlugins() const;
 
-    // Start-up: create all registered components, initialise them, apply their
-    // GUI descriptions, then announce creation to each. Runs once.
+    // Start-up: create all registered components, initialise each and read its GUI
+    // description, apply every description, then announce creation to each. Runs once.
     void createAllComponents();
     bool startupComplete() const;
 

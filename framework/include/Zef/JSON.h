@@ -1,12 +1,13 @@
 #pragma once
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 namespace JSON
 {
-// A text to a variant (maps, lists, strings, numbers, bools, null); malformed
-// input gives an empty QVariantMap.
-QVariant parse(const QString& json);
+// The text's top-level JSON object as a map (values: maps, lists, strings, numbers,
+// bools, null); a text that is no JSON object gives an empty map.
+QVariantMap parse(const QString& json);
 // A variant to compact JSON text; every non-ASCII character is escaped as \uXXXX.
 QString serialize(const QVariant& data, int indent = 0);
 } // namespace JSON

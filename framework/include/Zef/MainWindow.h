@@ -6,6 +6,7 @@
 class QStackedWidget;
 class QTabWidget;
 class QDockWidget;
+class QIcon;
 class QPixmap;
 class QToolBar;
 
@@ -47,8 +48,12 @@ public:
     QToolBar* toolBar(const QString& name, const QString& title = QString());
     // Takes a workspace or docked widget out of the window without deleting it.
     void removeWidget(QWidget* widget);
-    // Picture shown in the empty workspace.
+    // Makes the first workspace page among the widgets current (unless one of
+    // them already is) and raises the open docks and bottom tabs holding the others.
+    void bringForward(const QList<QWidget*>& widgets);
+    // Picture shown in the empty workspace; a file is read when first shown.
     void setLogo(const QPixmap& logo);
+    void setLogoFile(const QString& path);
 
 protected:
     // Status tips of menus and tool bars show over the status-bar message, which
@@ -93,6 +98,11 @@ private:
     MainWindowComponentData* d;
 };
 } // namespace Components
+
+// The window icon of a picture: the small sizes beside it ("<name>-16.png" up to
+// "-256.png", same folder and suffix) when there are, else the picture itself.
+// Nothing is decoded before the window system asks for a size.
+QIcon pictureIcon(const QString& path);
 
 // Registers the main-window component, gives it the pictures (empty paths are
 // skipped), shows the window maximised once all components are loaded, and

@@ -3,6 +3,7 @@
 // description menus, tool bars and widgets through the registered host; the
 // main-window library implements it and registers itself when its window exists.
 // Without a host (tests, tools) placement is skipped quietly.
+#include <QList>
 #include <QString>
 
 class QMainWindow;
@@ -29,6 +30,10 @@ public:
     virtual void addWorkspaceWidget(QWidget* widget, const QString& title) = 0;
     // Takes a widget placed by the calls above out of the window (not deleted).
     virtual void removeWidget(QWidget* widget) = 0;
+    // Brings an active component's placed widgets forward: the first workspace
+    // page among them becomes current unless one of them already is, the docks
+    // and bottom tabs holding the others are raised. Does nothing by default.
+    virtual void bringForward(const QList<QWidget*>& widgets);
 
     // Registration; the host is not owned. Null unregisters.
     static void setHost(MainWindowHost* host);

@@ -1,4 +1,5 @@
-// A plug-in whose file name starts with "libzef": the framework loads it first.
+// A plug-in that declares the framework's own place in the load order: it comes
+// first although its file name sorts last.
 #include <IComponentPlugin.h>
 #include <QPointer>
 #include <Zef/AbstractComponent.h>
@@ -18,5 +19,6 @@ public:
 };
 
 ZEF_COMPONENT_PLUGIN(ZefFirstComponent)
+ZEF_PLUGIN_LOAD_ORDER(Zef::FrameworkLoadOrder)
 
 #include "ZefFirstPlugin.moc"

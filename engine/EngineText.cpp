@@ -1,0 +1,114 @@
+#include "EngineText.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace trv {
+
+std::string trim(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> splitBlanks(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\r') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix)
+{
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool splitKeyValue(const std::string& token, std::string& key, std::string& value)
+{
+    const size_t eq = token.find('=');
+    if (eq == std::string::npos) return false;
+    key = token.substr(0, eq);
+    value = token.substr(eq + 1);
+    return true;
+}
+
+bool parseNumber(const std::string& text, double& value)
+{
+    // The engine never changes the C locale, so strtod reads "." as the decimal point.
+    if (text.empty() || text.size() > 64 || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || errno == ERANGE) return false;
+    // strtod also reads "inf", "nan" and hexadecimal forms; only decimal numbers count.
+    for (const char* c = begin; c < end; ++c)
+        if (!(std::isdigit(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '+' || *c == 'e' || *c == 'E'))
+            return false;
+    std::string rest(end);
+    for (auto& c : rest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    double scale = 1;
+    if (rest.empty()) scale = 1;
+    else if (rest == "t") scale = 1e12;
+    else if (rest == "g") scale = 1e9;
+    else if (rest == "meg") scale = 1e6;
+    else if (rest == "k") scale = 1e3;
+    else if (rest == "m") scale = 1e-3;
+    else if (rest == "mil") scale = 25.4e-6;
+    else if (rest == "u") scale = 1e-6;
+    else if (rest == "n") scale = 1e-9;
+    else if (rest == "p") scale = 1e-12;
+    else if (rest == "f") scale = 1e-15;
+    else return false;
+    value = v * scale;
+    return std::isfinite(value);
+}
+
+std::string formatNumber(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string s(buf);
+    for (auto& c : s)
+        if (c == ',') c = '.';
+    return s;
+}
+
+bool isPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+    if (name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20) return false;
+    return true;
+}
+
+std::string readFile(const std::string& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = bool(in);
+    if (!ok) return std::string();
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace trv

@@ -1,0 +1,163 @@
+#include "OutputWriter.h"
+#include "EngineText.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+namespace trv {
+
+EntryPart entryPart(const std::string& entry, std::string& outvar)
+{
+    if (startsWith(entry, "mag_of_") && entry.size() > 7) { outvar = entry.substr(7); return EntryPart::Magnitude; }
+    if (startsWith(entry, "phase_of_") && entry.size() > 9) { outvar = entry.substr(9); return EntryPart::Phase; }
+    outvar = entry;
+    return EntryPart::Value;
+}
+
+namespace {
+
+double control(const OutputBlock& ob, const char* key, double fallback, bool& given)
+{
+    auto it = ob.control.find(key);
+    given = it != ob.control.end();
+    if (!given) return fallback;
+    double v;
+    if (!parseNumber(it->second, v)) throw InputError(ob.line, std::string(key) + " must be a number, not \"" + it->second + "\"");
+    return v;
+}
+
+double interpolate(const std::vector<double>& x, const std::vector<double>& y, double t)
+{
+    if (x.empty()) return 0;
+    if (t <= x.front()) return y.front();
+    if (t >= x.back()) return y.back();
+    size_t lo = 0, hi = x.size() - 1;
+    while (hi - lo > 1) {
+        const size_t mid = (lo + hi) / 2;
+        (x[mid] <= t ? lo : hi) = mid;
+    }
+    const double span = x[hi] - x[lo];
+    return span > 0 ? y[lo] + (y[hi] - y[lo]) * (t - x[lo]) / span : y[hi];
+}
+
+} // namespace
+
+std::vector<std::string> formatOutput(const OutputBlock& ob, const std::string& analysis, const std::vector<RunData>& runs)
+{
+    bool given;
+    const bool timeAxis = analysis == "trns" || analysis == "ssw";
+    const double fixedDt = control(ob, "fixed_interval", 0, given);
+    const bool fixed = given && fixedDt > 0;
+    if (given && fixedDt <= 0) throw InputError(ob.line, "fixed_interval must be above zero");
+    bool hasStart, hasEnd, hasDelta, hasMin, hasMax;
+    const double t0 = control(ob, "out_tstart", 0, hasStart);
+    const double t1 = control(ob, "out_tend", 0, hasEnd);
+    const double nFourier = control(ob, "n_fourier", 10, given);
+    const double deltaPhase = control(ob, "delta_phase", 180, hasDelta);
+    const double minPhase = control(ob, "min_phase", -180, hasMin);
+    const double maxPhase = control(ob, "max_phase", 180, hasMax);
+    if (ob.fourier && (nFourier < 1 || nFourier > 100000)) throw InputError(ob.line, "n_fourier must be between 1 and 100000");
+
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const RunData& run = runs[r];
+        if (r > 0) lines.push_back(std::string());
+        // Real columns per entry.
+        std::vector<std::vector<double>> cols(ob.variables.size());
+        for (size_t c = 0; c < ob.variables.size(); ++c) {
+            std::string name;
+            const EntryPart part = entryPart(ob.variables[c], name);
+            const auto& series = run.values[c];
+            cols[c].resize(series.size());
+            double prev = 0;
+            for (size_t k = 0; k < series.size(); ++k) {
+                const auto z = series[k];
+                double v;
+                if (part == EntryPart::Value) v = analysis == "ac" ? std::abs(z) : z.real();
+                else if (ob.nyquist) v = part == EntryPart::Magnitude ? z.real() : z.imag();
+                else if (part == EntryPart::Magnitude) v = std::abs(z);
+                else {
+                    v = std::arg(z) * 180.0 / M_PI;
+                    if (hasDelta && k > 0) // unwrap jumps larger than delta_phase
+                        while (std::fabs(v - prev) > deltaPhase && deltaPhase > 0) v += v > prev ? -360 : 360;
+                    if (hasMin || hasMax) {
+                        const double lo = hasMin ? minPhase : maxPhase - 360;
+                        while (v < lo) v += 360;
+                        while (v >= lo + 360) v -= 360;
+                    }
+                    prev = v;
+                }
+                cols[c][k] = v;
+            }
+        }
+        std::vector<double> x = run.x;
+        if (analysis == "ac" && !ob.outputHz)
+            for (auto& f : x) f *= 2 * M_PI;
+        if (timeAxis && (fixed || ob.fourier) && x.size() > 1) {
+            const double a = hasStart ? t0 : x.front(), b = hasEnd ? t1 : x.back();
+            std::vector<double> grid;
+            if (ob.fourier) {
+                const size_t n = std::max<size_t>(256, size_t(16 * nFourier));
+                for (size_t k = 0; k < n; ++k) grid.push_back(a + (b - a) * double(k) / double(n));
+            } else {
+                for (double t = a; t <= b + fixedDt * 1e-9; t = a + fixedDt * double(grid.size())) grid.push_back(t);
+            }
+            for (auto& col : cols) {
+                std::vector<double> g(grid.size());
+                for (size_t k = 0; k < grid.size(); ++k) g[k] = interpolate(x, col, grid[k]);
+                col = g;
+            }
+            x = grid;
+        }
+        if (ob.fourier && timeAxis) {
+            const size_t n = x.size();
+            const long harmonics = long(nFourier);
+            for (long h = 0; h <= harmonics; ++h) {
+                std::string line = std::to_string(h);
+                for (const auto& col : cols) {
+                    std::complex<double> acc = 0;
+                    for (size_t k = 0; k < n; ++k) acc += col[k] * std::polar(1.0, -2 * M_PI * double(h) * double(k) / double(n));
+                    const double amp = n ? std::abs(acc) / double(n) * (h == 0 ? 1 : 2) : 0;
+                    line += " " + formatNumber(amp);
+                }
+                lines.push_back(line);
+            }
+            continue;
+        }
+        const size_t points = x.empty() ? (cols.empty() ? 1 : cols[0].size()) : x.size();
+        for (size_t k = 0; k < points; ++k) {
+            if (timeAxis && !fixed && !x.empty() && ((hasStart && x[k] < t0) || (hasEnd && x[k] > t1))) continue;
+            std::string line;
+            if (!x.empty()) line = formatNumber(x[k]);
+            for (const auto& col : cols) {
+                if (!line.empty() || &col != &cols.front()) line += " ";
+                line += formatNumber(k < col.size() ? col[k] : 0.0);
+            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::string& analysis, const std::vector<RunData>& runs)
+{
+    const std::vector<std::string> lines = formatOutput(ob, analysis, runs);
+    const std::string path = dir + "/" + ob.fileName;
+    bool nonEmpty = false;
+    if (ob.append) {
+        std::ifstream probe(path, std::ios::binary | std::ios::ate);
+        nonEmpty = probe && probe.tellg() > 0;
+    }
+    std::ofstream out(path, ob.append ? std::ios::app | std::ios::binary : std::ios::trunc | std::ios::binary);
+    if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
+    if (nonEmpty) out << "\n";
+    long data = 0;
+    for (const auto& l : lines) {
+        if (!l.empty() && ++data > ob.limitLines) break;
+        out << l << "\n";
+    }
+    if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
+}
+
+} // namespace trv

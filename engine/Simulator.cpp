@@ -1,0 +1,211 @@
+#include "Simulator.h"
+
+#include <ngspice/sharedspice.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace trv {
+
+namespace {
+
+int sendChar(char* text, int, void* self)
+{
+    static_cast<Simulator*>(self)->onText(text);
+    return 0;
+}
+
+int sendStat(char* text, int, void* self)
+{
+    static_cast<Simulator*>(self)->onStatus(text);
+    return 0;
+}
+
+int controlledExit(int status, NG_BOOL, NG_BOOL, int, void* self)
+{
+    static_cast<Simulator*>(self)->onExit(status);
+    return 0;
+}
+
+int command(const std::string& c)
+{
+    std::vector<char> buf(c.begin(), c.end());
+    buf.push_back('\0');
+    return ngSpice_Command(buf.data());
+}
+
+} // namespace
+
+void Simulator::onText(const char* text)
+{
+    if (!text) return;
+    if (std::strncmp(text, "stderr ", 7) == 0) {
+        const std::string line = text + 7;
+        if (m_collect) m_errors.push_back(line);
+    }
+}
+
+void Simulator::onStatus(const char* text)
+{
+    if (!text) return;
+    // "tran: 45.3%": one progress line per whole percent.
+    std::string s = text;
+    if (s.find('%') == std::string::npos) return;
+    const size_t dot = s.find('.');
+    if (dot != std::string::npos && s.find('%') != std::string::npos) s = s.substr(0, dot) + "%";
+    if (s == m_lastProgress) return;
+    m_lastProgress = s;
+    std::printf("progress: %s\n", s.c_str());
+    std::fflush(stdout);
+}
+
+void Simulator::onExit(int status)
+{
+    m_exited = true;
+    m_errors.push_back("ngspice stopped with status " + std::to_string(status));
+}
+
+bool Simulator::start(std::string& error)
+{
+    if (ngSpice_Init(sendChar, sendStat, controlledExit, nullptr, nullptr, nullptr, this) != 0) {
+        error = "ngspice cannot be started";
+        return false;
+    }
+    // The code models come with the init file; load them when it did not.
+    m_collect = true;
+    m_errors.clear();
+    command("devhelp d_and");
+    bool missing = false;
+    for (const auto& e : m_errors)
+        if (e.find("not found") != std::string::npos || e.find("Error") != std::string::npos) missing = true;
+    m_collect = false;
+    if (missing)
+        for (const char* cm : {"analog", "digital", "xtradev", "xtraevt"})
+            command(std::string("codemodel ") + NGSPICE_CM_DIR + "/" + cm + ".cm");
+    return true;
+}
+
+bool Simulator::load(const std::vector<std::string>& lines, std::string& error)
+{
+    command("destroy all");
+    command("remcirc");
+    std::vector<std::vector<char>> store;
+    std::vector<char*> ptrs;
+    store.reserve(lines.size());
+    for (const auto& l : lines) {
+        store.emplace_back(l.begin(), l.end());
+        store.back().push_back('\0');
+        ptrs.push_back(store.back().data());
+    }
+    ptrs.push_back(nullptr);
+    m_errors.clear();
+    m_collect = true;
+    const int rc = ngSpice_Circ(ptrs.data());
+    m_collect = false;
+    for (const auto& e : m_errors)
+        if (e.find("Error") != std::string::npos || e.find("error") != std::string::npos) {
+            error = e;
+            return false;
+        }
+    if (rc != 0 || m_exited) {
+        error = m_errors.empty() ? "ngspice refused the circuit" : m_errors.front();
+        return false;
+    }
+    return true;
+}
+
+bool Simulator::run(const std::string& cmd, std::string& error)
+{
+    const char* before = ngSpice_CurPlot();
+    const std::string prev = before ? before : "";
+    m_errors.clear();
+    m_collect = true;
+    m_lastProgress.clear();
+    const int rc = command(cmd);
+    m_collect = false;
+    const char* after = ngSpice_CurPlot();
+    const std::string now = after ? after : "";
+    std::string fatal;
+    for (const auto& e : m_errors)
+        // A singular matrix fails the run even when gmin stepping finds an answer:
+        // that answer rests on a node without a DC path.
+        if (fatal.empty() && (e.find("aborted") != std::string::npos || e.find("too small") != std::string::npos ||
+                              e.find("singular matrix") != std::string::npos ||
+                              e.find("Error") != std::string::npos || e.find("error:") != std::string::npos))
+            fatal = e;
+    if (fatal.empty() && (rc != 0 || m_exited || now == prev))
+        fatal = m_errors.empty() ? "ngspice could not finish the analysis" : m_errors.back();
+    if (fatal.empty()) return true;
+    // A singular matrix names its node: the most telling reason.
+    error = fatal;
+    for (const auto& s : m_errors)
+        if (s.find("singular matrix") != std::string::npos) { error = s; break; }
+    while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
+    return false;
+}
+
+bool Simulator::evaluate(const std::string& expr, std::vector<std::complex<double>>& out, std::string& error)
+{
+    m_errors.clear();
+    m_collect = true;
+    command("let trvvalue = " + expr);
+    m_collect = false;
+    char name[] = "trvvalue";
+    vector_info* v = ngGet_Vec_Info(name);
+    if (!v || !m_errors.empty()) {
+        error = m_errors.empty() ? "cannot evaluate " + expr : m_errors.front();
+        return false;
+    }
+    out.resize(size_t(v->v_length));
+    for (int i = 0; i < v->v_length; ++i)
+        out[size_t(i)] = v->v_compdata ? std::complex<double>(v->v_compdata[i].cx_real, v->v_compdata[i].cx_imag)
+                                       : std::complex<double>(v->v_realdata ? v->v_realdata[i] : 0.0, 0.0);
+    command("unlet trvvalue");
+    return true;
+}
+
+std::vector<double> Simulator::scale()
+{
+    std::vector<double> x;
+    for (const char* n : {"time", "frequency"}) {
+        std::vector<char> buf(n, n + std::strlen(n) + 1);
+        vector_info* v = ngGet_Vec_Info(buf.data());
+        if (!v) continue;
+        for (int i = 0; i < v->v_length; ++i)
+            x.push_back(v->v_realdata ? v->v_realdata[i] : (v->v_compdata ? v->v_compdata[i].cx_real : 0.0));
+        break;
+    }
+    return x;
+}
+
+std::map<std::string, std::vector<double>> Simulator::allVectors()
+{
+    std::map<std::string, std::vector<double>> all;
+    char* plot = ngSpice_CurPlot();
+    if (!plot) return all;
+    char** names = ngSpice_AllVecs(plot);
+    for (int i = 0; names && names[i]; ++i) {
+        vector_info* v = ngGet_Vec_Info(names[i]);
+        if (!v || !v->v_realdata) continue;
+        all[names[i]].assign(v->v_realdata, v->v_realdata + v->v_length);
+    }
+    return all;
+}
+
+} // namespace trv
+
+namespace trv {
+
+std::map<std::string, double> Simulator::lastValues()
+{
+    std::map<std::string, double> last;
+    char* plot = ngSpice_CurPlot();
+    char** names = plot ? ngSpice_AllVecs(plot) : nullptr;
+    for (int i = 0; names && names[i]; ++i) {
+        vector_info* v = ngGet_Vec_Info(names[i]);
+        if (v && v->v_realdata && v->v_length > 0) last[names[i]] = v->v_realdata[v->v_length - 1];
+    }
+    return last;
+}
+
+} // namespace trv

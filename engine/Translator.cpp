@@ -1,0 +1,528 @@
+#include "Translator.h"
+#include "EngineText.h"
+
+#include <cctype>
+#include <cmath>
+
+namespace trv {
+
+// ---- table -----------------------------------------------------------------
+
+void TranslationTable::parse(const std::string& text)
+{
+    TableEntry* cur = nullptr;
+    TableEntry entry;
+    size_t pos = 0;
+    int number = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string t = trim(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        ++number;
+        if (t.empty() || t[0] == '#') continue;
+        if (!cur) {
+            entry = TableEntry();
+            entry.key = t;
+            entry.line = number;
+            cur = &entry;
+            continue;
+        }
+        if (t == "end") {
+            if (!m_entries.emplace(cur->key, *cur).second)
+                throw InputError(number, "translation table: " + cur->key + " is listed twice");
+            cur = nullptr;
+            continue;
+        }
+        const size_t sp = t.find(' ');
+        const std::string word = t.substr(0, sp);
+        const std::string rest = sp == std::string::npos ? std::string() : trim(t.substr(sp + 1));
+        if (word == "net") cur->net.push_back(rest);
+        else if (word == "startup") cur->startup.push_back(rest);
+        else if (word == "sense") cur->sense = splitBlanks(rest);
+        else if (word == "out" || word == "only") {
+            for (const auto& tok : splitBlanks(rest)) {
+                std::string k, v;
+                if (!splitKeyValue(tok, k, v)) throw InputError(number, "translation table: bad \"" + tok + "\"");
+                (word == "out" ? cur->out : cur->only)[k] = v;
+            }
+        } else if (word != "probe") {
+            throw InputError(number, "translation table: unknown line \"" + t + "\"");
+        }
+    }
+    if (cur) throw InputError(number, "translation table: " + cur->key + " has no \"end\"");
+}
+
+const TableEntry* TranslationTable::find(const std::string& key) const
+{
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+// ---- translator ------------------------------------------------------------
+
+namespace {
+
+bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+const std::set<std::string> kFunctions = {"sin", "cos", "tan", "exp", "ln", "log", "sqrt", "abs", "pow",
+                                          "min", "max", "tanh", "atan", "asin", "acos", "sinh", "cosh",
+                                          "floor", "ceil", "u", "sgn", "pwr"};
+
+std::string lower(std::string s)
+{
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const TranslationTable& table)
+    : m_deck(deck)
+{
+    // Nodes first: every terminal property names a node.
+    int nodeCount = 0, digitalCount = 0;
+    m_elements.reserve(deck.elements.size());
+    m_byName.reserve(deck.elements.size());
+    m_byId.reserve(deck.elements.size());
+    m_nodes.reserve(deck.elements.size());
+    for (const auto& el : deck.elements) {
+        const std::string libType = libTypeOfPrefix(el.prefix);
+        Element e{&el, lib.find(libType, el.type), nullptr, nullptr, "e" + std::to_string(m_elements.size() + 1), {}, {}};
+        if (!e.lib) throw InputError(el.line, "unknown element type " + el.type + " (" + el.prefix + "element)");
+        e.table = table.find(el.type + "." + libType);
+        if (!e.table) throw InputError(el.line, "the element type " + el.type + " has no translation");
+        if (!el.model.empty()) {
+            for (const auto& m : deck.models)
+                if (m.name == el.model) e.model = &m;
+            if (!e.model) throw InputError(el.line, "the model " + el.model + " of " + el.name + " is not defined");
+            if (m_byName.empty() && false) {}
+            if (e.model->type != el.type || libTypeOfPrefix(e.model->keyword.substr(0, e.model->keyword.size() - 5)) != libType)
+                throw InputError(el.line, "the model " + el.model + " is for " + e.model->type + ", not " + el.type);
+        }
+        e.params = e.lib->defaults;
+        if (e.model)
+            for (const auto& [k, v] : e.model->params) {
+                if (!e.lib->paramKind.count(k))
+                    throw InputError(e.model->line, "the model " + e.model->name + " sets " + k + ", which " + el.type + " does not have");
+                e.params[k] = v;
+            }
+        for (const auto& [k, v] : el.props) {
+            if (const LibTerminal* t = e.lib->terminal(k)) {
+                if (t->kind == 'b') { e.nodes[k] = v; continue; }
+                const char kind = (t->kind == 't' || t->kind == 'p') ? t->kind : t->kind;
+                auto it = m_nodes.find(v);
+                if (it == m_nodes.end()) {
+                    Node n;
+                    n.kind = kind;
+                    if (deck.refNodes.count(v)) n.ng = "0";
+                    else if (kind == 'd') n.ng = "d" + std::to_string(++digitalCount);
+                    else n.ng = "n" + std::to_string(++nodeCount);
+                    if (kind == 'd' && n.ng == "0")
+                        throw InputError(el.line, "the reference node " + v + " cannot be a digital node");
+                    it = m_nodes.emplace(v, n).first;
+                    if (n.ng != "0") m_back[n.ng] = v;
+                } else if ((it->second.kind == 'd') != (kind == 'd')) {
+                    throw InputError(el.line, "the node " + v + " joins digital and analog terminals");
+                }
+                e.nodes[k] = it->second.ng;
+            } else if (e.lib->paramKind.count(k)) {
+                e.params[k] = v;
+            } else {
+                throw InputError(el.line, "the element " + el.name + " (" + el.type + ") has no property " + k);
+            }
+        }
+        for (const auto& t : e.lib->terminals)
+            if (!e.nodes.count(t.name)) {
+                if (!t.aux) throw InputError(el.line, "the terminal " + t.name + " of " + el.name + " is not connected");
+                e.nodes[t.name] = "null";
+            }
+        if (!m_byName.emplace(el.name, m_elements.size()).second)
+            throw InputError(el.line, "the element name " + el.name + " is used twice");
+        m_byId[e.id] = m_elements.size();
+        m_elements.push_back(std::move(e));
+    }
+    // Parameter values must be numbers or globals; supported values only.
+    for (const auto& e : m_elements) {
+        for (const auto& [p, kind] : e.lib->paramKind)
+            if (kind != 'S') numberOf(e.params.at(p), nullptr, p + " of " + e.line->name, e.line->line);
+        for (const auto& [p, v] : e.table->only) {
+            double have = numberOf(e.params.at(p), nullptr, p, e.line->line), want = 0;
+            parseNumber(v, want);
+            if (have != want)
+                throw InputError(e.line->line, "the engine supports " + e.line->type + " only with " + p + "=" + v);
+        }
+    }
+    // Output variables.
+    for (const auto& ov : deck.outvars) {
+        const std::string& f = ov.form;
+        if (startsWith(f, "power_of_")) {
+            const Element* e = element(f.substr(9));
+            if (!e) throw InputError(ov.line, "the output variable " + ov.name + " names no element: \"" + f + "\"");
+            m_outvars[ov.name] = elementOutput(*e, "p", ov.line);
+            continue;
+        }
+        std::string kind, target;
+        const size_t at = f.find("_of_");
+        if (at == std::string::npos || at == 0 || at + 4 >= f.size())
+            throw InputError(ov.line, "the output variable " + ov.name + " has a degenerate form \"" + f + "\"");
+        kind = f.substr(0, at);
+        target = f.substr(at + 4);
+        static const std::map<std::string, char> nodeKinds = {
+            {"nodev", 'e'}, {"nodev_ac", 'e'}, {"dvar", 'd'}, {"tmpr", 't'}, {"pwr", 'p'},
+            {"var", 'g'}, {"var_ac", 'g'}, {"xvar", 'x'}, {"xvar_ac", 'x'}};
+        auto nk = nodeKinds.find(kind);
+        if (nk != nodeKinds.end()) {
+            auto n = m_nodes.find(target);
+            if (n == m_nodes.end())
+                throw InputError(ov.line, "the output variable " + ov.name + " names the unknown node " + target);
+            if ((n->second.kind == 'd') != (nk->second == 'd'))
+                throw InputError(ov.line, "the output variable " + ov.name + " reads " + target + " as the wrong kind of node");
+            m_outvars[ov.name] = finishExpression(nk->second == 'd' ? "dig(" + n->second.ng + ")" : "v(" + n->second.ng + ")");
+            continue;
+        }
+        const Element* e = element(target);
+        if (!e) throw InputError(ov.line, "the output variable " + ov.name + " names the unknown element " + target);
+        m_outvars[ov.name] = elementOutput(*e, kind, ov.line);
+    }
+    // Power assignments: a voltage on the power node equal to the element's power.
+    for (const auto& pa : deck.powers) {
+        auto n = m_nodes.find(pa.node);
+        if (n == m_nodes.end() || n->second.kind != 'p')
+            throw InputError(pa.line, "the node " + pa.node + " of the power assignment is not a power node of the circuit");
+        const Element* e = element(pa.element);
+        if (!e) throw InputError(pa.line, "the power assignment names the unknown element " + pa.element);
+        std::string expr = elementOutput(*e, "p", pa.line);
+        m_powerLines.push_back("Bpw" + std::to_string(m_powerLines.size() + 1) + " " + n->second.ng + " 0 V=" + expr);
+    }
+    // A first rendering finds the current-controlled sources' sense needs.
+    RunSettings probe;
+    for (const auto& e : m_elements)
+        for (const auto& l : e.table->net)
+            if (l.find("<branch:") != std::string::npos) render(l, e, &probe, true, std::string());
+}
+
+const Translator::Element* Translator::element(const std::string& name) const
+{
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : &m_elements[it->second];
+}
+
+bool Translator::hasGlobal(const std::string& name) const { return m_deck.globals.count(name) > 0; }
+
+double Translator::numberOf(const std::string& text, const RunSettings* run, const std::string& what, int line) const
+{
+    double v;
+    if (parseNumber(text, v)) return v;
+    std::string gv;
+    bool found = false;
+    if (run) {
+        auto o = run->globals.find(text);
+        if (o != run->globals.end()) { gv = o->second; found = true; }
+    }
+    auto g = m_deck.globals.find(text);
+    if (!found && g != m_deck.globals.end()) { gv = g->second.value; found = true; }
+    if (!found) throw InputError(line, "undefined global \"" + text + "\" (" + what + ")");
+    if (g != m_deck.globals.end() && g->second.kind == "gstring")
+        throw InputError(line, "the global " + text + " is a text, not a number (" + what + ")");
+    if (!parseNumber(gv, v)) throw InputError(line, "the value of the global " + text + " is not a number");
+    return v;
+}
+
+std::string Translator::paramValue(const Element& e, const std::string& p, const RunSettings* run) const
+{
+    std::string text = e.params.at(p);
+    if (run) {
+        auto o = run->params.find({e.line->name, p});
+        if (o != run->params.end()) text = o->second;
+    }
+    if (e.lib->paramKind.at(p) == 'S') return text;
+    return formatNumber(numberOf(text, run, p + " of " + e.line->name, e.line->line));
+}
+
+void Translator::checkParameter(const std::string& element, const std::string& param, bool startup, int line) const
+{
+    const Element* e = this->element(element);
+    if (!e) throw InputError(line, "the element " + element + " is not in the circuit");
+    auto k = e->lib->paramKind.find(param);
+    if (k == e->lib->paramKind.end() || (startup && k->second != 's'))
+        throw InputError(line, "the element " + element + " (" + e->line->type + ") has no " +
+                                   (startup ? "start-up " : "") + "parameter " + param);
+}
+
+std::string Translator::senseName(const Element& e, const std::string& term) const
+{
+    m_senses.insert({m_byId.at(e.id), term});
+    return "vs" + e.id + "_" + term;
+}
+
+std::string Translator::elementOutput(const Element& e, const std::string& key, int line) const
+{
+    const bool known = e.lib->outvars.count(key) || e.lib->outvarsAc.count(key) || (key == "p" && e.table->out.count("p"));
+    auto it = e.table->out.find(key);
+    if (!known || it == e.table->out.end())
+        throw InputError(line, "the element " + e.line->name + " (" + e.line->type + ") has no output variable " + key);
+    return finishExpression(render(it->second, e, nullptr, false, std::string()));
+}
+
+std::string Translator::formula(const Element& e, const std::string& expr) const
+{
+    for (unsigned char c : expr)
+        if (!(std::isalnum(c) || c == '_' || c == '.' || c == '+' || c == '-' || c == '*' || c == '/' ||
+              c == '^' || c == '(' || c == ')' || c == ',' || c == ' '))
+            throw InputError(e.line->line, "the formula of " + e.line->name + " holds the character '" +
+                                               std::string(1, char(c)) + "'");
+    std::string out;
+    for (size_t i = 0; i < expr.size();) {
+        if (std::isalpha(static_cast<unsigned char>(expr[i])) || expr[i] == '_') {
+            size_t j = i;
+            while (j < expr.size() && identChar(expr[j])) ++j;
+            const std::string id = expr.substr(i, j - i);
+            size_t k = j;
+            while (k < expr.size() && expr[k] == ' ') ++k;
+            if (k < expr.size() && expr[k] == '(' && kFunctions.count(lower(id))) out += id;
+            else if (const LibTerminal* t = e.lib->terminal(id); t && t->kind != 'b' && e.nodes.at(id) != "null")
+                out += "v(" + e.nodes.at(id) + ")";
+            else if (m_deck.globals.count(id)) out += formatNumber(numberOf(id, nullptr, "formula", e.line->line));
+            else throw InputError(e.line->line, "the formula of " + e.line->name + " uses the unknown name " + id);
+            i = j;
+        } else if (std::isdigit(static_cast<unsigned char>(expr[i])) || expr[i] == '.') {
+            size_t j = i;
+            while (j < expr.size() && (identChar(expr[j]) || expr[j] == '.' ||
+                                       ((expr[j] == '+' || expr[j] == '-') && (expr[j - 1] == 'e' || expr[j - 1] == 'E'))))
+                ++j;
+            double v;
+            if (!parseNumber(expr.substr(i, j - i), v))
+                throw InputError(e.line->line, "the formula of " + e.line->name + " has the bad number " + expr.substr(i, j - i));
+            out += formatNumber(v);
+            i = j;
+        } else {
+            out += expr[i++];
+        }
+    }
+    return "(" + out + ")";
+}
+
+std::string Translator::render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet,
+                               const std::string& device) const
+{
+    std::string out;
+    const size_t idx = m_byId.at(e.id);
+    for (size_t i = 0; i < tmpl.size();) {
+        if (tmpl[i] != '<') { out += tmpl[i++]; continue; }
+        const size_t close = tmpl.find('>', i);
+        if (close == std::string::npos) throw InputError(e.table->line, "translation table: unclosed <");
+        const std::string ph = tmpl.substr(i + 1, close - i - 1);
+        i = close + 1;
+        const size_t colon = ph.find(':');
+        const std::string head = ph.substr(0, colon);
+        const std::string arg = colon == std::string::npos ? std::string() : ph.substr(colon + 1);
+        if (ph == "id") { out += e.id; continue; }
+        if (ph[0] == '#') { out += e.id + "_" + ph.substr(1); continue; }
+        if (colon == std::string::npos) {
+            if (e.lib->terminal(ph)) {
+                const std::string& n = e.nodes.at(ph);
+                if (inNet && m_senses.count({idx, ph})) out += e.id + "_s" + ph;
+                else out += n;
+            } else if (e.lib->paramKind.count(ph)) {
+                out += paramValue(e, ph, run);
+            } else {
+                throw InputError(e.table->line, "translation table: unknown name <" + ph + "> for " + e.table->key);
+            }
+            continue;
+        }
+        if (head == "I") { out += "i(" + senseName(e, arg) + ")"; continue; }
+        if (head == "ic" || head == "icb") {
+            const bool init = !run || run->init == "initialize";
+            if (init && run && run->analysis != "startup") out += "ic=" + paramValue(e, arg, run);
+            else if (head == "icb" && run && !init) {
+                std::string dev = lower(out.substr(0, out.find(' ')));
+                auto s = run->solution.find(dev + "#branch");
+                if (s != run->solution.end()) out += "ic=" + formatNumber(s->second);
+            }
+            continue;
+        }
+        if (head == "branch") {
+            const Element* target = element(e.nodes.at(arg));
+            if (!target) throw InputError(e.line->line, "the control branch " + e.nodes.at(arg) + " of " + e.line->name + " is not an element");
+            if (target->table->sense.empty())
+                throw InputError(e.line->line, "the current of " + target->line->name + " cannot control " + e.line->name);
+            out += senseName(*target, target->table->sense.front());
+            continue;
+        }
+        const size_t c2 = arg.find(':');
+        const std::string a1 = arg.substr(0, c2);
+        const std::string a2 = c2 == std::string::npos ? std::string() : arg.substr(c2 + 1);
+        if (head == "bit") {
+            const long v = std::lround(numberOf(paramValue(e, a1, run), run, a1, e.line->line));
+            out += ((v >> std::stoi(a2)) & 1) ? "1" : "0";
+        } else if (head == "sel" || head == "if") {
+            const double v = numberOf(paramValue(e, a1, run), run, a1, e.line->line);
+            const size_t c3 = a2.find(':');
+            if (head == "if") { if (v != 0) out += a2; }
+            else out += v == 0 ? a2.substr(0, c3) : a2.substr(c3 + 1);
+        } else if (head == "expr") {
+            out += formula(e, paramValue(e, arg, run));
+        } else if (head == "pwl") {
+            const std::string file = paramValue(e, arg, run);
+            if (!isPlainFileName(file))
+                throw InputError(e.line->line, "the file " + file + " of " + e.line->name + " must be a plain file name");
+            bool ok;
+            const std::string text = readFile(file, ok);
+            if (!ok && run) throw InputError(e.line->line, "the file " + file + " of " + e.line->name + " cannot be read");
+            std::vector<std::string> nums;
+            for (const auto& tok : splitBlanks(text + " ")) {
+                for (const auto& t : splitBlanks(tok)) {
+                    std::string piece = t;
+                    for (auto& c : piece) if (c == '\n' || c == ',') c = ' ';
+                    for (const auto& p : splitBlanks(piece)) {
+                        double d;
+                        if (!parseNumber(p, d)) throw InputError(e.line->line, "the file " + file + " holds \"" + p + "\", not a number");
+                        nums.push_back(formatNumber(d));
+                    }
+                }
+            }
+            if (run && (nums.size() < 2 || nums.size() % 2))
+                throw InputError(e.line->line, "the file " + file + " must hold pairs of time and value");
+            if (nums.empty()) nums = {"0", "0"};
+            for (size_t k = 0; k < nums.size(); ++k) out += (k ? " " : "") + nums[k];
+        } else {
+            throw InputError(e.table->line, "translation table: unknown placeholder <" + ph + ">");
+        }
+    }
+    (void)device;
+    return out;
+}
+
+std::string Translator::finishExpression(std::string expr) const
+{
+    // dig(node): the digital node's level, read through a bridge to an analog node.
+    for (size_t at; (at = expr.find("dig(")) != std::string::npos;) {
+        const size_t close = expr.find(')', at);
+        const std::string node = expr.substr(at + 4, close - at - 4);
+        m_digitalProbes.insert(node);
+        expr.replace(at, close - at + 1, "v(" + node + "_a)");
+    }
+    // v(...) of the reference node.
+    std::string out;
+    for (size_t i = 0; i < expr.size();) {
+        if (expr[i] == 'v' && i + 1 < expr.size() && expr[i + 1] == '(' && (i == 0 || !identChar(expr[i - 1]))) {
+            const size_t close = expr.find(')', i);
+            const std::string inner = expr.substr(i + 2, close - i - 2);
+            const size_t comma = inner.find(',');
+            const std::string a = inner.substr(0, comma);
+            const std::string b = comma == std::string::npos ? std::string() : inner.substr(comma + 1);
+            const bool za = a == "0", zb = b.empty() || b == "0";
+            if (za && zb) out += "0";
+            else if (za) out += "(-v(" + b + "))";
+            else if (zb) out += "v(" + a + ")";
+            else out += "v(" + a + "," + b + ")";
+            i = close + 1;
+        } else {
+            out += expr[i++];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Translator::netlist(const RunSettings& run) const
+{
+    std::vector<std::string> lines;
+    lines.reserve(m_elements.size() * 2 + m_powerLines.size() + run.solution.size() + 16);
+    lines.push_back("* tarvel circuit");
+    for (const auto& e : m_elements) {
+        const auto& tmpl = (run.analysis == "startup" && !e.table->startup.empty()) ? e.table->startup : e.table->net;
+        for (const auto& l : tmpl) lines.push_back(render(l, e, &run, true, std::string()));
+        const size_t idx = m_byId.at(e.id);
+        for (const auto& t : e.table->sense)
+            if (m_senses.count({idx, t}))
+                lines.push_back("vs" + e.id + "_" + t + " " + e.nodes.at(t) + " " + e.id + "_s" + t + " 0");
+    }
+    for (const auto& l : m_powerLines) lines.push_back(l);
+    if (!m_digitalProbes.empty()) {
+        lines.push_back(".model trvprobe dac_bridge(out_low=0 out_high=1 out_undef=0.5 t_rise=1e-12 t_fall=1e-12)");
+        for (const auto& d : m_digitalProbes) lines.push_back("abr_" + d + " [" + d + "] [" + d + "_a] trvprobe");
+    }
+    if (run.init != "initialize") {
+        const bool ic = run.analysis == "trns" || run.analysis == "ssw";
+        for (const auto& [name, value] : run.solution) {
+            if (name.find('#') != std::string::npos || name == "time" || name == "frequency") continue;
+            const bool user = m_back.count(name) > 0;
+            const size_t us = name.find('_');
+            const bool internal = us != std::string::npos && m_byId.count(name.substr(0, us));
+            if (!user && !internal) continue;
+            lines.push_back(std::string(ic ? ".ic" : ".nodeset") + " v(" + name + ")=" + formatNumber(value));
+        }
+    }
+    for (const auto& l : run.extra) lines.push_back(l);
+    lines.push_back(".end");
+    return lines;
+}
+
+bool Translator::hasOutvar(const std::string& name) const { return m_outvars.count(name) > 0; }
+
+std::string Translator::outvarExpression(const std::string& name, int line) const
+{
+    auto it = m_outvars.find(name);
+    if (it == m_outvars.end()) throw InputError(line, "the output variable " + name + " is not defined in the circuit block");
+    return it->second;
+}
+
+std::string Translator::userNode(const std::string& ngNode) const
+{
+    auto it = m_back.find(lower(ngNode));
+    if (it != m_back.end()) return it->second;
+    const size_t us = ngNode.find('_');
+    if (us != std::string::npos) {
+        auto e = m_byId.find(lower(ngNode.substr(0, us)));
+        if (e != m_byId.end()) return "an inner node of " + m_elements[e->second].line->name;
+    }
+    return ngNode;
+}
+
+std::string Translator::solutionName(const std::string& vector) const
+{
+    const std::string v = lower(vector);
+    const size_t hash = v.find("#branch");
+    if (hash != std::string::npos) {
+        const std::string dev = v.substr(0, hash);
+        // Device names are letters, the element id (e<digits>) and a suffix.
+        size_t p = 0;
+        while (p < dev.size() && !(dev[p] == 'e' && p + 1 < dev.size() && std::isdigit(static_cast<unsigned char>(dev[p + 1])))) ++p;
+        size_t q = p + 1;
+        while (q < dev.size() && std::isdigit(static_cast<unsigned char>(dev[q]))) ++q;
+        auto e = m_byId.find(dev.substr(p, q - p));
+        if (p >= dev.size() || e == m_byId.end()) return std::string();
+        return "i " + m_elements[e->second].line->name + ":" + dev.substr(0, p) + "@" + dev.substr(q);
+    }
+    auto it = m_back.find(v);
+    if (it != m_back.end()) return "v " + it->second;
+    const size_t us = v.find('_');
+    if (us != std::string::npos) {
+        auto e = m_byId.find(v.substr(0, us));
+        if (e != m_byId.end()) return "v " + m_elements[e->second].line->name + ":" + v.substr(us + 1);
+    }
+    return std::string();
+}
+
+std::string Translator::vectorOfSolutionName(const std::string& kind, const std::string& name) const
+{
+    const size_t colon = name.rfind(':');
+    if (kind == "v") {
+        auto n = m_nodes.find(name);
+        if (n != m_nodes.end()) return n->second.ng;
+        if (colon == std::string::npos) return std::string();
+        const Element* e = element(name.substr(0, colon));
+        return e ? e->id + "_" + name.substr(colon + 1) : std::string();
+    }
+    if (kind == "i" && colon != std::string::npos) {
+        const Element* e = element(name.substr(0, colon));
+        const std::string dev = name.substr(colon + 1);
+        const size_t at = dev.find('@');
+        if (!e || at == std::string::npos) return std::string();
+        return dev.substr(0, at) + e->id + dev.substr(at + 1) + "#branch";
+    }
+    return std::string();
+}
+
+} // namespace trv

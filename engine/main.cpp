@@ -1,0 +1,568 @@
+// runtrvcpp_fixed tmp.in: reads the solver input file, translates the circuit into an
+// ngspice netlist, runs every solve block in-process and writes the output files.
+#include "EngineText.h"
+#include "ElementLibrary.h"
+#include "InputDeck.h"
+#include "OutputWriter.h"
+#include "Simulator.h"
+#include "Translator.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+using namespace trv;
+
+namespace {
+
+const char* kMarker = "TARVEL: Program completed";
+
+// Time spent inside ngspice (start, loading, analyses, vector expressions); the rest of
+// the run is the engine's own.
+double g_spiceSeconds = 0;
+struct SpiceClock {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~SpiceClock() { g_spiceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
+// A run ngspice cannot finish, or a period budget that runs out.
+struct RunFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string dataDir(const char* argv0)
+{
+    if (const char* env = std::getenv("TARVEL_DATA_DIR")) return env;
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, size_t(n)) : std::string(argv0);
+    const size_t slash = exe.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
+    return dir + "/../data";
+}
+
+// Settings of one solve block, checked before anything runs.
+struct BlockPlan {
+    const SolveBlock* block = nullptr;
+    int number = 0;
+    std::map<std::string, std::string> methods; // set values only
+    std::map<std::string, int> methodLines;
+    std::vector<std::vector<std::pair<std::pair<std::string, std::string>, std::string>>> sweepPoints;
+    std::vector<double> frequencies;
+    std::string acCommand; // native sweep, when the form allows it
+    bool keepSolution = false; // a solution output, or a later block starts from this one
+};
+
+class Engine {
+public:
+    Engine(const InputDeck& deck, const Translator& tr, Simulator& sim) : m_deck(deck), m_tr(tr), m_sim(sim) {}
+
+    BlockPlan plan(const SolveBlock& sb, int number);
+    void runBlock(const BlockPlan& plan);
+
+private:
+    double methodNumber(const BlockPlan& p, const std::string& key, double fallback, bool& given) const;
+    bool methodYes(const BlockPlan& p, const std::string& key) const;
+    std::vector<double> sweepValues(const Sweep& sw) const;
+    void note(const std::string& text);
+    void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
+                 std::map<std::string, double>& solution);
+    void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
+                 size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {});
+    void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
+
+    const InputDeck& m_deck;
+    const Translator& m_tr;
+    Simulator& m_sim;
+    std::map<std::string, double> m_previous;
+    std::set<std::string> m_noted;
+};
+
+void Engine::note(const std::string& text)
+{
+    if (m_noted.insert(text).second) std::printf("note: %s\n", text.c_str());
+}
+
+std::vector<double> Engine::sweepValues(const Sweep& sw) const
+{
+    std::vector<double> v;
+    auto num = [&](const std::string& t) { return m_tr.numberOf(t, nullptr, "sweep", sw.line); };
+    if (sw.type == "table") {
+        for (const auto& t : sw.values) v.push_back(num(t));
+        return v;
+    }
+    const double a = num(sw.values.front()), b = num(sw.values.back());
+    if (!sw.div.empty()) {
+        const double d = num(sw.div);
+        if (d == 0 || (b - a) / d < 0 || (b - a) / d > 1e6) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        for (long k = 0; a + d * double(k) <= b + std::fabs(d) * 1e-9 || (d < 0 && a + d * double(k) >= b - std::fabs(d) * 1e-9); ++k)
+            v.push_back(a + d * double(k));
+        return v;
+    }
+    const double n = num(sw.nPoints);
+    if (n < 1 || n != std::floor(n) || n > 1e6) throw InputError(sw.line, "n_points must be a whole number of at least 1");
+    if (sw.type == "log" && (a <= 0 || b <= 0)) throw InputError(sw.line, "a logarithmic sweep needs values above zero");
+    for (long k = 0; k < long(n); ++k) {
+        const double f = n == 1 ? 0 : double(k) / (n - 1);
+        v.push_back(sw.type == "log" ? a * std::pow(b / a, f) : a + (b - a) * f);
+    }
+    return v;
+}
+
+BlockPlan Engine::plan(const SolveBlock& sb, int number)
+{
+    BlockPlan p;
+    p.block = &sb;
+    p.number = number;
+    static const std::set<std::string> used = {"t_start", "t_end", "delt_const", "delt_max", "trapezoidal", "gear2",
+                                               "back_euler", "constant_step", "norm_spice_rel", "norm_spice_nodev",
+                                               "norm_spice_cur", "itmax_newton", "itmax_trns", "ssw_period",
+                                               "ssw_frequency", "ssw_ndiv", "ssw_norm", "ssw_itmax_newton"};
+    for (size_t i = 0; i < sb.methods.size(); ++i) {
+        const auto& [k, v] = sb.methods[i];
+        if (v.empty()) continue;
+        if (v != "yes" && v != "no") m_tr.numberOf(v, nullptr, "method " + k, sb.methodLines[i]);
+        p.methods[k] = v;
+        p.methodLines[k] = sb.methodLines[i];
+        if (!used.count(k)) note("the method setting " + k + " is not used");
+    }
+    for (const auto& sp : sb.setParms) {
+        if (sp.target == "glbl") {
+            if (!m_tr.hasGlobal(sp.param)) throw InputError(sp.line, "undefined global \"" + sp.param + "\"");
+        } else {
+            m_tr.checkParameter(sp.target, sp.param, sp.startup, sp.line);
+        }
+        m_tr.numberOf(sp.value, nullptr, sp.param, sp.line);
+    }
+    for (const auto& sw : sb.sweeps) {
+        if (sw.target == "glbl") {
+            if (!m_tr.hasGlobal(sw.param)) throw InputError(sw.line, "undefined global \"" + sw.param + "\"");
+        } else {
+            m_tr.checkParameter(sw.target, sw.param, false, sw.line);
+        }
+        if (sw.type.empty()) { note("a vary_parm line without values is not used"); continue; }
+        std::vector<std::pair<std::pair<std::string, std::string>, std::string>> pts;
+        for (double v : sweepValues(sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
+        p.sweepPoints.push_back(pts);
+    }
+    if (sb.type == "ac") {
+        if (sb.hasFreqSweep && !sb.freqSweep.type.empty()) {
+            const Sweep& fs = sb.freqSweep;
+            p.frequencies = sweepValues(fs);
+            if (fs.type == "linear")
+                p.acCommand = "ac lin " + std::to_string(p.frequencies.size()) + " " + formatNumber(p.frequencies.front()) +
+                              " " + formatNumber(p.frequencies.back());
+        } else if (!sb.setFreq.empty()) {
+            p.frequencies = {m_tr.numberOf(sb.setFreq, nullptr, "set_freq", sb.setFreqLine)};
+        } else {
+            throw InputError(sb.line, "the ac solve block needs a frequency: set_freq <f> or vary_freq");
+        }
+        for (double f : p.frequencies)
+            if (f <= 0) throw InputError(sb.line, "frequencies must be above zero");
+    }
+    if (sb.type == "trns") {
+        bool given;
+        methodNumber(p, "t_end", 0, given);
+        if (!given) throw InputError(sb.line, "the transient solve block needs method: t_end=<global>");
+    }
+    if (sb.type == "ssw") {
+        bool gp, gf;
+        methodNumber(p, "ssw_period", 0, gp);
+        methodNumber(p, "ssw_frequency", 0, gf);
+        if (!gp && !gf) throw InputError(sb.line, "the ssw solve block needs ssw_period or ssw_frequency");
+    }
+    if (sb.initialSol == "previous" && number == 1) note("initial_sol previous in the first solve block starts from the start-up values");
+    for (const auto& ob : sb.outputs)
+        for (const auto& v : ob.variables) {
+            if (v == "solution") {
+                if (sb.type == "ac") throw InputError(ob.line, "an ac solve block has no \"solution\" output");
+                continue;
+            }
+            std::string name;
+            entryPart(v, name);
+            if (!m_tr.hasOutvar(name) && !m_tr.hasOutvar(v)) m_tr.outvarExpression(name, ob.line);
+        }
+    return p;
+}
+
+double Engine::methodNumber(const BlockPlan& p, const std::string& key, double fallback, bool& given) const
+{
+    auto it = p.methods.find(key);
+    given = it != p.methods.end() && it->second != "yes" && it->second != "no";
+    if (!given) return fallback;
+    return m_tr.numberOf(it->second, nullptr, "method " + key, p.methodLines.at(key));
+}
+
+bool Engine::methodYes(const BlockPlan& p, const std::string& key) const
+{
+    auto it = p.methods.find(key);
+    return it != p.methods.end() && it->second == "yes";
+}
+
+void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
+                     size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid)
+{
+    const auto& outs = p.block->outputs;
+    std::map<std::string, std::vector<std::complex<double>>> cache;
+    for (size_t o = 0; o < outs.size(); ++o) {
+        const OutputBlock& ob = outs[o];
+        if (!ob.variables.empty() && ob.variables.back() == "solution") continue;
+        if (!appendPoints || perOutput[o].empty()) perOutput[o].push_back(RunData());
+        RunData& rd = perOutput[o].back();
+        rd.values.resize(ob.variables.size());
+        if (!grid.empty())
+            for (double t : grid) rd.x.push_back(t - shift);
+        else
+            for (size_t k = from; k < to && k < x.size(); ++k) rd.x.push_back(x[k] - shift);
+        for (size_t c = 0; c < ob.variables.size(); ++c) {
+            std::string name;
+            entryPart(ob.variables[c], name);
+            if (!m_tr.hasOutvar(name)) name = ob.variables[c];
+            auto it = cache.find(name);
+            if (it == cache.end()) {
+                std::vector<std::complex<double>> vals;
+                std::string err;
+                const std::string expr = m_tr.outvarExpression(name, ob.line);
+                if (expr == "0") vals.assign(std::max<size_t>(x.size(), 1), 0.0);
+                else if (SpiceClock clock; !m_sim.evaluate(expr, vals, err))
+                    throw RunFailure("the output variable " + name + " cannot be read: " + err);
+                it = cache.emplace(name, vals).first;
+            }
+            const auto& vals = it->second;
+            if (!grid.empty()) {
+                // Values at the grid times, interpolated between ngspice's points.
+                for (double t : grid) {
+                    size_t i = size_t(std::lower_bound(x.begin(), x.end(), t) - x.begin());
+                    if (i >= vals.size()) i = vals.size() - 1;
+                    if (i == 0 || x[i] == t) { rd.values[c].push_back(vals[i]); continue; }
+                    const double w = (t - x[i - 1]) / (x[i] - x[i - 1]);
+                    rd.values[c].push_back(vals[i - 1] + (vals[i] - vals[i - 1]) * w);
+                }
+                continue;
+            }
+            const size_t end = x.empty() ? vals.size() : std::min(to, vals.size());
+            for (size_t k = x.empty() ? 0 : from; k < end; ++k) rd.values[c].push_back(vals[k]);
+        }
+    }
+}
+
+void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
+                     std::map<std::string, double>& solution)
+{
+    const SolveBlock& sb = *p.block;
+    std::string err;
+    auto explain = [&](const std::string& why) {
+        const size_t at = why.find("check node");
+        if (at == std::string::npos) return why;
+        // ngspice names the node it could not solve: a node without a DC path.
+        std::string node = trim(why.substr(at + 10));
+        node = node.substr(0, node.find_first_of(" \n"));
+        return "floating node " + m_tr.userNode(node) + ": it has no DC path to the reference node (ngspice: " + why + ")";
+    };
+    auto load = [&]() {
+        const auto lines = m_tr.netlist(rs);
+        SpiceClock clock;
+        if (!m_sim.load(lines, err)) throw RunFailure("ngspice refused the circuit: " + err);
+    };
+    auto lastValues = [&]() {
+        if (!p.keepSolution) return;
+        solution = m_sim.lastValues();
+        solution.erase("time");
+        solution.erase("frequency");
+    };
+    if (sb.type == "dc" || sb.type == "startup") {
+        load();
+        bool ok;
+        { SpiceClock clock; ok = m_sim.run("op", err); }
+        if (!ok) throw RunFailure(explain(err));
+        collect(p, perOutput, {}, 0, 0, 0, false);
+        lastValues();
+        return;
+    }
+    if (sb.type == "ac") {
+        if (!p.acCommand.empty()) {
+            load();
+            bool ok;
+            { SpiceClock clock; ok = m_sim.run(p.acCommand, err); }
+            if (!ok) throw RunFailure(explain(err));
+            const auto x = m_sim.scale();
+            collect(p, perOutput, x, 0, x.size(), 0, false);
+            return;
+        }
+        bool first = true;
+        for (double f : p.frequencies) {
+            load();
+            const std::string ff = formatNumber(f);
+            bool ok;
+            { SpiceClock clock; ok = m_sim.run("ac lin 1 " + ff + " " + ff, err); }
+            if (!ok) throw RunFailure(explain(err));
+            collect(p, perOutput, {f}, 0, 1, 0, !first);
+            first = false;
+        }
+        return;
+    }
+    // Transient and periodic steady state.
+    bool given;
+    if (methodYes(p, "gear2")) rs.extra.push_back(".options method=gear maxord=2");
+    else if (methodYes(p, "back_euler")) rs.extra.push_back(".options method=gear maxord=1");
+    else if (methodYes(p, "trapezoidal")) rs.extra.push_back(".options method=trap");
+    const double reltol = methodNumber(p, "norm_spice_rel", 0, given);
+    if (given) rs.extra.push_back(".options reltol=" + formatNumber(reltol));
+    const double vntol = methodNumber(p, "norm_spice_nodev", 0, given);
+    if (given) rs.extra.push_back(".options vntol=" + formatNumber(vntol));
+    const double abstol = methodNumber(p, "norm_spice_cur", 0, given);
+    if (given) rs.extra.push_back(".options abstol=" + formatNumber(abstol));
+    const double itl1 = methodNumber(p, "itmax_newton", 0, given);
+    if (given) rs.extra.push_back(".options itl1=" + formatNumber(itl1));
+    const double itl4 = methodNumber(p, "itmax_trns", 0, given);
+    if (given) rs.extra.push_back(".options itl4=" + formatNumber(itl4));
+
+    if (sb.type == "trns") {
+        const double t0 = methodNumber(p, "t_start", 0, given);
+        const double t1 = methodNumber(p, "t_end", 0, given);
+        if (t1 <= t0) throw InputError(sb.line, "t_end must lie after t_start");
+        bool hasStep, hasMax;
+        const double step = methodNumber(p, "delt_const", (t1 - t0) / 500, hasStep);
+        double tmax = methodNumber(p, "delt_max", 0, hasMax);
+        if (!hasMax && methodYes(p, "constant_step")) { tmax = step; hasMax = true; }
+        if (step <= 0 || (hasMax && tmax <= 0)) throw InputError(sb.line, "delt_const and delt_max must be above zero");
+        std::string cmd = "tran " + formatNumber(step) + " " + formatNumber(t1) + " " + formatNumber(t0);
+        if (hasMax) cmd += " " + formatNumber(tmax);
+        cmd += " uic";
+        load();
+        bool ok;
+        { SpiceClock clock; ok = m_sim.run(cmd, err); }
+        if (!ok) throw RunFailure(explain(err));
+        const auto x = m_sim.scale();
+        collect(p, perOutput, x, 0, x.size(), 0, false);
+        lastValues();
+        return;
+    }
+    // ssw: transients over whole periods until the last two periods agree.
+    bool gp, gf;
+    double period = methodNumber(p, "ssw_period", 0, gp);
+    const double freq = methodNumber(p, "ssw_frequency", 0, gf);
+    if (!gp) period = freq > 0 ? 1 / freq : 0;
+    if (period <= 0) throw InputError(sb.line, "the ssw period must be above zero");
+    const double ndiv = std::max(8.0, methodNumber(p, "ssw_ndiv", 100, given));
+    const double norm = methodNumber(p, "ssw_norm", 1e-3, given);
+    const double budget = methodNumber(p, "ssw_itmax_newton", 256, given);
+    double diff = 0;
+    for (long periods = 8;; periods *= 2) {
+        if (double(periods) > budget) periods = long(budget);
+        if (periods < 2) periods = 2;
+        const std::string cmd = "tran " + formatNumber(period / ndiv) + " " + formatNumber(period * double(periods)) + " 0 " +
+                                formatNumber(period / ndiv) + " uic";
+        load();
+        bool ok;
+        { SpiceClock clock; ok = m_sim.run(cmd, err); }
+        if (!ok) throw RunFailure(explain(err));
+        const auto x = m_sim.scale();
+        const auto all = m_sim.allVectors();
+        diff = 0;
+        const double a = period * double(periods - 2), b = period * double(periods - 1);
+        for (const auto& [name, v] : all) {
+            if (name == "time" || name.find('#') != std::string::npos || v.size() != x.size()) continue;
+            for (long k = 0; k < long(ndiv); ++k) {
+                const double t = double(k) * period / ndiv;
+                auto at = [&](double tt) {
+                    size_t i = size_t(std::lower_bound(x.begin(), x.end(), tt) - x.begin());
+                    if (i == 0) return v.front();
+                    if (i >= x.size()) return v.back();
+                    const double s = x[i] - x[i - 1];
+                    return s > 0 ? v[i - 1] + (v[i] - v[i - 1]) * (tt - x[i - 1]) / s : v[i];
+                };
+                diff = std::max(diff, std::fabs(at(a + t) - at(b + t)));
+            }
+        }
+        if (diff < norm) {
+            // The last period on its own grid of ssw_ndiv steps.
+            std::vector<double> grid;
+            for (long k = 0; k <= long(ndiv); ++k) grid.push_back(b + period * double(k) / ndiv);
+            collect(p, perOutput, x, 0, x.size(), b, false, grid);
+            lastValues();
+            std::printf("progress: ssw converged after %ld periods\n", periods);
+            return;
+        }
+        if (double(periods) >= budget)
+            throw RunFailure("the periodic steady state did not converge within " + std::to_string(periods) +
+                             " periods (the last two periods differ by " + formatNumber(diff) + ", ssw_norm is " +
+                             formatNumber(norm) + ")");
+    }
+}
+
+void Engine::writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution)
+{
+    std::vector<std::string> vs, is;
+    for (const auto& [name, value] : solution) {
+        const std::string s = m_tr.solutionName(name);
+        if (s.empty()) continue;
+        (s[0] == 'v' ? vs : is).push_back(s + " " + formatNumber(value));
+    }
+    std::sort(vs.begin(), vs.end());
+    std::sort(is.begin(), is.end());
+    std::ofstream out(ob.fileName, std::ios::trunc | std::ios::binary);
+    for (const auto& l : vs) out << l << "\n";
+    for (const auto& l : is) out << l << "\n";
+    if (!out) throw RunFailure("the solution file " + ob.fileName + " cannot be written");
+}
+
+void Engine::runBlock(const BlockPlan& p)
+{
+    const SolveBlock& sb = *p.block;
+    std::printf("Solve block %d (%s)\n", p.number, sb.type.c_str());
+    std::fflush(stdout);
+    RunSettings base;
+    base.analysis = sb.type;
+    base.init = sb.initialSol;
+    if (sb.initialSol == "previous") {
+        base.solution = m_previous;
+        if (m_previous.empty()) base.init = "initialize";
+    } else if (sb.initialSol == "file") {
+        bool ok;
+        const std::string text = readFile(sb.initialFile, ok);
+        if (!ok) throw InputError(sb.line, "the initial solution file " + sb.initialFile + " cannot be read");
+        std::istringstream in(text);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) {
+            ++n;
+            const auto tok = splitBlanks(line);
+            if (tok.empty()) continue;
+            double v;
+            if (tok.size() != 3 || !parseNumber(tok[2], v))
+                throw InputError(sb.line, sb.initialFile + " line " + std::to_string(n) + " is not a solution line");
+            const std::string vec = m_tr.vectorOfSolutionName(tok[0], tok[1]);
+            if (!vec.empty()) base.solution[vec] = v;
+        }
+    }
+    for (const auto& sp : sb.setParms) {
+        if (sp.target == "glbl") base.globals[sp.param] = sp.value;
+        else base.params[{sp.target, sp.param}] = sp.value;
+    }
+    std::vector<std::vector<RunData>> perOutput(sb.outputs.size());
+    std::map<std::string, double> solution;
+    // Every combination of the sweeps, the first sweep outermost.
+    std::function<void(size_t, RunSettings)> sweep = [&](size_t level, RunSettings rs) {
+        if (level == p.sweepPoints.size()) {
+            analyse(p, rs, perOutput, solution);
+            return;
+        }
+        for (const auto& [target, value] : p.sweepPoints[level]) {
+            RunSettings next = rs;
+            if (target.first == "glbl") next.globals[target.second] = value;
+            else next.params[target] = value;
+            std::printf("progress: %s_of_%s=%s\n", target.second.c_str(), target.first.c_str(), value.c_str());
+            sweep(level + 1, next);
+        }
+    };
+    sweep(0, base);
+    for (size_t o = 0; o < sb.outputs.size(); ++o) {
+        const OutputBlock& ob = sb.outputs[o];
+        if (!ob.variables.empty() && ob.variables.back() == "solution") writeSolution(ob, solution);
+        else writeOutputFile(".", ob, sb.type, perOutput[o]);
+    }
+    if (sb.type != "ac" && !solution.empty()) m_previous = solution;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: runtrvcpp_fixed <input file> [--netlist]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (argc < 2) return usage();
+    std::string input = argv[1];
+    bool printNetlist = argc > 2 && std::strcmp(argv[2], "--netlist") == 0;
+    if (argc > 2 && !printNetlist) return usage();
+    const std::string base = dataDir(argv[0]);
+    // Output and data files of the run lie beside the input.
+    const size_t slash = input.rfind('/');
+    if (slash != std::string::npos) {
+        if (chdir(input.substr(0, slash + 1).c_str()) != 0) {
+            std::fprintf(stderr, "error: the folder of %s cannot be entered\n", input.c_str());
+            return 2;
+        }
+        input = input.substr(slash + 1);
+    }
+    ElementLibrary lib;
+    TranslationTable table;
+    try {
+        lib.loadDirectory(base + "/elements");
+        bool ok;
+        const std::string t = readFile(base + "/engine/translations.tbl", ok);
+        if (!ok) throw InputError(0, "the translation table " + base + "/engine/translations.tbl cannot be read");
+        table.parse(t);
+    } catch (const InputError& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    bool ok;
+    const std::string text = readFile(input, ok);
+    if (!ok) {
+        std::fprintf(stderr, "error: the input file %s cannot be read\n", input.c_str());
+        return 2;
+    }
+    try {
+        InputDeck deck = parseInputDeck(text);
+        Translator tr(deck, lib, table);
+        Simulator sim;
+        Engine engine(deck, tr, sim);
+        std::vector<BlockPlan> plans;
+        for (size_t i = 0; i < deck.blocks.size(); ++i) plans.push_back(engine.plan(deck.blocks[i], int(i + 1)));
+        for (size_t i = 0; i < plans.size(); ++i) {
+            for (const auto& ob : deck.blocks[i].outputs)
+                if (!ob.variables.empty() && ob.variables.back() == "solution") plans[i].keepSolution = true;
+            for (size_t j = i + 1; j < plans.size(); ++j)
+                if (deck.blocks[j].initialSol == "previous") plans[i].keepSolution = true;
+        }
+        for (const auto& n : deck.notes) std::printf("note: %s\n", n.c_str());
+        if (printNetlist) {
+            RunSettings rs;
+            if (!deck.blocks.empty()) rs.analysis = deck.blocks.front().type;
+            for (const auto& l : tr.netlist(rs)) std::printf("%s\n", l.c_str());
+            return 0;
+        }
+        std::string err;
+        bool started_ok;
+        { SpiceClock clock; started_ok = sim.start(err); }
+        if (!started_ok) {
+            std::fprintf(stderr, "error: %s\n", err.c_str());
+            return 1;
+        }
+        std::printf("Circuit: %zu elements, %zu solve blocks\n", deck.elements.size(), deck.blocks.size());
+        for (const auto& p : plans) engine.runBlock(p);
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("timing: %.3f s in all, %.3f s in ngspice, %.3f s reading, translating and writing\n", total,
+                    g_spiceSeconds, total - g_spiceSeconds);
+        std::printf("%s\n", kMarker);
+        std::fflush(stdout);
+        return 0;
+    } catch (const InputError& e) {
+        if (e.line > 0) std::fprintf(stderr, "%s:%d: error: %s\n", input.c_str(), e.line, e.what());
+        else std::fprintf(stderr, "%s: error: %s\n", input.c_str(), e.what());
+        return 2;
+    } catch (const RunFailure& e) {
+        const std::string why = e.what();
+        std::fprintf(stderr, "error: the simulation failed: %s\n", why.c_str());
+        return 3;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 3;
+    }
+}

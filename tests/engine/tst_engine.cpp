@@ -1,0 +1,452 @@
+// The solver engine on hand-written solver input files: analytic answers, ngspice run
+// directly on equivalent decks, digital waveforms, sweeps, bad input, every element.
+#include "EngineRun.h"
+
+#include "ElementLibrary.h"
+#include "EngineText.h"
+#include "InputDeck.h"
+#include "Translator.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+double at(const QVector<QVector<double>>& rows, double t, int col)
+{
+    // The last row at or before t (digital levels hold between points).
+    double v = 0;
+    for (const auto& r : rows)
+        if (!r.isEmpty() && r[0] <= t) v = r[col];
+    return v;
+}
+
+// A solver input file of a header, circuit lines and one solve block.
+QByteArray deck(const QByteArray& globals, const QByteArray& circuit, const QByteArray& block)
+{
+    return "# Header\ntitle: t\n" + globals + "\n# CircuitBlock\nbegin_circuit\n" + circuit +
+           "end_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n" + block + "end_solve\n\nend_cf\n\n";
+}
+
+QByteArray output(const QByteArray& settings, const QByteArray& variables)
+{
+    return "  begin_output\n    filename=out.dat limit_lines=100000 append=no " + settings + "\n    variables: " + variables +
+           "\n  end_output\n";
+}
+
+bool hasNgspice() { return !QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(); }
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(QFile::exists(enginePath()), qPrintable(enginePath())); }
+
+    void readerJoinsLines_data();
+    void readerJoinsLines();
+    void rcLowpass();
+    void matchesNgspiceDirect_data();
+    void matchesNgspiceDirect();
+    void thermalRc();
+    void digitalWaveforms();
+    void sweepRunsAndAppend();
+    void initialSolutions();
+    void modelsSelectParameters_data();
+    void modelsSelectParameters();
+    void periodicAndSpectra();
+    void inputChecks_data();
+    void inputChecks();
+    void everyElement_data();
+    void everyElement();
+};
+
+void TestEngine::readerJoinsLines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected"); // logical lines joined by '|', or the error text
+    QTest::newRow("continuation at depth 2") << QByteArray("begin_solve\n  begin_output\n    variables: a b\n+     c d\n  end_output\nend_solve\nend_cf\n")
+                                            << QByteArray("begin_solve|begin_output|variables: a b c d|end_output|end_solve|end_cf");
+    QTest::newRow("continuation at depth 0") << QByteArray("title: a long\n+ title\nend_cf\n") << QByteArray("title: a long title|end_cf");
+    QTest::newRow("continuation in a model text") << QByteArray("begin_circuit\n  emodel m\n  + type=diode\nend_circuit\nend_cf\n")
+                                                << QByteArray("begin_circuit|emodel m type=diode|end_circuit|end_cf");
+    QTest::newRow("comments and their continuations") << QByteArray("# Header\n# SubCircuit: amp1 (amp.subckt) \n#  more\n\ntitle: t\nend_cf\n")
+                                                     << QByteArray("title: t|end_cf");
+    QTest::newRow("crlf and reading stops at end_cf") << QByteArray("title: t\r\nend_cf\r\ngarbage\n") << QByteArray("title: t|end_cf");
+    QTest::newRow("truncated") << QByteArray("title: t\nbegin_circuit\n") << QByteArray("truncated");
+    QTest::newRow("continuation first") << QByteArray("+ x\nend_cf\n") << QByteArray("continuation line follows no line");
+}
+
+void TestEngine::readerJoinsLines()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    try {
+        QStringList got;
+        for (const auto& l : trv::logicalLines(text.toStdString())) got << QString::fromStdString(l.text);
+        QCOMPARE(got.join('|').toLatin1(), expected);
+    } catch (const trv::InputError& e) {
+        QVERIFY2(QByteArray(e.what()).contains(expected), e.what());
+    }
+}
+
+void TestEngine::rcLowpass()
+{
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), fixture("rc_lowpass.in"));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.trimmed().endsWith("TARVEL: Program completed"));
+    // DC: no X column, exactly one line: the capacitor is charged, no current flows.
+    const auto dc = readRows(dir.path() + "/dc.dat");
+    QCOMPARE(dc.size(), 1);
+    QCOMPARE(dc[0].size(), 2);
+    QVERIFY(std::fabs(dc[0][0] - 1.0) < 1e-3);
+    QVERIFY(std::fabs(dc[0][1]) < 1e-9);
+    // AC: frequency, phase, magnitude of 1/(1 + jwRC).
+    const double tau = 1e-3;
+    const auto ac = readRows(dir.path() + "/ac.dat");
+    QCOMPARE(ac.size(), 9);
+    for (const auto& row : ac) {
+        QCOMPARE(row.size(), 3);
+        const double w = 2 * M_PI * row[0] * tau;
+        const double mag = 1 / std::sqrt(1 + w * w), phase = -std::atan(w) * 180 / M_PI;
+        QVERIFY2(std::fabs(row[2] - mag) <= 1e-3 * mag, qPrintable(QString::number(row[0])));
+        QVERIFY2(std::fabs(row[1] - phase) <= 1e-3 * std::fabs(phase), qPrintable(QString::number(row[0])));
+    }
+    // Transient from the start-up values: the step response 1 - exp(-t/tau).
+    const auto tr = readRows(dir.path() + "/tr.dat");
+    QVERIFY(tr.size() > 100);
+    QVERIFY(std::fabs(tr.last()[0] - 5e-3) < 1e-12);
+    for (const auto& row : tr) {
+        QCOMPARE(row.size(), 3);
+        const double v = 1 - std::exp(-row[0] / tau);
+        QVERIFY2(std::fabs(row[1] - v) <= 1e-3 * v + 1e-9, qPrintable(QString::number(row[0])));
+    }
+}
+
+void TestEngine::matchesNgspiceDirect_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("half-wave rectifier") << "halfwave" << "hw.dat";
+    QTest::newRow("RLC step") << "rlc" << "rlc.dat";
+}
+
+void TestEngine::matchesNgspiceDirect()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, output);
+    if (!hasNgspice()) QSKIP("ngspice is not installed");
+    QTemporaryDir dir;
+    QCOMPARE(runEngine(dir.path(), fixture(name + ".in")).exitCode, 0);
+    QFile deck(dir.path() + "/ref.cir");
+    QVERIFY(deck.open(QIODevice::WriteOnly));
+    deck.write(fixture(name + ".cir"));
+    deck.close();
+    runProgram(QStringLiteral("ngspice"), {"-b", "ref.cir"}, dir.path());
+    const auto ours = readRows(dir.path() + "/" + output);
+    const auto ref = readRows(dir.path() + "/ref.dat");
+    QVERIFY(ours.size() > 100);
+    QCOMPARE(ours.size(), ref.size());
+    for (int c = 0; c < ours[0].size(); ++c) {
+        double peak = 0;
+        for (const auto& r : ref) peak = std::max(peak, std::fabs(r[c]));
+        for (int i = 0; i < ours.size(); ++i)
+            QVERIFY2(std::fabs(ours[i][c] - ref[i][c]) <= 1e-9 * std::max(std::fabs(ref[i][c]), 1e-3 * peak),
+                     qPrintable(QString("row %1 column %2: %3 vs %4").arg(i).arg(c).arg(ours[i][c], 0, 'g', 15).arg(ref[i][c], 0, 'g', 15)));
+    }
+}
+
+void TestEngine::thermalRc()
+{
+    // 2 W into 5 K/W to a 25 degC ambient, 0.1 J/K starting at 25 degC.
+    QTemporaryDir dir;
+    QCOMPARE(runEngine(dir.path(), fixture("thermal_rc.in")).exitCode, 0);
+    const auto dc = readRows(dir.path() + "/th_dc.dat");
+    QCOMPARE(dc.size(), 1);
+    QVERIFY(std::fabs(dc[0][0] - 35) < 1e-6);
+    QVERIFY(std::fabs(dc[0][1] - 2) < 1e-6);
+    const auto tr = readRows(dir.path() + "/th_tr.dat");
+    QVERIFY(tr.size() > 100);
+    for (const auto& row : tr) {
+        const double v = 25 + 10 * (1 - std::exp(-row[0] / 0.5));
+        QVERIFY2(std::fabs(row[1] - v) <= 1e-3 * v, qPrintable(QString::number(row[0])));
+    }
+}
+
+void TestEngine::digitalWaveforms()
+{
+    // A 1 ms clock through two inverters and an AND with constant 1, and a counter.
+    QTemporaryDir dir;
+    QCOMPARE(runEngine(dir.path(), fixture("digital.in")).exitCode, 0);
+    const auto rows = readRows(dir.path() + "/dig.dat");
+    QVERIFY(rows.size() > 40);
+    for (int k = 0; k < 20; ++k) {
+        const double high = k * 1e-3 + 0.25e-3, low = k * 1e-3 + 0.75e-3;
+        QCOMPARE(at(rows, high, 1), 1.0);
+        QCOMPARE(at(rows, high, 2), 0.0);
+        QCOMPARE(at(rows, high, 3), 1.0);
+        QCOMPARE(at(rows, high, 4), 1.0);
+        QCOMPARE(at(rows, low, 1), 0.0);
+        QCOMPARE(at(rows, low, 2), 1.0);
+        QCOMPARE(at(rows, low, 4), 0.0);
+        // Every rising edge counts, the first at t = 0; the count wraps at 16.
+        QCOMPARE(at(rows, low, 5), double((k + 1) % 16));
+    }
+}
+
+void TestEngine::sweepRunsAndAppend()
+{
+    QTemporaryDir dir;
+    QByteArray in = fixture("dc_sweep.in");
+    QCOMPARE(runEngine(dir.path(), in).exitCode, 0);
+    QFile f(dir.path() + "/sweep.dat");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("0.5 0.0005\n\n1 0.001\n\n1.5 0.0015\n\n2 0.002\n\n2.5 0.0025\n"));
+    f.close();
+    // Appending separates the runs of the second engine run by a blank line too;
+    // limit_lines counts the data lines of one writing.
+    in.replace("append=no", "append=yes").replace("limit_lines=100000", "limit_lines=2");
+    QCOMPARE(runEngine(dir.path(), in).exitCode, 0);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("0.5 0.0005\n\n1 0.001\n\n1.5 0.0015\n\n2 0.002\n\n2.5 0.0025\n\n0.5 0.0005\n\n1 0.001\n\n"));
+}
+
+void TestEngine::initialSolutions()
+{
+    // Block 1 saves the charged state; block 2 (source at 0) starts from that file and
+    // discharges; block 3 goes on from block 2's end.
+    QByteArray in = fixture("rc_lowpass.in");
+    const int solve = in.indexOf("# Solve Blocks");
+    in.truncate(solve);
+    in += "# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n  solve_type=dc\n  begin_output\n"
+          "    filename=state.sol limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+          "    variables: solution\n  end_output\nend_solve\n\n# Solve Block 2\n# \nbegin_solve\n  solve_type=trns\n"
+          "  method: t_end=tau\n  method: delt_max=dt\n  set_parm v_of_vin=0\n  initial_sol file filename=state.sol\n"
+          "  begin_output\n    filename=down.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+          "    variables: vout\n  end_output\nend_solve\n\n# Solve Block 3\n# \nbegin_solve\n  solve_type=trns\n"
+          "  method: t_end=tau\n  method: delt_max=dt\n  set_parm v_of_vin=0\n  initial_sol previous\n  begin_output\n"
+          "    filename=down2.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+          "    variables: vout\n  end_output\nend_solve\n\nend_cf\n\n";
+    in.replace("greal dt=10u", "greal dt=10u\ngreal tau=1m");
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile sol(dir.path() + "/state.sol");
+    QVERIFY(sol.open(QIODevice::ReadOnly));
+    const QByteArray solText = sol.readAll();
+    QVERIFY2(solText.contains("v Out 1\n") && solText.contains("v in 1\n"), solText.constData());
+    const auto down = readRows(dir.path() + "/down.dat");
+    QVERIFY(std::fabs(down.last()[1] - std::exp(-1.0)) < 1e-3);
+    const auto down2 = readRows(dir.path() + "/down2.dat");
+    QVERIFY(std::fabs(down2.last()[1] - std::exp(-2.0)) < 1e-3);
+}
+
+void TestEngine::modelsSelectParameters_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<double>("vmid"); // divider of R1 = 1k and R2 at 1 V; < 0: an error
+    QTest::newRow("library default") << QByteArray() << QByteArray("name=R2") << 0.5;
+    QTest::newRow("model selected") << QByteArray("emodel r3k type=resistor r=3k") << QByteArray("name=R2 model=r3k") << 0.75;
+    QTest::newRow("line over model") << QByteArray("emodel r3k type=resistor r=3k") << QByteArray("name=R2 model=r3k r=1k") << 0.5;
+    QTest::newRow("model continued") << QByteArray("emodel r3k type=resistor\n+ r=3k") << QByteArray("name=R2 model=r3k") << 0.75;
+    QTest::newRow("model of another type") << QByteArray("emodel d type=diode is=1n") << QByteArray("name=R2 model=d") << -1.0;
+    QTest::newRow("unknown model") << QByteArray() << QByteArray("name=R2 model=none") << -1.0;
+}
+
+void TestEngine::modelsSelectParameters()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, element);
+    QFETCH(double, vmid);
+    QByteArray in = fixture("dc_sweep.in");
+    in.replace("  vary_parm v_of_Vin from 1 to 5 type=linear n_points=5\n", "");
+    in.replace("begin_circuit\n", "begin_circuit\n" + model + "\n");
+    in.replace("name=R2", element);
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    if (vmid < 0) {
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("model"), qPrintable(r.err));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const auto rows = readRows(dir.path() + "/sweep.dat");
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(std::fabs(rows[0][0] - vmid) < 1e-9);
+}
+
+void TestEngine::periodicAndSpectra()
+{
+    // A 50 Hz sine into an RC of 1 ms.
+    const QByteArray circuit = "  eelement type=vsrc_sin name=V p=in n=g\n  eelement type=resistor name=R p=in n=o\n"
+                               "  eelement type=capacitor name=C p=o n=g v0=2\n  refnode=g\n  outvar: vo=nodev_of_o\n";
+    const QByteArray globals = "greal f=50\ngreal tiny=1e-15\ngreal four=4\ngreal t5=100m\ngreal dt=20u\n";
+    const double gain = 1 / std::sqrt(1 + std::pow(2 * M_PI * 50 * 1e-3, 2));
+    QTemporaryDir dir;
+    // ssw: the last period, its time from 0 to the period.
+    EngineResult r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=ssw\n  method: ssw_frequency=f\n" +
+                                                              output("fourier=no output_hz=yes nyquist=no", "vo")));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    auto rows = readRows(dir.path() + "/out.dat");
+    QVERIFY(rows.size() > 50);
+    double peak = 0;
+    for (const auto& row : rows) peak = std::max(peak, std::fabs(row[1]));
+    QVERIFY(std::fabs(rows.first()[0]) < 1e-6 && std::fabs(rows.last()[0] - 0.02) < 1e-9);
+    QVERIFY2(std::fabs(peak - gain) < 5e-3, qPrintable(QString::number(peak)));
+    // ssw that cannot converge within its budget.
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=ssw\n  method: ssw_frequency=f\n  method: ssw_norm=tiny\n"
+                                                    "  method: ssw_itmax_newton=four\n" +
+                                                    output("fourier=no output_hz=yes nyquist=no", "vo")));
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("did not converge within 4 periods"), qPrintable(r.err));
+    // Fourier lines of a transient: the fundamental of the steady part, no other harmonics.
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=trns\n  method: t_end=t5\n  method: delt_max=dt\n" +
+                                                    output("fourier=yes output_hz=yes nyquist=no\n    control: out_tstart=0.06 out_tend=0.1 n_fourier=3", "vo")));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    rows = readRows(dir.path() + "/out.dat");
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[2][0], 2.0);
+    QVERIFY2(std::fabs(rows[2][1] - gain) < 5e-3, qPrintable(QString::number(rows[2][1])));
+    QVERIFY(std::fabs(rows[1][1]) < 5e-3 && std::fabs(rows[3][1]) < 5e-3);
+    // Start-up: the capacitor held at its start-up value, set_stparm over the library's.
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=startup\n  set_stparm v0_of_C=3\n" +
+                                                    output("fourier=no output_hz=yes nyquist=no", "vo")));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    rows = readRows(dir.path() + "/out.dat");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].size(), 1);
+    QVERIFY(std::fabs(rows[0][0] - 3) < 1e-9);
+}
+
+void TestEngine::inputChecks_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown element") << QByteArray("type=resistor name=R$1") << QByteArray("type=frobnicator name=R$1") << 2
+                                     << "tmp.in:10: error: unknown element type frobnicator";
+    QTest::newRow("path in a file name") << QByteArray("filename=dc.dat") << QByteArray("filename=../dc.dat") << 2
+                                         << "must be a plain file name";
+    QTest::newRow("undefined global") << QByteArray("method: t_end=tend") << QByteArray("method: t_end=tstop") << 2
+                                      << "undefined global \"tstop\"";
+    QTest::newRow("floating node") << QByteArray("  refnode=")
+                                   << QByteArray("  eelement type=capacitor name=Ca p=Out n=fl$1\n"
+                                                 "  eelement type=capacitor name=Cb p=fl$1 n=gnd$0\n  refnode=")
+                                   << 3 << "floating node fl$1";
+    QTest::newRow("truncated file") << QByteArray("end_cf") << QByteArray("") << 2 << "truncated";
+    QTest::newRow("global twice") << QByteArray("greal dt=10u") << QByteArray("greal dt=10u\ngreal tend=6m") << 2
+                                  << "greal tend=5m (line 3) and greal tend=6m";
+    QTest::newRow("degenerate output variable") << QByteArray("outvar: ir=i_of_R$1") << QByteArray("outvar: ir=i_of_") << 2
+                                                << "degenerate form";
+    QTest::newRow("unknown output entry") << QByteArray("variables: vout ir") << QByteArray("variables: vout nothere") << 2
+                                          << "nothere is not defined";
+    QTest::newRow("subcircuit reference") << QByteArray("  refnode=gnd$0")
+                                          << QByteArray("# SubCircuit: sub1 (sub.subckt) \n"
+                                                        "  eelement type=resistor name=Rs p=Out n=sgnd\n  refnode=sgnd\n  refnode=gnd$0")
+                                          << 0 << "";
+    QTest::newRow("bad number") << QByteArray("type=capacitor name=C$1") << QByteArray("type=capacitor name=C$1 c=1x") << 2
+                                << "undefined global \"1x\"";
+}
+
+void TestEngine::inputChecks()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QByteArray in = fixture("rc_lowpass.in");
+    QVERIFY(in.contains(from));
+    in.replace(from, to);
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.out.contains("TARVEL: Program completed"), exitCode == 0);
+}
+
+// Every element that writes a line, alone in a small circuit that drives its inputs.
+void TestEngine::everyElement_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    trv::ElementLibrary lib;
+    lib.loadDirectory(TARVEL_SOURCE_DIR "/data/elements");
+    int count = 0;
+    for (const auto& [key, e] : lib.entries()) {
+        if (e.name == "ground" || e.name == "e_ground" || e.name == "assign_power" || e.name.rfind("connector_", 0) == 0) continue;
+        QTest::newRow(key.c_str()) << QString::fromStdString(e.type) << QString::fromStdString(e.name);
+        ++count;
+    }
+    qInfo("elements that write a line: %d", count);
+}
+
+void TestEngine::everyElement()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    trv::ElementLibrary lib;
+    lib.loadDirectory(TARVEL_SOURCE_DIR "/data/elements");
+    const trv::LibEntry* e = lib.find(type.toStdString(), name.toStdString());
+    QVERIFY(e);
+    const QString prefix = type == "gme" ? "gm" : type.left(1);
+    const QStringList outputs = {"out", "q", "qn", "q0", "q1", "q2", "q3", "b0", "b1", "b2", "b3"};
+    QStringList lines, props;
+    bool clock = false, gdrv = false, xdrv = false, power = false;
+    for (const auto& t : e->terminals) {
+        const QString tn = QString::fromStdString(t.name);
+        const bool output = outputs.contains(tn) || (name == "vprobe_x" && tn == "x");
+        QString node;
+        switch (t.kind) {
+        case 'e': node = "e_" + tn; lines << QString("eelement type=resistor name=R_%1 p=%2 n=gnd").arg(tn, node); break;
+        case 't': node = "t_" + tn; lines << QString("telement type=thermal_resistance name=Rth_%1 t1=%2 t2=gnd").arg(tn, node); break;
+        case 'p': node = "p_" + tn; power = true; break;
+        case 'd': node = output ? "d_" + tn : "dclk"; clock |= !output; break;
+        case 'g': node = output ? "g_" + tn : "gdrv"; gdrv |= !output; break;
+        case 'x': node = output ? "x_" + tn : "xdrv"; xdrv |= !output; break;
+        case 'b':
+            node = "Rb";
+            lines << "eelement type=vsrc_dc name=Vb p=e_b n=gnd" << "eelement type=resistor name=Rb p=e_b n=gnd";
+            break;
+        }
+        props << tn + "=" + (t.kind == 'p' ? "p_" + tn : node);
+    }
+    if (clock) lines << "delement type=clock name=DRV out=dclk";
+    if (gdrv) lines << "gelement type=gconst name=GDRV out=gdrv value=0.5";
+    if (xdrv) lines << "xelement type=xconst name=XDRV out=xdrv value=0.5";
+    if (power) lines << "eelement type=vsrc_dc name=Vpw p=e_pw n=gnd" << "eelement type=resistor name=Rpw p=e_pw n=gnd";
+    lines << QString("%1element type=%2 name=DUT %3").arg(prefix, name, props.join(' '));
+    lines << "refnode=gnd";
+    for (const auto& t : e->terminals)
+        if (t.kind == 'p') lines << QString("assign_power p_%1=power_of_Rpw").arg(QString::fromStdString(t.name));
+    const bool ac = e->outvars.empty();
+    QStringList vars;
+    for (const auto& k : ac ? e->outvarsAc : e->outvars) {
+        const QString kn = QString::fromStdString(k);
+        lines << QString("outvar: o_%1=%1_of_DUT").arg(kn);
+        vars << (ac ? "mag_of_o_" + kn : "o_" + kn);
+    }
+    QVERIFY(!vars.isEmpty());
+    QByteArray in = "# Header\ntitle: one element\ngreal tend=1m\n\n# CircuitBlock\nbegin_circuit\n";
+    for (const auto& l : lines) in += "  " + l.toLatin1() + "\n";
+    in += "end_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n";
+    in += ac ? "  solve_type=ac\n  set_freq 1k\n" : "  solve_type=trns\n  method: t_end=tend\n";
+    in += "  begin_output\n    filename=out.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+          "    variables: " + vars.join(' ').toLatin1() + "\n  end_output\nend_solve\n\nend_cf\n\n";
+    QTemporaryDir dir;
+    QFile pwl(dir.path() + "/pwl.txt");
+    QVERIFY(pwl.open(QIODevice::WriteOnly));
+    pwl.write("0 0\n0.5m 1\n1m 0\n");
+    pwl.close();
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err + "\n" + QString::fromLatin1(in)));
+    const auto rows = readRows(dir.path() + "/out.dat");
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows[0].size(), 1 + vars.size());
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
