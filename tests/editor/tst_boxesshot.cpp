@@ -42,8 +42,8 @@ private slots:
         QVERIFY(ground && b.solver->makeConnection(b.terminal(r, "n"), ground));
         r->containerObject()->setProperty("Caption", QStringLiteral("RLOAD"));
 
-        // The resistor's caption and display property, from its menu.
-        for (const char* entry : {"Add default property text boxes", "Add Caption"}) {
+        // The resistor's caption, then its display property: the second entry stacks both.
+        for (const char* entry : {"Add Caption", "Add default property text boxes"}) {
             BoxTestSupport::Responder answers;
             answers.menus << BoxTestSupport::choose(QLatin1String(entry));
             QGraphicsSceneContextMenuEvent e(QEvent::GraphicsSceneContextMenu);
