@@ -164,6 +164,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
 
 CCircuitEditor::~CCircuitEditor()
 {
+    destroyBoxes();
     if (d->circuitSolver && d->circuitSolver->circuit())
         disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
     // The items go before the scene may outlive the canvas (it belongs to the parent);
@@ -743,6 +744,11 @@ void CCircuitEditor::setTextBoxDefaultSize(int width, int height)
     d->textBoxDefaultHeight = height;
 }
 
+QSizeF CCircuitEditor::textBoxDefaultSize() const
+{
+    return QSizeF(d->textBoxDefaultWidth, d->textBoxDefaultHeight);
+}
+
 void CCircuitEditor::setGridShown(bool shown)
 {
     d->gridShown = shown;
@@ -1030,6 +1036,7 @@ void CCircuitEditor::clearEditor()
     if (ICircuit* c = circuit())
         if (!still)
             c->clearCircuit();
+    clearTextBoxes();
     d->removeAllItems();
 }
 
