@@ -53,6 +53,8 @@ class Session:
         self.log_file = os.path.join(self.work, "program.log")
         self.tmp = os.path.join(self.work, "tmp")
         self.home = os.path.join(self.work, "home")
+        self.install_dir = os.path.join(self.work, "install")
+        self.runtime = os.path.join(self.work, "runtime")
         self.xvfb = None
         self.process = None
         self.input = None
@@ -66,14 +68,25 @@ class Session:
         self.stop()
         return False
 
-    def start(self, args=(), env=None):
-        """Starts Xvfb and the program on it (arguments `args`, extra environment `env`)."""
+    def start(self, args=(), env=None, private_install=False):
+        """Starts Xvfb and the program on it (arguments `args`, extra environment `env`).
+        With `private_install` the program runs from `install_dir` (a copy of the
+        program beside links to the staged folders), so that what it writes into its
+        own folder (Output) stays in the work folder."""
+        stage = os.path.dirname(self.program)
         if not os.access(self.program, os.X_OK):
             raise Failure("no %s: build first" % self.program)
         if os.path.isdir(self.work):
             shutil.rmtree(self.work)
-        for folder in (self.work, self.tmp, self.home):
-            os.makedirs(folder)
+        for folder in (self.work, self.tmp, self.home, self.runtime):
+            os.makedirs(folder, mode=0o700)
+        program = self.program
+        if private_install:
+            os.makedirs(self.install_dir)
+            for name in os.listdir(stage):
+                if name not in ("TarvelGUI", "Output"):
+                    os.symlink(os.path.join(stage, name), os.path.join(self.install_dir, name))
+            program = shutil.copy2(self.program, self.install_dir)
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen,
                                       "-nolisten", "tcp"], pass_fds=(write,),
@@ -89,11 +102,11 @@ class Session:
         width, height = self.screen.split("x")[:2]
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", TARVEL_WIDGET_MAP=self.map_file,
                            TMPDIR=self.tmp, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                           XDG_RUNTIME_DIR=self.tmp, QT_LOGGING_RULES="qt.qpa.*=false")
+                           XDG_RUNTIME_DIR=self.runtime, QT_LOGGING_RULES="qt.qpa.*=false")
         environment.update(env or {})
         self.log = open(self.log_file, "w")
         # No window manager here to maximise the window: give it the whole screen.
-        self.process = subprocess.Popen([self.program, *args, "-qwindowgeometry",
+        self.process = subprocess.Popen([program, *args, "-qwindowgeometry",
                                          "%sx%s+0+0" % (width, height)],
                                         env=environment, stdout=self.log, stderr=subprocess.STDOUT)
 
