@@ -59,6 +59,7 @@ class Session:
         self.process = None
         self.input = None
         self.display = None
+        self.log = None
 
     # -- life cycle ---------------------------------------------------------
     def __enter__(self):
@@ -135,7 +136,7 @@ class Session:
         if self.xvfb and self.xvfb.poll() is None:
             self.xvfb.terminate()
             self.xvfb.wait()
-        if getattr(self, "log", None):
+        if self.log:
             self.log.close()
             self.log = None
 
