@@ -1,47 +1,15 @@
 // The solve block editor's reader of clipboard text: any text pastes as a block or
 // a statement without a crash, and a pasted block copies and pastes again the same.
-#include "CQObjectLoadSave.h"
-#include "CSolveBlockEditor.h"
-#include "CSolveBlockStatementFactory.h"
-#include "CSolveBlockStatementFactoryExplorer.h"
 #include "CSolveBlockWidget.h"
-#include "CXmlUtils.h"
-#include "FuzzSupport.h"
+#include "SolveBlockFuzzEditor.h"
 
 #include <QCoreApplication>
 
-namespace
-{
-struct Editor
-{
-    CSolveBlockStatementFactory factory;
-    CSolveBlockStatementFactoryExplorer palette;
-    CXmlUtils xml;
-    CQObjectLoadSave loadSave;
-    CSolveBlockEditor editor;
-    Editor()
-    {
-        palette.addFactory(&factory);
-        editor.setStatementFactoryExplorer(&palette);
-        editor.setXmlUtils(&xml);
-        editor.setQObjectLoadSave(&loadSave);
-    }
-    CSolveBlockWidgetContainer* container() { return qobject_cast<CSolveBlockWidgetContainer*>(editor.widget()); }
-};
-
-Editor* theEditor()
-{
-    FuzzSupport::app();
-    static Editor* editor = new Editor;
-    return editor;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Editor* e = theEditor();
+    SolveBlockFuzzEditor* e = SolveBlockFuzzEditor::instance();
     const QString text = QString::fromUtf8(FuzzSupport::bytes(data, size));
-    CSolveBlockWidgetContainer* container = e->container();
+    auto* container = qobject_cast<CSolveBlockWidgetContainer*>(e->editor.widget());
 
     if (CSolveBlockWidget* block = container->pasteSolveBlockText(text)) {
         if (container->activeSolveBlockWidget() != block)
