@@ -405,10 +405,8 @@ void CSolveBlockWidget::mouseMoveEvent(QMouseEvent* event)
     ISolveBlockStatement* t = statementAt(event->pos());
     if (t == d->movingStatement)
         return;
-    const ISolveBlockStatement* last = d->statements.last();
-    const int bottom = d->rowRects.contains(const_cast<ISolveBlockStatement*>(last))
-                           ? d->rowRects.value(const_cast<ISolveBlockStatement*>(last)).bottom()
-                           : -1;
+    ISolveBlockStatement* last = d->statements.last();
+    const int bottom = d->rowRects.contains(last) ? d->rowRects.value(last).bottom() : -1;
     QList<ISolveBlockStatement*> others = d->statements;
     others.removeOne(d->movingStatement);
     int position;
