@@ -13,18 +13,23 @@ void CMandatoryStatements::read(const QString& path)
     if (path == m_path)
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    if (file.open(QIODevice::ReadOnly))
+        readContent(file.readAll(), path);
+}
+
+bool CMandatoryStatements::readContent(const QByteArray& content, const QString& path)
+{
     QDomDocument document;
     QString message;
     int line = 0, column = 0;
-    if (!document.setContent(&file, false, &message, &line, &column)) {
+    if (!document.setContent(content, false, &message, &line, &column)) {
         qWarning("Error processing mandatory statements: %s",
                  qPrintable(QStringLiteral("%1 at row %2 and column %3").arg(message).arg(line).arg(column)));
-        return;
+        return false;
     }
     m_path = path;
     m_document = document;
+    return true;
 }
 
 QString CMandatoryStatements::path() const { return m_path; }

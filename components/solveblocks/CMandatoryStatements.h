@@ -15,6 +15,8 @@ public:
     // Reads the file. A file that cannot be opened changes nothing; one that is not
     // well-formed logs a warning and changes nothing either.
     void read(const QString& path);
+    // The same for a file's content read from path.
+    bool readContent(const QByteArray& content, const QString& path);
     // The path last read successfully.
     QString path() const;
 
