@@ -1,5 +1,28 @@
 # Helpers shared by every part of the build.
 
+# The sanitizer tree (test.sh builds it into build-asan/ with clang):
+#   TARVEL_SANITIZE=ON  every target with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                       every test with the sanitizer options below;
+#   TARVEL_FUZZ=ON      fuzz targets link libFuzzer and CTest fuzzes each for a while.
+option(TARVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TARVEL_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
+set(TARVEL_FUZZ_SECONDS 20 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
+set(TARVEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../scripts/lsan-suppressions.txt)
+set(TARVEL_TEST_ENV "QT_QPA_PLATFORM=offscreen")
+if(TARVEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # Benchmarks skip themselves (their sizes mean nothing under the sanitizers).
+  list(APPEND TARVEL_TEST_ENV
+    "TARVEL_SANITIZED=1"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:allocator_may_return_null=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${TARVEL_LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0")
+endif()
+if(TARVEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # tarvel_add_plugin(NAME <n> SOURCES ... [PLUGIN_SOURCES ...] [LIBS ...])
 # Builds the component sources once as the object library <n>_obj, which tests
 # link directly, and the loadable module lib<n>.so in the staged plugins/ folder.
@@ -29,9 +52,17 @@ function(tarvel_add_test)
     TARVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testbin)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(timeout 120)
+  if(TARVEL_SANITIZE)
+    set(timeout 600)
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-    TIMEOUT 120)
+    ENVIRONMENT "${TARVEL_TEST_ENV};QT_LOGGING_RULES=qt.qpa.*=false"
+    TIMEOUT ${timeout})
+  # Benchmarks time themselves: never beside other tests.
+  if(T_NAME MATCHES "bench")
+    set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE LABELS bench)
+  endif()
 endfunction()
 
 # tarvel_stage_data(<source dir or file> <destination below data/>)
@@ -44,8 +75,9 @@ endfunction()
 
 # tarvel_add_fuzz(NAME <n> SOURCES ... [LIBS ...] [CORPUS <dir> ...])
 # A fuzz target: sources define LLVMFuzzerTestOneInput. In the normal build it is
-# a replay program that CTest runs over the corpus (regression inputs included);
-# the sanitizer tree (TARVEL_FUZZ=ON) links it with libFuzzer instead.
+# a replay program that CTest runs over the corpus (regression inputs included).
+# With TARVEL_FUZZ it links libFuzzer and CTest fuzzes it for TARVEL_FUZZ_SECONDS
+# starting from the corpus; new inputs go to <build>/fuzzwork/<n>, never the sources.
 set(TARVEL_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../tests/fuzz/FuzzReplayMain.cpp)
 function(tarvel_add_fuzz)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;CORPUS" ${ARGN})
@@ -59,9 +91,18 @@ function(tarvel_add_fuzz)
   target_compile_definitions(${F_NAME} PRIVATE
     TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}" TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzbin)
-  if(NOT TARVEL_FUZZ AND F_CORPUS)
+  set(env "${TARVEL_TEST_ENV};QT_LOGGING_RULES=*=false")
+  if(TARVEL_FUZZ)
+    set(work ${CMAKE_BINARY_DIR}/fuzzwork/${F_NAME})
+    add_test(NAME ${F_NAME}_fuzz COMMAND ${F_NAME}
+      -max_total_time=${TARVEL_FUZZ_SECONDS} -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024
+      -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${F_CORPUS})
+    set_tests_properties(${F_NAME}_fuzz PROPERTIES ENVIRONMENT "${env}"
+      TIMEOUT 300 LABELS fuzz FIXTURES_REQUIRED ${F_NAME}_work)
+    add_test(NAME ${F_NAME}_work COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/corpus)
+    set_tests_properties(${F_NAME}_work PROPERTIES FIXTURES_SETUP ${F_NAME}_work)
+  elseif(F_CORPUS)
     add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} ${F_CORPUS})
-    set_tests_properties(${F_NAME}_replay PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=*.debug=false;*.warning=false" TIMEOUT 120)
+    set_tests_properties(${F_NAME}_replay PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
   endif()
 endfunction()

@@ -39,7 +39,7 @@ class CCircuitElement : public QObject,
 
 public:
     // Same values as ElementOrientation (ICircuitElement.h), registered for the Qt properties.
-    enum ERotation
+    enum ERotation : int // fixed type: an out-of-range value is defined, and refused
     {
         Zero = ElementOrientation::Zero,
         Ninety = ElementOrientation::Ninety,

@@ -244,7 +244,11 @@ int ComponentFactory::loadPlugins(const QString& folder)
             lib->unload();
             continue;
         }
-        const QString key = plugin->buildKey();
+        // An own copy: the plug-in's text may live in its library, which is unloaded below.
+        const QString key = [&plugin] {
+            const QString inPlugin = plugin->buildKey();
+            return QString(inPlugin.constData(), inPlugin.size());
+        }();
         if (key != QLatin1String(ZEF_BUILD_KEY)) {
             refuse(QStringLiteral("build key \"%1\" differs from the framework's \"%2\"")
                        .arg(key, QLatin1String(ZEF_BUILD_KEY)));

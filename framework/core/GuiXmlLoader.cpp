@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
+#include <Zef/EnumText.h>
 #include <Zef/MainWindowHost.h>
 
 namespace Zef
@@ -354,12 +355,8 @@ void applyProperty(AbstractComponent* comp, AbstractComponentData* d, const QDom
     QVariant value;
     bool ok = false;
     if (prop.isEnumType()) {
-        const QMetaEnum en = prop.enumerator();
-        const QByteArray key = text.trimmed().toLatin1();
-        int v
-            = prop.isFlagType() ? en.keysToValue(key.constData(), &ok) : en.keyToValue(key.constData(), &ok);
-        if (!ok)
-            v = text.trimmed().toInt(&ok);
+        int v = 0;
+        ok = enumFromText(prop, text, &v);
         value = v;
     } else {
         ok = GuiXmlLoader::convert(text, prop.userType(), &value);

@@ -13,7 +13,13 @@
 // IEditablePropertiesExt::canLoadSaveProperty() answers false is skipped.
 // Loading sets the Qt properties by name, then the editable properties in index
 // order through propertyValueFromString() and setPropertyValue(). "Property"
-// elements naming unknown properties are skipped with a warning.
+// elements naming unknown properties are skipped with a warning, and so are values
+// that do not fit: an integer or key that is none of the enumeration's values (flags:
+// bits of no flag), base64 for a type that has a text form, or base64 whose counts
+// claim more than its bytes hold. Every value saved loads back: invalid dates and
+// times and the null character are saved as empty text, characters an XML
+// attribute cannot carry as "U+XXXX", and QVariant properties as base64 of the
+// variant with its type (an invalid variant included).
 #include "IContainer.h"
 #include <QDomDocument>
 #include <QDomElement>

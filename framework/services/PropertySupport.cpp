@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDataStream>
+#include <QDateTime>
+#include <QtEndian>
 #include <QMetaObject>
 #include <QPoint>
 #include <QPointF>
@@ -14,6 +16,8 @@
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
+#include <Zef/EnumText.h>
+#include <new>
 
 namespace ZefServices
 {
@@ -53,6 +57,259 @@ QList<qreal> numbers(const QString& text, int count, bool* ok)
         *ok = *ok && good;
     }
     return result;
+}
+
+// Walks the data-stream form of a value without building it: every count is
+// checked against the bytes left, so Qt's readers never reserve more than the
+// bytes can hold. Only the types below are known; anything else does not fit.
+class StreamCheck
+{
+public:
+    explicit StreamCheck(const QByteArray& bytes)
+        : m_p(reinterpret_cast<const uchar*>(bytes.constData())), m_left(bytes.size())
+    {
+    }
+    bool whole(int type) { return value(type, 0) && m_left == 0; }
+
+private:
+    const uchar* m_p;
+    qint64 m_left;
+
+    bool skip(qint64 n)
+    {
+        if (n < 0 || n > m_left)
+            return false;
+        m_p += n;
+        m_left -= n;
+        return true;
+    }
+    bool u32(quint32* v)
+    {
+        if (m_left < 4)
+            return false;
+        *v = qFromBigEndian<quint32>(m_p);
+        return skip(4);
+    }
+    bool u8(quint8* v)
+    {
+        if (m_left < 1)
+            return false;
+        *v = *m_p;
+        return skip(1);
+    }
+    // A count of items each taking at least minSize bytes.
+    bool count(quint32* n, qint64 minSize)
+    {
+        return u32(n) && qint64(*n) * minSize <= m_left;
+    }
+    bool bytes(bool utf16)
+    {
+        quint32 n = 0;
+        if (!u32(&n))
+            return false;
+        if (n == 0xffffffffu)
+            return true; // null
+        return (!utf16 || n % 2 == 0) && skip(n);
+    }
+    bool list(int itemType, qint64 minSize, int depth)
+    {
+        quint32 n = 0;
+        if (!count(&n, minSize))
+            return false;
+        for (quint32 i = 0; i < n; ++i)
+            if (!value(itemType, depth + 1))
+                return false;
+        return true;
+    }
+    bool map(int depth)
+    {
+        quint32 n = 0;
+        if (!count(&n, 9))
+            return false;
+        for (quint32 i = 0; i < n; ++i)
+            if (!bytes(true) || !value(QMetaType::QVariant, depth + 1))
+                return false;
+        return true;
+    }
+    bool variant(int depth)
+    {
+        quint32 type = 0;
+        quint8 isNull = 0;
+        if (!u32(&type) || !u8(&isNull))
+            return false;
+        if (type == QMetaType::UnknownType || type == QMetaType::Nullptr)
+            return true;
+        return type < QMetaType::User && value(int(type), depth + 1);
+    }
+    bool value(int type, int depth)
+    {
+        if (depth > 16)
+            return false;
+        quint8 spec = 0;
+        switch (type) {
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return skip(1);
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::QChar:
+            return skip(2);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::QTime:
+            return skip(4);
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float: // written in double precision
+        case QMetaType::QDate:
+        case QMetaType::QPoint:
+        case QMetaType::QSize:
+            return skip(8);
+        case QMetaType::QPointF:
+        case QMetaType::QSizeF:
+        case QMetaType::QRect:
+        case QMetaType::QLine:
+        case QMetaType::QUuid:
+            return skip(16);
+        case QMetaType::QRectF:
+        case QMetaType::QLineF:
+            return skip(32);
+        case QMetaType::QColor: // spec, alpha, red, green, blue, padding
+            return u8(&spec) && spec <= QColor::ExtendedRgb && skip(10);
+        case QMetaType::QDateTime: // date, time, spec [, offset]; no time zones
+            if (!skip(12) || !u8(&spec) || spec > Qt::OffsetFromUTC)
+                return false;
+            return spec != Qt::OffsetFromUTC || skip(4);
+        case QMetaType::QString:
+            return bytes(true);
+        case QMetaType::QByteArray:
+        case QMetaType::QUrl:
+            return bytes(false);
+        case QMetaType::QStringList:
+            return list(QMetaType::QString, 4, depth);
+        case QMetaType::QByteArrayList:
+            return list(QMetaType::QByteArray, 4, depth);
+        case QMetaType::QVariantList:
+            return list(QMetaType::QVariant, 5, depth);
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+            return map(depth);
+        case QMetaType::QPolygon:
+            return list(QMetaType::QPoint, 8, depth);
+        case QMetaType::QPolygonF:
+            return list(QMetaType::QPointF, 16, depth);
+        case QMetaType::QVariant:
+            return variant(depth);
+        default:
+            return false;
+        }
+    }
+};
+
+// Types stored in their own text form; the rest in base64 of the data-stream form.
+bool hasTextForm(int type)
+{
+    switch (type) {
+    case QMetaType::QByteArray:
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariant:
+        return false;
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QColor:
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+        return true;
+    default:
+        return type > QMetaType::UnknownType && type < QMetaType::User
+               && QVariant(type, nullptr).canConvert<QString>();
+    }
+}
+
+bool isDateOrTime(int type)
+{
+    return type == QMetaType::QDate || type == QMetaType::QTime || type == QMetaType::QDateTime;
+}
+
+// Characters an XML attribute cannot carry are stored as "U+XXXX"; the null
+// character as nothing.
+bool xmlCarries(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == 0x9 || u == 0xa || u == 0xd || (u >= 0x20 && u < 0xd800) || (u > 0xdfff && u < 0xfffe);
+}
+
+QString charText(QChar c)
+{
+    if (c.isNull())
+        return QString();
+    if (xmlCarries(c))
+        return QString(c);
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+bool charFromText(const QString& text, QChar* c)
+{
+    if (text.isEmpty())
+        *c = QChar();
+    else if (text.size() == 1)
+        *c = text.at(0);
+    else if (text.size() == 6 && text.startsWith(QLatin1String("U+"))) {
+        bool ok = false;
+        const uint u = text.midRef(2).toUInt(&ok, 16);
+        if (!ok)
+            return false;
+        *c = QChar(ushort(u));
+    } else
+        return false;
+    return true;
+}
+
+// The data-stream form of a value as base64; empty and ok false when the type
+// has none that loads back.
+QString streamText(int type, const void* data, bool* ok)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_15);
+        *ok = QMetaType::save(out, type, data) && StreamCheck(bytes).whole(type);
+    }
+    return *ok ? QString::fromLatin1(bytes.toBase64()) : QString();
+}
+
+QVariant streamValue(const QString& text, int type, bool* ok)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    *ok = bool(decoded) && (type == QMetaType::QByteArray || StreamCheck(decoded.decoded).whole(type));
+    if (!*ok)
+        return QVariant();
+    if (type == QMetaType::QByteArray)
+        return decoded.decoded;
+    QDataStream in(decoded.decoded);
+    in.setVersion(QDataStream::Qt_5_15);
+    try {
+        QVariant v(type, nullptr);
+        void* slot = type == QMetaType::QVariant ? static_cast<void*>(&v) : v.data();
+        *ok = QMetaType::load(in, type, slot) && in.status() == QDataStream::Ok && in.atEnd();
+        return *ok ? v : QVariant();
+    } catch (const std::bad_alloc&) {
+        *ok = false;
+        return QVariant();
+    }
 }
 } // namespace
 
@@ -158,27 +415,22 @@ QString variantToText(const QVariant& value, bool* binary, bool* ok)
         if (binary)
             *binary = true;
         return QString::fromLatin1(value.toByteArray().toBase64());
+    case QMetaType::QChar:
+        return charText(value.toChar());
     default:
         break;
     }
-    if (value.canConvert<QString>() && value.userType() < QMetaType::User
-        && value.userType() != QMetaType::QStringList && value.userType() != QMetaType::QVariantList
-        && value.userType() != QMetaType::QVariantMap)
+    if (isDateOrTime(value.userType()) && !value.toDateTime().isValid() && !value.toTime().isValid())
+        return QString(); // an invalid date or time
+    if (hasTextForm(value.userType()))
         return value.toString();
-    // No text form of its own: the data-stream form.
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_5_15);
-        if (!QMetaType::save(out, value.userType(), value.constData())) {
-            if (ok)
-                *ok = false;
-            return QString();
-        }
-    }
     if (binary)
         *binary = true;
-    return QString::fromLatin1(bytes.toBase64());
+    bool good = false;
+    const QString text = streamText(value.userType(), value.constData(), &good);
+    if (ok)
+        *ok = good;
+    return text;
 }
 
 QVariant variantFromText(const QString& text, int userType, bool binary, bool* ok)
@@ -186,19 +438,10 @@ QVariant variantFromText(const QString& text, int userType, bool binary, bool* o
     bool good = true;
     QVariant result;
     if (binary) {
-        const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        good = bool(decoded);
-        if (good && userType == QMetaType::QByteArray) {
-            result = decoded.decoded;
-        } else if (good) {
-            QByteArray bytes = decoded.decoded;
-            QDataStream in(&bytes, QIODevice::ReadOnly);
-            in.setVersion(QDataStream::Qt_5_15);
-            QVariant v(userType, nullptr);
-            good = QMetaType::load(in, userType, v.data()) && in.status() == QDataStream::Ok;
-            if (good)
-                result = v;
-        }
+        // Only types without a text form come as data-stream bytes.
+        good = !hasTextForm(userType);
+        if (good)
+            result = streamValue(text, userType, &good);
     } else {
         switch (userType) {
         case QMetaType::QString:
@@ -235,11 +478,27 @@ QVariant variantFromText(const QString& text, int userType, bool binary, bool* o
             result = QRectF(n.value(0), n.value(1), n.value(2), n.value(3));
             break;
         }
+        case QMetaType::QChar: {
+            QChar c;
+            good = charFromText(text, &c);
+            result = c;
+            break;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime:
+            // Empty text is the invalid value, as saved.
+            result = text.isEmpty() ? QVariant(userType, nullptr) : QVariant(text);
+            break;
+        case QMetaType::QVariant:
+            result = text;
+            break;
         default:
             result = text;
             break;
         }
-        if (good && result.userType() != userType && userType != QMetaType::UnknownType)
+        if (good && result.userType() != userType && userType != QMetaType::UnknownType
+            && userType != QMetaType::QVariant)
             good = result.convert(userType);
         if (good && (userType == QMetaType::Int || userType == QMetaType::Double || userType == QMetaType::UInt
                      || userType == QMetaType::LongLong || userType == QMetaType::ULongLong
@@ -267,19 +526,24 @@ QString valueToText(const QVariant& value, const QMetaProperty& prop, bool* bina
         }
         return QString::number(v);
     }
+    if (prop.userType() == QMetaType::QVariant) {
+        // The value's own type goes with it (an invalid value included).
+        if (binary)
+            *binary = true;
+        bool good = false;
+        const QString text = streamText(QMetaType::QVariant, &value, &good);
+        if (ok)
+            *ok = good;
+        return text;
+    }
     return variantToText(value, binary, ok);
 }
 
 QVariant valueFromText(const QString& text, const QMetaProperty& prop, bool binary, bool* ok)
 {
     if (prop.isEnumType()) {
-        bool good = false;
-        int v = text.trimmed().toInt(&good);
-        if (!good) {
-            const QMetaEnum e = prop.enumerator();
-            const QByteArray key = text.trimmed().toLatin1();
-            v = prop.isFlagType() ? e.keysToValue(key.constData(), &good) : e.keyToValue(key.constData(), &good);
-        }
+        int v = 0;
+        const bool good = !binary && Zef::enumFromText(prop, text, &v);
         if (ok)
             *ok = good;
         return good ? QVariant(v) : QVariant();

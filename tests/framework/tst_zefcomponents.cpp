@@ -465,11 +465,14 @@ private slots:
         QCOMPARE(warnings.matching({"CompWarn.xml", "bogus"}).size(), 1);
         QCOMPARE(warnings.matching({"CompWarn.xml", "unknown object", "CompWarn.phantom"}).size(), 1);
         QCOMPARE(warnings.matching({"CompWarn.xml", "\"many\"", "Count"}).size(), 1);
+        // An enumeration takes only its own values.
+        QCOMPARE(warnings.matching({"CompWarn.xml", "\"7\"", "Speed"}).size(), 1);
+        QCOMPARE(a()->worker->speed, Worker::Fast);
         QCOMPARE(warnings.matching({"CompWarn.xml", "addToCount", "1 argument"}).size(), 1);
         QCOMPARE(a()->worker->count, 42); // a value that does not convert changes nothing
         QCOMPARE(warnings.matching({"CompA.xml", "unknown action", "CompB.nothing"}).size(), 1);
         // Nothing else complains: without a main window, placement is skipped quietly.
-        QCOMPARE(warnings.messages.size(), 9);
+        QCOMPARE(warnings.messages.size(), 10);
     }
 
     void placementThroughMainWindowHost()
@@ -478,7 +481,7 @@ private slots:
         Zef::MainWindowHost::setHost(&host);
         ZefTest::WarningCollector warnings(true);
         restart();
-        QCOMPARE(warnings.messages.size(), 9); // the known bad descriptions
+        QCOMPARE(warnings.messages.size(), 10); // the known bad descriptions
         QCOMPARE(AbstractComponent::mainWindow(), &host.window);
         QCOMPARE(AbstractComponent::componentHostWidget(), &host.window);
         // Merged before Quit, a separator, and a new menu whose last item is another

@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QDateTime>
+#include <QPolygon>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -165,4 +167,51 @@ private:
     double m_gain = 1.0;
     QColor m_colour = Qt::red;
     int m_hidden = 0;
+};
+
+// One property of each kind whose stored form needs care.
+class ValueKinds : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("SectionName", "Kinds")
+    Q_PROPERTY(Rotation Rotation MEMBER rotation)
+    Q_PROPERTY(Sides Sides READ getSides WRITE setSides)
+    Q_PROPERTY(QChar Mark MEMBER mark)
+    Q_PROPERTY(QColor Colour MEMBER colour)
+    Q_PROPERTY(QDate Day MEMBER day)
+    Q_PROPERTY(QTime Hour MEMBER hour)
+    Q_PROPERTY(QDateTime Stamp MEMBER stamp)
+    Q_PROPERTY(QStringList Names MEMBER names)
+    Q_PROPERTY(QVariantList Values MEMBER values)
+    Q_PROPERTY(QPolygon Outline MEMBER outline)
+    Q_PROPERTY(QVariant Any MEMBER any)
+
+public:
+    enum Rotation { R0, R90, R180, R270 };
+    Q_ENUM(Rotation)
+    enum Side { Left = 1, Right = 2, Top = 8 };
+    Q_DECLARE_FLAGS(Sides, Side)
+    Q_FLAG(Sides)
+
+    ValueKinds()
+    {
+        day = QDate(2026, 12, 15);
+        hour = QTime(7, 30);
+        stamp = QDateTime(day, hour, Qt::UTC);
+        mark = QLatin1Char('m');
+        any = 3;
+    }
+    Rotation rotation = R90;
+    Sides getSides() const { return sides; }
+    void setSides(Sides s) { sides = s; }
+    Sides sides = Left;
+    QChar mark;
+    QColor colour = Qt::red;
+    QDate day;
+    QTime hour;
+    QDateTime stamp;
+    QStringList names;
+    QVariantList values;
+    QPolygon outline;
+    QVariant any;
 };

@@ -187,6 +187,84 @@ private slots:
         QCOMPARE(target.props.at(0).value.toString(), QStringLiteral("9"));
         QVERIFY(!service.loadProperties(nullptr, doc, doc.documentElement()));
     }
+    // Every value the service saves loads back as it was, including the ones
+    // whose text is empty.
+    void savedValuesLoadBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("invalid date") << "Day" << QVariant(QDate());
+        QTest::newRow("invalid time") << "Hour" << QVariant(QTime());
+        QTest::newRow("invalid date and time") << "Stamp" << QVariant(QDateTime());
+        QTest::newRow("null character") << "Mark" << QVariant(QChar());
+        QTest::newRow("control character") << "Mark" << QVariant(QChar(0x1));
+        QTest::newRow("invalid variant") << "Any" << QVariant();
+        QTest::newRow("variant text") << "Any" << QVariant(QStringLiteral("1"));
+        QTest::newRow("variant list") << "Any" << QVariant(QVariantList {1.5, QStringLiteral("x"), QVariant()});
+        QTest::newRow("string list") << "Names" << QVariant(QStringList {"a", QString(), ""});
+        QTest::newRow("nested list") << "Values" << QVariant(QVariantList {QVariantList {QColor(1, 2, 3)}, QDate()});
+        QTest::newRow("polygon") << "Outline" << QVariant(QPolygon(QVector<QPoint> {QPoint(1, 2), QPoint(-3, 4)}));
+    }
+    void savedValuesLoadBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        ValueKinds source;
+        QVERIFY(source.setProperty(name.toLatin1().constData(), value));
+        QDomDocument reparsed;
+        const QDomElement root = savedAndReparsed(&source, reparsed);
+        QVERIFY(!root.isNull());
+        ValueKinds target;
+        CQObjectLoadSave service;
+        QVERIFY(service.loadProperties(&target, reparsed, root));
+        QCOMPARE(target.property(name.toLatin1().constData()), source.property(name.toLatin1().constData()));
+    }
+
+    // Stored values that do not fit their property are refused with a warning
+    // naming it, and the property keeps its value.
+    void unfitValuesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("base64");
+        auto b64 = [](const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); };
+        const QByteArray huge("\x7f\xff\xff\xff", 4);
+        QTest::newRow("enum number of no value") << "Rotation" << "4" << false;
+        QTest::newRow("enum unknown key") << "Rotation" << "R45" << false;
+        QTest::newRow("flag bit of no value") << "Sides" << "4" << false;
+        QTest::newRow("enum as base64") << "Rotation" << b64(QByteArray(4, '\0')) << true;
+        QTest::newRow("list count beyond the bytes") << "Names" << b64(huge) << true;
+        QTest::newRow("polygon count beyond the bytes") << "Outline" << b64(huge + "12345678") << true;
+        QTest::newRow("nested count beyond the bytes")
+            << "Values" << b64(QByteArray("\0\0\0\1\0\0\0\x0b\0", 9) + huge) << true;
+        QTest::newRow("bytes left over") << "Outline" << b64(QByteArray(5, '\0')) << true;
+        QTest::newRow("colour as base64") << "Colour" << b64(QByteArray("\x07\xff\xff\0\1\0\2\0\3\0\0", 11)) << true;
+        QTest::newRow("colour of no kind in a list")
+            << "Values" << b64(QByteArray("\0\0\0\1\0\0\0\x43\0\x09", 10) + QByteArray(10, '\1')) << true;
+        QTest::newRow("variant of a user type") << "Any" << b64(QByteArray("\0\0\x04\0\0\0\0\0\1X", 10)) << true;
+        QTest::newRow("not base64") << "Names" << "@@" << true;
+    }
+    void unfitValuesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, base64);
+        QDomDocument doc;
+        QDomElement root = doc.createElement("E");
+        doc.appendChild(root);
+        QDomElement e = doc.createElement("Property");
+        e.setAttribute("Name", name);
+        e.setAttribute("Value", value);
+        if (base64)
+            e.setAttribute("Encoding", "base64");
+        root.appendChild(e);
+        ValueKinds target;
+        const QVariant before = target.property(name.toLatin1().constData());
+        CQObjectLoadSave service;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("property \"%1\"").arg(name)));
+        QVERIFY(!service.loadProperties(&target, doc, root));
+        QCOMPARE(target.property(name.toLatin1().constData()), before);
+    }
 };
 
 QTEST_MAIN(TestObjectLoadSave)

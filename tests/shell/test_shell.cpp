@@ -58,6 +58,13 @@ public:
     QPointer<QLabel> panel = new QLabel(QStringLiteral("panel"));
     QPointer<QLabel> page = new QLabel(QStringLiteral("page"));
     QPointer<QLabel> output = new QLabel(QStringLiteral("output"));
+    // Widgets the main window let go of when the component went are still ours.
+    ~ShellProbe() override
+    {
+        delete panel;
+        delete page;
+        delete output;
+    }
 
 private:
     ShellProbe()

@@ -1,0 +1,186 @@
+#include "CGraphSystemComponent.h"
+
+#include "CGraphDisplayWidgetWorkspace.h"
+#include "CGraphSystemWidget.h"
+
+#include <Zef/ComponentFactory.h>
+#include <Zef/Prompts.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+
+class CGraphSystemComponentData
+{
+public:
+    QPointer<CGraphSystemWidget> graphSystemWidget;
+    QWidget* graphOptions = nullptr;
+    QMenu recentGraphsMenu;
+};
+
+static QString lastPart(const QString& completeName)
+{
+    const QStringList parts = completeName.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+Zef::AbstractComponent* CGraphSystemComponent::CreateInstance()
+{
+    // Made anew when asked again after shut-down deleted it.
+    static QPointer<CGraphSystemComponent> component;
+    if (!component)
+        component = new CGraphSystemComponent;
+    return component;
+}
+
+CGraphSystemComponent* CGraphSystemComponent::instance()
+{
+    static QPointer<CGraphSystemComponent> theInstance;
+    if (!theInstance)
+        theInstance = qobject_cast<CGraphSystemComponent*>(
+            Zef::ComponentFactory::instance()->createComponent(QStringLiteral("CGraphSystemComponent")));
+    return theInstance;
+}
+
+CGraphSystemComponent::CGraphSystemComponent() : d(new CGraphSystemComponentData)
+{
+    d->graphSystemWidget = new CGraphSystemWidget;
+    connect(&d->recentGraphsMenu, &QMenu::aboutToShow, this, &CGraphSystemComponent::recentGraphsMenuAboutToShow);
+}
+
+CGraphSystemComponent::~CGraphSystemComponent()
+{
+    delete d;
+    d = nullptr;
+}
+
+CGraphSystemWidget* CGraphSystemComponent::graphSystemWidget() const { return d->graphSystemWidget; }
+QMenu* CGraphSystemComponent::recentGraphsMenu() const { return &d->recentGraphsMenu; }
+
+QObject* CGraphSystemComponent::fetchObject(const QString& completeName) const
+{
+    const QString name = lastPart(completeName);
+    if (name == QLatin1String("controller"))
+        return const_cast<CGraphSystemComponent*>(this);
+    if (name == QLatin1String("graphDisplayWorkspace") && d->graphSystemWidget)
+        return d->graphSystemWidget->graphDisplayWS();
+    return nullptr;
+}
+
+QWidget* CGraphSystemComponent::fetchWidget(const QString& completeName) const
+{
+    const QString name = lastPart(completeName);
+    if (name == QLatin1String("graphSystemWidget"))
+        return d->graphSystemWidget;
+    // The graph options panel plugs in here (on graphSystemWidget->graphDisplayWS()).
+    return nullptr;
+}
+
+QWidget* CGraphSystemComponent::fetchNewWidget(const QString& completeName) const
+{
+    if (lastPart(completeName) == QLatin1String("graphSystemWidget"))
+        return new CGraphSystemWidget;
+    return nullptr;
+}
+
+QAction* CGraphSystemComponent::fetchAction(const QString& completeName) const
+{
+    if (lastPart(completeName) == QLatin1String("recentGraphs"))
+        return d->recentGraphsMenu.menuAction();
+    return Zef::AbstractComponent::fetchAction(completeName);
+}
+
+void CGraphSystemComponent::addChildWidget(QWidget*, QWidget* child, const QString&)
+{
+    if (child)
+        child->setParent(nullptr);
+}
+
+void CGraphSystemComponent::initializeComponent()
+{
+    if (QMainWindow* window = mainWindow())
+        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this,
+                SLOT(on_workspaceWidgetActivated(QWidget*)));
+}
+
+void CGraphSystemComponent::creationAnnounced()
+{
+    // The curve evaluators register here with graphSystemWidget()->registerEvaluator.
+}
+
+void CGraphSystemComponent::finalizeComponent() {}
+
+void CGraphSystemComponent::openGraph()
+{
+    const QString fileName = Zef::Prompts::getOpenFileName(mainWindow(), QStringLiteral("Select a file to open"),
+                                                           QCoreApplication::applicationDirPath(), QString());
+    if (!fileName.isEmpty() && d->graphSystemWidget)
+        d->graphSystemWidget->loadGraph(fileName);
+}
+
+void CGraphSystemComponent::recentGraphsMenuAboutToShow()
+{
+    static const QString outputPath = QStringLiteral("%1/Output").arg(QCoreApplication::applicationDirPath());
+    static const QString lastGraphFile = QStringLiteral("%1/tmp.in").arg(outputPath);
+    QMenu& menu = d->recentGraphsMenu;
+    const QList<QAction*> actions = menu.actions();
+    if (actions.size() >= 2) {
+        for (int i = 1; i < actions.size(); ++i)
+            delete actions.at(i);
+    } else if (actions.isEmpty()) {
+        QAction* last = menu.addAction(QStringLiteral("Last opened graph (tmp.in)"));
+        last->setProperty("GraphFile", lastGraphFile);
+        connect(last, &QAction::triggered, this, &CGraphSystemComponent::recentGraphActionTriggered);
+    }
+    menu.actions().first()->setEnabled(QFileInfo::exists(lastGraphFile));
+    menu.addSeparator();
+    const QFileInfoList entries =
+        QDir(outputPath).entryInfoList({QStringLiteral("*.in")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == QLatin1String("tmp.in"))
+            continue;
+        QAction* a = menu.addAction(entry.fileName());
+        a->setProperty("GraphFile", entry.absoluteFilePath());
+        connect(a, &QAction::triggered, this, &CGraphSystemComponent::recentGraphActionTriggered);
+    }
+}
+
+void CGraphSystemComponent::recentGraphActionTriggered()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    const QString path = action->property("GraphFile").toString();
+    if (!path.isEmpty() && d->graphSystemWidget)
+        d->graphSystemWidget->loadGraph(path);
+}
+
+void CGraphSystemComponent::on_workspaceWidgetActivated(QWidget* widget)
+{
+    setActive(widget && widget == d->graphSystemWidget);
+}
+
+QString CGraphSystemComponent::productName() const { return QStringLiteral("Graph Visualization"); }
+QString CGraphSystemComponent::organization() const { return QStringLiteral("Halvorix"); }
+QImage CGraphSystemComponent::programLogo() const { return QImage(); }
+QString CGraphSystemComponent::version() const { return QStringLiteral("2.0"); }
+QString CGraphSystemComponent::shortDescription() const
+{
+    return QStringLiteral("Helps graph output files generated by TarvelGUI.");
+}
+QString CGraphSystemComponent::homepage() const { return QStringLiteral("https://www.halvorix.com"); }
+QString CGraphSystemComponent::bugAddress() const { return homepage(); }
+QList<Zef::AboutPerson> CGraphSystemComponent::authors() const
+{
+    return {Zef::AboutPerson(QStringLiteral("TarvelGUI developers"), QStringLiteral("Graph system"))};
+}
+QList<Zef::AboutPerson> CGraphSystemComponent::credits() const { return {}; }
+QString CGraphSystemComponent::license() const
+{
+    return QStringLiteral("Distributed with TarvelGUI under its licence.");
+}
+QString CGraphSystemComponent::copyrightStatement() const { return QString(); }

@@ -1,0 +1,5 @@
+#include "CGraphSystemComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CGraphSystemComponent)

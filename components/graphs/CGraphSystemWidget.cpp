@@ -1,0 +1,321 @@
+#include "CGraphSystemWidget.h"
+
+#include "CGraphDisplayWidget.h"
+#include "CGraphDisplayWidgetWorkspace.h"
+#include "CSimulationOutputExplorerWidget.h"
+
+#include <Zef/Prompts.h>
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimeLine>
+#include <QVBoxLayout>
+
+class Ui_CGraphTableDialog
+{
+public:
+    QVBoxLayout* verticalLayout;
+    QTableView* tableView;
+    QDialogButtonBox* buttonBox;
+
+    void setupUi(QDialog* dialog)
+    {
+        if (dialog->objectName().isEmpty())
+            dialog->setObjectName(QStringLiteral("CGraphTableDialog"));
+        dialog->resize(400, 300);
+        dialog->setWindowTitle(QStringLiteral("Dialog"));
+        verticalLayout = new QVBoxLayout(dialog);
+        verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+        tableView = new QTableView(dialog);
+        tableView->setObjectName(QStringLiteral("tableView"));
+        verticalLayout->addWidget(tableView);
+        buttonBox = new QDialogButtonBox(dialog);
+        buttonBox->setObjectName(QStringLiteral("buttonBox"));
+        buttonBox->setOrientation(Qt::Horizontal);
+        buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        verticalLayout->addWidget(buttonBox);
+        QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        QMetaObject::connectSlotsByName(dialog);
+    }
+};
+
+class CGraphSystemWidgetData
+{
+public:
+    CSimulationOutputExplorerWidget* simulationOutputExplorer = nullptr;
+    CGraphDisplayWidgetWorkspace* graphDisplayWS = nullptr;
+    QPushButton* nextButton = nullptr;
+    QPushButton* navigateButton = nullptr;
+    QTimeLine* timeLine = nullptr;
+    bool slidingForward = false;
+    bool slidingBack = false;
+    bool graphVisible = false;
+    QString defaultPSPath;
+    QList<IGraphCurveEvaluator*> evaluators;
+};
+
+CGraphSystemWidget::CGraphSystemWidget(QWidget* parent) : QWidget(parent), d(new CGraphSystemWidgetData)
+{
+    d->simulationOutputExplorer = new CSimulationOutputExplorerWidget(this);
+    d->graphDisplayWS = new CGraphDisplayWidgetWorkspace(this);
+    d->nextButton = new QPushButton(QStringLiteral("New Graph"), this);
+    d->navigateButton = new QPushButton(QStringLiteral("Forward"), this);
+    d->simulationOutputExplorer->hide();
+    d->graphDisplayWS->hide();
+    d->nextButton->setEnabled(true);
+    d->navigateButton->setEnabled(false);
+    d->defaultPSPath = QDir::homePath();
+    connect(d->nextButton, &QPushButton::clicked, this, &CGraphSystemWidget::on_next_clicked);
+    connect(d->navigateButton, &QPushButton::clicked, this, &CGraphSystemWidget::on_navigateButton_clicked);
+    connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::selectedFileChanged, this,
+            &CGraphSystemWidget::slotOutputFileChanged);
+}
+
+CGraphSystemWidget::~CGraphSystemWidget()
+{
+    delete d;
+    d = nullptr;
+}
+
+CSimulationOutputExplorerWidget* CGraphSystemWidget::simulationOutputExplorer() const
+{
+    return d->simulationOutputExplorer;
+}
+CGraphDisplayWidgetWorkspace* CGraphSystemWidget::graphDisplayWS() const { return d->graphDisplayWS; }
+QPushButton* CGraphSystemWidget::nextButton() const { return d->nextButton; }
+QPushButton* CGraphSystemWidget::navigateButton() const { return d->navigateButton; }
+bool CGraphSystemWidget::isSimulationOutputExplorerVisible() const { return !d->graphVisible; }
+bool CGraphSystemWidget::isGraphVisible() const { return d->graphVisible; }
+void CGraphSystemWidget::setDefaultPSPath(const QString& path) { d->defaultPSPath = path; }
+QString CGraphSystemWidget::defaultPSPath() const { return d->defaultPSPath; }
+QList<IGraphCurveEvaluator*> CGraphSystemWidget::evaluators() const { return d->evaluators; }
+
+void CGraphSystemWidget::closeAllOpenGraphWindows()
+{
+    d->graphDisplayWS->closeAllSubWindows();
+    if (d->graphVisible)
+        d->navigateButton->animateClick(100);
+    d->navigateButton->setEnabled(false);
+}
+
+void CGraphSystemWidget::loadCircuitFile(const QString& fileName) { loadGraph(fileName); }
+
+QStringList CGraphSystemWidget::graphNames() const
+{
+    QStringList names;
+    for (CGraphDisplayWidget* w : d->graphDisplayWS->graphDisplayWidgetList())
+        names.append(w->windowTitle());
+    return names;
+}
+
+QPixmap CGraphSystemWidget::graphPixmap(const QString& name) const
+{
+    for (CGraphDisplayWidget* w : d->graphDisplayWS->graphDisplayWidgetList()) {
+        if (w->windowTitle() != name)
+            continue;
+        QPixmap pixmap = w->grab(w->rect());
+        QPainter painter(&pixmap);
+        painter.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
+        return pixmap;
+    }
+    return QPixmap();
+}
+
+void CGraphSystemWidget::registerEvaluator(IGraphCurveEvaluator* evaluator)
+{
+    if (!evaluator || d->evaluators.contains(evaluator))
+        return;
+    d->evaluators.append(evaluator);
+    for (CGraphDisplayWidget* w : d->graphDisplayWS->graphDisplayWidgetList())
+        w->registerEvaluator(evaluator);
+}
+
+void CGraphSystemWidget::unregisterEvaluator(IGraphCurveEvaluator* evaluator)
+{
+    if (!evaluator || !d->evaluators.contains(evaluator))
+        return;
+    d->evaluators.removeAll(evaluator);
+    for (CGraphDisplayWidget* w : d->graphDisplayWS->graphDisplayWidgetList())
+        w->unregisterEvaluator(evaluator);
+}
+
+QList<QPair<QString, QStringList>> CGraphSystemWidget::availableGraphs() const
+{
+    return d->simulationOutputExplorer->availableGraphs();
+}
+
+void CGraphSystemWidget::loadGraph(const QString& fileName)
+{
+    d->simulationOutputExplorer->loadGraph(fileName);
+    d->nextButton->setText(QStringLiteral("New Graph"));
+    // The file tree is new: the count of the last selected file no longer holds.
+    d->nextButton->setProperty("NumberOfLines", QVariant());
+}
+
+void CGraphSystemWidget::slotOutputFileChanged(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    int count = 0;
+    while (count < 2) {
+        QByteArray line = file.readLine();
+        const int nul = line.indexOf('\0');
+        if (nul >= 0)
+            line.truncate(nul);
+        if (QString::fromLatin1(line).simplified().isEmpty())
+            break;
+        ++count;
+    }
+    d->nextButton->setProperty("NumberOfLines", count);
+    d->nextButton->setText(count == 1 ? QStringLiteral("Show Table") : QStringLiteral("New Graph"));
+}
+
+void CGraphSystemWidget::showTable()
+{
+    QDialog dialog(this);
+    Ui_CGraphTableDialog ui;
+    ui.setupUi(&dialog);
+    const QString fileName = d->simulationOutputExplorer->selectedFile();
+    dialog.setWindowTitle(QStringLiteral("%1 - Output Variable Values").arg(QFileInfo(fileName).fileName()));
+    QStringList values;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        values = QString::fromLatin1(file.readLine())
+                     .simplified()
+                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value")});
+    const QStringList names = d->simulationOutputExplorer->allColumnNames();
+    const QFont font(QStringLiteral("Monospace"), 12);
+    for (int i = 0; i < names.size(); ++i) {
+        // A name without a value gets an empty cell.
+        QList<QStandardItem*> row{new QStandardItem(names.at(i).section(QLatin1Char('\n'), 0, 0)),
+                                  new QStandardItem(i < values.size() ? values.at(i) : QString())};
+        for (QStandardItem* item : row) {
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setFont(font);
+        }
+        model.appendRow(row);
+    }
+    ui.tableView->setModel(&model);
+    ui.tableView->resizeColumnsToContents();
+    Zef::Prompts::execDialog(&dialog);
+}
+
+void CGraphSystemWidget::on_next_clicked()
+{
+    if (d->nextButton->property("NumberOfLines").toInt() == 1) {
+        showTable();
+        return;
+    }
+    QString fileName;
+    AxisInfo x;
+    QString xTitle;
+    QList<AxisInfo> yLeft, yRight;
+    QStringList yLeftNames, yRightNames;
+    if (!d->simulationOutputExplorer->fetchGraphParams(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames))
+        return;
+    CGraphDisplayWidget* window =
+        d->graphDisplayWS->graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
+    if (!window)
+        return;
+    d->simulationOutputExplorer->setModified(false);
+    for (IGraphCurveEvaluator* e : qAsConst(d->evaluators))
+        window->registerEvaluator(e);
+    createTimeline();
+    d->slidingForward = true;
+    d->slidingBack = false;
+    d->navigateButton->setEnabled(true);
+    d->timeLine->start();
+}
+
+void CGraphSystemWidget::createTimeline()
+{
+    d->timeLine = new QTimeLine(300, this);
+    d->timeLine->setDirection(QTimeLine::Forward);
+    d->timeLine->setFrameRange(0, 50);
+    d->timeLine->setEasingCurve(QEasingCurve::InOutSine); // the ease-in-out curve shape
+    connect(d->timeLine, &QTimeLine::frameChanged, this, &CGraphSystemWidget::on_timeline_frameChanged);
+    connect(d->timeLine, &QTimeLine::finished, this, &CGraphSystemWidget::on_timeline_finished);
+}
+
+void CGraphSystemWidget::on_navigateButton_clicked()
+{
+    createTimeline();
+    d->slidingForward = !d->graphVisible;
+    d->slidingBack = d->graphVisible;
+    d->timeLine->start();
+}
+
+void CGraphSystemWidget::on_timeline_frameChanged(int)
+{
+    auto* line = qobject_cast<QTimeLine*>(sender());
+    if (!line)
+        line = d->timeLine;
+    if (!line)
+        return;
+    const double v = line->currentValue();
+    const int w = width();
+    const int h = height() - 50;
+    int explorerLeft = 0, workspaceLeft = 0;
+    if (d->slidingForward) {
+        explorerLeft = int(-v * w);
+        workspaceLeft = int(w - w * v);
+    } else if (d->slidingBack) {
+        explorerLeft = int(-w + w * v);
+        workspaceLeft = int(w * v);
+    } else {
+        return;
+    }
+    d->simulationOutputExplorer->setGeometry(explorerLeft, 0, w, h);
+    d->graphDisplayWS->setGeometry(workspaceLeft, 0, w, h);
+    d->simulationOutputExplorer->show();
+    d->graphDisplayWS->show();
+}
+
+void CGraphSystemWidget::on_timeline_finished()
+{
+    auto* line = qobject_cast<QTimeLine*>(sender());
+    if (!d->slidingForward && !d->slidingBack) {
+        // A second slide started during the first: the first settled the pages.
+        if (line)
+            line->deleteLater();
+        if (line == d->timeLine)
+            d->timeLine = nullptr;
+        return;
+    }
+    d->graphVisible = d->slidingForward;
+    d->graphDisplayWS->setVisible(d->graphVisible);
+    d->simulationOutputExplorer->setVisible(!d->graphVisible);
+    d->slidingForward = false;
+    d->slidingBack = false;
+    if (line)
+        line->deleteLater();
+    if (!line || line == d->timeLine)
+        d->timeLine = nullptr;
+    d->nextButton->setEnabled(!d->graphVisible);
+    d->navigateButton->setText(d->graphVisible ? QStringLiteral("Back") : QStringLiteral("Forward"));
+}
+
+void CGraphSystemWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    d->nextButton->setGeometry(w - 120, h - 35, 100, 30);
+    d->navigateButton->setGeometry(20, h - 35, 100, 30);
+    d->simulationOutputExplorer->setGeometry(0, 0, w, h - 40);
+    d->graphDisplayWS->setGeometry(0, 0, w, h - 40);
+    d->graphDisplayWS->setVisible(d->graphVisible);
+    d->simulationOutputExplorer->setVisible(!d->graphVisible);
+}

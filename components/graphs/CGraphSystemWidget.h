@@ -1,0 +1,62 @@
+#pragma once
+// The graph system's workspace page: the output explorer and the graph workspace
+// in the same place, one shown at a time, with a 300 ms slide between them, and
+// the "New Graph" and "Forward"/"Back" buttons below.
+#include <IGraphSystem.h>
+
+#include <QWidget>
+
+class CGraphDisplayWidgetWorkspace;
+class CGraphSystemWidgetData;
+class CSimulationOutputExplorerWidget;
+class QPushButton;
+
+class CGraphSystemWidget : public QWidget, virtual public IGraphSystem, virtual public IGraphSystemExt
+{
+    Q_OBJECT
+    Q_INTERFACES(IGraphSystem IGraphSystemExt)
+
+public:
+    explicit CGraphSystemWidget(QWidget* parent = nullptr);
+    ~CGraphSystemWidget() override;
+
+    CSimulationOutputExplorerWidget* simulationOutputExplorer() const;
+    CGraphDisplayWidgetWorkspace* graphDisplayWS() const;
+    QPushButton* nextButton() const;
+    QPushButton* navigateButton() const;
+    bool isSimulationOutputExplorerVisible() const;
+    bool isGraphVisible() const;
+    void setDefaultPSPath(const QString& path);
+    QString defaultPSPath() const;
+    QList<IGraphCurveEvaluator*> evaluators() const;
+
+    // IContainer
+    QObject* containerObject() override { return this; }
+    // IGraphSystem
+    void closeAllOpenGraphWindows() override;
+    void loadCircuitFile(const QString& fileName) override;
+    QStringList graphNames() const override;
+    QPixmap graphPixmap(const QString& name) const override;
+    void registerEvaluator(IGraphCurveEvaluator* evaluator) override;
+    void unregisterEvaluator(IGraphCurveEvaluator* evaluator) override;
+    // IGraphSystemExt
+    QList<QPair<QString, QStringList>> availableGraphs() const override;
+
+public slots:
+    void loadGraph(const QString& fileName);
+
+protected slots:
+    void slotOutputFileChanged(const QString& fileName);
+    void on_next_clicked();
+    void on_navigateButton_clicked();
+    void on_timeline_frameChanged(int frame);
+    void on_timeline_finished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createTimeline();
+    void showTable();
+    CGraphSystemWidgetData* d;
+};

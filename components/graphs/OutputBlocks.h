@@ -1,0 +1,20 @@
+#pragma once
+// The output files a solver input file declares: every output block inside a
+// solve block, with the file name and the column names (the X column first).
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct OutputFileEntry
+{
+    QString fileName; // as written after "filename="
+    QString path;     // the circuit file's directory, "/", the file name
+    QStringList columns;
+};
+
+// Scans the text of a circuit file; dir is its absolute directory.
+QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir);
+
+// Reads a circuit file the way the scan expects it (Latin-1 up to the first NUL);
+// empty when it cannot be read.
+QString readCircuitFileText(const QString& fileName);

@@ -1,0 +1,38 @@
+#pragma once
+// Reader of solver output files: lines of numbers separated by single spaces, one
+// line per output point, blank lines splitting the file into runs. One pass over
+// the whole file held in memory; no text object per token.
+#include <QByteArray>
+#include <QList>
+#include <QVector>
+
+class SolverOutputFile
+{
+public:
+    // Reads the file and, in the same pass, the values of the wanted columns;
+    // false when it cannot be opened.
+    bool load(const QString& fileName, const QVector<int>& wanted = {});
+    // The same over bytes (taken up to the first NUL).
+    void read(const QByteArray& bytes, const QVector<int>& wanted = {});
+
+    // Line numbers of the blank lines (among all lines), ascending.
+    const QList<int>& breaks() const { return m_breaks; }
+    // Token count of the first data line; 0 when there is no data line.
+    int columnCount() const { return m_columnCount; }
+    int dataLineCount() const { return m_dataLines; }
+
+    // One array per wanted column, one value per data line. A token that is not a
+    // number, a token that a line lacks and a negative column read as 0.0.
+    const QVector<QVector<double>>& columns() const { return m_columns; }
+
+    // The number of a token as QString::toDouble reads it, 0.0 when it is none.
+    static double toNumber(const char* begin, const char* end);
+
+private:
+    // Reads the token at t (ended by a space, a line feed or stop); returns its end.
+    static const char* readToken(const char* t, const char* stop, double& value);
+    QList<int> m_breaks;
+    QVector<QVector<double>> m_columns;
+    int m_columnCount = 0;
+    int m_dataLines = 0;
+};

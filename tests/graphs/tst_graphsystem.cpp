@@ -1,0 +1,249 @@
+// The graph system widget: the "New Graph" / "Show Table" button, the table of a
+// one-line output file, opening graphs, the slide between the pages, evaluators,
+// graph names and pictures.
+#include "CGraphDisplayWidget.h"
+#include "CGraphDisplayWidgetWorkspace.h"
+#include "CGraphSystemWidget.h"
+#include "CSimulationOutputExplorerWidget.h"
+#include "GraphFixtures.h"
+
+#include <IGraphCurveEvaluator.h>
+
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimeLine>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace GraphFixtures;
+
+class NamedEvaluator : public IGraphCurveEvaluator
+{
+public:
+    explicit NamedEvaluator(const QString& n) : m_name(n) {}
+    bool queryInterface(const QString&, void** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return false;
+    }
+    bool destroySelf() override { return false; }
+    QString name() const override { return m_name; }
+    QIcon icon() const override { return QIcon(); }
+    void registeredWith(IGraphWindow*) override { ++registered; }
+    void unregisteredWith(IGraphWindow*) override { ++unregistered; }
+    void process(IGraphWindow*) override {}
+    int registered = 0;
+    int unregistered = 0;
+
+private:
+    QString m_name;
+};
+
+class TestGraphSystem : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Loads the fixture circuit (out.dat holding the bytes) and selects out.dat.
+    void loadAndSelect(CGraphSystemWidget& w, const QByteArray& bytes)
+    {
+        ZefTest::writeFile(m_dir.path(), "out.dat", bytes);
+        w.loadCircuitFile(ZefTest::writeFile(m_dir.path(), "tmp.in", twoBlockCircuit()));
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        tree->setCurrentItem(tree->topLevelItem(0));
+    }
+
+    // Chooses time as X and va as a left Y column and presses "New Graph".
+    void newGraph(CGraphSystemWidget& w)
+    {
+        const auto& ui = w.simulationOutputExplorer()->ui();
+        ui.lstXValues->setCurrentRow(0);
+        ui.lstYValues->topLevelItem(1)->setSelected(true);
+        w.nextButton()->click();
+    }
+
+    static void settle(CGraphSystemWidget& w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<QTimeLine*>(), 3000);
+    }
+
+private slots:
+    void countsLinesOfSelectedFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("blank first") << QByteArray("\n1 2\n") << 0 << "New Graph";
+        QTest::newRow("blanks and tabs first") << QByteArray(" \t\n1 2\n") << 0 << "New Graph";
+        QTest::newRow("one line") << QByteArray("1 2\n") << 1 << "Show Table";
+        QTest::newRow("one line, no feed") << QByteArray("1 2") << 1 << "Show Table";
+        QTest::newRow("one line then blank") << QByteArray("1 2\n\t\n3 4\n") << 1 << "Show Table";
+        QTest::newRow("two lines") << QByteArray("1 2\n3 4\n5 6\n") << 2 << "New Graph";
+        QTest::newRow("NUL first") << QByteArray("\0" "1 2\n", 5) << 0 << "New Graph";
+    }
+    void countsLinesOfSelectedFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, lines);
+        QFETCH(QString, text);
+        CGraphSystemWidget w;
+        QVERIFY(!w.nextButton()->property("NumberOfLines").isValid());
+        loadAndSelect(w, bytes);
+        QCOMPARE(w.nextButton()->property("NumberOfLines").toInt(), lines);
+        QCOMPARE(w.nextButton()->text(), text);
+
+        // Loading a circuit file again resets the text and the count.
+        w.loadGraph(m_dir.filePath("tmp.in"));
+        QCOMPARE(w.nextButton()->text(), QString("New Graph"));
+        QVERIFY(!w.nextButton()->property("NumberOfLines").isValid());
+    }
+
+    void showsTableOfOneLineFile()
+    {
+        CGraphSystemWidget w;
+        loadAndSelect(w, "1.5 2.5\n"); // three columns, two values
+        ZefTest::ScriptedResponder responder;
+        QStringList cells;
+        QString title;
+        responder.onDialog = [&](QDialog* dialog) {
+            title = dialog->windowTitle();
+            QAbstractItemModel* m = dialog->findChild<QTableView*>("tableView")->model();
+            cells << m->headerData(0, Qt::Horizontal).toString() << m->headerData(1, Qt::Horizontal).toString();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                cells << m->index(r, 0).data().toString() << m->index(r, 1).data().toString();
+                QVERIFY(!(m->flags(m->index(r, 1)) & Qt::ItemIsEditable));
+            }
+        };
+        w.nextButton()->click();
+        QCOMPARE(title, QString("out.dat - Output Variable Values"));
+        QCOMPARE(cells, (QStringList{"Variable", "Value", "time", "1.5", "va", "2.5", "vb", ""}));
+        QVERIFY(w.graphDisplayWS()->subWindowList().isEmpty());
+    }
+
+    void opensGraphAndSlides()
+    {
+        CGraphSystemWidget w;
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.simulationOutputExplorer()->isVisible());
+        QCOMPARE(w.simulationOutputExplorer()->geometry(), QRect(0, 0, 1000, 560));
+        QCOMPARE(w.nextButton()->geometry(), QRect(880, 565, 100, 30));
+        QCOMPARE(w.navigateButton()->geometry(), QRect(20, 565, 100, 30));
+        NamedEvaluator mean("Mean"), minMax("Min/Max/Average");
+        w.registerEvaluator(&mean);
+        w.registerEvaluator(&minMax);
+        loadAndSelect(w, "0 1 2\n1 2 3\n");
+
+        // No X column: nothing happens.
+        w.simulationOutputExplorer()->ui().lstYValues->topLevelItem(1)->setSelected(true);
+        w.nextButton()->click();
+        QVERIFY(w.graphDisplayWS()->subWindowList().isEmpty());
+        QVERIFY(!w.navigateButton()->isEnabled());
+
+        newGraph(w);
+        QCOMPARE(w.graphNames(), QStringList{"out : time, va"});
+        CGraphDisplayWidget* window = w.graphDisplayWS()->graphDisplayWidgetList().first();
+        QCOMPARE(w.graphDisplayWS()->subWindowList().first()->size(), QSize(800, 480));
+        QCOMPARE(mean.registered, 1);
+        QList<QString> compute;
+        for (QMenu* a : window->findChildren<QMenu*>())
+            if (a->title() == "Compute")
+                for (QAction* e : a->actions())
+                    compute << e->text();
+        QCOMPARE(compute, (QList<QString>{"Mean", "Min/Max/Average"}));
+        QVERIFY(!w.simulationOutputExplorer()->isModified());
+        QVERIFY(w.navigateButton()->isEnabled());
+        settle(w);
+        QVERIFY(w.isGraphVisible());
+        QVERIFY(w.graphDisplayWS()->isVisible());
+        QVERIFY(!w.simulationOutputExplorer()->isVisible());
+        QVERIFY(!w.nextButton()->isEnabled());
+        QCOMPARE(w.navigateButton()->text(), QString("Back"));
+
+        // Loading a circuit file keeps the graph page and the windows.
+        w.loadCircuitFile(m_dir.filePath("tmp.in"));
+        QVERIFY(w.isGraphVisible());
+        QCOMPARE(w.graphNames().size(), 1);
+
+        w.navigateButton()->click();
+        settle(w);
+        QVERIFY(!w.isGraphVisible());
+        QVERIFY(w.nextButton()->isEnabled());
+        QCOMPARE(w.navigateButton()->text(), QString("Forward"));
+        w.navigateButton()->click();
+        settle(w);
+        QVERIFY(w.isGraphVisible());
+
+        // Closing every window on the graph page slides back.
+        w.closeAllOpenGraphWindows();
+        QVERIFY(!w.navigateButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isGraphVisible() && !w.findChild<QTimeLine*>(), 3000);
+        QVERIFY(w.graphNames().isEmpty());
+        QCOMPARE(w.navigateButton()->text(), QString("Forward"));
+        QVERIFY(w.nextButton()->isEnabled());
+    }
+
+    void evaluatorsOnceEach()
+    {
+        CGraphSystemWidget w;
+        loadAndSelect(w, "0 1 2\n1 2 3\n");
+        newGraph(w);
+        newGraph(w);
+        QCOMPARE(w.graphNames().size(), 2);
+        NamedEvaluator e("E"), never("N");
+        w.registerEvaluator(&e);
+        w.registerEvaluator(&e);
+        w.registerEvaluator(nullptr);
+        QCOMPARE(e.registered, 2); // once per window
+        QCOMPARE(w.evaluators(), QList<IGraphCurveEvaluator*>{&e});
+        w.unregisterEvaluator(&never);
+        QCOMPARE(never.unregistered, 0);
+        w.unregisterEvaluator(&e);
+        QCOMPARE(e.unregistered, 2);
+        QVERIFY(w.evaluators().isEmpty());
+
+        // On the explorer page closing only closes and disables the button.
+        w.closeAllOpenGraphWindows();
+        QVERIFY(w.graphNames().isEmpty());
+        QVERIFY(!w.navigateButton()->isEnabled());
+        QVERIFY(!w.isGraphVisible());
+    }
+
+    void namesAndPictures()
+    {
+        CGraphSystemWidget w;
+        w.resize(800, 600);
+        QVERIFY(w.graphPixmap("anything").isNull());
+        QVERIFY(w.graphNames().isEmpty());
+        loadAndSelect(w, "0 1 2\n1 2 3\n");
+        newGraph(w);
+        newGraph(w);
+        const QList<CGraphDisplayWidget*> windows = w.graphDisplayWS()->graphDisplayWidgetList();
+        QCOMPARE(w.graphNames(), (QStringList{"out : time, va", "out : time, va"}));
+        windows.at(0)->resize(400, 300);
+        windows.at(1)->resize(500, 350);
+        const QPixmap picture = w.graphPixmap("out : time, va");
+        QCOMPARE(picture.size(), QSize(400, 300)); // the older window
+        const QImage image = picture.toImage();
+        for (const QPoint& p : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 299), QPoint(399, 299), QPoint(200, 0)})
+            QCOMPARE(QColor(image.pixel(p)), QColor(Qt::black));
+        QVERIFY(w.graphPixmap("out : time").isNull());
+
+        QVERIFY(w.qt_metacast("com.halvorix.IGraphSystem/1.0"));
+        QVERIFY(w.qt_metacast("IGraphSystemExt"));
+        QCOMPARE(static_cast<IGraphSystemExt*>(&w)->availableGraphs().size(), 2);
+        QCOMPARE(w.defaultPSPath(), QDir::homePath());
+    }
+};
+
+ZEFTEST_MAIN(TestGraphSystem)
+#include "tst_graphsystem.moc"
