@@ -213,10 +213,9 @@ void CCircuitEditor::clearTextBoxes()
 
 void CCircuitEditor::destroyBoxes()
 {
-    if (!m_boxLists)
-        return;
+    // Property boxes go with their element items; the lists stay untouched meanwhile.
     clearTextBoxes();
-    m_boxLists->destroying = true;
+    boxLists()->destroying = true;
 }
 
 // Global parameters
