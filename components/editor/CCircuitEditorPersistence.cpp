@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace
@@ -67,13 +68,35 @@ void writeRect(QDomElement& e, const QRectF& r)
     e.setAttribute(QStringLiteral("Height"), r.height());
 }
 
-QString textContent(const QDomElement& e)
+// The text and CDATA children of a record, joined.
+QString textContent(const QDomElement& e) { return e.text(); }
+
+// The DOM parser cuts character references beyond U+FFFF to 16 bits: such
+// references (which the writer makes of characters outside Latin-1) become the
+// characters themselves before parsing. Circuit documents hold no CDATA.
+QString withAstralReferences(const QString& text)
 {
-    QString t;
-    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
-        if (n.isCDATASection() || n.isText())
-            t += n.toCharacterData().data();
-    return t;
+    if (!text.contains(QLatin1String("&#")))
+        return text;
+    static const QRegularExpression ref(QStringLiteral("&#(x[0-9A-Fa-f]+|[0-9]+);"));
+    QString out;
+    int last = 0;
+    QRegularExpressionMatchIterator it = ref.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString digits = m.captured(1);
+        bool ok = false;
+        const uint code = digits.startsWith(QLatin1Char('x')) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
+        if (!ok || code <= 0xFFFF || code > 0x10FFFF)
+            continue;
+        out += text.midRef(last, m.capturedStart() - last);
+        out += QString::fromUcs4(&code, 1);
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    out += text.midRef(last);
+    return out;
 }
 
 // The point size of a box font: point size, else the pixel size taken as points.
@@ -151,8 +174,10 @@ public:
         if (!factory || !circuit || type.isEmpty())
             return nullptr;
         ICircuitElement* element = factory->createElement(type);
-        if (!element)
+        if (!element) {
+            skipped(rec, QStringLiteral("element type \"%1\" cannot be made").arg(type));
             return nullptr;
+        }
         circuit->addElement(element);
         element->containerObject()->setProperty(kUniqueId, intAttr(rec, "ID"));
         if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
@@ -195,20 +220,31 @@ public:
         if (!solver)
             return;
         const QList<QDomElement> terms = childRecords(m_ed->xmlUtils(), rec, QStringLiteral("ElementNode"));
-        if (terms.size() < 2)
+        if (terms.size() < 2) {
+            skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
+        }
         ICircuitElementNode* t1 = terminalOf(terms.at(0));
         ICircuitElementNode* t2 = terminalOf(terms.at(1));
-        if (!t1 || !t2)
+        if (!t1 || !t2) {
+            skipped(rec, QStringLiteral("node \"%1\" names a terminal that is not there").arg(rec.attribute(QStringLiteral("Name"))));
             return;
+        }
         ICircuitNode* node = solver->makeConnection(t1, t2);
-        if (!node)
+        if (!node) {
+            skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
             return;
+        }
         node->setNodeName(rec.attribute(QStringLiteral("Name")));
         // An unresolved later terminal is passed over; the rest of the record is read.
-        for (int i = 2; i < terms.size(); ++i)
+        for (int i = 2; i < terms.size(); ++i) {
             if (ICircuitElementNode* t = terminalOf(terms.at(i)))
                 solver->makeConnection(t, node);
+            else
+                skipped(terms.at(i), QStringLiteral("ElementNode \"%1\" of element %2 is not there")
+                                         .arg(terms.at(i).attribute(QStringLiteral("Name")),
+                                              terms.at(i).attribute(QStringLiteral("ElementID"))));
+        }
         CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
         if (item) {
             const QDomElement shape = rec.firstChildElement(QStringLiteral("Shape"));
@@ -238,6 +274,13 @@ public:
             if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
                 QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
         }
+    }
+
+    // One warning per record that cannot be used.
+    static void skipped(const QDomElement& rec, const QString& why)
+    {
+        qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()), rec.lineNumber(),
+                 qPrintable(why));
     }
 
 private:
@@ -377,8 +420,10 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
         const int index = t.attribute(QStringLiteral("ElementIndex")).toInt(&ok);
         // The index counts element records: a dropped record binds no box.
         ICircuitElement* element = ok && index >= 0 && index < byIndex.size() ? byIndex.at(index) : nullptr;
-        if (!element)
+        if (!element) {
+            CircuitRecords::skipped(t, QStringLiteral("ElementIndex %1 names no element").arg(t.attribute(QStringLiteral("ElementIndex"))));
             continue;
+        }
         CCircuitElementPropertyTextBox* box = addElementPropertyTextBox(recordRect(t));
         box->setFont(recordFont(t));
         box->setElementProperty(element, t.attribute(QStringLiteral("Property")));
@@ -417,8 +462,10 @@ QByteArray CCircuitEditor::circuitDocument()
             out.append(char(ch));
         } else {
             uint code = ch;
-            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                code = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                ++i;
+            }
             out.append("&#" + QByteArray::number(code) + ';');
         }
     }
@@ -450,7 +497,7 @@ bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorT
     QDomDocument doc;
     QString msg;
     int line = 0, column = 0;
-    if (!doc.setContent(QString::fromLatin1(bytes), false, &msg, &line, &column)) {
+    if (!doc.setContent(withAstralReferences(QString::fromLatin1(bytes)), false, &msg, &line, &column)) {
         if (errorText)
             *errorText = tr("line %1, column %2: %3").arg(line).arg(column).arg(msg);
         return false;
