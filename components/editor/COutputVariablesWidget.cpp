@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -429,32 +430,52 @@ COutputVariablesWidget::~COutputVariablesWidget()
 COutputVariableTreeWidget* COutputVariablesWidget::outVarsList() const { return d->outVarsList; }
 QString COutputVariablesWidget::outvarText(ICircuitOutputVariable* var) const { return d->outvarText(var); }
 
+namespace
+{
+// The canvas's picks in output-variable selection mode, where the canvas has them,
+// and the panel's handlers.
+const char* const kPicks[][2] = {
+    {"outvarSelected(ICircuitElement*,QString)", "on_circuitEditor_outvarSelected(ICircuitElement*,QString)"},
+    {"outvarSelected(ICircuitElement*,ICircuitElementNode*)",
+     "on_circuitEditor_outvarSelected(ICircuitElement*,ICircuitElementNode*)"},
+    {"outvarSelected(ICircuitNode*)", "on_circuitEditor_outvarSelected(ICircuitNode*)"}};
+const char* const kCircuitSignals[][2] = {
+    {"outputVariableAdded(ICircuitOutputVariable*)", "on_outputVariableAdded(ICircuitOutputVariable*)"},
+    {"outputVariableRemoved(ICircuitOutputVariable*)", "on_outputVariableRemoved(ICircuitOutputVariable*)"},
+    {"outputVariableEdited(ICircuitOutputVariable*)", "on_outputVariableEdited(ICircuitOutputVariable*)"}};
+
+// Connects (or disconnects) each signal the sender has to the receiver's method.
+template <size_t N>
+void link(QObject* sender, QObject* receiver, const char* const (&pairs)[N][2], bool on)
+{
+    if (!sender)
+        return;
+    const QMetaObject* from = sender->metaObject();
+    const QMetaObject* to = receiver->metaObject();
+    for (const auto& pair : pairs) {
+        const int signal = from->indexOfSignal(pair[0]);
+        const int slot = to->indexOfSlot(pair[1]);
+        if (signal < 0 || slot < 0)
+            continue;
+        if (on)
+            QObject::connect(sender, from->method(signal), receiver, to->method(slot), Qt::UniqueConnection);
+        else
+            QObject::disconnect(sender, from->method(signal), receiver, to->method(slot));
+    }
+}
+} // namespace
+
 void COutputVariablesWidget::setCircuitEditor(CCircuitEditor* editor)
 {
     if (!editor)
         return;
+    // A second call, or another canvas, leaves one connection of each kind.
+    link(d->circuitEditor, this, kPicks, false);
+    link(d->circuit ? d->circuit->containerObject() : nullptr, this, kCircuitSignals, false);
     d->circuitEditor = editor;
-    // The picks of the canvas's output-variable selection mode, where the canvas has them.
-    const QMetaObject* mo = editor->metaObject();
-    if (mo->indexOfSignal("outvarSelected(ICircuitElement*,QString)") >= 0)
-        connect(editor, SIGNAL(outvarSelected(ICircuitElement*, QString)), this,
-                SLOT(on_circuitEditor_outvarSelected(ICircuitElement*, QString)));
-    if (mo->indexOfSignal("outvarSelected(ICircuitElement*,ICircuitElementNode*)") >= 0)
-        connect(editor, SIGNAL(outvarSelected(ICircuitElement*, ICircuitElementNode*)), this,
-                SLOT(on_circuitEditor_outvarSelected(ICircuitElement*, ICircuitElementNode*)));
-    if (mo->indexOfSignal("outvarSelected(ICircuitNode*)") >= 0)
-        connect(editor, SIGNAL(outvarSelected(ICircuitNode*)), this,
-                SLOT(on_circuitEditor_outvarSelected(ICircuitNode*)));
+    link(editor, this, kPicks, true);
     d->circuit = editor->circuit();
-    if (!d->circuit || !d->circuit->containerObject())
-        return;
-    QObject* c = d->circuit->containerObject();
-    connect(c, SIGNAL(outputVariableAdded(ICircuitOutputVariable*)), this,
-            SLOT(on_outputVariableAdded(ICircuitOutputVariable*)));
-    connect(c, SIGNAL(outputVariableRemoved(ICircuitOutputVariable*)), this,
-            SLOT(on_outputVariableRemoved(ICircuitOutputVariable*)));
-    connect(c, SIGNAL(outputVariableEdited(ICircuitOutputVariable*)), this,
-            SLOT(on_outputVariableEdited(ICircuitOutputVariable*)));
+    link(d->circuit ? d->circuit->containerObject() : nullptr, this, kCircuitSignals, true);
 }
 
 CCircuitEditor* COutputVariablesWidget::circuitEditor() const { return d->circuitEditor; }

@@ -2,6 +2,7 @@
 // the "OutputVariables" part, reordering by buttons and by drag, and name editing.
 #include "BoxTestSupport.h"
 #include "COutputVariablesWidget.h"
+#include "CCircuitEditorComponent.h"
 #include "EditorFixture.h"
 
 #include <ICircuitOutputVariable.h>
@@ -243,6 +244,35 @@ private slots:
         if (p.b.canvas->metaObject()->indexOfSignal("outvarSelected(ICircuitNode*)") < 0)
             QSKIP("the canvas raises no output-variable picks yet");
         QVERIFY(QMetaObject::invokeMethod(p.b.canvas.get(), "outvarSelected", Q_ARG(ICircuitNode*, p.node)));
+        QCOMPARE(p.list()->topLevelItemCount(), 1);
+    }
+
+    void componentHandsOutItsPanel()
+    {
+        auto* comp = new CCircuitEditorComponent;
+        CCircuitEditor* canvas = comp->circuitEditor();
+        auto* panel = qobject_cast<COutputVariablesWidget*>(
+            comp->fetchWidget(QStringLiteral("CCircuitEditorComponent.outVarsWidget")));
+        QVERIFY(panel);
+        QCOMPARE(static_cast<QObject*>(comp->fetchWidget(QStringLiteral("x.outVarsWidget"))),
+                 static_cast<QObject*>(panel));
+        comp->creationAnnounced();
+        comp->creationAnnounced();
+        QCOMPARE(panel->circuitEditor(), canvas);
+        canvas->setMode(CCircuitEditor::OutVarSelectionMode);
+        QVERIFY(panel->findChild<QPushButton*>(QStringLiteral("cmdAddVariable"))->isChecked());
+        QPointer<COutputVariablesWidget> gone(panel);
+        delete comp;
+        QVERIFY(!gone);
+        delete canvas;
+    }
+
+    // With the circuit wired twice, each variable still has one row.
+    void wiredTwiceAddsOneRow()
+    {
+        Panel p;
+        p.panel.setCircuitEditor(p.b.canvas.get());
+        p.circuit()->addOutputVariable(p.node);
         QCOMPARE(p.list()->topLevelItemCount(), 1);
     }
 
