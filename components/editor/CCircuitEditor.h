@@ -66,6 +66,30 @@ public:
     };
     Q_ENUM(Mode)
 
+    // ---- Capture: pictures of the scene (CCircuitEditorCapture.cpp)
+    enum CaptureFormat
+    {
+        PostScript = 0,
+        PDF = 1,
+        JPEG = 2,
+        PNG = 3,
+        SVG = 4
+    };
+    Q_ENUM(CaptureFormat)
+    // Asks for a file name and writes the picture; reports the outcome in a box.
+    void captureTo(CaptureFormat format);
+
+public slots:
+    void captureToPS();
+    void captureToPDF();
+    void captureToJPG();
+    void captureToPNG();
+    void captureToSVG();
+    void captureToClipboard();
+
+public:
+    // ---- end of capture
+
     explicit CCircuitEditor(QWidget* parent = nullptr);
     ~CCircuitEditor() override;
 

@@ -2,6 +2,7 @@
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
+#include "COutputVariablesWidget.h"
 #include "TextBoxColors.h"
 
 #include <ICircuitSolver.h>
@@ -61,6 +62,7 @@ public:
     QString elementDocumentationPath;
     QString circuitFilesPath;
     CCircuitEditor* circuitEditor = nullptr;
+    QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
     Zef::AbstractComponent* elementExplorerComponent = nullptr;
@@ -74,10 +76,17 @@ CCircuitEditorComponent::CCircuitEditorComponent() : d(new CCircuitEditorCompone
     d->circuitEditor->setObjectName(QStringLiteral("circuitEditor"));
     connect(d->circuitEditor, &CCircuitEditor::editorModeChanged, this,
             &CCircuitEditorComponent::on_circuitEditor_editorModeChanged);
+    // ---- output-variable panel: made with the canvas, follows its mode
+    d->outputVariablesWidget = new COutputVariablesWidget;
+    connect(d->circuitEditor, &CCircuitEditor::editorModeChanged, d->outputVariablesWidget,
+            &COutputVariablesWidget::slotEditorModeChanged);
+    // ---- end of output-variable panel
 }
 
 CCircuitEditorComponent::~CCircuitEditorComponent()
 {
+    if (d->outputVariablesWidget && !d->outputVariablesWidget->parent())
+        delete d->outputVariablesWidget; // output-variable panel
     delete d;
 }
 
@@ -157,6 +166,8 @@ QWidget* CCircuitEditorComponent::fetchWidget(const QString& completeName) const
     }
     if (name == QLatin1String("statusLabel"))
         return d->circuitEditor->statusLabel();
+    if (name == QLatin1String("outVarsWidget"))
+        return d->outputVariablesWidget; // output-variable panel
     return nullptr;
 }
 
@@ -239,6 +250,14 @@ void CCircuitEditorComponent::creationAnnounced()
 
     d->textBoxColors = JSON::parse(componentGui().value(QStringLiteral("TextBoxColors")).toString());
     TextBoxColors::setTable(d->textBoxColors);
+
+    // ---- output-variable panel: the services, then the canvas (which brings the circuit)
+    if (d->outputVariablesWidget) {
+        d->outputVariablesWidget->setPropertyEditor(pe);
+        d->outputVariablesWidget->setXmlUtils(xml);
+        d->outputVariablesWidget->setCircuitEditor(ed);
+    }
+    // ---- end of output-variable panel
 }
 
 void CCircuitEditorComponent::finalizeComponent() {}
