@@ -65,8 +65,10 @@ public:
     QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
-    Zef::AbstractComponent* elementExplorerComponent = nullptr;
-    Zef::AbstractComponent* propertyEditorComponent = nullptr;
+    // Guarded: at shut-down components go without componentDestroyed, while pages
+    // removed meanwhile may still activate the canvas.
+    QPointer<Zef::AbstractComponent> elementExplorerComponent;
+    QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
 };
 
@@ -399,7 +401,7 @@ void CCircuitEditorComponent::on_workspaceWidgetActivated(QWidget* widget)
     setActive(mine);
     if (!isActive())
         return;
-    for (Zef::AbstractComponent* c : {d->elementExplorerComponent, d->propertyEditorComponent}) {
+    for (Zef::AbstractComponent* c : {d->elementExplorerComponent.data(), d->propertyEditorComponent.data()}) {
         if (c) {
             c->setActive(false);
             c->setActive(true);
