@@ -9,6 +9,7 @@
 #include <IDefaultPropertyManager.h>
 #include <IEditableProperties.h>
 #include <IElementDesc.h>
+#include <OutputVariableKeyword.h>
 
 #include <QPointer>
 #include <QTextStream>
@@ -32,23 +33,6 @@ const char* elementPrefix(int type)
     case ElementDescType::GeneralMixed: return "gmelement type=";
     default: return "";
     }
-}
-
-QString outputKeyword(const QString& letter, bool ac)
-{
-    if (letter == QLatin1String("e"))
-        return ac ? QStringLiteral("nodev_ac") : QStringLiteral("nodev");
-    if (letter == QLatin1String("d"))
-        return QStringLiteral("dvar");
-    if (letter == QLatin1String("t"))
-        return QStringLiteral("tmpr");
-    if (letter == QLatin1String("p"))
-        return QStringLiteral("pwr");
-    if (letter == QLatin1String("g"))
-        return ac ? QStringLiteral("var_ac") : QStringLiteral("var");
-    if (letter == QLatin1String("x"))
-        return ac ? QStringLiteral("xvar_ac") : QStringLiteral("xvar");
-    return QString();
 }
 
 template <class T> T* face(QObject* object) { return object ? qobject_cast<T*>(object) : nullptr; }
@@ -318,7 +302,7 @@ QString CCircuitBlockWriterData::outputVariableText(ICircuitOutputVariable* vari
         ICircuitNode* node = variable->circuitNode();
         ICircuitElementNode* terminal = variable->circuitElementNode();
         const QString letter = node ? node->nodeType() : terminal ? terminal->nodeType() : QString();
-        const QString keyword = outputKeyword(letter, variable->isACType());
+        const QString keyword = outputVariableKeyword(letter, variable->isACType());
         QString target;
         if (kind == ICircuitOutputVariable::NodeVariable)
             target = node ? node->nodeName() : QString();

@@ -4,6 +4,7 @@
 // its circuit through the circuit's signals, snaps to its grid, zooms, and records
 // its edits on its undo stack.
 #include <ICircuitEditor.h>
+#include <IProjectPart.h>
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -45,10 +46,11 @@ class CCircuitEditor : public QGraphicsView,
                        virtual public ICanvas,
                        virtual public ICircuitEditor,
                        virtual public ICircuitEditorExt,
-                       virtual public ICircuitEditorExt2
+                       virtual public ICircuitEditorExt2,
+                       virtual public IProjectPart
 {
     Q_OBJECT
-    Q_INTERFACES(ICanvas ICircuitEditor ICircuitEditorExt ICircuitEditorExt2)
+    Q_INTERFACES(ICanvas ICircuitEditor ICircuitEditorExt ICircuitEditorExt2 IProjectPart)
     Q_PROPERTY(int GridSize READ gridSize WRITE setGridSize)
     Q_PROPERTY(QColor GridColor READ gridColor WRITE setGridColor)
     Q_PROPERTY(int DarkGridColorPercent READ darkGridColorPercent WRITE setDarkGridColorPercent)
@@ -63,6 +65,30 @@ public:
         ManualConnectionMode = 2
     };
     Q_ENUM(Mode)
+
+    // ---- Capture: pictures of the scene (CCircuitEditorCapture.cpp)
+    enum CaptureFormat
+    {
+        PostScript = 0,
+        PDF = 1,
+        JPEG = 2,
+        PNG = 3,
+        SVG = 4
+    };
+    Q_ENUM(CaptureFormat)
+    // Asks for a file name and writes the picture; reports the outcome in a box.
+    void captureTo(CaptureFormat format);
+
+public slots:
+    void captureToPS();
+    void captureToPDF();
+    void captureToJPG();
+    void captureToPNG();
+    void captureToSVG();
+    void captureToClipboard();
+
+public:
+    // ---- end of capture
 
     explicit CCircuitEditor(QWidget* parent = nullptr);
     ~CCircuitEditor() override;
@@ -220,6 +246,23 @@ public:
     void on_textBoxSelected(CCircuitEditorTextBox* box);
     // ---- end of boxes
 
+    // ---- Persistence: project part and circuit documents (CCircuitEditorPersistence.cpp)
+    QString projectPartID() override;
+    bool newProjectPart() override;
+    bool loadProjectPart(QDomDocument doc, QDomElement partElement) override;
+    bool initializeProjectPart() override;
+    bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
+    bool closeProjectPart() override;
+    // Writes a circuit document; false (with a box) when the file cannot be written.
+    bool save(const QString& fileName) override;
+    // Reads a circuit document; false (with a box) when it cannot be read or parsed,
+    // and then the circuit is unchanged.
+    bool load(const QString& fileName) override;
+    // Reads a circuit document from text; errorText tells file position on failure.
+    bool loadCircuitDocument(const QByteArray& data, QString* errorText = nullptr);
+    QByteArray circuitDocument();
+    // ---- end of persistence
+
 public slots:
     void setZoomLevel(int zoomLevel) override;
     void zoomIn() override;
@@ -288,7 +331,7 @@ signals:
     void nodeSelected(ICircuitNode* node) override;
     void nodeUnselected(ICircuitNode* node) override;
     // The circuit part changed.
-    void projectPartModified();
+    void projectPartModified() override;
     void editorModeChanged(CCircuitEditor::Mode mode);
     // Declared for listeners; nothing raises it.
     void textBoxSelected(CCircuitEditorTextBox* textBox);

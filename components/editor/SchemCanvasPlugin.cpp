@@ -1,20 +1,9 @@
-// The plug-in entry of the schematic editor. It registers no component yet: the
-// canvas, its items and undo commands are library code of this plug-in.
+#include "CCircuitEditorComponent.h"
+
 #include <IComponentPlugin.h>
 
-namespace
-{
-class SchemCanvasPlugin : public IComponentPlugin
-{
-public:
-    QString componentName() const override { return QString(); }
-    void registerComponent() override {}
-    const QMetaObject* componentMeta() const override { return nullptr; }
-    QString buildKey() const override { return QStringLiteral(ZEF_BUILD_KEY); }
-};
-} // namespace
-
-extern "C" Q_DECL_EXPORT IComponentPlugin* GetComponentPlugin()
-{
-    return new SchemCanvasPlugin;
-}
+ZEF_COMPONENT_PLUGIN(CCircuitEditorComponent)
+// Ahead of the other plug-ins of the workspace: the editor's page is the first one
+// (shown at start), and the circuit part is saved and loaded before the parts that
+// refer to it (output variables, solve blocks).
+ZEF_PLUGIN_LOAD_ORDER(Zef::DefaultLoadOrder - 100)

@@ -3,6 +3,7 @@
 #include "CGraphDisplayWidgetWorkspace.h"
 #include "CGraphSystemWidget.h"
 
+#include <CaptureFormats.h>
 #include <PostScriptWriter.h>
 #include <Zef/Prompts.h>
 
@@ -22,17 +23,7 @@
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    const char* filter;
-};
-
-const Format kFormats[] = {{"PostScript", "PostScript files (*.ps)"},
-                           {"PDF", "Adobe PDF files (*.pdf)"},
-                           {"JPEG", "JPEG files (*.jpg)"},
-                           {"PNG", "PNG files (*.png)"},
-                           {"SVG", "SVG files (*.svg)"}};
+using CaptureFormats::kFormats;
 
 // The look for capture while it lives, and the wait cursor.
 class CaptureLook

@@ -1,0 +1,444 @@
+#include "CCircuitEditorComponent.h"
+
+#include "CCircuitEditor.h"
+#include "CCircuitEditorCmds.h"
+#include "COutputVariablesWidget.h"
+#include "TextBoxColors.h"
+
+#include <ICircuitSolver.h>
+#include <IClipboard.h>
+#include <IElementExplorer.h>
+#include <IMathUtils.h>
+#include <IProject.h>
+#include <IProjectPart.h>
+#include <IPropertyEditor.h>
+#include <IQObjectLoadSave.h>
+#include <IXmlUtils.h>
+#include <Zef/JSON.h>
+#include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
+
+#include <QAction>
+#include <QLabel>
+#include <ICircuit.h>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGLWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QUrl>
+
+const QString CCircuitEditorComponent::CircuitEditorClipboardContext = QStringLiteral("CircuitEditor");
+
+namespace
+{
+QPointer<CCircuitEditorComponent> s_instance;
+
+// The first exposed object answering an identifier, or null.
+QObject* firstAnswering(const char* iid)
+{
+    Zef::ObjectIterator it;
+    for (QObject* o = it.firstObject(); o; o = it.nextObject())
+        if (o->qt_metacast(iid))
+            return o;
+    return nullptr;
+}
+
+template <class T> T* service(const char* name, const char* iid, Zef::AbstractComponent** comp = nullptr)
+{
+    QObject* o = Zef::AbstractComponent::findObject(QString::fromLatin1(name), comp);
+    return o ? static_cast<T*>(o->qt_metacast(iid)) : nullptr;
+}
+
+// A help document path is only opened as a local file under the desktop viewer.
+void openDocument(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+} // namespace
+
+class CCircuitEditorComponentData
+{
+public:
+    QString elementDocumentationPath;
+    QString circuitFilesPath;
+    CCircuitEditor* circuitEditor = nullptr;
+    QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
+    QPointer<QAction> manualConnectionAction;
+    bool useOpenGL = true;
+    // Guarded: at shut-down components go without componentDestroyed, while pages
+    // removed meanwhile may still activate the canvas.
+    QPointer<Zef::AbstractComponent> elementExplorerComponent;
+    QPointer<Zef::AbstractComponent> propertyEditorComponent;
+    QVariantMap textBoxColors;
+};
+
+CCircuitEditorComponent::CCircuitEditorComponent() : d(new CCircuitEditorComponentData)
+{
+    d->circuitEditor = new CCircuitEditor;
+    d->circuitEditor->setObjectName(QStringLiteral("circuitEditor"));
+    connect(d->circuitEditor, &CCircuitEditor::editorModeChanged, this,
+            &CCircuitEditorComponent::on_circuitEditor_editorModeChanged);
+    // ---- output-variable panel: made with the canvas, follows its mode
+    d->outputVariablesWidget = new COutputVariablesWidget;
+    connect(d->circuitEditor, &CCircuitEditor::editorModeChanged, d->outputVariablesWidget,
+            &COutputVariablesWidget::slotEditorModeChanged);
+    // ---- end of output-variable panel
+}
+
+CCircuitEditorComponent::~CCircuitEditorComponent()
+{
+    if (d->outputVariablesWidget && !d->outputVariablesWidget->parent())
+        delete d->outputVariablesWidget; // output-variable panel
+    delete d;
+}
+
+Zef::AbstractComponent* CCircuitEditorComponent::CreateInstance()
+{
+    if (!s_instance)
+        s_instance = new CCircuitEditorComponent;
+    return s_instance;
+}
+
+CCircuitEditorComponent* CCircuitEditorComponent::instance()
+{
+    return s_instance;
+}
+
+CCircuitEditor* CCircuitEditorComponent::circuitEditor() const { return d->circuitEditor; }
+QVariantMap CCircuitEditorComponent::textBoxColors() const { return d->textBoxColors; }
+QString CCircuitEditorComponent::circuitFilesPath() const { return d->circuitFilesPath; }
+void CCircuitEditorComponent::setCircuitFilesPath(const QString& path) { d->circuitFilesPath = path; }
+QString CCircuitEditorComponent::elementDocumentationPath() const { return d->elementDocumentationPath; }
+void CCircuitEditorComponent::setElementDocumentationPath(const QString& path)
+{
+    d->elementDocumentationPath = path;
+}
+bool CCircuitEditorComponent::isUseOpenGL() const { return d->useOpenGL; }
+
+void CCircuitEditorComponent::setUseOpenGL(bool val)
+{
+    if (val == d->useOpenGL)
+        return;
+    d->useOpenGL = val;
+    setViewport(d->circuitEditor, val);
+}
+
+void CCircuitEditorComponent::setViewport(CCircuitEditor* canvas, bool gl)
+{
+    if (!canvas)
+        return;
+    // Windows here are raster windows: OpenGL drawing needs a native GL widget.
+    if (gl)
+        canvas->setViewport(new QGLWidget(canvas));
+    else
+        canvas->setViewport(new QWidget(canvas));
+}
+
+QString CCircuitEditorComponent::lastPiece(const QString& completeName)
+{
+    return completeName.section(QLatin1Char('.'), -1);
+}
+
+QAction* CCircuitEditorComponent::fetchAction(const QString& completeName) const
+{
+    if (lastPiece(completeName) == QLatin1String("manualCtorMode")) {
+        if (!d->manualConnectionAction)
+            d->manualConnectionAction = new QAction(const_cast<CCircuitEditorComponent*>(this));
+        d->manualConnectionAction->setObjectName(completeName);
+        return d->manualConnectionAction;
+    }
+    return Zef::AbstractComponent::fetchAction(completeName);
+}
+
+QObject* CCircuitEditorComponent::fetchObject(const QString& completeName) const
+{
+    if (lastPiece(completeName) == QLatin1String("controller"))
+        return const_cast<CCircuitEditorComponent*>(this);
+    return nullptr;
+}
+
+QWidget* CCircuitEditorComponent::fetchWidget(const QString& completeName) const
+{
+    const QString name = lastPiece(completeName);
+    if (name == QLatin1String("circuitEditorGL"))
+        return d->circuitEditor;
+    if (name == QLatin1String("circuitEditor")) {
+        setViewport(d->circuitEditor, false);
+        return d->circuitEditor;
+    }
+    if (name == QLatin1String("statusLabel"))
+        return d->circuitEditor->statusLabel();
+    if (name == QLatin1String("outVarsWidget"))
+        return d->outputVariablesWidget; // output-variable panel
+    return nullptr;
+}
+
+void CCircuitEditorComponent::addChildWidget(QWidget*, QWidget* child, const QString&)
+{
+    if (child)
+        child->setParent(nullptr);
+}
+
+void CCircuitEditorComponent::componentDestroyed(Zef::AbstractComponent* comp)
+{
+    if (comp == d->elementExplorerComponent)
+        d->elementExplorerComponent = nullptr;
+    if (comp == d->propertyEditorComponent)
+        d->propertyEditorComponent = nullptr;
+}
+
+void CCircuitEditorComponent::initializeComponent()
+{
+    if (QMainWindow* mw = mainWindow())
+        if (mw->metaObject()->indexOfSignal("workspaceWidgetActivated(QWidget*)") >= 0)
+            connect(mw, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)));
+    if (QObject* o = firstAnswering("com.halvorix.IProjectPart/1.0")) {
+        auto* part = static_cast<IProjectPart*>(o->qt_metacast("com.halvorix.IProjectPart/1.0"));
+        if (part->containerObject() && o != d->circuitEditor)
+            connect(part->containerObject(), SIGNAL(currentProjectFileNameChanged(QString)), this,
+                    SLOT(onCurrentProjectChanged(QString)));
+    }
+}
+
+void CCircuitEditorComponent::creationAnnounced()
+{
+    CCircuitEditor* ed = d->circuitEditor;
+    auto* pe = service<IPropertyEditor>("IPropertyEditor", "com.halvorix.IPropertyEditor/1.0");
+    ed->setPropertyEditor(pe);
+    CCircuitEditorCmds::PropertyEditor = pe;
+
+    auto* ex = service<IElementExplorer>("IElementExplorer", "com.halvorix.IElementExplorer/1.0");
+    ed->setElementExplorer(ex);
+    if (ex && ex->containerObject())
+        connect(ex->containerObject(), SIGNAL(elementRightClicked(QString, QMenu*)), this,
+                SLOT(slotElementExplorerElementRightClicked(QString, QMenu*)), Qt::UniqueConnection);
+
+    auto* solver = service<ICircuitSolver>("ICircuitSolver", "com.halvorix.ICircuitSolver/1.0");
+    ed->setCircuitSolver(solver);
+    CCircuitEditorCmds::CircuitSolver = solver;
+
+    auto* factory = service<ICircuitElementFactory>("ICircuitElementFactory", "com.halvorix.ICircuitElementFactory/1.0");
+    ed->setCircuitElementFactory(factory);
+    CCircuitEditorCmds::CircuitElementFactory = factory;
+
+    auto* xml = service<IXmlUtils>("IXmlUtils", "com.halvorix.IXmlUtils/1.0");
+    ed->setXmlUtils(xml);
+    CCircuitEditorCmds::XmlUtils = xml;
+
+    auto* ls = service<IQObjectLoadSave>("IQObjectLoadSave", "com.halvorix.IQObjectLoadSave/1.0");
+    ed->setQObjectLoadSave(ls);
+    CCircuitEditorCmds::QObjectLoadSave = ls;
+
+    ed->setMathUtils(service<IMathUtils>("IMathUtils", "com.halvorix.IMathUtils/1.0"));
+
+    Zef::AbstractComponent* clipComp = nullptr;
+    auto* clip = service<IClipboard>("IClipboard", "com.halvorix.IClipboard/1.0", &clipComp);
+    if (clip) {
+        clip->addContext(CircuitEditorClipboardContext);
+        ed->setClipboard(clip);
+        addDependency(this, clipComp);
+    }
+    Zef::AbstractComponent* cwComp = nullptr;
+    auto* cw = service<IClipboardWidget>("IClipboardWidget", "com.halvorix.IClipboardWidget/1.0", &cwComp);
+    if (cw) {
+        ed->setClipboardWidget(cw);
+        addDependency(this, cwComp);
+    }
+
+    d->elementExplorerComponent = findComponent(QStringLiteral("CElementExplorerComponent"));
+    d->propertyEditorComponent = findComponent(QStringLiteral("CPropertyEditorComponent"));
+    CCircuitEditorCmds::CircuitEditor = ed;
+    CCircuitEditorCmds::Circuit = ed->circuit();
+
+    d->textBoxColors = JSON::parse(componentGui().value(QStringLiteral("TextBoxColors")).toString());
+    TextBoxColors::setTable(d->textBoxColors);
+
+    // ---- output-variable panel: the services, then the canvas (which brings the circuit)
+    if (d->outputVariablesWidget) {
+        d->outputVariablesWidget->setPropertyEditor(pe);
+        d->outputVariablesWidget->setXmlUtils(xml);
+        d->outputVariablesWidget->setCircuitEditor(ed);
+    }
+    // ---- end of output-variable panel
+}
+
+void CCircuitEditorComponent::finalizeComponent() {}
+
+QWidget* CCircuitEditorComponent::createWidget(const QString& name)
+{
+    const QString piece = lastPiece(name);
+    if (piece != QLatin1String("circuitEditorGL") && piece != QLatin1String("circuitEditor"))
+        return nullptr;
+    auto* ed = new CCircuitEditor;
+    auto first = [](const char* iid) { return firstAnswering(iid); };
+    auto as = [](QObject* o, const char* iid) { return o ? o->qt_metacast(iid) : nullptr; };
+    ed->setQObjectLoadSave(static_cast<IQObjectLoadSave*>(
+        as(first("com.halvorix.IQObjectLoadSave/1.0"), "com.halvorix.IQObjectLoadSave/1.0")));
+    ed->setMathUtils(static_cast<IMathUtils*>(as(first("com.halvorix.IMathUtils/1.0"), "com.halvorix.IMathUtils/1.0")));
+    ed->setClipboard(static_cast<IClipboard*>(as(first("com.halvorix.IClipboard/1.0"), "com.halvorix.IClipboard/1.0")));
+    ed->setClipboardWidget(static_cast<IClipboardWidget*>(
+        as(first("com.halvorix.IClipboardWidget/1.0"), "com.halvorix.IClipboardWidget/1.0")));
+    ed->setPropertyEditor(static_cast<IPropertyEditor*>(
+        as(first("com.halvorix.IPropertyEditor/1.0"), "com.halvorix.IPropertyEditor/1.0")));
+    ed->setCircuitElementFactory(static_cast<ICircuitElementFactory*>(
+        as(first("com.halvorix.ICircuitElementFactory/1.0"), "com.halvorix.ICircuitElementFactory/1.0")));
+    ed->setElementExplorer(static_cast<IElementExplorer*>(
+        as(first("com.halvorix.IElementExplorer/1.0"), "com.halvorix.IElementExplorer/1.0")));
+    ed->setXmlUtils(static_cast<IXmlUtils*>(as(first("com.halvorix.IXmlUtils/1.0"), "com.halvorix.IXmlUtils/1.0")));
+    if (piece == QLatin1String("circuitEditor"))
+        setViewport(ed, false);
+    return ed;
+}
+
+// ---- help documents
+
+QString CCircuitEditorComponent::helpFileForElement(const QString& completeName) const
+{
+    if (d->elementDocumentationPath.isEmpty())
+        return QString();
+    const QStringList pieces = completeName.split(QLatin1Char('.'));
+    if (pieces.size() != 2)
+        return QString();
+    // Names come from outside: no separators, NUL or parent steps in a path piece.
+    for (const QString& p : pieces)
+        if (p.isEmpty() || p.contains(QLatin1Char('/')) || p.contains(QLatin1Char('\\')) ||
+            p.contains(QChar(0)) || p.contains(QLatin1String("..")))
+            return QString();
+    const QString path =
+        QStringLiteral("%1/%2/%2_%3.pdf").arg(d->elementDocumentationPath, pieces.at(1), pieces.at(0));
+    qDebug("helpfilePath = %s", qPrintable(path));
+    const QString root = QDir(d->elementDocumentationPath).absolutePath() + QLatin1Char('/');
+    const QString resolved = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (!resolved.startsWith(root) || !resolved.endsWith(QLatin1String(".pdf")))
+        return QString();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void CCircuitEditorComponent::slotElementExplorerElementRightClicked(QString name, QMenu* menu)
+{
+    if (!menu)
+        return;
+    QAction* a = menu->addAction(tr("%1 Help").arg(name));
+    a->setProperty("_ElementName_", name);
+    connect(a, &QAction::triggered, this, &CCircuitEditorComponent::slotElementExplorerActionTriggered);
+}
+
+void CCircuitEditorComponent::slotElementExplorerActionTriggered()
+{
+    auto* a = qobject_cast<QAction*>(sender());
+    if (!a)
+        return;
+    const QString name = a->property("_ElementName_").toString();
+    const QString file = helpFileForElement(name);
+    if (file.isEmpty()) {
+        Zef::Prompts::information(mainWindow(), tr("Help not found"), tr("Help file for \"%1\" not found").arg(name));
+        return;
+    }
+    openDocument(file);
+}
+
+void CCircuitEditorComponent::showCurrentProjectHelpFile()
+{
+    QObject* o = findObject(QStringLiteral("IProjectExt"));
+    auto* proj = o ? static_cast<IProjectExt*>(o->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    if (!proj)
+        return;
+    const QFileInfo fi(proj->currentProjectFileName());
+    if (!fi.exists()) {
+        Zef::Prompts::information(mainWindow(), tr("Project not saved"),
+                                  tr("Cannot look for help file in an unsaved project"));
+        return;
+    }
+    const QString help = QStringLiteral("%1/%2.pdf").arg(fi.absolutePath(), fi.baseName());
+    if (QFileInfo(help).isFile())
+        openDocument(help);
+    else
+        Zef::Prompts::information(mainWindow(), tr("Project help not found"), tr("Cannot find help file for this project."));
+}
+
+// ---- slots
+
+void CCircuitEditorComponent::newCircuit()
+{
+    if (ICircuit* c = d->circuitEditor->circuit())
+        c->clearCircuit();
+    d->circuitEditor->clear();
+}
+
+void CCircuitEditorComponent::saveCircuit()
+{
+    const QString f = Zef::Prompts::getSaveFileName(mainWindow(), tr("Choose a file name to save into"),
+                                                    d->circuitFilesPath, tr("TARVEL Circuit (*.ckt)"));
+    if (!f.isEmpty())
+        saveCircuit(f);
+}
+
+void CCircuitEditorComponent::loadCircuit()
+{
+    const QString f = Zef::Prompts::getOpenFileName(mainWindow(), tr("Choose a file name to load"),
+                                                    d->circuitFilesPath, tr("TARVEL Circuit (*.ckt)"));
+    if (!f.isEmpty())
+        loadCircuit(f);
+}
+
+void CCircuitEditorComponent::saveCircuit(QString fileName) { d->circuitEditor->save(fileName); }
+void CCircuitEditorComponent::loadCircuit(QString fileName) { d->circuitEditor->load(fileName); }
+
+void CCircuitEditorComponent::setManualConnectionMode(bool val)
+{
+    d->circuitEditor->setMode(val ? CCircuitEditor::ManualConnectionMode : CCircuitEditor::EditMode);
+}
+
+void CCircuitEditorComponent::on_circuitEditor_editorModeChanged()
+{
+    if (d->manualConnectionAction)
+        d->manualConnectionAction->setChecked(d->circuitEditor->mode() == CCircuitEditor::ManualConnectionMode);
+}
+
+void CCircuitEditorComponent::on_workspaceWidgetActivated(QWidget* widget)
+{
+    const bool mine = widget && widget == d->circuitEditor;
+    setActive(mine);
+    if (!isActive())
+        return;
+    for (Zef::AbstractComponent* c : {d->elementExplorerComponent.data(), d->propertyEditorComponent.data()}) {
+        if (c) {
+            c->setActive(false);
+            c->setActive(true);
+        }
+    }
+    if (IClipboard* clip = d->circuitEditor->clipboard())
+        clip->setActiveContext(CircuitEditorClipboardContext);
+}
+
+void CCircuitEditorComponent::onCurrentProjectChanged(QString projectFileName)
+{
+    if (projectFileName.isEmpty())
+        return;
+    QObject* o = firstAnswering("com.halvorix.IProjectPart/1.0");
+    if (!o)
+        return;
+    const QString dir = QFileInfo(projectFileName).path();
+    if (!dir.isEmpty())
+        o->setProperty("DefaultProjectPath", dir);
+}
+
+// ---- about data
+
+QString CCircuitEditorComponent::productName() const { return QStringLiteral("Circuit Editor"); }
+QString CCircuitEditorComponent::organization() const { return QStringLiteral("Kestrin"); }
+QImage CCircuitEditorComponent::programLogo() const { return QImage(); }
+QString CCircuitEditorComponent::version() const { return QStringLiteral("2.0"); }
+QString CCircuitEditorComponent::shortDescription() const
+{
+    return QStringLiteral("Provides a canvas for editor Tarvel circuits");
+}
+QString CCircuitEditorComponent::homepage() const { return QStringLiteral("https://kestrin.example/tarvel"); }
+QString CCircuitEditorComponent::bugAddress() const { return homepage(); }
+QList<Zef::AboutPerson> CCircuitEditorComponent::authors() const
+{
+    return {Zef::AboutPerson(QStringLiteral("Kestrin TarvelGUI team"))};
+}
+QList<Zef::AboutPerson> CCircuitEditorComponent::credits() const { return {}; }
+QString CCircuitEditorComponent::license() const { return QStringLiteral("Proprietary"); }
+QString CCircuitEditorComponent::copyrightStatement() const { return QString(); }

@@ -1,0 +1,550 @@
+// The circuit as a project part and as a circuit document: element, node, global
+// variable and box records.
+#include "CCircuitEditor.h"
+#include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorGlobaParamTextBox.h"
+#include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorTextBox.h"
+#include "CCircuitElementPropertyTextBox.h"
+#include "TextBoxColors.h"
+
+#include <CUndoRedoStack.h>
+#include <ICircuit.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <ICircuitSolver.h>
+#include <IElementDesc.h>
+#include <IQObjectLoadSave.h>
+#include <IXmlUtils.h>
+#include <Zef/Prompts.h>
+
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSignalBlocker>
+
+namespace
+{
+int s_nextElementId = 0; // labels of element records, for the whole process
+
+const char* const kUniqueId = "_UniqueId_";
+
+double realAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); }
+int intAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt(); }
+
+// Direct children of a tag, in file order (works without the XML service too).
+QList<QDomElement> childRecords(IXmlUtils* xml, const QDomElement& parent, const QString& tag)
+{
+    if (xml)
+        return xml->childElements(parent, tag);
+    QList<QDomElement> list;
+    for (QDomElement c = parent.firstChildElement(tag); !c.isNull(); c = c.nextSiblingElement(tag))
+        list << c;
+    return list;
+}
+
+QFont recordFont(const QDomElement& e)
+{
+    bool ok = false;
+    const int size = e.attribute(QStringLiteral("FontSize")).toInt(&ok);
+    QFont f(e.attribute(QStringLiteral("FontFamily")));
+    f.setPointSize(ok && size > 0 ? size : 8);
+    return f;
+}
+
+QRectF recordRect(const QDomElement& e)
+{
+    return QRectF(realAttr(e, "X"), realAttr(e, "Y"), realAttr(e, "Width"), realAttr(e, "Height"));
+}
+
+void writeRect(QDomElement& e, const QRectF& r)
+{
+    e.setAttribute(QStringLiteral("X"), r.x());
+    e.setAttribute(QStringLiteral("Y"), r.y());
+    e.setAttribute(QStringLiteral("Width"), r.width());
+    e.setAttribute(QStringLiteral("Height"), r.height());
+}
+
+// The text and CDATA children of a record, joined.
+QString textContent(const QDomElement& e) { return e.text(); }
+
+// The DOM parser cuts character references beyond U+FFFF to 16 bits: such
+// references (which the writer makes of characters outside Latin-1) become the
+// characters themselves before parsing. Circuit documents hold no CDATA.
+QString withAstralReferences(const QString& text)
+{
+    if (!text.contains(QLatin1String("&#")))
+        return text;
+    static const QRegularExpression ref(QStringLiteral("&#(x[0-9A-Fa-f]+|[0-9]+);"));
+    QString out;
+    int last = 0;
+    QRegularExpressionMatchIterator it = ref.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString digits = m.captured(1);
+        bool ok = false;
+        const uint code = digits.startsWith(QLatin1Char('x')) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
+        if (!ok || code <= 0xFFFF || code > 0x10FFFF)
+            continue;
+        out += text.midRef(last, m.capturedStart() - last);
+        out += QString::fromUcs4(&code, 1);
+        last = m.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    out += text.midRef(last);
+    return out;
+}
+
+// The point size of a box font: point size, else the pixel size taken as points.
+int fontSizeOf(const QFont& f) { return f.pointSize() > 0 ? f.pointSize() : f.pixelSize(); }
+} // namespace
+
+// Record writers and readers shared by the project part and the circuit document.
+class CircuitRecords
+{
+public:
+    explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed) {}
+
+    void saveElement(QDomDocument doc, QDomElement parent, ICircuitElement* element)
+    {
+        QDomElement e = doc.createElement(QStringLiteral("CircuitElement"));
+        IElementDesc* desc = element->elementDesc();
+        e.setAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
+        const int id = s_nextElementId++;
+        element->containerObject()->setProperty(kUniqueId, id);
+        e.setAttribute(QStringLiteral("ID"), id);
+        QPointF pos;
+        if (CCircuitEditorElementItem* item = m_ed->elementItem(element))
+            pos = item->pos();
+        e.setAttribute(QStringLiteral("X"), QString::number(pos.x(), 'f', 2));
+        e.setAttribute(QStringLiteral("Y"), QString::number(pos.y(), 'f', 2));
+        e.setAttribute(QStringLiteral("ModelName"), element->assignedModelName());
+        parent.appendChild(e);
+        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
+            ls->saveProperties(element->containerObject(), doc, e);
+    }
+
+    void saveNode(QDomDocument doc, QDomElement parent, ICircuitNode* node)
+    {
+        QDomElement e = doc.createElement(QStringLiteral("CircuitNode"));
+        e.setAttribute(QStringLiteral("Name"), node->nodeName());
+        for (int i = 0; i < node->elementNodeCount(); ++i) {
+            ICircuitElementNode* t = node->elementNode(i);
+            if (!t)
+                continue;
+            QDomElement en = doc.createElement(QStringLiteral("ElementNode"));
+            en.setAttribute(QStringLiteral("Name"), t->nodeName());
+            ICircuitElement* pe = t->parentElement();
+            en.setAttribute(QStringLiteral("ElementID"),
+                            pe ? pe->containerObject()->property(kUniqueId).toInt() : -1);
+            e.appendChild(en);
+        }
+        CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
+        const QPointF pos = item ? item->pos() : QPointF();
+        e.setAttribute(QStringLiteral("X"), pos.x());
+        e.setAttribute(QStringLiteral("Y"), pos.y());
+        if (item && item->isManuallyConnected()) {
+            QDomElement shape = doc.createElement(QStringLiteral("Shape"));
+            const QPainterPath p = item->internalShape();
+            for (int i = 0; i < p.elementCount(); ++i) {
+                const QPainterPath::Element pe = p.elementAt(i);
+                QDomElement se = doc.createElement(QStringLiteral("ShapeElement"));
+                se.setAttribute(QStringLiteral("Type"), int(pe.type));
+                se.setAttribute(QStringLiteral("X"), pe.x);
+                se.setAttribute(QStringLiteral("Y"), pe.y);
+                shape.appendChild(se);
+            }
+            e.appendChild(shape);
+        }
+        parent.appendChild(e);
+        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
+            ls->saveProperties(node->containerObject(), doc, e);
+    }
+
+    // The element made, or null when the record was dropped.
+    ICircuitElement* loadElement(const QDomElement& rec)
+    {
+        ICircuitElementFactory* factory = m_ed->circuitElementFactory();
+        ICircuit* circuit = m_ed->circuit();
+        const QString type = rec.attribute(QStringLiteral("ElementType"));
+        if (!factory || !circuit || type.isEmpty())
+            return nullptr;
+        ICircuitElement* element = factory->createElement(type);
+        if (!element) {
+            skipped(rec, QStringLiteral("element type \"%1\" cannot be made").arg(type));
+            return nullptr;
+        }
+        circuit->addElement(element);
+        const int id = intAttr(rec, "ID");
+        element->containerObject()->setProperty(kUniqueId, id);
+        if (!m_loaded.contains(id)) // the first element of an ID is the one nodes bind to
+            m_loaded.insert(id, element);
+        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
+            m_ed->setInternalMove(true);
+            item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
+            m_ed->setInternalMove(false);
+        }
+        if (rec.hasAttribute(QStringLiteral("ModelName")))
+            element->assignModel(rec.attribute(QStringLiteral("ModelName")));
+        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave()) {
+            // Read quietly: a fresh element has no wires or boxes yet, and its item is
+            // redrawn once below instead of once per property.
+            const QSignalBlocker quiet(element->containerObject());
+            ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
+        }
+        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
+            item->reloadElement();
+            item->updateToolTip();
+        }
+        return element;
+    }
+
+    ICircuitElement* circuitElement(int id) const
+    {
+        // Elements read by this reader are looked up by their ID at once.
+        if (ICircuitElement* e = m_loaded.value(id))
+            return e;
+        ICircuit* c = m_ed->circuit();
+        for (int i = 0; c && i < c->elementCount(); ++i) {
+            ICircuitElement* e = c->element(i);
+            if (e) {
+                const QVariant v = e->containerObject()->property(kUniqueId);
+                if (v.isValid() && v.toInt() == id)
+                    return e;
+            }
+        }
+        return nullptr;
+    }
+
+    ICircuitElementNode* terminalOf(const QDomElement& en) const
+    {
+        if (!en.hasAttribute(QStringLiteral("ElementID")))
+            return nullptr;
+        ICircuitElement* e = circuitElement(intAttr(en, "ElementID"));
+        return e ? e->elementNode(en.attribute(QStringLiteral("Name"))) : nullptr;
+    }
+
+    void loadNode(const QDomElement& rec)
+    {
+        ICircuitSolver* solver = m_ed->circuitSolver();
+        if (!solver)
+            return;
+        const QList<QDomElement> terms = childRecords(m_ed->xmlUtils(), rec, QStringLiteral("ElementNode"));
+        if (terms.size() < 2) {
+            skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
+            return;
+        }
+        ICircuitElementNode* t1 = terminalOf(terms.at(0));
+        ICircuitElementNode* t2 = terminalOf(terms.at(1));
+        if (!t1 || !t2) {
+            skipped(rec, QStringLiteral("node \"%1\" names a terminal that is not there").arg(rec.attribute(QStringLiteral("Name"))));
+            return;
+        }
+        ICircuitNode* node = solver->makeConnection(t1, t2);
+        if (!node) {
+            skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
+            return;
+        }
+        node->setNodeName(rec.attribute(QStringLiteral("Name")));
+        // An unresolved later terminal is passed over; the rest of the record is read.
+        for (int i = 2; i < terms.size(); ++i) {
+            if (ICircuitElementNode* t = terminalOf(terms.at(i)))
+                solver->makeConnection(t, node);
+            else
+                skipped(terms.at(i), QStringLiteral("ElementNode \"%1\" of element %2 is not there")
+                                         .arg(terms.at(i).attribute(QStringLiteral("Name")),
+                                              terms.at(i).attribute(QStringLiteral("ElementID"))));
+        }
+        CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
+        if (item) {
+            const QDomElement shape = rec.firstChildElement(QStringLiteral("Shape"));
+            if (!shape.isNull()) {
+                QPainterPath path;
+                for (const QDomElement& se : childRecords(m_ed->xmlUtils(), shape, QStringLiteral("ShapeElement"))) {
+                    const int type = intAttr(se, "Type");
+                    const QPointF p(realAttr(se, "X"), realAttr(se, "Y"));
+                    if (type == 0)
+                        path.moveTo(p);
+                    else if (type == 1)
+                        path.lineTo(p);
+                }
+                item->addShape(path, true);
+            }
+            item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
+        }
+        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
+            ls->loadProperties(node->containerObject(), rec.ownerDocument(), rec);
+    }
+
+    void resolveControls()
+    {
+        ICircuit* c = m_ed->circuit();
+        for (int i = 0; c && i < c->elementCount(); ++i) {
+            QObject* o = c->element(i) ? c->element(i)->containerObject() : nullptr;
+            if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
+                QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
+        }
+    }
+
+    // One warning per record that cannot be used.
+    static void skipped(const QDomElement& rec, const QString& why)
+    {
+        qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()), rec.lineNumber(),
+                 qPrintable(why));
+    }
+
+private:
+    CCircuitEditor* m_ed;
+    QHash<int, ICircuitElement*> m_loaded;
+};
+
+QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }
+
+bool CCircuitEditor::newProjectPart()
+{
+    undoStack()->clear();
+    clearEditor();
+    return true;
+}
+
+bool CCircuitEditor::initializeProjectPart()
+{
+    const QRectF r = visibleItemsBoundingRect();
+    centerOn(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height());
+    return true;
+}
+
+bool CCircuitEditor::closeProjectPart() { return newProjectPart(); }
+
+bool CCircuitEditor::saveProjectPart(QDomDocument doc, QDomElement part)
+{
+    ICircuit* c = circuitSolver() ? circuit() : nullptr;
+    if (!c)
+        return false;
+    QObject* co = c->containerObject();
+    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
+        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
+    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+        part.setAttribute(QStringLiteral("Title"), title->title());
+    CircuitRecords rec(this);
+    QList<ICircuitElement*> written;
+    part.appendChild(doc.createComment(QStringLiteral("Circuit Element Information")));
+    for (int i = 0; i < c->elementCount(); ++i) {
+        rec.saveElement(doc, part, c->element(i));
+        written << c->element(i);
+    }
+    part.appendChild(doc.createComment(QStringLiteral("Circuit Node Information")));
+    for (int i = 0; i < c->nodeCount(); ++i)
+        rec.saveNode(doc, part, c->node(i));
+    part.appendChild(doc.createComment(QStringLiteral("Global Variables Information")));
+    for (int i = 0; i < c->globalVariableCount(); ++i) {
+        QDomElement g = doc.createElement(QStringLiteral("GlobalVar"));
+        g.setAttribute(QStringLiteral("Name"), c->globalVariableName(i));
+        g.setAttribute(QStringLiteral("Value"), c->globalVariableValue(i).toString());
+        g.setAttribute(QStringLiteral("IsReal"), c->globalVariableIsReal(i) ? 1 : 0);
+        g.setAttribute(QStringLiteral("IsString"), strings && strings->globalVariableIsString(i) ? 1 : 0);
+        part.appendChild(g);
+    }
+    part.appendChild(doc.createComment(QStringLiteral("Text boxes")));
+    for (int i = 0; i < textBoxCount(); ++i) {
+        CCircuitEditorTextBox* box = textBox(i);
+        QDomElement t = doc.createElement(QStringLiteral("TextBox"));
+        t.setAttribute(QStringLiteral("FontFamily"), box->defaultFont().family());
+        t.setAttribute(QStringLiteral("FontSize"), fontSizeOf(box->defaultFont()));
+        writeRect(t, box->rect());
+        const struct { const char* attr; const char* kind; QColor c; } colours[] = {
+            {"BorderColor", "Border", box->borderColor()},
+            {"FillColor", "Fill", box->fillColor()},
+            {"TextColor", "Text", box->textColor()}};
+        for (const auto& col : colours)
+            if (col.c != TextBoxColors::defaultColor(QLatin1String(col.kind)))
+                t.setAttribute(QLatin1String(col.attr), col.c.name());
+        t.appendChild(doc.createCDATASection(box->text()));
+        part.appendChild(t);
+    }
+    part.appendChild(doc.createComment(QStringLiteral("Element Property Text Boxes")));
+    for (int i = 0; i < elementPropertyTextBoxCount(); ++i) {
+        CCircuitElementPropertyTextBox* box = elementPropertyTextBox(i);
+        QDomElement t = doc.createElement(QStringLiteral("EPTextBox"));
+        t.setAttribute(QStringLiteral("FontFamily"), box->font().family());
+        t.setAttribute(QStringLiteral("FontSize"), box->fontPointSize());
+        writeRect(t, box->rect());
+        t.setAttribute(QStringLiteral("ElementIndex"), written.indexOf(box->element()));
+        t.setAttribute(QStringLiteral("Property"), box->propertyName());
+        part.appendChild(t);
+    }
+    part.appendChild(doc.createComment(QStringLiteral("Global Param Text boxes")));
+    for (int i = 0; i < globalParamTextBoxCount(); ++i) {
+        CCircuitEditorGlobaParamTextBox* box = globalParamTextBox(i);
+        QDomElement t = doc.createElement(QStringLiteral("GlobalParamTextBox"));
+        t.setAttribute(QStringLiteral("GlobalParamName"), box->globalParameterName());
+        t.setAttribute(QStringLiteral("FontFamily"), box->defaultFont().family());
+        t.setAttribute(QStringLiteral("FontSize"), fontSizeOf(box->defaultFont()));
+        writeRect(t, box->rect());
+        t.appendChild(doc.createCDATASection(box->text()));
+        part.appendChild(t);
+    }
+    return true;
+}
+
+bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
+{
+    ICircuit* c = circuitSolver() ? circuit() : nullptr;
+    if (!c)
+        return false;
+    IXmlUtils* xml = xmlUtils();
+    clearEditor();
+    undoStack()->clear(); // commands of the old circuit have nothing to act on
+    QObject* co = c->containerObject();
+    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+        title->setTitle(part.attribute(QStringLiteral("Title")));
+    CircuitRecords rec(this);
+    // Element records by file position; a dropped record keeps its place as null.
+    QList<ICircuitElement*> byIndex;
+    for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitElement")))
+        byIndex << rec.loadElement(e);
+    for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitNode")))
+        rec.loadNode(e);
+    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
+        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
+    for (const QDomElement& g : childRecords(xml, part, QStringLiteral("GlobalVar"))) {
+        const QString name = g.attribute(QStringLiteral("Name"));
+        const QString value = g.attribute(QStringLiteral("Value"));
+        if (intAttr(g, "IsString") != 0 && strings)
+            strings->addStringGlobalVariable(name, value);
+        else
+            c->addGlobalVariable(name, QVariant(value), intAttr(g, "IsReal") != 0);
+    }
+    for (const QDomElement& t : childRecords(xml, part, QStringLiteral("TextBox"))) {
+        CCircuitEditorTextBox* box = addTextBox(recordRect(t));
+        box->setDefaultFont(recordFont(t));
+        box->setText(textContent(t));
+        if (t.hasAttribute(QStringLiteral("BorderColor")))
+            box->setBorderColor(QColor(t.attribute(QStringLiteral("BorderColor"))));
+        if (t.hasAttribute(QStringLiteral("FillColor")))
+            box->setFillColor(QColor(t.attribute(QStringLiteral("FillColor"))));
+        if (t.hasAttribute(QStringLiteral("TextColor")))
+            box->setTextColor(QColor(t.attribute(QStringLiteral("TextColor"))));
+    }
+    for (const QDomElement& t : childRecords(xml, part, QStringLiteral("EPTextBox"))) {
+        bool ok = false;
+        const int index = t.attribute(QStringLiteral("ElementIndex")).toInt(&ok);
+        // The index counts element records: a dropped record binds no box.
+        ICircuitElement* element = ok && index >= 0 && index < byIndex.size() ? byIndex.at(index) : nullptr;
+        if (!element) {
+            CircuitRecords::skipped(t, QStringLiteral("ElementIndex %1 names no element").arg(t.attribute(QStringLiteral("ElementIndex"))));
+            continue;
+        }
+        CCircuitElementPropertyTextBox* box = addElementPropertyTextBox(recordRect(t));
+        box->setFont(recordFont(t));
+        box->setElementProperty(element, t.attribute(QStringLiteral("Property")));
+    }
+    for (const QDomElement& t : childRecords(xml, part, QStringLiteral("GlobalParamTextBox"))) {
+        CCircuitEditorGlobaParamTextBox* box = addGlobalParamTextBox(recordRect(t));
+        box->setDefaultFont(recordFont(t));
+        box->setGlobalParameterName(t.attribute(QStringLiteral("GlobalParamName")));
+        box->setText(textContent(t));
+    }
+    rec.resolveControls();
+    return true;
+}
+
+QByteArray CCircuitEditor::circuitDocument()
+{
+    ICircuit* c = circuitSolver() ? circuit() : nullptr;
+    if (!c)
+        return QByteArray();
+    QDomImplementation impl;
+    QDomDocument doc(impl.createDocumentType(QStringLiteral("TarvelCircuit"), QString(), QString()));
+    QDomElement root = doc.createElement(QStringLiteral("TarvelCircuit"));
+    doc.appendChild(root);
+    CircuitRecords rec(this);
+    for (int i = 0; i < c->elementCount(); ++i)
+        rec.saveElement(doc, root, c->element(i));
+    for (int i = 0; i < c->nodeCount(); ++i)
+        rec.saveNode(doc, root, c->node(i));
+    const QString text = doc.toString(2);
+    // Latin-1 bytes; other characters become character references, so nothing is lost.
+    QByteArray out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const uint ch = text.at(i).unicode();
+        if (ch < 0x100) {
+            out.append(char(ch));
+        } else {
+            uint code = ch;
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                ++i;
+            }
+            out.append("&#" + QByteArray::number(code) + ';');
+        }
+    }
+    return out;
+}
+
+bool CCircuitEditor::save(const QString& fileName)
+{
+    if (!circuitSolver() || !circuit())
+        return false;
+    const QByteArray bytes = circuitDocument();
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        Zef::Prompts::warning(this, tr("Save failed"),
+                              tr("Cannot write the circuit to \"%1\": %2").arg(fileName, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorText)
+{
+    if (!circuitSolver() || !circuit())
+        return false;
+    QByteArray bytes = data;
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    QDomDocument doc;
+    QString msg;
+    int line = 0, column = 0;
+    if (!doc.setContent(withAstralReferences(QString::fromLatin1(bytes)), false, &msg, &line, &column)) {
+        if (errorText)
+            *errorText = tr("line %1, column %2: %3").arg(line).arg(column).arg(msg);
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("TarvelCircuit")) {
+        if (errorText)
+            *errorText = tr("the document is no circuit (root element \"%1\")").arg(root.tagName());
+        return false;
+    }
+    clearEditor();
+    undoStack()->clear();
+    CircuitRecords rec(this);
+    for (const QDomElement& e : childRecords(xmlUtils(), root, QStringLiteral("CircuitElement")))
+        rec.loadElement(e);
+    for (const QDomElement& e : childRecords(xmlUtils(), root, QStringLiteral("CircuitNode")))
+        rec.loadNode(e);
+    rec.resolveControls();
+    return true;
+}
+
+bool CCircuitEditor::load(const QString& fileName)
+{
+    if (!circuitSolver() || !circuit())
+        return false;
+    QFile f(fileName);
+    QString why;
+    if (!f.open(QIODevice::ReadOnly))
+        why = f.errorString();
+    else if (loadCircuitDocument(f.readAll(), &why))
+        return true;
+    Zef::Prompts::warning(this, tr("Load failed"), tr("Cannot load the circuit \"%1\": %2").arg(fileName, why));
+    return false;
+}
