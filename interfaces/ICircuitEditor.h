@@ -6,6 +6,7 @@
 #include <IContainer.h>
 
 #include <QPoint>
+#include <QString>
 #include <Qt>
 
 class QGraphicsItem;
@@ -66,6 +67,12 @@ class ICircuitEditor : virtual public IContainer
 {
 public:
     virtual ICanvas* canvas() = 0;
+    // Writes the circuit's elements and nodes to a circuit document (*.ckt), replacing
+    // the file; false, with a box, when it cannot be written (the old file stays).
+    virtual bool save(const QString& fileName) = 0;
+    // Replaces the circuit with the one in a circuit document; false, with a box and
+    // the circuit unchanged, when the file cannot be read or is no circuit document.
+    virtual bool load(const QString& fileName) = 0;
     // Make the item of that node, element or terminal the highlighted item (nothing
     // when it has none); unhighlight() clears the highlight and the scene's selection.
     virtual void highlight(ICircuitNode* node) = 0;

@@ -254,10 +254,10 @@ public:
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
     bool closeProjectPart() override;
     // Writes a circuit document; false (with a box) when the file cannot be written.
-    bool save(const QString& fileName);
+    bool save(const QString& fileName) override;
     // Reads a circuit document; false (with a box) when it cannot be read or parsed,
     // and then the circuit is unchanged.
-    bool load(const QString& fileName);
+    bool load(const QString& fileName) override;
     // Reads a circuit document from text; errorText tells file position on failure.
     bool loadCircuitDocument(const QByteArray& data, QString* errorText = nullptr);
     QByteArray circuitDocument();

@@ -1,6 +1,7 @@
 #include "CCircuitEditorElementItem.h"
 
 #include "CCircuitEditor.h"
+#include "CCircuitEditorComponent.h"
 #include "CCircuitEditorCmds.h"
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
@@ -13,9 +14,17 @@
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
+#include <IPropertyEditor.h>
+#include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 
+#include <QApplication>
 #include <QBitmap>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QCursor>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
@@ -393,8 +402,13 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     QAction* variables = menu.addAction(QStringLiteral("Output Variables"));
     QAction* remove = menu.addAction(QStringLiteral("Delete Element"));
     remove->setShortcut(QKeySequence::Delete);
+    IElementDesc* desc = e->elementDesc();
+    QAction* help = menu.addAction(QStringLiteral("%1 Help").arg(desc ? desc->completeName() : e->elementCaption()));
+    help->setShortcut(QKeySequence::HelpContents);
     QAction* move = menu.addAction(QStringLiteral("Move Element"));
     move->setEnabled(m_circuitNodeItems.isEmpty());
+    QAction* study = menu.addAction(QStringLiteral("Study Element"));
+    study->setEnabled(desc && desc->type() == 5);
     // ---- Property boxes
     QAction* defaultBoxes = menu.addAction(QStringLiteral("Add default property text boxes"));
     defaultBoxes->setEnabled(!e->elementDesc() || e->elementDesc()->type() != 5);
@@ -409,6 +423,10 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
         Zef::Prompts::execDialog(&dialog);
     } else if (chosen == remove) {
         m_editor->on_removeElementRequest(e);
+    } else if (chosen == help) {
+        showHelpFile();
+    } else if (chosen == study) {
+        QMetaObject::invokeMethod(this, "studySubCircuit", Qt::QueuedConnection);
     } else if (chosen == move) {
         CMoveElementDialog dialog(event->widget());
         dialog.setWindowTitle(QStringLiteral("Move %1").arg(e->elementCaption()));
@@ -447,6 +465,9 @@ void CCircuitEditorElementItem::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_F:
         e->containerObject()->setProperty("Flip", (e->flip() + 1) % 3);
+        break;
+    case Qt::Key_F1:
+        showHelpFile();
         break;
     case Qt::Key_Delete:
         if (m_editor)
@@ -521,3 +542,110 @@ void CCircuitEditorElementItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
     setCursor2(Qt::OpenHandCursor);
     setPropertyBoxBackground(Qt::transparent);
 }
+
+// ---- Help and study view
+
+void CCircuitEditorElementItem::showHelpFile()
+{
+    ICircuitElement* e = element();
+    if (!e)
+        return;
+    const QString name = e->elementDesc() ? e->elementDesc()->completeName() : QString();
+    CCircuitEditorComponent* comp = CCircuitEditorComponent::instance();
+    const QString file = comp && !name.isEmpty() ? comp->helpFileForElement(name) : QString();
+    if (file.isEmpty()) {
+        Zef::Prompts::information(m_editor, QStringLiteral("No help found"),
+                                  QStringLiteral("No help was found for element %1").arg(name));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+namespace
+{
+// The context menu of the study view: nested subcircuits are studied in turn.
+class StudyElementContextMenuHandler : public QObject
+{
+public:
+    explicit StudyElementContextMenuHandler(CCircuitEditor* canvas) : QObject(canvas), m_canvas(canvas) {}
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object != m_canvas->viewport() || event->type() != QEvent::ContextMenu)
+            return false;
+        auto* ce = static_cast<QContextMenuEvent*>(event);
+        QGraphicsItem* item = m_canvas->itemAt(ce->pos());
+        if (!item || item->type() != CCircuitEditorElementItem::Type)
+            return false;
+        auto* ei = static_cast<CCircuitEditorElementItem*>(item);
+        ICircuitElement* e = ei->element();
+        if (!e || !e->containerObject()->qt_metacast("com.halvorix.ICircuit/1.0"))
+            return false;
+        QMenu menu;
+        QAction* study = menu.addAction(QStringLiteral("Study Element"));
+        if (Zef::Prompts::execMenu(&menu, ce->globalPos()) == study)
+            QMetaObject::invokeMethod(ei, "studySubCircuit", Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    CCircuitEditor* m_canvas;
+};
+
+// The first exposed object answering an identifier, with its name and component.
+bool firstExposed(const char* iid, QString* name, Zef::AbstractComponent** comp)
+{
+    Zef::ObjectIterator it;
+    for (QObject* o = it.firstObject(); o; o = it.nextObject())
+        if (o->qt_metacast(iid)) {
+            *name = it.currentObjectName();
+            *comp = it.currentObjectComponent();
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+void CCircuitEditorElementItem::studySubCircuit()
+{
+    ICircuitElement* e = element();
+    if (!e)
+        return;
+    QString canvasName, editorName;
+    Zef::AbstractComponent* canvasComp = nullptr;
+    Zef::AbstractComponent* editorComp = nullptr;
+    if (!firstExposed("com.halvorix.ICircuitEditor/1.0", &canvasName, &canvasComp) ||
+        !firstExposed("com.halvorix.IPropertyEditor/1.0", &editorName, &editorComp) || !canvasComp || !editorComp ||
+        canvasName.isEmpty() || editorName.isEmpty())
+        return;
+    std::unique_ptr<QWidget> canvasWidget(canvasComp->createWidget(canvasName));
+    std::unique_ptr<QWidget> editorWidget(editorComp->createWidget(editorName));
+    if (!canvasWidget || !editorWidget)
+        return;
+    auto* canvas = qobject_cast<CCircuitEditor*>(canvasWidget.get());
+    auto* circuit = static_cast<ICircuit*>(e->containerObject()->qt_metacast("com.halvorix.ICircuit/1.0"));
+    auto* props = static_cast<IPropertyEditor*>(editorWidget->qt_metacast("com.halvorix.IPropertyEditor/1.0"));
+    if (!canvas || !circuit || !props)
+        return;
+    QDialog dialog(QApplication::activeWindow(),
+                   Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* splitter = new QSplitter(&dialog);
+    layout->addWidget(splitter);
+    splitter->addWidget(canvasWidget.release());
+    splitter->addWidget(editorWidget.release());
+    splitter->setSizes({80, 20});
+    dialog.resize(800, 480);
+    canvas->setCircuit(circuit);
+    canvas->setPropertyEditor(props);
+    canvas->bringToCenter();
+    canvas->zoomFit();
+    canvas->setReadOnly(true);
+    props->containerObject()->setProperty("ReadOnly", true);
+    canvas->viewport()->installEventFilter(new StudyElementContextMenuHandler(canvas));
+    dialog.setWindowTitle(QStringLiteral("Studying %1 (%2) element")
+                              .arg(e->elementCaption(), e->elementDesc() ? e->elementDesc()->name() : QString()));
+    Zef::Prompts::execDialog(&dialog);
+}
+// ---- end of help and study view

@@ -63,6 +63,12 @@ signals:
 
 public slots:
     void slotAssignedModelChanged();
+    // ---- Help and study view
+    // Opens the element's help document (the editor component names it).
+    void showHelpFile();
+    // Shows the internal circuit of a subcircuit element in a modal study dialog.
+    void studySubCircuit();
+    // ---- end of help and study view
     // ---- Property boxes
     void createElementPropertyTextBoxesForDisplayProperties();
     void createElementPropertyTextBoxForCaptionProperty();

@@ -31,7 +31,6 @@ int s_nextElementId = 0; // labels of element records, for the whole process
 
 const char* const kUniqueId = "_UniqueId_";
 
-QString num(double v) { return QString::number(v, 'g', 16); }
 double realAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); }
 int intAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt(); }
 

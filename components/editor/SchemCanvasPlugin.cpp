@@ -3,3 +3,7 @@
 #include <IComponentPlugin.h>
 
 ZEF_COMPONENT_PLUGIN(CCircuitEditorComponent)
+// Ahead of the other plug-ins of the workspace: the editor's page is the first one
+// (shown at start), and the circuit part is saved and loaded before the parts that
+// refer to it (output variables, solve blocks).
+ZEF_PLUGIN_LOAD_ORDER(Zef::DefaultLoadOrder - 100)

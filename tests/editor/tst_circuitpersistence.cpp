@@ -61,14 +61,6 @@ QVariant propertyOf(ICircuitElement* e, const QString& name)
     return p->propertyValue(propertyIndex(e, name));
 }
 
-ICircuitElement* byCaption(ICircuit* c, const QString& caption)
-{
-    for (int i = 0; i < c->elementCount(); ++i)
-        if (c->element(i)->elementCaption() == caption)
-            return c->element(i);
-    return nullptr;
-}
-
 // What a circuit holds, in a comparable form: elements with type, position, model
 // and rotation; nodes with their joined terminals and hand-drawn wires.
 QStringList summary(Bench& b)
@@ -241,6 +233,15 @@ void pushCommand(Bench& b)
     b.canvas->undoStack()->push(new CElementCreateCmd(b.circuit()->element(0)));
 }
 
+// With TARVEL_CIRCUIT_CORPUS set, what the round trips save becomes seed input of
+// the readers' fuzz targets (<folder>/circuit_part, <folder>/circuit_document).
+void keepAsSeed(const QString& kind, const QString& name, const QByteArray& bytes)
+{
+    const QString folder = qEnvironmentVariable("TARVEL_CIRCUIT_CORPUS");
+    if (!folder.isEmpty())
+        ZefTest::writeFile(folder, kind + QLatin1Char('/') + name, bytes);
+}
+
 QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     return ZefTest::writeFile(dir.path(), name, bytes);
@@ -270,6 +271,7 @@ private slots:
         const QDomDocument first = savedPart(b, &ok);
         QVERIFY(ok);
         const QDomDocument second = savedPart(b);
+        keepAsSeed(QStringLiteral("circuit_part"), QStringLiteral("every-record.trvproj"), first.toByteArray(1));
         const QDomElement part = first.documentElement().firstChildElement();
         QCOMPARE(part.attribute(QStringLiteral("Title")), QStringLiteral("Amplifier"));
         const QDomElement firstElement = part.firstChildElement(QStringLiteral("CircuitElement"));
@@ -311,12 +313,16 @@ private slots:
         QStringList circuit = summary(b);
         circuit.first().replace(QStringLiteral("(33.456,0.004)"), QStringLiteral("(33.46,0)"));
         const QString one = dir.filePath(QStringLiteral("one.ckt")), two = dir.filePath(QStringLiteral("two.ckt"));
+        // Other components reach the documents through the editor's interface.
+        auto* editor = static_cast<ICircuitEditor*>(b.canvas->qt_metacast("com.halvorix.ICircuitEditor/1.0"));
+        QVERIFY(editor);
         QVERIFY(b.canvas->save(one));
-        QVERIFY(b.canvas->save(two));
+        QVERIFY(editor->save(two));
 
         QFile f(one);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
+        keepAsSeed(QStringLiteral("circuit_document"), QStringLiteral("wired.ckt"), bytes);
         QVERIFY(bytes.startsWith("<!DOCTYPE TarvelCircuit>\n<TarvelCircuit>\n  <CircuitElement "));
         QVERIFY(bytes.contains("\n    <ElementNode "));
         QVERIFY(!bytes.contains("<?xml") && !bytes.contains("<!--"));
@@ -333,7 +339,7 @@ private slots:
         QCOMPARE(x.replace(label, QStringLiteral("L")), y.replace(label, QStringLiteral("L")));
 
         for (const QString& file : {one, two}) {
-            QVERIFY(b.canvas->load(file));
+            QVERIFY(editor->load(file));
             Bench::settle();
             QCOMPARE(summary(b), circuit);
             QCOMPARE(propertyOf(b.circuit()->element(0), QStringLiteral("r")).toString(), QString::fromUtf8("4k7 \u00e9\u03a9\U0001F600"));
@@ -390,6 +396,7 @@ private slots:
             "<TextBox FontFamily=\"Sans\" FontSize=\"-1\" X=\"0\" Y=\"0\" Width=\"40\" Height=\"30\"><![CDATA[a]]></TextBox>"
             "<TextBox FontFamily=\"Sans\" X=\"0\" Y=\"0\" Width=\"40\" Height=\"30\"><![CDATA[b]]></TextBox>"));
         ZefTest::WarningCollector warnings(true);
+        keepAsSeed(QStringLiteral("circuit_part"), QStringLiteral("unusable-records.trvproj"), doc.toByteArray(1));
         QVERIFY(loadPart(b, doc));
         ICircuit* c = b.circuit();
         QCOMPARE(c->elementCount(), 4);

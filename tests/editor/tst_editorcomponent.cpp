@@ -1,6 +1,7 @@
 // The editor component: viewport rules, the names it answers, new canvases, help
 // documents, the explorer's help entry and activation with the workspace.
 #include "BoxTestSupport.h"
+#include "EditorFixture.h"
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGLWidget>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -122,7 +124,7 @@ private slots:
         f->registerComponentInfo(QStringLiteral("ProjectProvider"), &ProjectProvider::CreateInstance,
                                  &ProjectProvider::staticMetaObject);
         QVERIFY(m_docs.isValid());
-        for (const char* doc : {"ece/ece_R1.pdf", "ece/sub/ece/sub_R1.pdf", "ece/ece_x/y.pdf", "ece/ece_R1\\.pdf"})
+        for (const char* doc : {"ece/ece_R1.pdf", "ece/sub/ece/sub_R1.pdf", "ece/ece_x/y.pdf", "ece/ece_R1\\.pdf", "ece/ece_resistor.pdf"})
             ZefTest::writeFile(m_docs.path(), QLatin1String(doc), "%PDF-1.4\n");
     }
 
@@ -351,6 +353,38 @@ private slots:
         QCOMPARE(activations(), QStringList({"CPropertyEditorComponent off", "CPropertyEditorComponent on"}));
         delete comp->circuitEditor();
         CCircuitEditorCmds::CircuitEditor = nullptr;
+    }
+
+    // The element item's help entry and F1 open the document the component names.
+    void elementItemHelp()
+    {
+        CCircuitEditorComponent* comp = static_cast<CCircuitEditorComponent*>(CCircuitEditorComponent::CreateInstance());
+        comp->setElementDocumentationPath(m_docs.path());
+        {
+            EditorFixture::Bench b;
+            ICircuitElement* r = b.place(QStringLiteral("resistor.ece"));
+            ICircuitElement* c = b.place(QStringLiteral("capacitor.ece"), QPointF(200, 0));
+            BoxTestSupport::Responder answers;
+            bool studyEnabled = true;
+            answers.menus << [&studyEnabled](QMenu* m) {
+                studyEnabled = BoxTestSupport::entry(m, QStringLiteral("Study Element"))->isEnabled();
+                QAction* help = BoxTestSupport::entry(m, QStringLiteral("resistor.ece Help"));
+                if (help && help->shortcut() != QKeySequence(QKeySequence::HelpContents))
+                    return static_cast<QAction*>(nullptr);
+                return help;
+            };
+            UrlCatcher urls;
+            QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
+            b.canvas->graphicsScene()->sendEvent(b.item(r), &menu);
+            QVERIFY(!studyEnabled); // a resistor has no inner circuit
+            QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(m_docs.path() + QStringLiteral("/ece/ece_resistor.pdf"))});
+            b.item(c)->setSelected(true);
+            BoxTestSupport::sendKey(b.item(c), Qt::Key_F1);
+            QCOMPARE(answers.messages, QStringList(QStringLiteral("No help found: No help was found for element capacitor.ece")));
+            QCOMPARE(urls.opened.size(), 1);
+        }
+        delete comp->circuitEditor();
+        delete comp;
     }
 
     void aboutData()

@@ -1,5 +1,6 @@
 // Draws the program's pictures (splash, icon, logo and the 32 x 32 tool icons)
-// into a folder: tarvel_artwork <output folder>.
+// into a folder, and the editor's own pictures into a second one:
+// tarvel_artwork <output folder> [<editor picture folder>].
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -200,6 +201,26 @@ void magnifier(QPainter& p)
     p.setBrush(Qt::NoBrush);
 }
 
+// An amber folder with its tab in the top left corner of r.
+void drawFolder(QPainter& p, const QRectF& r)
+{
+    QPainterPath folder;
+    folder.moveTo(r.left(), r.top() + 3);
+    folder.lineTo(r.topLeft());
+    folder.lineTo(r.left() + 9, r.top());
+    folder.lineTo(r.left() + 11, r.top() + 3);
+    folder.lineTo(r.right(), r.top() + 3);
+    folder.lineTo(r.bottomRight());
+    folder.lineTo(r.bottomLeft());
+    folder.closeSubpath();
+    QLinearGradient g(0, r.top(), 0, r.bottom());
+    g.setColorAt(0, kAmber.lighter(120));
+    g.setColorAt(1, kAmber.darker(115));
+    p.setBrush(g);
+    p.setPen(iconPen(kAmber.darker(170), 1.5));
+    p.drawPath(folder);
+}
+
 QImage icon(const std::function<void(QPainter&)>& draw)
 {
     QImage image = canvas(32, 32);
@@ -272,21 +293,7 @@ void makeToolIcons()
          }),
          "bringtocenter.png");
     save(icon([](QPainter& p) {
-             QPainterPath folder;
-             folder.moveTo(3, 9);
-             folder.lineTo(3, 6);
-             folder.lineTo(12, 6);
-             folder.lineTo(14, 9);
-             folder.lineTo(29, 9);
-             folder.lineTo(29, 26);
-             folder.lineTo(3, 26);
-             folder.closeSubpath();
-             QLinearGradient g(0, 6, 0, 26);
-             g.setColorAt(0, kAmber.lighter(120));
-             g.setColorAt(1, kAmber.darker(115));
-             p.setBrush(g);
-             p.setPen(iconPen(kAmber.darker(170), 1.5));
-             p.drawPath(folder);
+             drawFolder(p, QRectF(3, 6, 26, 20));
              p.setPen(iconPen(QColor(255, 255, 255, 200), 1.5));
              p.drawLine(QPointF(5, 12), QPointF(27, 12));
          }),
@@ -308,6 +315,192 @@ void makeToolIcons()
              p.drawEllipse(QPointF(25, 12.5), 1.6, 1.6);
          }),
          "captureSnapshot.png");
+}
+
+// A sheet of paper with a folded corner.
+QPainterPath sheet(const QRectF& r, double fold)
+{
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.right() - fold, r.top());
+    path.lineTo(r.right(), r.top() + fold);
+    path.lineTo(r.bottomRight());
+    path.lineTo(r.bottomLeft());
+    path.closeSubpath();
+    return path;
+}
+
+void drawSheet(QPainter& p, const QRectF& r)
+{
+    p.setBrush(Qt::white);
+    p.setPen(iconPen(kDeep, 1.6));
+    p.drawPath(sheet(r, 6));
+    p.drawLine(QPointF(r.right() - 6, r.top()), QPointF(r.right() - 6, r.top() + 6));
+    p.drawLine(QPointF(r.right() - 6, r.top() + 6), QPointF(r.right(), r.top() + 6));
+}
+
+void plus(QPainter& p, QPointF c, double r)
+{
+    p.setPen(iconPen(kAmber, 3));
+    p.drawLine(c - QPointF(r, 0), c + QPointF(r, 0));
+    p.drawLine(c - QPointF(0, r), c + QPointF(0, r));
+}
+
+void floppy(QPainter& p)
+{
+    QLinearGradient g(0, 4, 0, 28);
+    g.setColorAt(0, kSea.lighter(130));
+    g.setColorAt(1, kDeep);
+    p.setBrush(g);
+    p.setPen(iconPen(kDeep, 1.5));
+    QPainterPath body;
+    body.moveTo(4, 4);
+    body.lineTo(24, 4);
+    body.lineTo(28, 8);
+    body.lineTo(28, 28);
+    body.lineTo(4, 28);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9, 4, 13, 8));
+    p.setBrush(kMint);
+    p.drawRect(QRectF(8, 17, 16, 11));
+}
+
+// A curved arrow turning left (mirrored for redo).
+void turnArrow(QPainter& p, bool right)
+{
+    p.save();
+    if (right) {
+        p.translate(32, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(iconPen(kSea, 3));
+    QPainterPath arc;
+    arc.moveTo(8, 13);
+    arc.cubicTo(14, 6, 28, 8, 26, 19);
+    arc.cubicTo(25, 24, 20, 27, 15, 27);
+    p.drawPath(arc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kDeep);
+    QPainterPath head;
+    head.moveTo(3, 6);
+    head.lineTo(13, 9);
+    head.lineTo(6, 17);
+    head.closeSubpath();
+    p.drawPath(head);
+    p.restore();
+}
+
+// The editor's own pictures.
+void makeEditorIcons(const QString& folder)
+{
+    const QString keep = g_out;
+    g_out = folder;
+    QDir().mkpath(folder);
+    save(icon([](QPainter& p) {
+             drawSheet(p, QRectF(6, 3, 20, 26));
+             plus(p, QPointF(22, 22), 5);
+         }),
+         "new.png");
+    save(icon([](QPainter& p) {
+             drawFolder(p, QRectF(3, 7, 24, 20));
+             p.setPen(iconPen(kSea, 2.6));
+             p.drawLine(QPointF(22, 4), QPointF(29, 4));
+             p.drawLine(QPointF(29, 4), QPointF(29, 11));
+             p.drawLine(QPointF(29, 4), QPointF(20, 13));
+         }),
+         "open.png");
+    save(icon([](QPainter& p) { floppy(p); }), "save.png");
+    save(icon([](QPainter& p) {
+             floppy(p);
+             p.setPen(iconPen(kAmber.darker(130), 4));
+             p.drawLine(QPointF(15, 29), QPointF(29, 15));
+             p.setPen(iconPen(kDeep, 1.2));
+             p.drawLine(QPointF(12.5, 31), QPointF(15, 29));
+         }),
+         "saveas.png");
+    save(icon([](QPainter& p) {
+             p.setPen(iconPen(kDeep, 2.4));
+             p.drawLine(QPointF(9, 3), QPointF(21, 20));
+             p.drawLine(QPointF(23, 3), QPointF(11, 20));
+             p.setPen(iconPen(kSea, 2.4));
+             p.setBrush(Qt::white);
+             p.drawEllipse(QPointF(9, 24), 5, 5);
+             p.drawEllipse(QPointF(23, 24), 5, 5);
+             p.setPen(Qt::NoPen);
+             p.setBrush(kAmber);
+             p.drawEllipse(QPointF(16, 12.2), 1.8, 1.8);
+         }),
+         "cut.png");
+    save(icon([](QPainter& p) {
+             drawSheet(p, QRectF(4, 3, 16, 20));
+             drawSheet(p, QRectF(12, 9, 16, 20));
+         }),
+         "copy.png");
+    save(icon([](QPainter& p) {
+             p.setBrush(kAmber.darker(110));
+             p.setPen(iconPen(kAmber.darker(170), 1.5));
+             p.drawRoundedRect(QRectF(4, 5, 20, 24), 2, 2);
+             p.setBrush(kDeep);
+             p.drawRoundedRect(QRectF(9, 2, 10, 6), 2, 2);
+             drawSheet(p, QRectF(13, 11, 15, 19));
+         }),
+         "paste.png");
+    save(icon([](QPainter& p) { turnArrow(p, false); }), "undo.png");
+    save(icon([](QPainter& p) { turnArrow(p, true); }), "redo.png");
+    save(icon([](QPainter& p) {
+             magnifier(p);
+             p.setPen(iconPen(kAmber, 2));
+             resistor(p, QPointF(6, 13), QPointF(20, 13), 2.5);
+         }),
+         "find.png");
+    save(icon([](QPainter& p) {
+             p.setPen(iconPen(kSea, 2.6));
+             QPainterPath wire(QPointF(5, 26));
+             wire.lineTo(5, 12);
+             wire.lineTo(18, 12);
+             wire.lineTo(18, 5);
+             wire.lineTo(27, 5);
+             p.drawPath(wire);
+             p.setPen(iconPen(kDeep, 1.5));
+             node(p, QPointF(5, 26), 2.6);
+             node(p, QPointF(27, 5), 2.6);
+             p.setPen(iconPen(kAmber.darker(130), 4));
+             p.drawLine(QPointF(17, 29), QPointF(28, 18));
+             p.setPen(iconPen(kDeep, 1.2));
+             p.drawLine(QPointF(14.5, 31), QPointF(17, 29));
+         }),
+         "manualConnections.png");
+    save(icon([](QPainter& p) {
+             p.setBrush(QColor(0xfd, 0xf6, 0xe3));
+             p.setPen(iconPen(kDeep, 1.6));
+             p.drawRect(QRectF(3, 6, 22, 18));
+             QFont f(QStringLiteral("DejaVu Serif"));
+             f.setPixelSize(15);
+             f.setBold(true);
+             p.setFont(f);
+             p.setPen(kSea);
+             p.drawText(QRectF(3, 6, 22, 18), Qt::AlignCenter, QStringLiteral("T"));
+             plus(p, QPointF(25, 25), 5);
+         }),
+         "addtextbox.png");
+    save(icon([](QPainter& p) {
+             QRadialGradient g(QPointF(12, 10), 16);
+             g.setColorAt(0, kSea.lighter(150));
+             g.setColorAt(1, kDeep);
+             p.setBrush(g);
+             p.setPen(iconPen(kDeep, 1.5));
+             p.drawEllipse(QPointF(16, 16), 13, 13);
+             QFont f(QStringLiteral("DejaVu Sans"));
+             f.setPixelSize(20);
+             f.setBold(true);
+             p.setFont(f);
+             p.setPen(Qt::white);
+             p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+         }),
+         "projecthelp.png");
+    g_out = keep;
 }
 } // namespace
 
@@ -344,5 +537,7 @@ int main(int argc, char** argv)
     save(logo, "applogo.png");
 
     makeToolIcons();
+    if (argc > 2)
+        makeEditorIcons(QString::fromLocal8Bit(argv[2]));
     return g_ok ? 0 : 1;
 }

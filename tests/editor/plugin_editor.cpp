@@ -1,0 +1,146 @@
+// The staged program started as TarvelGUI starts: the editor's page is the one shown,
+// its actions and tool bar come from its GUI description, its services are wired,
+// and the project keeps the circuit part ahead of the parts that refer to it.
+#include "Shell.h"
+
+#include <ICircuit.h>
+#include <ICircuitElement.h>
+#include <ICircuitEditor.h>
+#include <ICircuitSolver.h>
+#include <IElementDesc.h>
+#include <IProject.h>
+#include <TestSupport.h>
+#include <Zef/AbstractComponent.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/MainWindow.h>
+
+#include <QAction>
+#include <QDomDocument>
+#include <QFile>
+#include <QGraphicsView>
+#include <QIcon>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+namespace
+{
+QStringList partOrder(const QDomDocument& doc)
+{
+    QStringList ids;
+    for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("ProjectPart")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("ProjectPart")))
+        ids << e.attribute(QStringLiteral("ID"));
+    return ids;
+}
+} // namespace
+
+class TestEditorPlugin : public QObject
+{
+    Q_OBJECT
+
+    Zef::AbstractComponent* m_comp = nullptr;
+    QGraphicsView* m_canvas = nullptr;
+    ZefTest::ScriptedResponder* m_answers = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/libschemcanvas.so")))
+            QSKIP("the plug-ins are not staged");
+        Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
+        Shell::configure(*qApp);
+        m_answers = new ZefTest::ScriptedResponder;
+        Shell::startMainWindow();
+        m_comp = Zef::AbstractComponent::findComponent(QStringLiteral("CCircuitEditorComponent"));
+        QVERIFY(m_comp);
+        QObject* found = Zef::AbstractComponent::findObject(QStringLiteral("ICircuitEditor"));
+        QVERIFY(found);
+        m_canvas = qobject_cast<QGraphicsView*>(found);
+        QVERIFY(m_canvas);
+    }
+
+    void startsOnTheEditorPage()
+    {
+        auto* window = qobject_cast<Zef::Components::MainWindow*>(Zef::AbstractComponent::mainWindow());
+        QVERIFY(window);
+        QCOMPARE(window->currentWorkspaceWidget(), static_cast<QWidget*>(m_canvas));
+        // An ordinary viewport, as the description asks.
+        QCOMPARE(m_comp->property("UseOpenGL").toBool(), false);
+        QCOMPARE(QByteArray(m_canvas->viewport()->metaObject()->className()), QByteArray("QWidget"));
+    }
+
+    void actionsAndToolBar()
+    {
+        for (const char* name : {"newCircuit", "openCircuit", "saveCircuit", "undo", "redo", "zoomIn", "zoomOut",
+                                 "zoomOne", "zoomFit", "bringToCenter", "manualCtorMode", "addTextBox", "projectHelp"}) {
+            QAction* a = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name));
+            QVERIFY2(a, name);
+            QVERIFY2(!a->icon().isNull(), name);
+        }
+        QToolBar* bar = m_comp->fetchToolBar(QStringLiteral("CCircuitEditorComponent.circuitToolBar"));
+        QVERIFY(bar);
+        QVERIFY(bar->actions().size() >= 13);
+        // The component's own action, configured by the description and wired to the mode.
+        QAction* manual = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.manualCtorMode"));
+        QVERIFY(manual->isCheckable() && bar->actions().contains(manual));
+        QVERIFY(QMetaObject::invokeMethod(m_comp, "setManualConnectionMode", Q_ARG(bool, false)));
+        QVERIFY(!manual->isChecked());
+        QVERIFY(QMetaObject::invokeMethod(m_comp, "setManualConnectionMode", Q_ARG(bool, true)));
+        QVERIFY(manual->isChecked());
+        manual->trigger(); // unchecks, back to editing
+        QVERIFY(!manual->isChecked());
+    }
+
+    void services()
+    {
+        auto* ext = static_cast<ICircuitEditorExt2*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditorExt2/1.0"));
+        QVERIFY(ext);
+        QVERIFY(ext->circuitSolver() && ext->circuit() && ext->circuitElementFactory());
+        QVERIFY(ext->xmlUtils() && ext->qobjectLoadSave() && ext->propertyEditor() && ext->elementExplorer());
+    }
+
+    // The circuit part comes before the parts that refer to its circuit, and a saved
+    // project opens again with its elements.
+    void projectParts()
+    {
+        auto* project = qobject_cast<IProject*>(Zef::AbstractComponent::findObject(QStringLiteral("IProject")));
+        QVERIFY(project);
+        auto* ext = static_cast<ICircuitEditorExt2*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditorExt2/1.0"));
+        ICircuitElement* r = ext->circuitElementFactory()->createElement(QStringLiteral("resistor.ece"));
+        QVERIFY(r);
+        ext->circuit()->addElement(r);
+        const QStringList ids = partOrder(project->projectDocument());
+        QVERIFY2(ids.indexOf(QStringLiteral("TarvelCircuit")) == 0, qPrintable(ids.join(',')));
+        const int outputs = ids.indexOf(QStringLiteral("OutputVariables"));
+        const int blocks = ids.indexOf(QStringLiteral("SolveBlockSet"));
+        QVERIFY2(blocks > 0, qPrintable(ids.join(',')));
+        QVERIFY2(outputs < 0 || outputs < blocks, qPrintable(ids.join(',')));
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("one.trvproj"));
+        QVERIFY(project->saveProjectAs(file));
+        QVERIFY(project->closeProject());
+        QCOMPARE(ext->circuit()->elementCount(), 0);
+        QVERIFY(project->openProject(file));
+        QCOMPARE(ext->circuit()->elementCount(), 1);
+        QCOMPARE(ext->circuit()->element(0)->elementDesc()->completeName(), QStringLiteral("resistor.ece"));
+        QVERIFY(project->closeProject());
+    }
+
+    void cleanupTestCase()
+    {
+        Zef::ComponentFactory::instance()->destroyAllComponents();
+        delete m_answers;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Shell::prepare();
+    Zef::Application app(argc, argv);
+    TestEditorPlugin tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+#include "plugin_editor.moc"

@@ -1,0 +1,68 @@
+#pragma once
+// For the circuit readers' fuzz targets: one canvas bound to the real circuit model
+// over the shipped element library and symbols, made once for the whole run.
+#include "FuzzSupport.h"
+
+#include "CCircuitEditor.h"
+#include "CCircuitEditorCmds.h"
+#include "CCircuitSolver.h"
+#include "CCircuitSolverComponent.h"
+#include "CElementDescDictComponent.h"
+#include "CQObjectLoadSave.h"
+#include "CXmlUtils.h"
+
+#include <CUndoRedoStack.h>
+#include <Zef/Prompts.h>
+
+namespace CircuitCanvas
+{
+// Answers every prompt as a user pressing Escape would.
+class Silent : public Zef::PromptResponder
+{
+};
+
+inline CCircuitEditor* canvas()
+{
+    static CCircuitEditor* instance = [] {
+        FuzzSupport::app();
+        Zef::Prompts::setResponder(new Silent);
+        CCircuitSolverComponent::CreateInstance();
+        auto* dict = new CElementDescDictComponent;
+        const QString data = QStringLiteral(TARVEL_SOURCE_DIR "/data");
+        for (const char* lib : {"ece", "dce", "gce", "tce", "xce", "gme"})
+            dict->captureSnapshot(data + QStringLiteral("/elements/%1.lib").arg(QLatin1String(lib)));
+        auto* xml = new CXmlUtils;
+        auto* loadSave = new CQObjectLoadSave;
+        auto* solver = new CCircuitSolver;
+        solver->setElementDescDict(dict);
+        solver->setXmlUtils(xml);
+        solver->setSymbolFilesPath(data + QStringLiteral("/symbols"));
+        auto* c = new CCircuitEditor;
+        c->setXmlUtils(xml);
+        c->setQObjectLoadSave(loadSave);
+        c->setCircuitElementFactory(solver);
+        c->setCircuitSolver(solver);
+        CCircuitEditorCmds::Circuit = solver->circuit();
+        CCircuitEditorCmds::CircuitEditor = c;
+        CCircuitEditorCmds::CircuitSolver = solver;
+        CCircuitEditorCmds::CircuitElementFactory = solver;
+        CCircuitEditorCmds::QObjectLoadSave = loadSave;
+        CCircuitEditorCmds::XmlUtils = xml;
+        return c;
+    }();
+    return instance;
+}
+
+// Saves what was read (so the writer meets it too), then empties the canvas.
+inline void roundAndReset(CCircuitEditor* c)
+{
+    QDomDocument doc;
+    QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
+    doc.appendChild(part);
+    c->saveProjectPart(doc, part);
+    c->circuitDocument();
+    c->newProjectPart();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+} // namespace CircuitCanvas

@@ -1,0 +1,21 @@
+// The circuit project part reader: a parsed project document handed to the canvas
+// as the project manager does, every "ProjectPart" element of it in turn.
+#include "CircuitCanvas.h"
+
+#include <QDomDocument>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CCircuitEditor* canvas = CircuitCanvas::canvas();
+    QDomDocument doc;
+    if (!doc.setContent(FuzzSupport::bytes(data, size)))
+        return 0;
+    const QDomElement root = doc.documentElement();
+    for (QDomElement part = root.firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();
+         part = part.nextSiblingElement(QStringLiteral("ProjectPart"))) {
+        canvas->loadProjectPart(doc, part);
+        canvas->initializeProjectPart();
+        CircuitCanvas::roundAndReset(canvas);
+    }
+    return 0;
+}
