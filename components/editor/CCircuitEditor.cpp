@@ -6,6 +6,7 @@
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
+#include "CanvasRelay.h"
 #include "DummyCircuitSolver.h"
 
 #include <CUndoRedoStack.h>
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QMap>
@@ -77,6 +79,11 @@ public:
     QSet<CCircuitEditorNodeItem*> pendingNodes;
     bool ownsScene = false;
     bool modifiedPending = false;
+    // The relay of each element and node object shown (CanvasRelay.h).
+    QHash<QObject*, QPointer<CanvasRelay>> relays;
+    void unwatch(QObject* o) { delete relays.take(o).data(); }
+    void elementChanged(ICircuitElement* element);
+    void nodeChanged(ICircuitNode* node);
 
     int gridCoordinate(double value) const
     {
@@ -165,6 +172,9 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
 CCircuitEditor::~CCircuitEditor()
 {
     destroyBoxes();
+    for (const QPointer<CanvasRelay>& relay : qAsConst(d->relays))
+        delete relay.data(); // the objects they watch may outlive the canvas
+    d->relays.clear();
     if (d->circuitSolver && d->circuitSolver->circuit())
         disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
     // The items go before the scene may outlive the canvas (it belongs to the parent);
@@ -320,7 +330,10 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
     if (!element || d->elementItems.contains(element) || !d->circuit || element->parentCircuit() != d->circuit)
         return;
     d->makeElementItem(element);
-    connect(element->containerObject(), SIGNAL(elementChanged()), this, SLOT(on_elementChanged()));
+    QObject* o = element->containerObject();
+    auto* relay = new CanvasRelay(d, element);
+    d->relays.insert(o, relay);
+    connect(o, SIGNAL(elementChanged()), relay, SLOT(elementChanged()));
 }
 
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
@@ -334,6 +347,7 @@ void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
     if (d->shows(o))
         d->propertyEditor->setObject(nullptr, false);
     disconnect(o, nullptr, this, nullptr);
+    d->unwatch(o);
 }
 
 void CCircuitEditorData::makeNodeItem(ICircuitNode* node)
@@ -351,11 +365,11 @@ void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
         return;
     d->makeNodeItem(node);
     QObject* o = node->containerObject();
-    connect(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), this,
-            SLOT(on_circuitElementNodeAdded(ICircuitElementNode*)));
-    connect(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), this,
-            SLOT(on_circuitElementNodeRemoved(ICircuitElementNode*)));
-    connect(o, SIGNAL(nodeChanged()), this, SLOT(on_circuitNodeChanged()));
+    auto* relay = new CanvasRelay(d, node);
+    d->relays.insert(o, relay);
+    connect(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), relay, SLOT(elementNodeAdded(ICircuitElementNode*)));
+    connect(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), relay, SLOT(elementNodeRemoved(ICircuitElementNode*)));
+    connect(o, SIGNAL(nodeChanged()), relay, SLOT(nodeChanged()));
 }
 
 void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
@@ -368,6 +382,7 @@ void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
     if (d->shows(o))
         d->propertyEditor->setObject(nullptr, false);
     disconnect(o, nullptr, this, nullptr);
+    d->unwatch(o);
 }
 
 void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined)
@@ -399,20 +414,49 @@ void CCircuitEditor::on_circuitElementNodeRemoved(ICircuitElementNode* terminal)
 
 void CCircuitEditor::on_circuitNodeChanged()
 {
-    ICircuitNode* node = qobject_cast<ICircuitNode*>(sender());
-    if (CCircuitEditorNodeItem* item = d->nodeItems.value(node)) {
+    d->nodeChanged(qobject_cast<ICircuitNode*>(sender()));
+}
+
+void CCircuitEditorData::nodeChanged(ICircuitNode* node)
+{
+    if (CCircuitEditorNodeItem* item = nodeItems.value(node)) {
         item->updateNode();
         item->updateToolTip();
     }
+}
+
+void CCircuitEditorData::elementChanged(ICircuitElement* element)
+{
+    if (CCircuitEditorElementItem* item = elementItems.value(element))
+        item->reloadElement();
+}
+
+CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitElement* element)
+    : QObject(element->containerObject()), m_data(data), m_element(element)
+{
+}
+
+CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitNode* node)
+    : QObject(node->containerObject()), m_data(data), m_node(node)
+{
+}
+
+void CanvasRelay::elementChanged() { m_data->elementChanged(m_element); }
+void CanvasRelay::nodeChanged() { m_data->nodeChanged(m_node); }
+void CanvasRelay::elementNodeAdded(ICircuitElementNode* terminal)
+{
+    m_data->terminalJoinedOrLeft(m_node->containerObject(), terminal, true);
+}
+void CanvasRelay::elementNodeRemoved(ICircuitElementNode* terminal)
+{
+    m_data->terminalJoinedOrLeft(m_node->containerObject(), terminal, false);
 }
 
 void CCircuitEditor::on_circuitElementChanged() {}
 
 void CCircuitEditor::on_elementChanged()
 {
-    ICircuitElement* element = qobject_cast<ICircuitElement*>(sender());
-    if (CCircuitEditorElementItem* item = d->elementItems.value(element))
-        item->reloadElement();
+    d->elementChanged(qobject_cast<ICircuitElement*>(sender()));
 }
 
 void CCircuitEditor::on_propertyValueChanged(QObject* object, QString name, QVariant oldValue, QVariant newValue)
@@ -1004,13 +1048,17 @@ void CCircuitEditorData::removeAllItems()
     scene->setHighlightedItem(nullptr);
     selection->reset();
     pendingNodes.clear();
-    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it)
+    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
         QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+        unwatch(it.key()->containerObject());
+    }
     const auto nodes = nodeItems.values();
     nodeItems.clear();
     qDeleteAll(nodes);
-    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it)
+    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
         QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+        unwatch(it.key()->containerObject());
+    }
     const auto elements = elementItems.values();
     elementItems.clear();
     qDeleteAll(elements);
