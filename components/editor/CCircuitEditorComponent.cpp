@@ -65,8 +65,8 @@ public:
     QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
-    Zef::AbstractComponent* elementExplorerComponent = nullptr;
-    Zef::AbstractComponent* propertyEditorComponent = nullptr;
+    QPointer<Zef::AbstractComponent> elementExplorerComponent; // gone at shut-down before this one
+    QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
 };
 
