@@ -4,6 +4,7 @@
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorInteraction.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
 #include "DummyCircuitSolver.h"
@@ -77,6 +78,7 @@ public:
     QSet<CCircuitEditorNodeItem*> pendingNodes;
     bool ownsScene = false;
     bool modifiedPending = false;
+    CCircuitEditorInteraction* interaction = nullptr;
 
     int gridCoordinate(double value) const
     {
@@ -140,6 +142,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
     d->scene = new CCircuitEditorScene(parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(this));
     d->ownsScene = !parent;
     d->selection = new CCircuitEditorSelection(this);
+    d->interaction = new CCircuitEditorInteraction(this);
     d->scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
@@ -170,6 +173,8 @@ CCircuitEditor::~CCircuitEditor()
     // the stack goes while its signals still reach a whole canvas.
     delete d->undoStack;
     d->undoStack = nullptr;
+    delete d->interaction;
+    d->interaction = nullptr;
     deleteManualConnectorLine();
     deleteSelectionRectangle();
     const auto nodes = d->nodeItems.values();
@@ -868,6 +873,15 @@ void CCircuitEditor::setMode(Mode mode)
     d->connectionEnd = nullptr;
     emit editorModeChanged(mode);
 }
+
+// Interaction state
+
+CCircuitEditorInteraction* CCircuitEditor::interaction() const { return d->interaction; }
+QGraphicsItem* CCircuitEditor::connectionStartItem() const { return d->connectionStart; }
+void CCircuitEditor::setConnectionStartItem(QGraphicsItem* item) { d->connectionStart = item; }
+QGraphicsItem* CCircuitEditor::connectionEndItem() const { return d->connectionEnd; }
+void CCircuitEditor::setConnectionEndItem(QGraphicsItem* item) { d->connectionEnd = item; }
+void CCircuitEditor::setObjectShown(QObject* object) { d->objectShown = object; }
 
 // Helper items
 

@@ -18,6 +18,8 @@ class CCircuitEditorNodeItem;
 class CCircuitEditorSelection;
 class CSelectionRectangleItem;
 class CManualConnectorLineItem;
+class CCircuitEditorInteraction;
+class ICircuitElementNode;
 
 class CCircuitEditorScene : public QGraphicsScene
 {
@@ -186,6 +188,25 @@ public:
 
     void clearEditor();
 
+    // ---- interaction (mouse, keys, menus, clipboard; CCircuitEditorInteraction.cpp)
+    CCircuitEditorInteraction* interaction() const;
+    QGraphicsItem* connectionStartItem() const;
+    void setConnectionStartItem(QGraphicsItem* item);
+    QGraphicsItem* connectionEndItem() const;
+    void setConnectionEndItem(QGraphicsItem* item);
+    void setObjectShown(QObject* object);
+    // Which clipboard entry paste reads: -1 the newest, -2 the system clipboard.
+    int pasteIndex() const;
+    void setPasteIndex(int index);
+    // The view's own handling, for the interaction to pass events on.
+    void passMousePress(QMouseEvent* e) { QGraphicsView::mousePressEvent(e); }
+    void passMouseMove(QMouseEvent* e) { QGraphicsView::mouseMoveEvent(e); }
+    void passMouseRelease(QMouseEvent* e) { QGraphicsView::mouseReleaseEvent(e); }
+    void passMouseDoubleClick(QMouseEvent* e) { QGraphicsView::mouseDoubleClickEvent(e); }
+    void passKeyPress(QKeyEvent* e) { QGraphicsView::keyPressEvent(e); }
+    void passContextMenu(QContextMenuEvent* e) { QGraphicsView::contextMenuEvent(e); }
+    // ---- end interaction
+
     // Called by the items.
     void on_elementSelected(ICircuitElement* element);
     void on_circuitNodeSelected(ICircuitNode* node);
@@ -202,6 +223,11 @@ public slots:
     void snapToGrid() override;
     void undo() override;
     void redo() override;
+    void copy();
+    void cut();
+    void paste();
+    void paste(const QPointF& point);
+    void pasteFromClipboard();
 
 protected slots:
     void on_scene_changed();
@@ -249,6 +275,10 @@ signals:
     // The circuit part changed.
     void projectPartModified();
     void editorModeChanged(CCircuitEditor::Mode mode);
+    // Picks in output-variable selection mode.
+    void outvarSelected(ICircuitElement* element, ICircuitElementNode* terminal);
+    void outvarSelected(ICircuitNode* node);
+    void outvarSelected(ICircuitElement* element, QString parameter);
 
 protected:
     bool event(QEvent* event) override;
@@ -256,6 +286,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class CCircuitEditorData;

@@ -1,12 +1,16 @@
 #pragma once
 // The canvas's group selection: the element items, node items and text boxes that
 // group operations act on.
+#include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QRectF>
+#include <QString>
 
 class QGraphicsItem;
 class CCircuitEditor;
 class ICircuitElement;
+class QDomElement;
 
 class CCircuitEditorSelection
 {
@@ -27,8 +31,35 @@ public:
     void erase();
     void forgetItem(QGraphicsItem* item);
 
+    // The prepared clipboard entry: the document text (empty for an empty
+    // selection), its description and a small picture.
+    QString clipboardText() const { return m_text; }
+    QString clipboardToolTip() const { return m_toolTip; }
+    QIcon clipboardIcon() const { return m_icon; }
+    // Puts the entry on the system clipboard and, when present, the framework one;
+    // true when it reached at least one.
+    bool copy();
+    // copy(), then removes the selection, but only when something was copied.
+    void cut();
+    // Rebuilds a clipboard document around a scene point (index: framework entry,
+    // -2 the system clipboard); the scene rectangle of what was pasted.
+    QRectF paste(const QPointF& point, int index);
+    QRectF paste(int index) { return paste(QPointF(), index); }
+    QList<QGraphicsItem*> pastedItemList() const { return m_pasted; }
+    // The largest side of the clipboard picture.
+    static const int IconSize = 256;
+
 private:
     CCircuitEditor* m_editor;
     QList<ICircuitElement*> m_elements;
     QList<QGraphicsItem*> m_items;
+    QString m_text;
+    QString m_toolTip;
+    QIcon m_icon;
+    QMap<QString, ICircuitElement*> m_pastedElements;
+    QList<QGraphicsItem*> m_pasted;
+
+    void makeIcon(const QRectF& sceneRect);
+    void pasteElement(const QDomElement& entry);
+    void pasteNode(const QDomElement& entry);
 };
