@@ -18,4 +18,4 @@ cd "$root"
 scripts/build-asan.sh
 cd "${ASAN_BUILD_DIR:-build-asan}"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer, fuzz targets"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" -E 'bench|screenshot'
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" -E 'bench|screenshot|xvfb'

@@ -59,6 +59,10 @@ function(tarvel_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "${TARVEL_TEST_ENV};QT_LOGGING_RULES=qt.qpa.*=false"
     TIMEOUT ${timeout})
+  # Benchmarks time themselves: never beside other tests.
+  if(T_NAME MATCHES "bench")
+    set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE LABELS bench)
+  endif()
 endfunction()
 
 # tarvel_stage_data(<source dir or file> <destination below data/>)

@@ -1,6 +1,8 @@
 #include "EngineText.h"
 
 #include <cctype>
+#include <charconv>
+#include <string_view>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -22,16 +24,15 @@ std::string trim(const std::string& s)
 std::vector<std::string> splitBlanks(const std::string& s)
 {
     std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == ' ' || c == '\t' || c == '\r') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        while (i < n && blank(s[i])) ++i;
+        if (i == n) break;
+        const size_t b = i;
+        while (i < n && !blank(s[i])) ++i;
+        out.emplace_back(s, b, i - b);
     }
-    if (!cur.empty()) out.push_back(cur);
     return out;
 }
 
@@ -62,20 +63,24 @@ bool parseNumber(const std::string& text, double& value)
     for (const char* c = begin; c < end; ++c)
         if (!(std::isdigit(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '+' || *c == 'e' || *c == 'E'))
             return false;
-    std::string rest(end);
-    for (auto& c : rest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    char rest[4] = {0, 0, 0, 0}; // longest suffix: "meg", "mil"
+    for (size_t i = 0; end[i]; ++i) {
+        if (i == 3) return false;
+        rest[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(end[i])));
+    }
+    const std::string_view suffix(rest);
     double scale = 1;
-    if (rest.empty()) scale = 1;
-    else if (rest == "t") scale = 1e12;
-    else if (rest == "g") scale = 1e9;
-    else if (rest == "meg") scale = 1e6;
-    else if (rest == "k") scale = 1e3;
-    else if (rest == "m") scale = 1e-3;
-    else if (rest == "mil") scale = 25.4e-6;
-    else if (rest == "u") scale = 1e-6;
-    else if (rest == "n") scale = 1e-9;
-    else if (rest == "p") scale = 1e-12;
-    else if (rest == "f") scale = 1e-15;
+    if (suffix.empty()) scale = 1;
+    else if (suffix == "t") scale = 1e12;
+    else if (suffix == "g") scale = 1e9;
+    else if (suffix == "meg") scale = 1e6;
+    else if (suffix == "k") scale = 1e3;
+    else if (suffix == "m") scale = 1e-3;
+    else if (suffix == "mil") scale = 25.4e-6;
+    else if (suffix == "u") scale = 1e-6;
+    else if (suffix == "n") scale = 1e-9;
+    else if (suffix == "p") scale = 1e-12;
+    else if (suffix == "f") scale = 1e-15;
     else return false;
     value = v * scale;
     return std::isfinite(value);
@@ -83,12 +88,10 @@ bool parseNumber(const std::string& text, double& value)
 
 std::string formatNumber(double v)
 {
+    // The same text as "%.15g" in the C locale, without printf's cost.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    std::string s(buf);
-    for (auto& c : s)
-        if (c == ',') c = '.';
-    return s;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
 }
 
 bool isPlainFileName(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include <ngspice/sharedspice.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -89,13 +90,17 @@ bool Simulator::load(const std::vector<std::string>& lines, std::string& error)
 {
     command("destroy all");
     command("remcirc");
-    std::vector<std::vector<char>> store;
+    // All lines in one buffer, each ended by a NUL.
+    size_t total = 0;
+    for (const auto& l : lines) total += l.size() + 1;
+    std::vector<char> store(total);
     std::vector<char*> ptrs;
-    store.reserve(lines.size());
+    ptrs.reserve(lines.size() + 1);
+    char* at = store.data();
     for (const auto& l : lines) {
-        store.emplace_back(l.begin(), l.end());
-        store.back().push_back('\0');
-        ptrs.push_back(store.back().data());
+        ptrs.push_back(at);
+        at = std::copy(l.begin(), l.end(), at);
+        *at++ = '\0';
     }
     ptrs.push_back(nullptr);
     m_errors.clear();

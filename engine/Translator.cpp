@@ -231,13 +231,15 @@ double Translator::numberOf(const std::string& text, const RunSettings* run, con
 
 std::string Translator::paramValue(const Element& e, const std::string& p, const RunSettings* run) const
 {
-    std::string text = e.params.at(p);
-    if (run) {
+    const std::string* text = &e.params.at(p);
+    if (run && !run->params.empty()) {
         auto o = run->params.find({e.line->name, p});
-        if (o != run->params.end()) text = o->second;
+        if (o != run->params.end()) text = &o->second;
     }
-    if (e.lib->paramKind.at(p) == 'S') return text;
-    return formatNumber(numberOf(text, run, p + " of " + e.line->name, e.line->line));
+    if (e.lib->paramKind.at(p) == 'S') return *text;
+    double v;
+    if (parseNumber(*text, v)) return formatNumber(v);
+    return formatNumber(numberOf(*text, run, p + " of " + e.line->name, e.line->line));
 }
 
 void Translator::checkParameter(const std::string& element, const std::string& param, bool startup, int line) const

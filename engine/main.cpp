@@ -371,7 +371,9 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         const auto all = m_sim.allVectors();
         diff = 0;
         const double a = period * double(periods - 2), b = period * double(periods - 1);
-        for (const auto& [name, v] : all) {
+        for (const auto& entry : all) {
+            const auto& name = entry.first;
+            const auto& v = entry.second;
             if (name == "time" || name.find('#') != std::string::npos || v.size() != x.size()) continue;
             for (long k = 0; k < long(ndiv); ++k) {
                 const double t = double(k) * period / ndiv;

@@ -13,6 +13,9 @@
 
 class ICircuit;
 class ICircuitFilePartWriter;
+class QSyntaxHighlighter;
+class QTextDocument;
+class QTextEdit;
 class QTextStream;
 
 class ICircuitFile : virtual public IContainer
@@ -76,8 +79,17 @@ public:
     virtual ICircuitFile* createCircuitFile() = 0;
 };
 
+// Highlighters for solver input text; each is a child of the document it colours.
+class ICircuitFileSyntaxHighlighterCreator : virtual public IContainer
+{
+public:
+    virtual QSyntaxHighlighter* createSyntaxHighlighter(QTextDocument* document) = 0;
+    virtual QSyntaxHighlighter* createSyntaxHighlighter(QTextEdit* edit) = 0;
+};
+
 Q_DECLARE_INTERFACE(ICircuitFile, "com.halvorix.ICircuitFile/1.0")
 Q_DECLARE_INTERFACE(ICircuitFileExt, "com.halvorix.ICircuitFileExt/1.0")
 Q_DECLARE_INTERFACE(ICircuitFileModelFolders, "com.halvorix.ICircuitFileModelFolders/1.0")
 Q_DECLARE_INTERFACE(ICircuitFilePartWriter, "com.halvorix.ICircuitFilePartWriter/1.0")
 Q_DECLARE_INTERFACE(ICircuitFileCreator, "com.halvorix.ICircuitFileCreator/1.0")
+Q_DECLARE_INTERFACE(ICircuitFileSyntaxHighlighterCreator, "com.halvorix.ICircuitFileSyntaxHighlighterCreator/1.0")

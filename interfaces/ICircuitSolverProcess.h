@@ -11,9 +11,12 @@
 class ICircuitSolverProcess : virtual public IContainer
 {
 public:
-    // False: nothing was started and no signal of this run follows.
+    // False: nothing was started and no signal of this run follows. True: exactly one
+    // solverFinished or solverAborted follows, never before runSolver() has returned.
     virtual bool runSolver() = 0;
     virtual void stopSolver() = 0;
+    // After a successful run: the output files that the output blocks of the run's
+    // input file name (absolute paths in the run directory); empty otherwise.
     virtual QStringList outputFilePaths() const = 0;
 
     // signals

@@ -1,6 +1,7 @@
 #include "CCircuitFile.h"
 #include "CircuitFileText.h"
 
+#include <QHash>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QtDebug>
@@ -10,13 +11,20 @@ class CCircuitFileData
 public:
     ICircuit* circuit = nullptr;
     QList<ICircuitFilePartWriter*> writers;
+    // a writer whose object is destroyed leaves the list
+    QHash<ICircuitFilePartWriter*, QMetaObject::Connection> watches;
     QStringList errors;
     QStringList modelFolders;
 };
 
 CCircuitFile::CCircuitFile(QObject* parent) : QObject(parent), d(new CCircuitFileData) {}
 
-CCircuitFile::~CCircuitFile() { delete d; }
+CCircuitFile::~CCircuitFile()
+{
+    for (const QMetaObject::Connection& c : qAsConst(d->watches))
+        disconnect(c);
+    delete d;
+}
 
 QObject* CCircuitFile::containerObject() { return this; }
 
@@ -35,6 +43,11 @@ void CCircuitFile::addPartWriter(ICircuitFilePartWriter* writer)
     while (at < d->writers.size() && d->writers.at(at)->priority() <= priority)
         ++at;
     d->writers.insert(at, writer);
+    if (QObject* object = writer->containerObject())
+        d->watches.insert(writer, connect(object, &QObject::destroyed, this, [this, writer] {
+            d->writers.removeAll(writer);
+            d->watches.remove(writer);
+        }));
 }
 
 void CCircuitFile::removePartWriter(ICircuitFilePartWriter* writer)
@@ -42,6 +55,7 @@ void CCircuitFile::removePartWriter(ICircuitFilePartWriter* writer)
     if (!writer)
         return;
     d->writers.removeAll(writer);
+    disconnect(d->watches.take(writer));
     writer->setCircuitFile(nullptr);
 }
 

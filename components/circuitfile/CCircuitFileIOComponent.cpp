@@ -2,17 +2,69 @@
 #include "CCircuitBlockWriter.h"
 #include "CCircuitFile.h"
 #include "CCircuitFileHeaderPartWriter.h"
+#include "CCircuitFileSyntaxHighlighter.h"
+#include "CCircuitFileViewer.h"
+#include "CSolverOutputPane.h"
+#include "CircuitRunSupport.h"
 
 #include <ICircuitSolver.h>
 #include <IDefaultPropertyManager.h>
+#include <IGraphSystem.h>
+#include <IProject.h>
 #include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/Prompts.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QPointer>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QtDebug>
 
 namespace
 {
 QPointer<CCircuitFileIOComponent> s_instance;
+
+const QString Marker = QStringLiteral("TARVEL: Program completed");
+
+QString lastPart(const QString& name) { return name.section(QLatin1Char('.'), -1); }
+
+// Process output as the engine means it: Latin-1 up to its first zero byte.
+QString decode(const QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
 }
+} // namespace
+
+class CCircuitFileIOComponentData
+{
+public:
+    CCircuitFile* file = nullptr;
+    QPointer<CCircuitFileViewer> viewer;
+    QPointer<CSolverOutputPane> pane;
+    QPointer<QProcess> process;
+    int option = 0;
+    QString runDirectory = QStringLiteral(".");
+    IGraphSystem* graph = nullptr;
+    QPointer<QObject> graphObject;
+    QPointer<Zef::AbstractComponent> graphComponent;
+    IProjectExt* projectExt = nullptr;
+    QPointer<QObject> projectExtObject;
+    bool completed = false;
+    QString markerTail; // the end of the output before the latest chunk
+    QStringList outputFiles;
+    bool runOpen = false;     // a started run that has not ended yet
+    bool inRunSolver = false; // ends met inside runSolver() are told after it returned
+    bool waitCursor = false;
+
+    IProjectExt* project() const { return projectExtObject ? projectExt : nullptr; }
+};
 
 Zef::AbstractComponent* CCircuitFileIOComponent::CreateInstance()
 {
@@ -21,29 +73,85 @@ Zef::AbstractComponent* CCircuitFileIOComponent::CreateInstance()
     return s_instance;
 }
 
-CCircuitFileIOComponent::CCircuitFileIOComponent() : m_file(new CCircuitFile(this))
+CCircuitFileIOComponent* CCircuitFileIOComponent::instance()
 {
-    m_file->setModelFolders({Zef::Application::dataDirectory() + QStringLiteral("/models")});
+    if (!s_instance)
+        Zef::ComponentFactory::instance()->createComponent(QStringLiteral("CCircuitFileIOComponent"));
+    return s_instance;
+}
+
+CCircuitFileIOComponent::CCircuitFileIOComponent() : d(new CCircuitFileIOComponentData)
+{
+    d->file = new CCircuitFile(this);
+    d->file->setModelFolders(CircuitRunSupport::modelFolders(nullptr));
 }
 
 CCircuitFileIOComponent::~CCircuitFileIOComponent()
 {
+    if (d->process) {
+        d->process->disconnect(this);
+        delete d->process;
+    }
+    if (d->waitCursor)
+        QApplication::restoreOverrideCursor();
     if (CCircuitBlockWriter::defaultPropertyManager())
         CCircuitBlockWriter::setDefaultPropertyManager(nullptr);
+    delete d;
 }
 
-CCircuitFile* CCircuitFileIOComponent::circuitFile() const { return m_file; }
+CCircuitFile* CCircuitFileIOComponent::circuitFile() const { return d->file; }
+CCircuitFileViewer* CCircuitFileIOComponent::viewer() const { return d->viewer; }
+CSolverOutputPane* CCircuitFileIOComponent::solverOutputPane() const { return d->pane; }
+IGraphSystem* CCircuitFileIOComponent::graphSystem() const { return d->graphObject ? d->graph : nullptr; }
+QString CCircuitFileIOComponent::circuitFilePath() const { return d->runDirectory; }
+void CCircuitFileIOComponent::setCircuitFilePath(const QString& path) { d->runDirectory = path; }
+QString CCircuitFileIOComponent::osPlatform() const { return QStringLiteral("Linux"); }
+
+void CCircuitFileIOComponent::setCircuitSolverOption(int option)
+{
+    if (option != d->option)
+        d->option = option;
+}
+
+int CCircuitFileIOComponent::circuitSolverOption() const { return d->option; }
+
+IDefaultPropertyManager* CCircuitFileIOComponent::defaultPropertyManager() const
+{
+    return CCircuitBlockWriter::defaultPropertyManager();
+}
+
+QString CCircuitFileIOComponent::fixedSolverProgram()
+{
+    return QDir::homePath() + QStringLiteral("/tarvel_fixed/exec/runtrvcpp_fixed");
+}
+
+QString CCircuitFileIOComponent::shippedSolverProgram()
+{
+    return Zef::Application::applicationRoot() + QStringLiteral("/engine/runtrvcpp_fixed");
+}
+
+QString CCircuitFileIOComponent::solverProgram()
+{
+    for (const QString& program : {fixedSolverProgram(), shippedSolverProgram()}) {
+        const QFileInfo info(program);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
+bool CCircuitFileIOComponent::isRunning() const { return d->process; }
 
 QObject* CCircuitFileIOComponent::containerObject() { return this; }
 
 QObject* CCircuitFileIOComponent::fetchObject(const QString& completeName) const
 {
     auto* self = const_cast<CCircuitFileIOComponent*>(this);
-    const QString last = completeName.section(QLatin1Char('.'), -1);
+    const QString last = lastPart(completeName);
     if (last == QLatin1String("controller"))
         return self;
     if (last == QLatin1String("circuitFile"))
-        return m_file;
+        return d->file;
     if (last == QLatin1String("headerPartWriter"))
         return new CCircuitFileHeaderPartWriter(self);
     if (last == QLatin1String("circuitBlockWriter"))
@@ -51,25 +159,403 @@ QObject* CCircuitFileIOComponent::fetchObject(const QString& completeName) const
     return nullptr;
 }
 
-void CCircuitFileIOComponent::creationAnnounced()
+QWidget* CCircuitFileIOComponent::fetchWidget(const QString& completeName) const
+{
+    const QString last = lastPart(completeName);
+    if (last == QLatin1String("circuitFileViewer")) {
+        if (!d->viewer) {
+            d->viewer = new CCircuitFileViewer;
+            d->viewer->setCircuitFile(d->file);
+        }
+        return d->viewer;
+    }
+    if (last == QLatin1String("solverOutput")) {
+        if (!d->pane)
+            d->pane = new CSolverOutputPane;
+        return d->pane;
+    }
+    return nullptr;
+}
+
+void CCircuitFileIOComponent::addChildWidget(QWidget*, QWidget* child, const QString&)
+{
+    if (child)
+        child->setParent(nullptr);
+}
+
+void CCircuitFileIOComponent::addPartWritersOf(const QString& name)
 {
     QStringList names;
-    const QList<QObject*> writers = findObjects(QStringLiteral("ICircuitFilePartWriter"), names);
+    const QList<QObject*> writers = findObjects(name, names);
     for (QObject* object : writers)
         if (auto* writer = qobject_cast<ICircuitFilePartWriter*>(object))
-            m_file->addPartWriter(writer);
+            d->file->addPartWriter(writer);
+}
+
+void CCircuitFileIOComponent::componentCreated(Zef::AbstractComponent* comp)
+{
+    if (comp)
+        addPartWritersOf(comp->componentName() + QStringLiteral(".ICircuitFilePartWriter"));
+}
+
+void CCircuitFileIOComponent::componentDestroyed(Zef::AbstractComponent* comp)
+{
+    if (!comp)
+        return;
+    QStringList names;
+    const QList<QObject*> writers = findObjects(comp->componentName() + QStringLiteral(".ICircuitFilePartWriter"), names);
+    for (QObject* object : writers)
+        if (auto* writer = qobject_cast<ICircuitFilePartWriter*>(object))
+            d->file->removePartWriter(writer);
+    if (comp == d->graphComponent) {
+        d->graph = nullptr;
+        d->graphObject = nullptr;
+        d->graphComponent = nullptr;
+    }
+}
+
+void CCircuitFileIOComponent::creationAnnounced()
+{
+    addPartWritersOf(QStringLiteral("ICircuitFilePartWriter"));
     if (auto* solver = qobject_cast<ICircuitSolver*>(findObject(QStringLiteral("ICircuitSolver"))))
-        m_file->setCircuit(solver->circuit());
+        d->file->setCircuit(solver->circuit());
     if (auto* defaults = qobject_cast<IDefaultPropertyManager*>(findObject(QStringLiteral("IDefaultPropertyManager"))))
         CCircuitBlockWriter::setDefaultPropertyManager(defaults);
+
+    Zef::AbstractComponent* graphComponent = nullptr;
+    QObject* graphObject = findObject(QStringLiteral("IGraphSystem"), &graphComponent);
+    if (auto* graph = qobject_cast<IGraphSystem*>(graphObject)) {
+        d->graph = graph;
+        d->graphObject = graphObject;
+        d->graphComponent = graphComponent;
+    }
+
+    QObject* projectExtObject = findObject(QStringLiteral("IProjectExt"));
+    if (auto* projectExt = qobject_cast<IProjectExt*>(projectExtObject)) {
+        d->projectExt = projectExt;
+        d->projectExtObject = projectExtObject;
+        if (d->viewer)
+            d->viewer->setProjectExt(projectExt);
+    }
+    if (projectExtObject)
+        connect(projectExtObject, SIGNAL(projectCleared()), this, SLOT(slotProjectCleared()), Qt::UniqueConnection);
+    if (auto* project = qobject_cast<IProject*>(findObject(QStringLiteral("IProject"))))
+        if (d->viewer)
+            d->viewer->setProject(project);
+
+    if (d->pane) {
+        auto* dock = qobject_cast<QDockWidget*>(findObject(QStringLiteral("MainWindowComponent.bottomDockArea")));
+        auto* tabs = dock ? qobject_cast<QTabWidget*>(dock->widget()) : nullptr;
+        if (tabs && tabs->indexOf(d->pane) >= 0)
+            tabs->setCurrentWidget(d->pane);
+    }
 }
+
+void CCircuitFileIOComponent::initializeComponent()
+{
+    if (QMainWindow* window = mainWindow())
+        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)),
+                Qt::UniqueConnection);
+}
+
+void CCircuitFileIOComponent::finalizeComponent() {}
+
+void CCircuitFileIOComponent::justActivated() {}
+
+void CCircuitFileIOComponent::on_workspaceWidgetActivated(QWidget* widget)
+{
+    setActive(widget && widget == d->viewer);
+}
+
+void CCircuitFileIOComponent::slotProjectCleared()
+{
+    if (IGraphSystem* graph = graphSystem()) {
+        graph->closeAllOpenGraphWindows();
+        graph->loadCircuitFile(QString());
+    }
+}
+
+QString CCircuitFileIOComponent::productName() const { return QStringLiteral("Circuit File"); }
+QString CCircuitFileIOComponent::organization() const { return QStringLiteral("Kestrin"); }
+QImage CCircuitFileIOComponent::programLogo() const { return QImage(); }
+QString CCircuitFileIOComponent::version() const { return QStringLiteral("2.0"); }
+QString CCircuitFileIOComponent::shortDescription() const
+{
+    return QStringLiteral("Helps view Tarvel circuit file for the current circuit within the IDE.");
+}
+QString CCircuitFileIOComponent::homepage() const { return QString(); }
+QString CCircuitFileIOComponent::bugAddress() const { return QString(); }
+QList<Zef::AboutPerson> CCircuitFileIOComponent::authors() const { return {}; }
+QList<Zef::AboutPerson> CCircuitFileIOComponent::credits() const { return {}; }
+QString CCircuitFileIOComponent::license() const { return QString(); }
+QString CCircuitFileIOComponent::copyrightStatement() const { return QString(); }
 
 ICircuitFile* CCircuitFileIOComponent::createCircuitFile()
 {
     auto* file = new CCircuitFile;
-    file->setModelFolders(m_file->modelFolders());
-    const int count = m_file->partWriterCount();
+    file->setModelFolders(d->file->modelFolders());
+    const int count = d->file->partWriterCount();
     for (int i = 0; i < count; ++i)
-        file->addPartWriter(m_file->partWriter(i));
+        file->addPartWriter(d->file->partWriter(i));
     return file;
+}
+
+QSyntaxHighlighter* CCircuitFileIOComponent::createSyntaxHighlighter(QTextDocument* document)
+{
+    return document ? new CCircuitFileSyntaxHighlighter(document) : nullptr;
+}
+
+QSyntaxHighlighter* CCircuitFileIOComponent::createSyntaxHighlighter(QTextEdit* edit)
+{
+    return edit ? createSyntaxHighlighter(edit->document()) : nullptr;
+}
+
+QStringList CCircuitFileIOComponent::outputFilePaths() const { return d->outputFiles; }
+
+// ---- the solver run ----
+
+void CCircuitFileIOComponent::appendToPane(const QString& text)
+{
+    if (d->pane)
+        d->pane->appendEntry(text);
+}
+
+bool CCircuitFileIOComponent::runSolver()
+{
+    if (d->pane)
+        d->pane->clearPane();
+    if (d->process) {
+        qDebug("Another instance of the solver is already running");
+        return false;
+    }
+    ICircuit* circuit = d->file->circuit();
+    if (!circuit) {
+        qDebug("No circuit in current project");
+        return false;
+    }
+    const QString groundError = CircuitRunSupport::groundError(circuit);
+    if (!groundError.isEmpty()) {
+        Zef::Prompts::critical(mainWindow(), QStringLiteral("Invalid circuit"), groundError);
+        return false;
+    }
+
+    d->outputFiles.clear();
+    const QString input = d->runDirectory + QStringLiteral("/tmp.in");
+    QDir().mkpath(d->runDirectory);
+    d->file->setModelFolders(CircuitRunSupport::modelFolders(d->project()));
+    d->file->writeCircuitFile(input);
+    const QStringList errors = d->file->errors();
+    if (!errors.isEmpty()) {
+        for (const QString& error : errors)
+            appendToPane(error);
+        Zef::Prompts::information(componentHostWidget(), QStringLiteral("Circuit Error"),
+                                  QStringLiteral("Error(s) were encountered while generating the circuit file. "
+                                                 "Please view the 'Solver Output' tab for details"));
+        return false;
+    }
+
+    // The project copy, for a project that has a file.
+    const QString projectFile = d->project() ? d->project()->currentProjectFileName() : QString();
+    const QString base = CircuitRunSupport::projectBaseName(projectFile);
+    if (!base.isEmpty() && base != QLatin1String("tmp")) {
+        QFile source(input);
+        QSaveFile copy(d->runDirectory + QLatin1Char('/') + base + QStringLiteral(".in"));
+        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)
+            || copy.write(source.readAll()) != source.size() || !copy.commit())
+            qWarning().noquote() << QStringLiteral("The project copy %1 could not be written: %2")
+                                        .arg(copy.fileName(), copy.errorString());
+    }
+
+    auto* process = new QProcess(this);
+    d->process = process;
+    connect(process, &QProcess::started, this, &CCircuitFileIOComponent::on_started);
+    connect(process, &QProcess::stateChanged, this, &CCircuitFileIOComponent::on_stateChanged);
+    connect(process, &QProcess::readyReadStandardOutput, this, &CCircuitFileIOComponent::on_readyReadStandardOutput);
+    connect(process, &QProcess::readyReadStandardError, this, &CCircuitFileIOComponent::on_readyReadStandardError);
+    connect(process, &QProcess::errorOccurred, this, &CCircuitFileIOComponent::on_error);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &CCircuitFileIOComponent::on_finished);
+
+    if (d->pane)
+        d->pane->clearPane();
+    process->setWorkingDirectory(d->runDirectory);
+    appendToPane(QStringLiteral("CWD = ") + d->runDirectory);
+    d->completed = false;
+    d->markerTail.clear();
+
+    const QString program = d->option == 0 ? solverProgram() : QString();
+    const QString shown = d->option == 0 ? (program.isEmpty() ? fixedSolverProgram() : program) : QString();
+    appendToPane(shown.isEmpty() ? QString() : shown + QStringLiteral(" tmp.in"));
+
+    d->runOpen = true;
+    d->inRunSolver = true;
+    if (program.isEmpty()) {
+        on_error(QProcess::FailedToStart);
+    } else {
+        process->start(program, {QStringLiteral("tmp.in")}, QIODevice::ReadWrite);
+        if (d->process == process)
+            process->waitForStarted(30000);
+    }
+    d->inRunSolver = false;
+    return true;
+}
+
+void CCircuitFileIOComponent::runSolver2() {}
+
+void CCircuitFileIOComponent::on_stateChanged(QProcess::ProcessState state)
+{
+    if (state == QProcess::Starting)
+        appendToPane(QStringLiteral("Tarvel Solver Starting"));
+    else if (state == QProcess::Running)
+        appendToPane(QStringLiteral("Tarvel Solver Running"));
+}
+
+void CCircuitFileIOComponent::on_started()
+{
+    appendToPane(QStringLiteral("Tarvel Solver Started"));
+    if (!d->waitCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        d->waitCursor = true;
+    }
+    emit solverStarted();
+}
+
+void CCircuitFileIOComponent::on_readyReadStandardOutput()
+{
+    if (!d->process)
+        return;
+    const QString raw = decode(d->process->readAllStandardOutput());
+    // the marker may be split over reads
+    const QString joined = d->markerTail + raw;
+    d->markerTail = joined.right(Marker.size() - 1);
+    const QString text = raw.trimmed();
+    if (text.isEmpty())
+        return;
+    d->completed = joined.contains(Marker);
+    appendToPane(text);
+    emit solverStandardOutput(text);
+}
+
+QString CCircuitFileIOComponent::relayErrorOutput()
+{
+    QString text = d->process && d->process->isOpen() ? decode(d->process->readAllStandardError()) : QString();
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(text.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    appendToPane(QStringLiteral("ERROR: ") + text);
+    emit solverErrorOutput(text);
+    return text;
+}
+
+void CCircuitFileIOComponent::on_readyReadStandardError()
+{
+    if (d->process)
+        relayErrorOutput();
+}
+
+void CCircuitFileIOComponent::on_error(QProcess::ProcessError error)
+{
+    if (d->process)
+        relayErrorOutput();
+    QString text;
+    switch (error) {
+    case QProcess::FailedToStart: text = QStringLiteral("Tarvel Solver failed to start"); break;
+    case QProcess::Crashed: text = QStringLiteral("Tarvel Solver crashed"); break;
+    case QProcess::Timedout: text = QStringLiteral("Tarvel Solver timed out"); break;
+    case QProcess::ReadError: text = QStringLiteral("Tarvel Solver Read Error!!"); break;
+    case QProcess::WriteError: text = QStringLiteral("Tarvel Solver Write Error!!"); break;
+    case QProcess::UnknownError: text = QStringLiteral("Tarvel Solver Unknown Error!!"); break;
+    }
+    if (!text.isEmpty())
+        appendToPane(text);
+    // a crash is followed by the end of the process, which ends the run
+    if (error == QProcess::Crashed)
+        return;
+    releaseProcess();
+    endRun(false, false, text);
+}
+
+void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
+{
+    if (d->waitCursor) {
+        QApplication::restoreOverrideCursor();
+        d->waitCursor = false;
+    }
+    if (status == QProcess::CrashExit) {
+        appendToPane(QStringLiteral("Tarvel Solver Crashed"));
+        releaseProcess();
+        endRun(false, false, QStringLiteral("TARVEL Solver Crashed"));
+    } else if (d->completed && code == 0) {
+        const QString input = d->runDirectory + QStringLiteral("/tmp.in");
+        QFile file(input);
+        if (file.open(QIODevice::ReadOnly))
+            d->outputFiles = CircuitRunSupport::outputFiles(file.readAll(), QFileInfo(input).absolutePath());
+        releaseProcess();
+        endRun(false, true, QString());
+        appendToPane(QStringLiteral("Finished"));
+        if (IGraphSystem* graph = graphSystem()) {
+            graph->loadCircuitFile(input);
+            if (d->graphComponent)
+                d->graphComponent->setActive(true);
+        }
+    } else {
+        releaseProcess();
+        endRun(false, false, QStringLiteral("TARVEL Solver reported error in circuit."));
+        Zef::Prompts::information(mainWindow(), QStringLiteral("Solver Error"),
+                                  QStringLiteral("The solver could not evaluate the circuit properly. No output was "
+                                                 "generated.\n\nPlease check the output dump in the solver output "
+                                                 "tab for more information."));
+    }
+}
+
+void CCircuitFileIOComponent::releaseProcess()
+{
+    QProcess* process = d->process;
+    d->process = nullptr;
+    if (!process)
+        return;
+    // a released process reports nothing more
+    process->disconnect(this);
+    process->deleteLater();
+}
+
+void CCircuitFileIOComponent::endRun(bool aborted, bool success, const QString& message)
+{
+    if (!d->runOpen)
+        return;
+    d->runOpen = false;
+    if (d->waitCursor) {
+        QApplication::restoreOverrideCursor();
+        d->waitCursor = false;
+    }
+    auto tell = [this, aborted, success, message] {
+        if (aborted)
+            emit solverAborted();
+        else
+            emit solverFinished(success, message);
+    };
+    if (d->inRunSolver)
+        QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+    else
+        tell();
+}
+
+void CCircuitFileIOComponent::stopSolver()
+{
+    if (!d->process) {
+        Zef::Prompts::information(mainWindow(), QStringLiteral("Error"), QStringLiteral("No solver process to stop"));
+        return;
+    }
+    if (Zef::Prompts::question(mainWindow(), QStringLiteral("Stop Solver Confirmation"),
+                               QStringLiteral("Do you want to stop running the solver?"),
+                               QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    QProcess* process = d->process;
+    d->process = nullptr;
+    process->disconnect(this);
+    process->kill();
+    process->waitForFinished(5000);
+    delete process;
+    appendToPane(QStringLiteral("Solver terminated..."));
+    endRun(true, false, QString());
 }

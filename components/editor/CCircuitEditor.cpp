@@ -167,6 +167,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
 
 CCircuitEditor::~CCircuitEditor()
 {
+    destroyBoxes();
     if (d->circuitSolver && d->circuitSolver->circuit())
         disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
     // The items go before the scene may outlive the canvas (it belongs to the parent);
@@ -382,9 +383,13 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         return;
     CCircuitEditorNodeItem* item = nodeItems.value(node);
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
+        // An element with another terminal still on the node keeps its wire.
+        bool stillJoined = false;
+        for (int i = 0; !joined && i < node->elementNodeCount(); ++i)
+            stillJoined = stillJoined || node->elementNode(i)->parentElement() == terminal->parentElement();
         if (joined)
             e->addCircuitNodeItem(item);
-        else
+        else if (!stillJoined)
             e->removeCircuitNodeItem(item);
     }
     if (item)
@@ -538,9 +543,14 @@ QGraphicsItem* CCircuitEditor::itemAtViewPoint(const QPoint& viewPos)
 {
     const QPointF scenePos = mapToScene(viewPos);
     const QList<QGraphicsItem*> list = items(viewPos);
-    for (QGraphicsItem* item : list)
+    // The canvas's own rubber lines never count.
+    const QGraphicsItem* rubber = d->interaction ? d->interaction->connectionLine() : nullptr;
+    for (QGraphicsItem* item : list) {
+        if (item == rubber || item == d->manualLine)
+            continue;
         if (item->contains(item->mapFromScene(scenePos)))
             return item;
+    }
     return nullptr;
 }
 
@@ -746,6 +756,11 @@ void CCircuitEditor::setTextBoxDefaultSize(int width, int height)
 {
     d->textBoxDefaultWidth = width;
     d->textBoxDefaultHeight = height;
+}
+
+QSizeF CCircuitEditor::textBoxDefaultSize() const
+{
+    return QSizeF(d->textBoxDefaultWidth, d->textBoxDefaultHeight);
 }
 
 void CCircuitEditor::setGridShown(bool shown)
@@ -1044,6 +1059,7 @@ void CCircuitEditor::clearEditor()
     if (ICircuit* c = circuit())
         if (!still)
             c->clearCircuit();
+    clearTextBoxes();
     d->removeAllItems();
 }
 

@@ -20,6 +20,10 @@ class CSelectionRectangleItem;
 class CManualConnectorLineItem;
 class CCircuitEditorInteraction;
 class ICircuitElementNode;
+class CCircuitEditorTextBox;
+class CCircuitEditorGlobaParamTextBox;
+class CCircuitElementPropertyTextBox;
+class CCircuitEditorBoxLists;
 
 class CCircuitEditorScene : public QGraphicsScene
 {
@@ -171,7 +175,8 @@ public:
     // Joins two items (terminal/terminal, terminal/node, node/node) and records the
     // connection on the undo stack; the node joined, or null when refused.
     ICircuitNode* makeConnection(QGraphicsItem* first, QGraphicsItem* second);
-    // The topmost item under a view point whose contains() holds there.
+    // The topmost item under a view point whose contains() holds there (the rubber
+    // lines of wires being drawn left out).
     QGraphicsItem* itemAtViewPoint(const QPoint& viewPos);
 
     // The group rectangle with its fixed look, made on first use, set to rect and shown.
@@ -211,6 +216,32 @@ public:
     void on_elementSelected(ICircuitElement* element);
     void on_circuitNodeSelected(ICircuitNode* node);
 
+    // ---- Boxes: free text boxes, global-parameter boxes, element-property boxes
+    // (CCircuitEditorBoxes.cpp). Each list takes a box once, becomes its QObject
+    // parent and shows it while the text-box layer is visible.
+    void addTextBox(CCircuitEditorTextBox* box);
+    CCircuitEditorTextBox* addTextBox(const QRectF& rect);
+    CCircuitEditorTextBox* addTextBox(const QPointF& pos);
+    void removeTextBox(CCircuitEditorTextBox* box);
+    int textBoxCount() const;
+    CCircuitEditorTextBox* textBox(int index) const;
+    void addGlobalParamTextBox(CCircuitEditorGlobaParamTextBox* box);
+    CCircuitEditorGlobaParamTextBox* addGlobalParamTextBox(const QRectF& rect);
+    CCircuitEditorGlobaParamTextBox* addGlobalParamTextBox(const QPointF& pos);
+    void removeGlobalParamTextBox(CCircuitEditorGlobaParamTextBox* box);
+    int globalParamTextBoxCount() const;
+    CCircuitEditorGlobaParamTextBox* globalParamTextBox(int index) const;
+    void addElementPropertyTextBox(CCircuitElementPropertyTextBox* box);
+    CCircuitElementPropertyTextBox* addElementPropertyTextBox(const QRectF& rect);
+    CCircuitElementPropertyTextBox* addElementPropertyTextBox(const QPointF& pos);
+    void removeElementPropertyTextBox(CCircuitElementPropertyTextBox* box);
+    int elementPropertyTextBoxCount() const;
+    CCircuitElementPropertyTextBox* elementPropertyTextBox(int index) const;
+    bool isTextBoxLayerVisible() const;
+    QSizeF textBoxDefaultSize() const;
+    void on_textBoxSelected(CCircuitEditorTextBox* box);
+    // ---- end of boxes
+
 public slots:
     void setZoomLevel(int zoomLevel) override;
     void zoomIn() override;
@@ -244,6 +275,17 @@ protected slots:
 public slots:
     void on_removeElementRequest(ICircuitElement* element);
     void on_removeNodeRequest(ICircuitNode* node);
+    // ---- Boxes
+    void setTextBoxLayerVisible(bool visible);
+    void interactiveAddTextBox();
+
+protected slots:
+    // Global parameters of the circuit (CCircuitEditorBoxes.cpp).
+    void on_addGlobalVariable();
+    void on_removeGlobalVariable();
+    void on_insertGlobalVarTextBox(QPointF pos);
+    void on_editOutputVariables();
+    // ---- end of boxes
 
 protected slots:
     void on_elementChanged();
@@ -279,6 +321,8 @@ signals:
     void outvarSelected(ICircuitElement* element, ICircuitElementNode* terminal);
     void outvarSelected(ICircuitNode* node);
     void outvarSelected(ICircuitElement* element, QString parameter);
+    // Declared for listeners; nothing raises it.
+    void textBoxSelected(CCircuitEditorTextBox* textBox);
 
 protected:
     bool event(QEvent* event) override;
@@ -295,5 +339,12 @@ protected:
 
 private:
     friend class CCircuitEditorData;
+    friend class CCircuitEditorInteraction; // reaches the global-parameter slots from the menu
     CCircuitEditorData* d;
+    // ---- Boxes: the three lists, a QObject child made on first use.
+    CCircuitEditorBoxLists* boxLists() const;
+    void clearTextBoxes();
+    void destroyBoxes();
+    mutable CCircuitEditorBoxLists* m_boxLists = nullptr;
+    // ---- end of boxes
 };

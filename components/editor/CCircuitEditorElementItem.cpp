@@ -63,6 +63,7 @@ CCircuitEditorElementItem::~CCircuitEditorElementItem()
         for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
             m_editor->forgetItem(t);
     }
+    deletePropertyBoxes();
 }
 
 void CCircuitEditorElementItem::setElement(ICircuitElement* element)
@@ -394,6 +395,11 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     remove->setShortcut(QKeySequence::Delete);
     QAction* move = menu.addAction(QStringLiteral("Move Element"));
     move->setEnabled(m_circuitNodeItems.isEmpty());
+    // ---- Property boxes
+    QAction* defaultBoxes = menu.addAction(QStringLiteral("Add default property text boxes"));
+    defaultBoxes->setEnabled(!e->elementDesc() || e->elementDesc()->type() != 5);
+    QAction* caption = menu.addAction(QStringLiteral("Add Caption"));
+    // ---- end of property boxes
     menu.addSeparator();
     emit m_editor->elementContextMenuEvent(e, &menu, event->modifiers());
     QAction* chosen = Zef::Prompts::execMenu(&menu, QCursor::pos());
@@ -410,6 +416,10 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
             const int g = m_editor->gridSize();
             moveBy(QPointF(dialog.xDistance() * g, dialog.yDistance() * g));
         }
+    } else if (chosen == defaultBoxes) {
+        createElementPropertyTextBoxesForDisplayProperties();
+    } else if (chosen == caption) {
+        createElementPropertyTextBoxForCaptionProperty();
     }
 }
 
@@ -495,6 +505,7 @@ void CCircuitEditorElementItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
     QGraphicsRectItem::hoverEnterEvent(event);
     setCursor2(m_editor && m_editor->mode() == CCircuitEditor::ManualConnectionMode ? Qt::ArrowCursor
                                                                                     : Qt::OpenHandCursor);
+    setPropertyBoxBackground(QColor(QStringLiteral("lightsteelblue")));
 }
 
 void CCircuitEditorElementItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
@@ -508,4 +519,5 @@ void CCircuitEditorElementItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverLeaveEvent(event);
     setCursor2(Qt::OpenHandCursor);
+    setPropertyBoxBackground(Qt::transparent);
 }

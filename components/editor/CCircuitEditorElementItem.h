@@ -14,6 +14,7 @@ class CCircuitEditorElementNodeItem;
 class CCircuitEditorNodeItem;
 class ICircuitElement;
 class ICircuitElementNode;
+class CCircuitElementPropertyTextBox;
 
 class CCircuitEditorElementItem : public QObject, public QGraphicsRectItem
 {
@@ -47,6 +48,11 @@ public:
     bool isMovable() const;
     void setCursor2(const QCursor& cursor);
 
+    // ---- Property boxes (CCircuitEditorElementItemBoxes.cpp): owned, in creation
+    // order. Every call queues one updatePropertyTextBoxTextFormats().
+    QList<CCircuitElementPropertyTextBox*>& propertyTextBoxList();
+    // ---- end of property boxes
+
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // The symbol's rectangle with room for terminal dots on its edges.
     QRectF boundingRect() const override;
@@ -57,6 +63,11 @@ signals:
 
 public slots:
     void slotAssignedModelChanged();
+    // ---- Property boxes
+    void createElementPropertyTextBoxesForDisplayProperties();
+    void createElementPropertyTextBoxForCaptionProperty();
+    void updatePropertyTextBoxTextFormats();
+    // ---- end of property boxes
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -85,4 +96,10 @@ private:
     bool m_positionChanged = false;
     QPointF m_pressPos;
     QPointF m_releasePos;
+    // ---- Property boxes
+    CCircuitElementPropertyTextBox* newPropertyBox(const QString& propertyName);
+    void setPropertyBoxBackground(const QColor& color);
+    void deletePropertyBoxes();
+    QList<CCircuitElementPropertyTextBox*> m_propertyTextBoxes;
+    // ---- end of property boxes
 };

@@ -25,6 +25,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void paintDot(QPainter* painter, const QPointF& offset) const;
 
+protected:
+    // "Add node name text box" (CCircuitEditorElementItemBoxes.cpp).
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+
 private:
     void applyLook();
     QString elementNodeNameProperty() const;

@@ -6,6 +6,8 @@
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorSelection.h"
+#include "CCircuitEditorTextBox.h"
+#include "CCircuitElementPropertyTextBox.h"
 #include "CMoveElementDialog.h"
 #include "CanvasHelperItems.h"
 
@@ -13,6 +15,7 @@
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitSolver.h>
+#include <IElementDesc.h>
 #include <IElementExplorer.h>
 #include <IPropertyEditor.h>
 #include <Zef/ObjectIterator.h>
@@ -24,9 +27,11 @@
 #include <QCursor>
 #include <QGraphicsLineItem>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWidgetAction>
 
 namespace
 {
@@ -74,19 +79,6 @@ CConnectionLineItem* CCircuitEditorInteraction::line()
     return m_line;
 }
 
-QGraphicsItem* CCircuitEditorInteraction::itemAt(const QPoint& viewPos) const
-{
-    const QPointF scenePos = m_editor->mapToScene(viewPos);
-    const QList<QGraphicsItem*> list = m_editor->items(viewPos);
-    for (QGraphicsItem* item : list) {
-        if (item == m_line || item == m_editor->manualConnectorLine())
-            continue;
-        if (item->contains(item->mapFromScene(scenePos)))
-            return item;
-    }
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- mouse
 
 void CCircuitEditorInteraction::mousePress(QMouseEvent* event)
@@ -109,7 +101,7 @@ void CCircuitEditorInteraction::mousePress(QMouseEvent* event)
         return;
     }
 
-    QGraphicsItem* target = itemAt(event->pos());
+    QGraphicsItem* target = c->itemAtViewPoint(event->pos());
     if (CSelectionRectangleItem* rect = c->selectionRectangle()) {
         if (target == rect) {
             c->passMousePress(event);
@@ -162,11 +154,54 @@ void CCircuitEditorInteraction::mousePress(QMouseEvent* event)
         } else if (type == N::Type) {
             if (ICircuitNode* node = static_cast<N*>(target)->circuitNode())
                 emit c->outvarSelected(node);
+        } else if (type == E::Type) {
+            variablePopup(static_cast<E*>(target)->element());
         }
         c->setConnectionStartItem(nullptr);
         return;
     }
     manualPress(target, scenePos);
+}
+
+namespace
+{
+// A titled section of the variable popup; nothing for an empty list.
+void addSection(QMenu* menu, const QString& title, const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    QLabel* label = new QLabel(title);
+    label->setFrameShape(QFrame::Box);
+    label->setMargin(5);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setItalic(true);
+    label->setFont(font);
+    QWidgetAction* heading = new QWidgetAction(menu);
+    heading->setDefaultWidget(label);
+    heading->setText(title);
+    menu->addAction(heading);
+    for (const QString& name : names)
+        menu->addAction(name);
+}
+} // namespace
+
+void CCircuitEditorInteraction::variablePopup(ICircuitElement* element)
+{
+    IElementDesc* desc = element ? element->elementDesc() : nullptr;
+    void* basic = nullptr;
+    if (!desc || !desc->queryInterface(QStringLiteral("IElementBasicParametersDesc"), &basic))
+        return;
+    IElementBasicParametersDesc* params = static_cast<IElementBasicParametersDesc*>(basic);
+    QMenu menu;
+    addSection(&menu, QStringLiteral("Output Variables"), params->outputVariables().keys());
+    addSection(&menu, QStringLiteral("Output AC Variables"), params->outputVariables_AC().keys());
+    addSection(&menu, QStringLiteral("Real Parameters"), params->rparams().keys());
+    if (menu.actions().isEmpty())
+        return;
+    QAction* chosen = Zef::Prompts::execMenu(&menu, QCursor::pos());
+    if (chosen && !qobject_cast<QWidgetAction*>(chosen))
+        emit m_editor->outvarSelected(element, chosen->text());
 }
 
 void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF& scenePos)
@@ -286,7 +321,7 @@ void CCircuitEditorInteraction::mouseRelease(QMouseEvent* event)
         emit c->canvasClickEvent(c, at, event->button(), event->modifiers());
         return;
     }
-    QGraphicsItem* end = itemAt(event->pos());
+    QGraphicsItem* end = c->itemAtViewPoint(event->pos());
     c->setConnectionEndItem(end);
     if (end && end != start &&
         (end->type() == CCircuitEditorElementNodeItem::Type || end->type() == CCircuitEditorNodeItem::Type))
@@ -313,7 +348,7 @@ void CCircuitEditorInteraction::mouseDoubleClick(QMouseEvent* event)
     ICircuit* circuit = c->circuit();
     if (!explorer || !c->circuitSolver() || !factory || !circuit)
         return;
-    if (itemAt(event->pos())) {
+    if (c->itemAtViewPoint(event->pos())) {
         c->passMouseDoubleClick(event);
         return;
     }
@@ -436,7 +471,7 @@ void CCircuitEditorInteraction::contextMenu(QContextMenuEvent* event)
         }
     }
 
-    if (itemAt(event->pos())) {
+    if (c->itemAtViewPoint(event->pos())) {
         c->setConnectionStartItem(nullptr);
         c->setConnectionEndItem(nullptr);
         c->passContextMenu(event);
@@ -457,20 +492,27 @@ void CCircuitEditorInteraction::contextMenu(QContextMenuEvent* event)
     QAction* chosen = Zef::Prompts::execMenu(&menu, QCursor::pos());
     if (!chosen)
         return;
-    // The box and global-parameter operations are the canvas's slots of those names.
-    if (chosen == addGlobal)
-        QMetaObject::invokeMethod(c, "on_addGlobalVariable");
-    else if (chosen == editGlobal)
-        QMetaObject::invokeMethod(c, "on_removeGlobalVariable");
-    else if (chosen == insertGlobal)
-        QMetaObject::invokeMethod(c, "on_insertGlobalVarTextBox", Q_ARG(QPointF, point));
-    else if (chosen == addText)
-        QMetaObject::invokeMethod(c, "on_addTextBoxFromMenu", Q_ARG(QPointF, point));
-    else if (chosen == addPropText)
-        QMetaObject::invokeMethod(c, "on_addElementPropertyTextBoxFromMenu", Q_ARG(QPointF, point));
-    else if (chosen == paste)
+    if (chosen == addGlobal) {
+        c->on_addGlobalVariable();
+    } else if (chosen == editGlobal) {
+        c->on_removeGlobalVariable();
+    } else if (chosen == insertGlobal) {
+        c->on_insertGlobalVarTextBox(point);
+    } else if (chosen == addText) {
+        CCircuitEditorTextBox* box = c->addTextBox(point);
+        QFont font = box->defaultFont();
+        font.setPointSize(8);
+        box->setDefaultFont(font);
+        box->editText();
+    } else if (chosen == addPropText) {
+        CCircuitElementPropertyTextBox* box = c->addElementPropertyTextBox(point);
+        QFont font = box->font();
+        font.setPointSize(8);
+        box->setFont(font);
+        box->showSelectElementDialog();
+    } else if (chosen == paste) {
         c->paste(point);
-    else if (chosen == pasteSystem) {
+    } else if (chosen == pasteSystem) {
         const int old = m_pasteIndex;
         m_pasteIndex = -2;
         c->paste(point);

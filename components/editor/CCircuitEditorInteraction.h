@@ -11,6 +11,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QWidget;
 class CConnectionLineItem;
+class ICircuitElement;
 
 class CCircuitEditorInteraction
 {
@@ -33,12 +34,12 @@ public:
     QGraphicsItem* connectionLine() const;
     void lineGone() { m_line = nullptr; }
 
-    // The item under a view point, the canvas's own helper lines left out.
-    QGraphicsItem* itemAt(const QPoint& viewPos) const;
     // Moves the group rectangle and its items as the arrow keys do.
     static void moveGroupDialog(CCircuitEditor* editor, QWidget* parent);
 
 private:
+    // Output variables, AC variables and real parameters of the element to pick from.
+    void variablePopup(ICircuitElement* element);
     void manualPress(QGraphicsItem* target, const QPointF& scenePos);
     void toggleManualAction();
     CConnectionLineItem* line();

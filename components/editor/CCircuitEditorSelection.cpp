@@ -4,6 +4,9 @@
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorTextBox.h"
+#include "CCircuitElementPropertyTextBox.h"
+#include "TextBoxColors.h"
 
 #include <ICircuit.h>
 #include <ICircuitElement.h>
@@ -24,11 +27,6 @@
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
 
-namespace
-{
-const int TextBoxType = 10005;
-}
-
 CCircuitEditorSelection::CCircuitEditorSelection(CCircuitEditor* editor) : m_editor(editor) {}
 
 CCircuitEditorSelection::~CCircuitEditorSelection() = default;
@@ -37,6 +35,7 @@ void CCircuitEditorSelection::reset()
 {
     m_elements.clear();
     m_items.clear();
+    m_textBoxes.clear();
     m_text.clear();
     m_toolTip.clear();
     m_icon = QIcon();
@@ -65,8 +64,43 @@ bool writeElement(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem
     entry.setAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
     setNumber(entry, "X", item->pos().x());
     setNumber(entry, "Y", item->pos().y());
-    // Element-property boxes ("EPTextBox") are written here once element items list them.
+    // Its property boxes, placed relative to the element.
+    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxList()) {
+        QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
+        const QRectF r = box->rect();
+        setNumber(b, "X", r.x() - item->pos().x());
+        setNumber(b, "Y", r.y() - item->pos().y());
+        setNumber(b, "Width", r.width());
+        setNumber(b, "Height", r.height());
+        b.setAttribute(QStringLiteral("Property"), box->propertyName());
+        entry.appendChild(b);
+    }
     return true;
+}
+
+// One "TextBox" entry: geometry, font, the colours that differ from the defaults, text.
+void writeTextBox(QDomDocument doc, QDomElement entry, CCircuitEditorTextBox* box)
+{
+    const QRectF r = box->rect();
+    setNumber(entry, "X", box->pos().x());
+    setNumber(entry, "Y", box->pos().y());
+    setNumber(entry, "Width", r.width());
+    setNumber(entry, "Height", r.height());
+    const QFont font = box->defaultFont();
+    entry.setAttribute(QStringLiteral("FontFamily"), font.family());
+    entry.setAttribute(QStringLiteral("FontSize"), font.pointSize());
+    const struct
+    {
+        const char* attribute;
+        const char* kind;
+        QColor color;
+    } colors[] = {{"BorderColor", "Border", box->borderColor()},
+                  {"FillColor", "Fill", box->fillColor()},
+                  {"TextColor", "Text", box->textColor()}};
+    for (const auto& c : colors)
+        if (c.color != TextBoxColors::defaultColor(QLatin1String(c.kind)))
+            entry.setAttribute(QLatin1String(c.attribute), c.color.name());
+    entry.appendChild(doc.createTextNode(box->text()));
 }
 
 void writeNode(QDomDocument doc, QDomElement parent, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
@@ -150,9 +184,13 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
         if (all)
             m_items.append(item);
     }
-    for (QGraphicsItem* item : hits)
-        if (item->type() == TextBoxType && !m_items.contains(item))
+    for (QGraphicsItem* item : hits) {
+        CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item);
+        if (box && !m_textBoxes.contains(box)) {
             m_items.append(item);
+            m_textBoxes.append(box);
+        }
+    }
     if (hits.isEmpty())
         return;
 
@@ -185,11 +223,16 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
         writeNode(doc, nodes, node, m_editor, ls);
         united |= item->sceneBoundingRect();
     }
-    // Text boxes ("TextBox" under "TextBoxes") are written here once the canvas has them.
+    for (const QPointer<CCircuitEditorTextBox>& box : qAsConst(m_textBoxes)) {
+        QDomElement entry = doc.createElement(QStringLiteral("TextBox"));
+        writeTextBox(doc, entry, box);
+        boxes.appendChild(entry);
+        united |= box->sceneBoundingRect();
+    }
     root.setAttribute(QStringLiteral("X"), QString::number(united.left(), 'g', 12));
     root.setAttribute(QStringLiteral("Y"), QString::number(united.bottom(), 'g', 12));
     m_text = doc.toString(1);
-    m_toolTip = QStringLiteral("Group of %1 elements").arg(written.size());
+    m_toolTip = QStringLiteral("Group of %1 elements").arg(written.size() + m_textBoxes.size());
     makeIcon(rect);
 }
 
@@ -212,15 +255,34 @@ void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
                 makeIcon(item->sceneBoundingRect());
             }
         }
-    } else if (item->type() == TextBoxType) {
+    } else if (CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item)) {
         m_items.append(item);
+        m_textBoxes.append(box);
+        QDomDocument doc = newDocument();
+        QDomElement root = doc.createElement(QStringLiteral("TextBox"));
+        doc.appendChild(root);
+        writeTextBox(doc, root, box);
+        m_text = doc.toString(2);
+        makeIcon(item->sceneBoundingRect());
     }
+}
+
+QList<CCircuitEditorTextBox*> CCircuitEditorSelection::textBoxList() const
+{
+    QList<CCircuitEditorTextBox*> boxes;
+    for (const QPointer<CCircuitEditorTextBox>& box : m_textBoxes)
+        if (box)
+            boxes.append(box);
+    return boxes;
 }
 
 void CCircuitEditorSelection::erase()
 {
-    // Each removal resets this selection through the canvas: work on a copy.
+    // Each removal resets this selection through the canvas: work on copies.
+    const QList<CCircuitEditorTextBox*> boxes = textBoxList();
     const QList<ICircuitElement*> elements = m_elements;
+    for (CCircuitEditorTextBox* box : boxes)
+        delete box;
     for (ICircuitElement* e : elements)
         if (m_editor && m_editor->elementItem(e))
             if (ICircuit* c = e->parentCircuit())
@@ -266,7 +328,9 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     const QPointF offset = m_editor->snapToGrid(point - anchor);
     if (root.tagName() == QLatin1String("CircuitElement")) {
         pasteElement(root);
-    } else if (root.tagName() == QLatin1String("CircuitElementGroup")) {
+    } else if (root.tagName() == QLatin1String("TextBox")) {
+        pasteTextBox(root);
+    } else {
         const QDomElement elements = root.firstChildElement(QStringLiteral("CircuitElements"));
         for (QDomElement e = elements.firstChildElement(QStringLiteral("CircuitElement")); !e.isNull();
              e = e.nextSiblingElement(QStringLiteral("CircuitElement")))
@@ -275,8 +339,11 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         for (QDomElement n = nodes.firstChildElement(QStringLiteral("CircuitNode")); !n.isNull();
              n = n.nextSiblingElement(QStringLiteral("CircuitNode")))
             pasteNode(n);
+        const QDomElement boxes = root.firstChildElement(QStringLiteral("TextBoxes"));
+        for (QDomElement b = boxes.firstChildElement(QStringLiteral("TextBox")); !b.isNull();
+             b = b.nextSiblingElement(QStringLiteral("TextBox")))
+            pasteTextBox(b);
     }
-    // Text boxes ("TextBox" roots and "TextBoxes" entries) are pasted here once the canvas has them.
     m_editor->setInternalMove(true);
     QRectF united;
     for (QGraphicsItem* item : qAsConst(m_pasted)) {
@@ -317,6 +384,45 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
     if (props)
         for (auto it = nodeNames.constBegin(); it != nodeNames.constEnd(); ++it)
             props->setPropertyValue(it.key(), it.value());
+    if (item)
+        pastePropertyBoxes(item, entry);
+}
+
+void CCircuitEditorSelection::pastePropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry)
+{
+    using CCircuitEditorClipboard::number;
+    for (QDomElement b = entry.firstChildElement(QStringLiteral("EPTextBox")); !b.isNull();
+         b = b.nextSiblingElement(QStringLiteral("EPTextBox"))) {
+        CCircuitElementPropertyTextBox* box = new CCircuitElementPropertyTextBox(m_editor);
+        box->setRect(QRectF(item->pos() + QPointF(number(b, "X"), number(b, "Y")),
+                            QSizeF(number(b, "Width"), number(b, "Height"))));
+        box->setElementProperty(item->element(), b.attribute(QStringLiteral("Property")));
+    }
+}
+
+void CCircuitEditorSelection::pasteTextBox(const QDomElement& entry)
+{
+    using CCircuitEditorClipboard::number;
+    if (!m_editor->circuit() || !m_editor->qobjectLoadSave() || !m_editor->circuitElementFactory())
+        return;
+    const QRectF rect(number(entry, "X"), number(entry, "Y"), number(entry, "Width"), number(entry, "Height"));
+    QFont font(entry.attribute(QStringLiteral("FontFamily")));
+    const int size = entry.attribute(QStringLiteral("FontSize")).toInt();
+    font.setPointSize(size > 0 ? size : QApplication::font().pointSize());
+    CCircuitEditorTextBox* box = m_editor->addTextBox(rect);
+    box->setDefaultFont(font);
+    box->setText(entry.text());
+    const struct
+    {
+        const char* attribute;
+        void (CCircuitEditorTextBox::*set)(const QColor&);
+    } colors[] = {{"BorderColor", &CCircuitEditorTextBox::setBorderColor},
+                  {"FillColor", &CCircuitEditorTextBox::setFillColor},
+                  {"TextColor", &CCircuitEditorTextBox::setTextColor}};
+    for (const auto& c : colors)
+        if (entry.hasAttribute(QLatin1String(c.attribute)))
+            (box->*c.set)(QColor(entry.attribute(QLatin1String(c.attribute))));
+    m_pasted.append(box);
 }
 
 void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
@@ -371,6 +477,7 @@ void CCircuitEditorSelection::forgetItem(QGraphicsItem* item)
     if (i < 0)
         return;
     m_items.removeAt(i);
+    m_textBoxes.removeAll(qgraphicsitem_cast<CCircuitEditorTextBox*>(item));
     if (item->type() == CCircuitEditorElementItem::Type)
         m_elements.removeAll(static_cast<CCircuitEditorElementItem*>(item)->element());
 }

@@ -4,13 +4,17 @@
 #include <QIcon>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
 class QGraphicsItem;
 class CCircuitEditor;
 class ICircuitElement;
+class QDomDocument;
 class QDomElement;
+class CCircuitEditorElementItem;
+class CCircuitEditorTextBox;
 
 class CCircuitEditorSelection
 {
@@ -27,7 +31,11 @@ public:
     void initFromItem(QGraphicsItem* item);
     QList<QGraphicsItem*> itemList() const { return m_items; }
     QList<ICircuitElement*> elementList() const { return m_elements; }
-    // Removes the selected elements from their circuit (no undo record) and resets.
+    // The text boxes of the selection (global-parameter boxes among them); boxes
+    // gone since are left out.
+    QList<CCircuitEditorTextBox*> textBoxList() const;
+    // Deletes the selected text boxes and removes the selected elements from their
+    // circuit (no undo record), then resets.
     void erase();
     void forgetItem(QGraphicsItem* item);
 
@@ -56,10 +64,13 @@ private:
     QString m_text;
     QString m_toolTip;
     QIcon m_icon;
+    QList<QPointer<CCircuitEditorTextBox>> m_textBoxes;
     QMap<QString, ICircuitElement*> m_pastedElements;
     QList<QGraphicsItem*> m_pasted;
 
     void makeIcon(const QRectF& sceneRect);
     void pasteElement(const QDomElement& entry);
     void pasteNode(const QDomElement& entry);
+    void pasteTextBox(const QDomElement& entry);
+    void pastePropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 };

@@ -1,5 +1,7 @@
 #include "CGraphDisplayWidget.h"
 
+#include "CAxisLimitsDialog.h"
+
 #include "CGraphDisplayWidgetData.h"
 #include "CGraphDisplayWidgetWorkspace.h"
 #include "SolverOutputFile.h"
@@ -342,8 +344,7 @@ void CGraphDisplayWidget::slotMirrorYAxis()
 
 void CGraphDisplayWidget::slotAxisLimits()
 {
-    // The axis limits dialog plugs in here; it starts from d->xAxisLimits and its
-    // two sisters.
+    AxisLimits::run(this);
 }
 
 void CGraphDisplayWidget::slotChangeLineThickness()

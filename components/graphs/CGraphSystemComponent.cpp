@@ -1,7 +1,10 @@
 #include "CGraphSystemComponent.h"
 
+#include "CCurveEvaluators.h"
 #include "CGraphDisplayWidgetWorkspace.h"
+#include "CGraphOptions.h"
 #include "CGraphSystemWidget.h"
+#include "CPostProcessorCurveEvaluator.h"
 
 #include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
@@ -76,7 +79,12 @@ QWidget* CGraphSystemComponent::fetchWidget(const QString& completeName) const
     const QString name = lastPart(completeName);
     if (name == QLatin1String("graphSystemWidget"))
         return d->graphSystemWidget;
-    // The graph options panel plugs in here (on graphSystemWidget->graphDisplayWS()).
+    if (name == QLatin1String("graphOptions")) {
+        if (!d->graphOptions)
+            d->graphOptions = new CGraphOptions(d->graphSystemWidget ? d->graphSystemWidget->graphDisplayWS() : nullptr,
+                                                nullptr);
+        return d->graphOptions;
+    }
     return nullptr;
 }
 
@@ -109,7 +117,14 @@ void CGraphSystemComponent::initializeComponent()
 
 void CGraphSystemComponent::creationAnnounced()
 {
-    // The curve evaluators register here with graphSystemWidget()->registerEvaluator.
+    static CMeanCurveEvaluator meanCurveEvaluator;
+    static CMinMaxCurveEvaluator minMaxCurveEvaluator;
+    CGraphSystemWidget* widget = graphSystemWidget();
+    if (!widget)
+        return;
+    widget->registerEvaluator(&meanCurveEvaluator);
+    widget->registerEvaluator(&minMaxCurveEvaluator);
+    CPostProcessorCurveEvaluator::RegisterPostProcessors(widget);
 }
 
 void CGraphSystemComponent::finalizeComponent() {}

@@ -98,6 +98,7 @@ bool CGraphSystemWidget::isGraphVisible() const { return d->graphVisible; }
 void CGraphSystemWidget::setDefaultPSPath(const QString& path) { d->defaultPSPath = path; }
 QString CGraphSystemWidget::defaultPSPath() const { return d->defaultPSPath; }
 QList<IGraphCurveEvaluator*> CGraphSystemWidget::evaluators() const { return d->evaluators; }
+bool CGraphSystemWidget::isSliding() const { return d->timeLine != nullptr; }
 
 void CGraphSystemWidget::closeAllOpenGraphWindows()
 {

@@ -17,6 +17,15 @@ class CGraphSystemWidget : public QWidget, virtual public IGraphSystem, virtual 
     Q_INTERFACES(IGraphSystem IGraphSystemExt)
 
 public:
+    enum CaptureFormat
+    {
+        PostScript = 0,
+        PDF = 1,
+        JPEG = 2,
+        PNG = 3,
+        SVG = 4
+    };
+
     explicit CGraphSystemWidget(QWidget* parent = nullptr);
     ~CGraphSystemWidget() override;
 
@@ -29,6 +38,10 @@ public:
     void setDefaultPSPath(const QString& path);
     QString defaultPSPath() const;
     QList<IGraphCurveEvaluator*> evaluators() const;
+    // Saves the active graph window's plot in the format, to a file the user names.
+    void captureTo(CaptureFormat format);
+    // Whether the slide between the two pages runs.
+    bool isSliding() const;
 
     // IContainer
     QObject* containerObject() override { return this; }
@@ -44,6 +57,12 @@ public:
 
 public slots:
     void loadGraph(const QString& fileName);
+    void captureToPS();
+    void captureToPDF();
+    void captureToJPG();
+    void captureToPNG();
+    void captureToSVG();
+    void captureToClipboard();
 
 protected slots:
     void slotOutputFileChanged(const QString& fileName);
@@ -56,6 +75,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class CGraphDisplayWidget* captureTarget();
     void createTimeline();
     void showTable();
     CGraphSystemWidgetData* d;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -41,20 +42,30 @@ bool SolverOutputFile::load(const QString& fileName, const QVector<int>& wanted)
     } else {
         bytes = file.readAll();
     }
-    read(bytes, wanted);
+    // An array of its own always ends with a NUL.
+    readTerminated(bytes.constData(), bytes.size(), wanted);
     return true;
 }
 
 void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)
 {
+    // Bytes taken from raw data need not end with a NUL: a copy does.
+    const void* nul = std::memchr(bytes.constData(), '\0', size_t(bytes.size()));
+    if (nul)
+        readTerminated(bytes.constData(), int(static_cast<const char*>(nul) - bytes.constData()), wanted);
+    else
+        readTerminated(QByteArray(bytes.constData(), bytes.size()).constData(), bytes.size(), wanted);
+}
+
+void SolverOutputFile::readTerminated(const char* data, int size, const QVector<int>& wanted)
+{
     m_breaks.clear();
     m_columnCount = 0;
     m_dataLines = 0;
     m_columns = QVector<QVector<double>>(wanted.size());
-
-    const char* data = bytes.constData();
-    const void* nul = std::memchr(data, '\0', size_t(bytes.size()));
-    const int size = nul ? int(static_cast<const char*>(nul) - data) : bytes.size();
+    const void* nul = std::memchr(data, '\0', size_t(size));
+    if (nul)
+        size = int(static_cast<const char*>(nul) - data);
 
     int wantedLast = -1;
     for (int c : wanted)
@@ -64,10 +75,10 @@ void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)
     for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(data + size - p))));
          ++p)
         ++lines;
-    QVector<double*> outs(wanted.size());
+    std::vector<double*> outs(size_t(wanted.size()));
     for (int w = 0; w < m_columns.size(); ++w) {
         m_columns[w].resize(lines);
-        outs[w] = m_columns[w].data();
+        outs[size_t(w)] = m_columns[w].data();
     }
     // Tokens read per line: up to the last wanted column the first data line holds.
     int last = -1;
@@ -120,7 +131,7 @@ void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)
                 tokens[k] = 0.0;
             for (int w = 0; w < wantedCount; ++w) {
                 const int c = wantedColumns[w];
-                outs[w][m_dataLines] = c >= 0 && c <= last ? tokens[c] : 0.0;
+                outs[size_t(w)][m_dataLines] = c >= 0 && c <= last ? tokens[c] : 0.0;
             }
             ++m_dataLines;
             const void* nl = std::memchr(p, '\n', size_t(stop - p));
@@ -142,53 +153,58 @@ inline bool isDigit(char c) { return unsigned(c - '0') < 10; }
 // Decimal numbers of at most 15 significant digits and a power of ten up to 22
 // are exact as one multiplication or division of two exact doubles, which rounds
 // once, as a full conversion does. Sets end to the first character after the
-// number; false for any other form.
+// number; false for any other form. The text must be followed by a NUL at stop (a
+// byte array's own terminator), so the digit loops need no bound check.
 bool shortDecimal(const char* p, const char* stop, double& value, const char*& end)
 {
     static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool negative = *p == '-';
-    if (negative)
-        ++p;
+    p += negative;
+    const char* const start = p;
     quint64 mantissa = 0;
-    int significant = 0;
     int exponent = 0;
-    bool any = false;
-    for (; p < stop && isDigit(*p); ++p, any = true) {
-        if (significant < 19) {
+    while (*p == '0')
+        ++p;
+    const char* digits = p; // first significant digit
+    for (; isDigit(*p); ++p)
+        mantissa = mantissa * 10 + quint64(*p - '0');
+    int significant = int(p - digits);
+    bool any = p != start;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        if (significant == 0) {
+            while (*p == '0')
+                ++p;
+            digits = p;
+        }
+        for (; isDigit(*p); ++p)
             mantissa = mantissa * 10 + quint64(*p - '0');
-            significant += mantissa != 0;
-        } else {
-            ++exponent;
-        }
-    }
-    if (p < stop && *p == '.') {
-        for (++p; p < stop && isDigit(*p); ++p, any = true) {
-            if (significant < 19) {
-                mantissa = mantissa * 10 + quint64(*p - '0');
-                significant += mantissa != 0;
-                --exponent;
-            }
-        }
+        if (significant == 0)
+            significant = int(p - digits);
+        else
+            significant += int(p - fraction);
+        exponent = -int(p - fraction);
+        any = any || p != fraction;
     }
     if (!any)
         return false;
-    if (p < stop && (*p == 'e' || *p == 'E')) {
+    if (*p == 'e' || *p == 'E') {
         ++p;
-        const bool negativeExponent = p < stop && *p == '-';
-        if (p < stop && (*p == '-' || *p == '+'))
+        const bool negativeExponent = *p == '-';
+        if (*p == '-' || *p == '+')
             ++p;
-        if (p == stop || !isDigit(*p))
+        if (!isDigit(*p))
             return false;
         int e = 0;
-        for (; p < stop && isDigit(*p); ++p)
+        for (; isDigit(*p); ++p)
             e = qMin(e * 10 + (*p - '0'), 100000);
         exponent += negativeExponent ? -e : e;
     }
     if (p < stop && *p != ' ' && *p != '\n')
         return false;
     double v;
-    if (mantissa == 0)
+    if (significant == 0)
         v = 0.0;
     else if (significant <= 15 && exponent >= -22 && exponent <= 22)
         v = exponent < 0 ? double(mantissa) / powers[-exponent] : double(mantissa) * powers[exponent];

@@ -29,7 +29,10 @@ public:
     static double toNumber(const char* begin, const char* end);
 
 private:
-    // Reads the token at t (ended by a space, a line feed or stop); returns its end.
+    // Reads size bytes (up to the first NUL); data[size] must be readable and NUL.
+    void readTerminated(const char* data, int size, const QVector<int>& wanted);
+    // Reads the token at t (ended by a space, a line feed or stop, where a NUL
+    // lies); returns its end.
     static const char* readToken(const char* t, const char* stop, double& value);
     QList<int> m_breaks;
     QVector<QVector<double>> m_columns;

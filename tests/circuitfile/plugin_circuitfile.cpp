@@ -5,10 +5,12 @@
 
 #include <ICircuit.h>
 #include <ICircuitFile.h>
+#include <ICircuitSolverProcess.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +47,26 @@ private slots:
         other->setCircuit(file->circuit());
         QCOMPARE(qobject_cast<ICircuitFileExt*>(other->containerObject())->circuitFileContents(), expected);
         delete other->containerObject();
+    }
+
+    // The installation's own engine solves the circuit in the installation's Output folder.
+    void runsTheShippedEngine()
+    {
+        const QString engine = QStringLiteral(TARVEL_STAGE_DIR "/engine/runtrvcpp_fixed");
+        if (!QFileInfo(engine).isExecutable())
+            QSKIP("the solver engine is not built");
+        QTemporaryDir home;
+        qputenv("HOME", home.path().toLocal8Bit());
+        QVERIFY(QDir().mkpath(m_root.filePath("engine")));
+        QVERIFY(QFile::link(engine, m_root.filePath("engine/runtrvcpp_fixed")));
+        auto* run = Zef::findFirstObject<ICircuitSolverProcess>(ZEF_IID(ICircuitSolverProcess));
+        QVERIFY(run);
+        QSignalSpy finished(run->containerObject(), SIGNAL(solverFinished(bool, QString)));
+        QVERIFY(run->runSolver());
+        QVERIFY(finished.wait(30000) || finished.count());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(QFileInfo(m_root.filePath("Output/tmp.in")).size() > 0);
     }
 
     void cleanupTestCase() { Zef::ComponentFactory::instance()->destroyAllComponents(); }

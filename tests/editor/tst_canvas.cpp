@@ -605,7 +605,8 @@ private slots:
         const QPointF start = item->pos();
         QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
         b.canvas->graphicsScene()->sendEvent(item, &menu);
-        QCOMPARE(responder.entries, QStringList() << "Output Variables" << "Delete Element" << "Move Element");
+        QCOMPARE(responder.entries, QStringList() << "Output Variables" << "Delete Element" << "Move Element"
+                                           << "Add default property text boxes" << "Add Caption");
         QCOMPARE(responder.title, "Move " + r->elementCaption());
         QCOMPARE(item->pos(), start + QPointF(30, -20));
         QCOMPARE(b.canvas->undoStack()->count(), 1);

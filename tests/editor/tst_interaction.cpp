@@ -1,12 +1,16 @@
 // What the user does on the canvas: mouse, keys, menus, the clipboard document and paste.
 #include "EditorFixture.h"
+#include "CanvasUser.h"
 
 #include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorInteraction.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
+#include "CCircuitEditorTextBox.h"
+#include "CCircuitElementPropertyTextBox.h"
 #include "CClipboard.h"
 
+#include <IElementDesc.h>
 #include <IElementExplorer.h>
 #include <Zef/Prompts.h>
 
@@ -16,32 +20,20 @@
 #include <QDomDocument>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QSpinBox>
+#include <QTextEdit>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(ICanvas*)
+Q_DECLARE_METATYPE(Qt::MouseButton)
 
 using namespace EditorFixture;
+using namespace CanvasUser;
 
 namespace
 {
-class FakeExplorer : public QObject, virtual public IElementExplorer
-{
-    Q_OBJECT
-    Q_INTERFACES(IElementExplorer)
-
-public:
-    QString current;
-    QObject* containerObject() override { return this; }
-    QWidget* explorerWidget() override { return nullptr; }
-    QString elementMimeType() override { return QString(); }
-    QString currentElementName() override { return current; }
-    void setCurrentElementName(QString name) override { current = name; }
-
-signals:
-    void currentElementChanged(QString name) override;
-    void elementClicked(QString name) override;
-    void elementDoubleClicked(QString name) override;
-    void elementRightClicked(QString name, QMenu* menu) override;
-};
-
 // Records messages and menus; picks the menu entry named `pick`.
 struct Responder : Zef::PromptResponder
 {
@@ -49,6 +41,7 @@ struct Responder : Zef::PromptResponder
     QStringList entries;
     int menus = 0;
     QString pick;
+    std::function<void()> onMenu;
     QMessageBox::StandardButton message(const Zef::PromptRecord& rec, QMessageBox::StandardButtons,
                                         QMessageBox::StandardButton) override
     {
@@ -58,6 +51,8 @@ struct Responder : Zef::PromptResponder
     QAction* menu(const Zef::PromptRecord&, QMenu* m) override
     {
         ++menus;
+        if (onMenu)
+            onMenu();
         entries.clear();
         QAction* chosen = nullptr;
         for (QAction* a : m->actions()) {
@@ -68,28 +63,6 @@ struct Responder : Zef::PromptResponder
         return chosen;
     }
 };
-
-void mouse(CCircuitEditor* c, QEvent::Type type, const QPointF& scene, Qt::MouseButton button = Qt::LeftButton,
-           Qt::KeyboardModifiers mod = Qt::NoModifier)
-{
-    const QPoint vp = c->mapFromScene(scene);
-    QMouseEvent e(type, vp, c->viewport()->mapToGlobal(vp), button,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : button, mod);
-    QApplication::sendEvent(c->viewport(), &e);
-}
-
-void click(CCircuitEditor* c, const QPointF& scene, Qt::MouseButton button = Qt::LeftButton,
-           Qt::KeyboardModifiers mod = Qt::NoModifier)
-{
-    mouse(c, QEvent::MouseButtonPress, scene, button, mod);
-    mouse(c, QEvent::MouseButtonRelease, scene, button, mod);
-}
-
-void key(CCircuitEditor* c, int k, Qt::KeyboardModifiers mod = Qt::NoModifier)
-{
-    QKeyEvent e(QEvent::KeyPress, k, mod);
-    QApplication::sendEvent(c, &e);
-}
 
 // A bench with a shown canvas, an explorer and a framework clipboard.
 struct Desk : Bench
@@ -113,6 +86,14 @@ class TestInteraction : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<ICanvas*>();
+        qRegisterMetaType<Qt::MouseButton>();
+        qRegisterMetaType<Qt::KeyboardModifiers>();
+        qRegisterMetaType<CCircuitEditor::Mode>();
+    }
+
     void doubleClickPlaces_data()
     {
         QTest::addColumn<QString>("name");
@@ -238,15 +219,11 @@ private slots:
         d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
         // Read-only: the drag draws nothing and collects nothing.
         d.canvas->setReadOnly(true);
-        mouse(d.canvas.get(), QEvent::MouseButtonPress, QPointF(-50, -50), Qt::LeftButton, Qt::ControlModifier);
-        mouse(d.canvas.get(), QEvent::MouseMove, QPointF(300, 50), Qt::LeftButton, Qt::ControlModifier);
-        mouse(d.canvas.get(), QEvent::MouseButtonRelease, QPointF(300, 50), Qt::LeftButton, Qt::ControlModifier);
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
         QVERIFY(d.canvas->selectionRectangle()->rect().isEmpty());
         QVERIFY(d.canvas->groupSelection()->itemList().isEmpty());
         d.canvas->setReadOnly(false);
-        mouse(d.canvas.get(), QEvent::MouseButtonPress, QPointF(-50, -50), Qt::LeftButton, Qt::ControlModifier);
-        mouse(d.canvas.get(), QEvent::MouseMove, QPointF(300, 50), Qt::LeftButton, Qt::ControlModifier);
-        mouse(d.canvas.get(), QEvent::MouseButtonRelease, QPointF(300, 50), Qt::LeftButton, Qt::ControlModifier);
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
         QCOMPARE(d.canvas->groupSelection()->itemList().size(), 3);
         QCOMPARE(d.canvas->selectionRectangle()->itemList().size(), 3);
         key(d.canvas.get(), Qt::Key_Delete);
@@ -282,22 +259,46 @@ private slots:
         d.canvas->setReadOnly(false);
         QCOMPARE(r.menus, before);
 
-        // Three selected elements: the first is dropped, the pair is offered "Disconnect".
+        // Three selected elements, each pair joined: the first in the selection list is
+        // dropped, the other two are offered "Disconnect" and come apart.
         ICircuitElement* a = d.place("resistor.ece", QPointF(30, 0));
         ICircuitElement* b = d.place("capacitor.ece", QPointF(230, 0));
         ICircuitElement* e = d.place("resistor.ece", QPointF(30, 200));
         d.solver->makeConnection(d.terminal(a, "n"), d.terminal(b, "p"));
-        const QList<QGraphicsItem*> order = {d.item(e), d.item(a), d.item(b)};
-        for (QGraphicsItem* i : order)
-            i->setSelected(true);
+        d.solver->makeConnection(d.terminal(b, "n"), d.terminal(e, "p"));
+        d.solver->makeConnection(d.terminal(e, "n"), d.terminal(a, "p"));
+        for (ICircuitElement* x : {a, b, e})
+            d.item(x)->setSelected(true);
         const QList<QGraphicsItem*> sel = d.canvas->graphicsScene()->selectedItems();
+        QList<QGraphicsItem*> selectedAtMenu;
+        r.onMenu = [&] { selectedAtMenu = d.canvas->graphicsScene()->selectedItems(); };
         r.pick = QStringLiteral("Disconnect");
         request(QPointF(100, 100));
+        r.onMenu = nullptr;
         QCOMPARE(r.entries, QStringList({"Disconnect"}));
-        QVERIFY(!sel.first()->isSelected());
-        QCOMPARE(d.canvas->graphicsScene()->selectedItems().size(), 2);
-        if (!sel.first()->isSelected() && sel.first() == d.item(e))
-            QVERIFY(!d.nodeOf(d.terminal(a, "n")) || d.nodeOf(d.terminal(a, "n")) != d.nodeOf(d.terminal(b, "p")));
+        QCOMPARE(selectedAtMenu.size(), 2);
+        QVERIFY(!selectedAtMenu.contains(sel.first()));
+        auto joined = [&](QGraphicsItem* x, QGraphicsItem* y) {
+            ICircuitElement* ex = d.canvas->elementFromItem(x);
+            ICircuitElement* ey = d.canvas->elementFromItem(y);
+            for (const QString& tx : ex->elementNodeNames())
+                for (const QString& ty : ey->elementNodeNames())
+                    if (d.nodeOf(ex->elementNode(tx)) && d.nodeOf(ex->elementNode(tx)) == d.nodeOf(ey->elementNode(ty)))
+                        return true;
+            return false;
+        };
+        QVERIFY(!joined(sel.at(1), sel.at(2)));
+        QVERIFY(joined(sel.at(0), sel.at(1)));
+        QVERIFY(joined(sel.at(0), sel.at(2)));
+        // Dismissed: nothing comes apart.
+        d.solver->makeConnection(d.terminal(a, "n"), d.terminal(b, "p"));
+        const int nodes = d.circuit()->nodeCount();
+        for (ICircuitElement* x : {a, b})
+            d.item(x)->setSelected(true);
+        r.pick.clear();
+        request(QPointF(100, 100));
+        QCOMPARE(r.entries, QStringList({"Disconnect"}));
+        QCOMPARE(d.circuit()->nodeCount(), nodes);
 
         // "Paste From System Clipboard" keeps the paste index.
         d.canvas->graphicsScene()->clearSelection();
@@ -305,6 +306,129 @@ private slots:
         r.pick = QStringLiteral("Paste From System Clipboard");
         request(QPointF(100, 100));
         QCOMPARE(d.canvas->pasteIndex(), 3);
+        Zef::Prompts::setResponder(nullptr);
+    }
+
+    // Each box and global-parameter entry of the canvas menu opens its dialog; what the
+    // dialog sees and what is left afterwards.
+    void canvasMenuEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("add global") << "Add Global Parameters" << "Add Global Parameter";
+        QTest::newRow("edit global") << "Edit/Remove Global Parameters" << "Edit/Remove Gloable Parameters";
+        QTest::newRow("insert global") << "Insert Global Parameter Text Boxes" << "Insert global parameter text boxes";
+        QTest::newRow("text box") << "Add Text Box" << "Edit Text";
+        QTest::newRow("property box") << "Add Element-Property Text Box" << "Element-Property Selection Dialog";
+    }
+    void canvasMenuEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        Desk d;
+        struct DialogResponder : Responder
+        {
+            std::function<int(QDialog*)> answer;
+            QStringList titles;
+            int dialog(const Zef::PromptRecord&, QDialog* dlg) override
+            {
+                titles << dlg->windowTitle();
+                return answer(dlg);
+            }
+        } r;
+        r.pick = entry;
+        const QPointF at(120, 80);
+        QString seen;
+        r.answer = [&](QDialog* dlg) {
+            if (QLineEdit* name = dlg->findChild<QLineEdit*>("txtVariableName")) {
+                name->setText(QStringLiteral("g1"));
+                return int(QDialog::Accepted);
+            }
+            if (QTextEdit* text = dlg->findChild<QTextEdit*>("textEdit")) {
+                seen = QString::number(d.canvas->textBox(0)->defaultFont().pointSize());
+                text->setPlainText(QStringLiteral("hello"));
+                return int(QDialog::Accepted);
+            }
+            if (d.canvas->elementPropertyTextBoxCount() == 1) {
+                CCircuitElementPropertyTextBox* box = d.canvas->elementPropertyTextBox(0);
+                seen = QStringLiteral("%1 %2,%3").arg(box->fontPointSize()).arg(box->pos().x()).arg(box->pos().y());
+            }
+            return int(QDialog::Rejected);
+        };
+        Zef::Prompts::setResponder(&r);
+        const QPoint vp = d.canvas->mapFromScene(at);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, vp, d.canvas->viewport()->mapToGlobal(vp));
+        QApplication::sendEvent(d.canvas->viewport(), &e);
+        Zef::Prompts::setResponder(nullptr);
+        Bench::settle();
+        QCOMPARE(r.titles, QStringList({title}));
+        const QString point = QStringLiteral("%1,%2").arg(d.canvas->mapToScene(vp).x()).arg(d.canvas->mapToScene(vp).y());
+        if (entry == "Add Global Parameters")
+            QCOMPARE(d.circuit()->globalVariableCount(), 1);
+        if (entry == "Add Text Box") {
+            QCOMPARE(seen, QStringLiteral("8"));
+            QCOMPARE(d.canvas->textBoxCount(), 1);
+            QCOMPARE(d.canvas->textBox(0)->pos(), d.canvas->mapToScene(vp));
+        }
+        if (entry == "Add Element-Property Text Box") {
+            QCOMPARE(seen, "8 " + point);
+            QCOMPARE(d.canvas->elementPropertyTextBoxCount(), 0); // no choice made: the new box goes
+        }
+    }
+
+    // Output-variable selection mode: presses on terminals, nodes and elements pick.
+    void outputVariablePicks()
+    {
+        Desk d;
+        Responder r;
+        Zef::Prompts::setResponder(&r);
+        ICircuitElement* res = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* cap = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitNode* node = d.solver->makeConnection(d.terminal(res, "n"), d.terminal(cap, "p"));
+        d.canvas->setMode(CCircuitEditor::OutVarSelectionMode);
+        QList<QPair<ICircuitElement*, ICircuitElementNode*>> terminals;
+        QList<ICircuitNode*> nodes;
+        QList<QPair<ICircuitElement*, QString>> names;
+        QObject receiver;
+        connect(d.canvas.get(), qOverload<ICircuitElement*, ICircuitElementNode*>(&CCircuitEditor::outvarSelected),
+                &receiver, [&](ICircuitElement* e, ICircuitElementNode* t) { terminals << qMakePair(e, t); });
+        connect(d.canvas.get(), qOverload<ICircuitNode*>(&CCircuitEditor::outvarSelected), &receiver,
+                [&](ICircuitNode* n) { nodes << n; });
+        connect(d.canvas.get(), qOverload<ICircuitElement*, QString>(&CCircuitEditor::outvarSelected), &receiver,
+                [&](ICircuitElement* e, QString n) { names << qMakePair(e, n); });
+
+        click(d.canvas.get(), d.terminalItem(res, "p")->scenePos());
+        QCOMPARE(terminals.size(), 1);
+        QCOMPARE(terminals.first().first, res);
+        QCOMPARE(terminals.first().second, d.terminal(res, "p"));
+        CCircuitEditorNodeItem* n = d.canvas->nodeItem(node);
+        click(d.canvas.get(), n->mapToScene(n->internalShape().pointAtPercent(0.5)));
+        QCOMPARE(nodes, QList<ICircuitNode*>({node}));
+
+        // The element's popup: titled sections in order, each key once.
+        void* basic = nullptr;
+        QVERIFY(res->elementDesc()->queryInterface("IElementBasicParametersDesc", &basic));
+        auto* params = static_cast<IElementBasicParametersDesc*>(basic);
+        QStringList expected;
+        const QList<QPair<QString, QStringList>> sections = {
+            {"Output Variables", params->outputVariables().keys()},
+            {"Output AC Variables", params->outputVariables_AC().keys()},
+            {"Real Parameters", params->rparams().keys()}};
+        for (const auto& section : sections)
+            if (!section.second.isEmpty())
+                expected << section.first << section.second;
+        QVERIFY(expected.size() > 2);
+        const QPointF body = d.item(res)->sceneBoundingRect().center();
+        r.pick = expected.at(1);
+        click(d.canvas.get(), body);
+        QCOMPARE(r.entries, expected);
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first().first, res);
+        QCOMPARE(names.first().second, expected.at(1));
+        // A section title picks nothing.
+        r.pick = expected.at(0);
+        click(d.canvas.get(), body);
+        QCOMPARE(names.size(), 1);
         Zef::Prompts::setResponder(nullptr);
     }
 
@@ -316,6 +440,7 @@ private slots:
             int dialog(const Zef::PromptRecord&, QDialog* dlg) override
             {
                 dlg->findChild<QSpinBox*>("txtXDistance")->setValue(x);
+                dlg->findChild<QSpinBox*>("txtYDistance")->setValue(0);
                 return QDialog::Accepted;
             }
         };
@@ -415,6 +540,8 @@ private slots:
         QCOMPARE(last.size(), 3);
         ICircuitElement* pr = static_cast<CCircuitEditorElementItem*>(last.at(0))->element();
         ICircuitElement* pc = static_cast<CCircuitEditorElementItem*>(last.at(1))->element();
+        if (pr->elementDesc()->completeName() != r->elementDesc()->completeName())
+            std::swap(pr, pc);
         ICircuitNode* pn = d.nodeOf(d.terminal(pr, "n"));
         QVERIFY(pn && pn == d.nodeOf(d.terminal(pc, "p")));
         QCOMPARE(pn->elementNodeCount(), 2);

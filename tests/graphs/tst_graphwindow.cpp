@@ -263,7 +263,7 @@ private slots:
                                       << QVector<QPointF>{{1, 0}, {2, 30}} << Runs{{0, 1}};
         QTest::newRow("missing token") << QByteArray("0 1\n1\n2 3\n") << QList<int>{3}
                                        << QVector<QPointF>{{0, 1}, {1, 0}, {2, 3}} << Runs{{0, 2}};
-        QTest::newRow("after a NUL") << QByteArray("0 1\n1 2\n\0002 3\n", 15) << QList<int>{2}
+        QTest::newRow("after a NUL") << QByteArray("0 1\n1 2\n\0002 3\n", 13) << QList<int>{2}
                                      << QVector<QPointF>{{0, 1}, {1, 2}} << Runs{{0, 1}};
     }
     void drawsRunsAsSeparateLines()

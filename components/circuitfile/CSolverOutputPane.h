@@ -1,0 +1,38 @@
+#pragma once
+// The read-only pane showing what a solver run prints. Entries are collected and
+// appended in batches as plain text, and only the latest lines are kept, so that an
+// engine printing for minutes never stalls the event loop.
+#include <QStringList>
+#include <QTextEdit>
+#include <QTimer>
+
+class CSolverOutputPane : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit CSolverOutputPane(QWidget* parent = nullptr);
+
+    // Lines kept; earlier ones give way to a note saying how many were dropped. (Each
+    // drop relays out the lines kept; at 50,000 that blocked the loop for ~100 ms.)
+    static constexpr int MaximumLines = 10000;
+
+    // Appends an entry (one paragraph; line feeds in it make more lines) soon.
+    void appendEntry(const QString& text);
+    // Empties the pane and what is waiting.
+    void clearPane();
+    // Shows what is waiting now.
+    void flush();
+    // The text shown once everything waiting is shown.
+    QString paneText();
+    int droppedLines() const { return m_dropped; }
+    bool hasPending() const { return !m_pending.isEmpty(); }
+
+private:
+    void showBatch();
+    void dropOldest(int lines);
+    QStringList m_pending; // lines not shown yet
+    int m_shown = 0;       // lines in the document, the note not counted
+    int m_dropped = 0;     // lines given way so far; the note stands first while > 0
+    QTimer m_timer;
+};

@@ -1,0 +1,5 @@
+#include "CElementExplorerComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CElementExplorerComponent)

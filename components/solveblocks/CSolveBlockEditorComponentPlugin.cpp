@@ -1,0 +1,5 @@
+#include "CSolveBlockEditorComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CSolveBlockEditorComponent)

@@ -1,0 +1,18 @@
+#!/bin/sh
+# A stand-in for the solver engine, scripted by FAKE_ENGINE_MODE. It is run with
+# the argument tmp.in in the run directory, like the real engine.
+marker="TARVEL: Program completed"
+[ -f "$1" ] || { echo "no input $1" >&2; exit 3; }
+case "$FAKE_ENGINE_MODE" in
+ok)      echo "Reading $1"; echo "Solving"; echo "$marker"; exit 0 ;;
+split)   printf 'Solving\nTARVEL: Prog'; sleep 0.3; printf 'ram completed\n'; exit 0 ;;
+blank)   echo "$marker"; sleep 0.3; printf '   \n\n'; exit 0 ;;
+early)   echo "$marker"; sleep 0.3; echo "one more line"; exit 0 ;;
+exit1)   echo "$marker"; exit 1 ;;
+nomark)  echo "Solving"; exit 0 ;;
+crash)   echo "Solving"; kill -SEGV $$ ;;
+hang)    echo "Solving"; exec sleep 30 ;;
+stderr)  printf 'bad value\n' >&2; sleep 0.3; printf 'two\r\n' >&2; sleep 0.3; echo "$marker"; exit 0 ;;
+lines)   seq 1 "${FAKE_ENGINE_LINES:-1000}" | sed 's/^/engine line /'; echo "$marker"; exit 0 ;;
+*)       echo "unknown mode" >&2; exit 4 ;;
+esac

@@ -1,0 +1,555 @@
+// The solver run of the circuit file component against the scripted fake engine:
+// the success rule, the marker, the ground checks, writer errors, the project copy,
+// the engine search, error output, stopping, and one end per started run.
+#include "CCircuitFile.h"
+#include "CCircuitFileIOComponent.h"
+#include "CCircuitFileSyntaxHighlighter.h"
+#include "CCircuitFileViewer.h"
+#include "CSolverOutputPane.h"
+#include "RunFixtures.h"
+
+#include <TestSupport.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace WriterFakes;
+using namespace RunFixtures;
+
+namespace
+{
+struct Outcome
+{
+    bool returned = false;
+    int started = 0, aborted = 0;
+    QList<QVariantList> finished;
+    QStringList out, err;
+    int endedBeforeReturn = 0;
+};
+} // namespace
+
+class TestSolverRun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home, m_root;
+    CCircuitFileIOComponent* m_comp = nullptr;
+    HostComponent* m_host = nullptr;
+    Scene* m_scene = nullptr;
+    // the solve blocks: two output files
+    TestPartWriter m_solve{3, QStringLiteral("Solve Blocks"),
+                           QStringLiteral("begin_solve\nsolve_type=trns\nbegin_output\n  filename=out1.dat "
+                                          "limit_lines=100000\n  variables: v1\nend_output\nbegin_output\n"
+                                          "  filename=out2.dat\n  variables: v2\nend_output\nend_solve\n")};
+    ZefTest::ScriptedResponder* m_prompts = nullptr;
+
+    QString runDir() const { return m_root.filePath(QStringLiteral("Output")); }
+    QString fixedEngine() const { return m_home.filePath(QStringLiteral("tarvel_fixed/exec/runtrvcpp_fixed")); }
+    QString shippedEngine() const { return m_root.filePath(QStringLiteral("engine/runtrvcpp_fixed")); }
+    QString pane() const { return m_comp->solverOutputPane()->paneText(); }
+
+    Outcome run(const QByteArray& mode)
+    {
+        qputenv("FAKE_ENGINE_MODE", mode);
+        QSignalSpy started(m_comp, SIGNAL(solverStarted()));
+        QSignalSpy aborted(m_comp, SIGNAL(solverAborted()));
+        QSignalSpy finished(m_comp, SIGNAL(solverFinished(bool, QString)));
+        QSignalSpy out(m_comp, SIGNAL(solverStandardOutput(QString)));
+        QSignalSpy err(m_comp, SIGNAL(solverErrorOutput(QString)));
+        Outcome o;
+        o.returned = m_comp->runSolver();
+        o.endedBeforeReturn = finished.count() + aborted.count();
+        if (o.returned && mode != "hang")
+            (void)QTest::qWaitFor([&] { return finished.count() + aborted.count() > 0; }, 15000);
+        QTest::qWait(mode == "hang" ? 300 : 100); // and nothing more follows
+        o.started = started.count();
+        o.aborted = aborted.count();
+        for (const QVariantList& args : qAsConst(finished))
+            o.finished << args;
+        for (const QVariantList& args : qAsConst(out))
+            o.out << args.at(0).toString();
+        for (const QVariantList& args : qAsConst(err))
+            o.err << args.at(0).toString();
+        return o;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        ZefTest::writeFile(m_root.path(), QStringLiteral("data/gui/CCircuitFileIOComponent.xml"), [] {
+            QFile f(QStringLiteral(TARVEL_SOURCE_DIR "/data/gui/CCircuitFileIOComponent.xml"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }());
+        Zef::Application::setApplicationRoot(m_root.path());
+        Zef::ComponentFactory* f = Zef::ComponentFactory::instance();
+        f->registerComponentInfo(QStringLiteral("HostComponent"), &HostComponent::CreateInstance,
+                                 &HostComponent::staticMetaObject);
+        f->registerComponentInfo(QStringLiteral("CCircuitFileIOComponent"), &CCircuitFileIOComponent::CreateInstance,
+                                 &CCircuitFileIOComponent::staticMetaObject);
+        f->createAllComponents();
+        m_comp = CCircuitFileIOComponent::instance();
+        m_host = qobject_cast<HostComponent*>(f->findComponent(QStringLiteral("HostComponent")));
+        QVERIFY(m_comp && m_host);
+        QVERIFY(m_comp->solverOutputPane() && m_comp->viewer());
+        QCOMPARE(m_comp->circuitFilePath(), runDir());
+        QCOMPARE(m_comp->viewer()->projectExt(), static_cast<IProjectExt*>(&m_host->project));
+        QCOMPARE(m_comp->viewer()->project(), static_cast<IProject*>(&m_host->project));
+        QCOMPARE(m_comp->circuitFile()->partWriterCount(), 2); // header and circuit block
+        m_scene = new Scene;
+        m_comp->circuitFile()->setCircuit(m_scene->circuit);
+        m_comp->circuitFile()->addPartWriter(&m_solve);
+        QVERIFY(installEngine(fixedEngine()));
+    }
+
+    void init()
+    {
+        m_prompts = new ZefTest::ScriptedResponder;
+        m_host->graph.calls.clear();
+        m_host->setActive(false);
+        m_host->project.fileName.clear();
+        m_solve.errors.clear();
+    }
+
+    void cleanup()
+    {
+        delete m_prompts;
+        QVERIFY(!m_comp->isRunning());
+    }
+
+    void cleanupTestCase()
+    {
+        Zef::ComponentFactory::instance()->destroyAllComponents();
+        delete m_scene;
+    }
+
+    // Success needs the marker in the latest output with text and exit code 0.
+    void successRule_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("marker, code 0") << QByteArray("ok") << true << QString() << QString();
+        QTest::newRow("marker split over two writes") << QByteArray("split") << true << QString() << QString();
+        QTest::newRow("blank output after the marker") << QByteArray("blank") << true << QString() << QString();
+        QTest::newRow("error output, then the marker") << QByteArray("stderr") << true << QString() << QString();
+        const QString failed = QStringLiteral("TARVEL Solver reported error in circuit.");
+        QTest::newRow("text after the marker") << QByteArray("early") << false << failed << "Solver Error";
+        QTest::newRow("marker, code 1") << QByteArray("exit1") << false << failed << "Solver Error";
+        QTest::newRow("no marker") << QByteArray("nomark") << false << failed << "Solver Error";
+        QTest::newRow("crash") << QByteArray("crash") << false << "TARVEL Solver Crashed" << QString();
+    }
+    void successRule()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        QFETCH(QString, box);
+        const Outcome o = run(mode);
+        QVERIFY(o.returned);
+        QCOMPARE(o.endedBeforeReturn, 0);
+        QCOMPARE(o.started, 1);
+        QCOMPARE(o.aborted, 0);
+        QCOMPARE(o.finished.size(), 1);
+        QCOMPARE(o.finished.at(0).at(0).toBool(), success);
+        QCOMPARE(o.finished.at(0).at(1).toString(), message);
+        QCOMPARE(m_prompts->titles(), box.isEmpty() ? QStringList() : QStringList{box});
+        const QString text = pane();
+        QCOMPARE(text.contains(QStringLiteral("\nFinished")), success);
+        const QStringList loaded = success ? QStringList{"load " + runDir() + "/tmp.in"} : QStringList();
+        QCOMPARE(m_host->graph.calls, loaded);
+        QCOMPARE(m_host->isActive(), success);
+        const QStringList outputs = success ? QStringList{runDir() + "/out1.dat", runDir() + "/out2.dat"} : QStringList();
+        QCOMPARE(m_comp->outputFilePaths(), outputs);
+        if (mode == "crash")
+            QVERIFY(text.contains("Tarvel Solver crashed") && text.contains("Tarvel Solver Crashed"));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void paneAndRelay()
+    {
+        const Outcome o = run("ok");
+        QCOMPARE(o.out, QStringList{"Reading tmp.in\nSolving\nTARVEL: Program completed"});
+        const QStringList lines = pane().split('\n');
+        const QStringList expected = QStringList{"CWD = " + runDir(), fixedEngine() + " tmp.in"}
+                                     + QStringList{"Tarvel Solver Starting", "Tarvel Solver Running",
+                                                   "Tarvel Solver Started", "Reading tmp.in", "Solving",
+                                                   "TARVEL: Program completed", "Finished"};
+        QCOMPARE(lines, expected);
+
+        // error output loses only its line feed (or CR LF)
+        const Outcome e = run("stderr");
+        QCOMPARE(e.err, (QStringList{"bad value", "two"}));
+        QVERIFY(pane().contains("\nERROR: bad value\nERROR: two\n"));
+    }
+
+    void groundChecks_data()
+    {
+        QTest::addColumn<int>("grounds");
+        QTest::addColumn<int>("xGrounds");
+        QTest::addColumn<int>("inside"); // grounds inside a subcircuit
+        QTest::addColumn<QString>("message");
+        const QString g = QStringLiteral("There are %1 ground elements in the current circuit.A circuit can only have "
+                                         "one ground element at a time. Please redesign the circuit.");
+        const QString x = QStringLiteral("There are %1 x-ground elements in the current circuit.A circuit can only "
+                                         "have one x-ground element at a time. Please redesign the circuit.");
+        QTest::newRow("two of each: ground first") << 2 << 2 << 0 << g.arg(2);
+        QTest::newRow("three grounds") << 3 << 0 << 0 << g.arg(3);
+        QTest::newRow("one ground, two x-grounds") << 1 << 2 << 0 << x.arg(2);
+        QTest::newRow("one of each") << 1 << 1 << 0 << QString();
+        QTest::newRow("none") << 0 << 0 << 0 << QString();
+        QTest::newRow("grounds inside a subcircuit") << 1 << 0 << 2 << QString();
+    }
+    void groundChecks()
+    {
+        QFETCH(int, grounds);
+        QFETCH(int, xGrounds);
+        QFETCH(int, inside);
+        QFETCH(QString, message);
+        Scene scene;
+        for (int i = 0; i < grounds; ++i)
+            scene.element(QStringLiteral("ground"), QStringLiteral("g%1").arg(i));
+        for (int i = 0; i < xGrounds; ++i)
+            scene.element(QStringLiteral("e_ground"), QStringLiteral("x%1").arg(i));
+        if (inside) {
+            auto* sub = scene.element<FakeSubCircuit>(QStringLiteral("amp.subckt"), QStringLiteral("s1"), nullptr, 5);
+            for (int i = 0; i < inside; ++i)
+                scene.element(QStringLiteral("ground"), QStringLiteral("sg%1").arg(i), sub);
+        }
+        m_comp->circuitFile()->setCircuit(scene.circuit);
+        QFile::remove(runDir() + "/tmp.in");
+        const Outcome o = run("ok");
+        m_comp->circuitFile()->setCircuit(m_scene->circuit);
+        if (message.isEmpty()) {
+            QVERIFY(!m_prompts->titles().contains("Invalid circuit"));
+            return;
+        }
+        QVERIFY(!o.returned);
+        QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
+        QCOMPARE(m_prompts->shown.size(), 1);
+        QCOMPARE(m_prompts->shown.at(0).title, QStringLiteral("Invalid circuit"));
+        QCOMPARE(m_prompts->shown.at(0).text, message);
+        QCOMPARE(m_prompts->shown.at(0).icon, QMessageBox::Critical);
+        QVERIFY(!QFile::exists(runDir() + "/tmp.in"));
+    }
+
+    // Writer errors and a run folder that cannot be written refuse the run.
+    void refusedWrites()
+    {
+        m_solve.errors = QStringList{"first problem", "second problem"};
+        Outcome o = run("ok");
+        QVERIFY(!o.returned);
+        QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
+        QCOMPARE(pane(), QStringLiteral("first problem\nsecond problem"));
+        QCOMPARE(m_prompts->titles(), QStringList{"Circuit Error"});
+        QCOMPARE(m_prompts->shown.at(0).text,
+                 QStringLiteral("Error(s) were encountered while generating the circuit file. Please view the "
+                                "'Solver Output' tab for details"));
+        QCOMPARE(QFileInfo(runDir() + "/tmp.in").size(), 0);
+
+        m_solve.errors.clear();
+        ZefTest::writeFile(m_root.path(), QStringLiteral("plainfile"), "x");
+        m_comp->setCircuitFilePath(m_root.filePath(QStringLiteral("plainfile/Output")));
+        o = run("ok");
+        m_comp->setCircuitFilePath(runDir());
+        QVERIFY(!o.returned);
+        QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
+        QVERIFY2(pane().contains("could not be opened"), qPrintable(pane()));
+        QCOMPARE(m_prompts->titles(), (QStringList{"Circuit Error", "Circuit Error"}));
+    }
+
+    void projectCopy_data()
+    {
+        QTest::addColumn<QString>("projectFile");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("dots in the name") << "/somewhere/my.project.trvproj" << "my.in";
+        QTest::newRow("no suffix") << "/somewhere/plain" << "plain.in";
+        QTest::newRow("no file yet") << QString() << QString();
+    }
+    void projectCopy()
+    {
+        QFETCH(QString, projectFile);
+        QFETCH(QString, copy);
+        QDir(runDir()).removeRecursively();
+        m_host->project.fileName = projectFile;
+        QVERIFY(run("ok").returned);
+        QStringList expected{"tmp.in"};
+        if (!copy.isEmpty())
+            expected.prepend(copy);
+        QCOMPARE(QDir(runDir()).entryList(QDir::Files | QDir::Hidden), expected);
+        if (!copy.isEmpty()) {
+            QFile a(runDir() + "/tmp.in"), b(runDir() + "/" + copy);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(b.readAll(), a.readAll());
+        }
+    }
+
+    // The user's fixed engine, else the installation's, else no start at all.
+    void engineSearch_data()
+    {
+        QTest::addColumn<int>("fixed"); // 0 none, 1 executable, 2 not executable
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("ran"); // "fixed", "shipped", or "" for a failed start
+        QTest::newRow("fixed engine") << 1 << true << 0 << "fixed";
+        QTest::newRow("installation's engine") << 0 << true << 0 << "shipped";
+        QTest::newRow("fixed one not executable") << 2 << true << 0 << "shipped";
+        QTest::newRow("no engine") << 0 << false << 0 << QString();
+        QTest::newRow("other solver option") << 1 << true << 1 << QString();
+    }
+    void engineSearch()
+    {
+        QFETCH(int, fixed);
+        QFETCH(bool, shipped);
+        QFETCH(int, option);
+        QFETCH(QString, ran);
+        QFile::remove(fixedEngine());
+        QFile::remove(shippedEngine());
+        if (fixed)
+            QVERIFY(installEngine(fixedEngine()));
+        if (fixed == 2)
+            QVERIFY(QFile::setPermissions(fixedEngine(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (shipped)
+            QVERIFY(installEngine(shippedEngine()));
+        m_comp->setCircuitSolverOption(option);
+        const Outcome o = run("ok");
+        m_comp->setCircuitSolverOption(0);
+        QVERIFY(installEngine(fixedEngine()));
+        QFile::remove(shippedEngine());
+
+        QVERIFY(o.returned);
+        QCOMPARE(o.endedBeforeReturn, 0);
+        QCOMPARE(o.finished.size() + o.aborted, 1);
+        const QStringList lines = pane().split('\n');
+        if (ran.isEmpty()) {
+            QCOMPARE(o.started, 0);
+            QCOMPARE(o.finished.at(0), (QVariantList{false, QStringLiteral("Tarvel Solver failed to start")}));
+            QCOMPARE(lines.at(1), option ? QString() : fixedEngine() + " tmp.in");
+            QCOMPARE(lines.last(), QStringLiteral("Tarvel Solver failed to start"));
+            QVERIFY(m_prompts->shown.isEmpty());
+            return;
+        }
+        QCOMPARE(lines.at(1), (ran == "fixed" ? fixedEngine() : shippedEngine()) + " tmp.in");
+        QCOMPARE(o.finished.at(0).at(0).toBool(), true);
+    }
+
+    void stop()
+    {
+        m_comp->stopSolver();
+        QCOMPARE(m_prompts->titles(), QStringList{"Error"});
+        QCOMPARE(m_prompts->shown.at(0).text, QStringLiteral("No solver process to stop"));
+
+        Outcome o = run("hang");
+        QVERIFY(o.returned && m_comp->isRunning());
+        QCOMPARE(o.started, 1);
+        // a second run is refused, the pane emptied, the engine left running
+        QVERIFY(!m_comp->runSolver());
+        QCOMPARE(pane(), QString());
+        QVERIFY(m_comp->isRunning());
+
+        QSignalSpy aborted(m_comp, SIGNAL(solverAborted()));
+        QSignalSpy finished(m_comp, SIGNAL(solverFinished(bool, QString)));
+        m_prompts->buttons = {QMessageBox::No, QMessageBox::Yes};
+        m_comp->stopSolver();
+        QVERIFY(m_comp->isRunning());
+        m_comp->stopSolver();
+        QVERIFY(!m_comp->isRunning());
+        QTest::qWait(200);
+        QCOMPARE(aborted.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(m_prompts->titles().mid(1), (QStringList{"Stop Solver Confirmation", "Stop Solver Confirmation"}));
+        QCOMPARE(pane(), QStringLiteral("Solver terminated..."));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Every path in turn: each run that started ends exactly once, refused ones never.
+    void everyStartedRunEndsOnce()
+    {
+        QSignalSpy aborted(m_comp, SIGNAL(solverAborted()));
+        QSignalSpy finished(m_comp, SIGNAL(solverFinished(bool, QString)));
+        int started = 0;
+        for (const QByteArray mode : {"ok", "split", "blank", "early", "exit1", "nomark", "crash", "stderr"})
+            started += run(mode).returned;
+        m_comp->setCircuitSolverOption(2);
+        started += run("ok").returned;
+        m_comp->setCircuitSolverOption(0);
+        QFile::remove(fixedEngine());
+        started += run("ok").returned;
+        QVERIFY(installEngine(fixedEngine()));
+        m_solve.errors = QStringList{"refused"};
+        started += run("ok").returned;
+        m_solve.errors.clear();
+        m_comp->circuitFile()->setCircuit(nullptr);
+        started += run("ok").returned;
+        m_comp->circuitFile()->setCircuit(m_scene->circuit);
+        m_prompts->buttons = {QMessageBox::Yes};
+        started += run("hang").returned;
+        m_comp->stopSolver();
+        QTest::qWait(200);
+        QCOMPARE(started, 11);
+        QCOMPARE(finished.count() + aborted.count(), started);
+        QCOMPARE(aborted.count(), 1);
+    }
+
+    void graphSystemAndProject()
+    {
+        emit m_host->project.projectCleared();
+        QCOMPARE(m_host->graph.calls, (QStringList{"close", "load "}));
+
+        // the graph system's component goes: runs still succeed, no graph is loaded
+        m_host->graph.calls.clear();
+        m_comp->componentDestroyed(m_host);
+        const Outcome o = run("ok");
+        QCOMPARE(o.finished.value(0).value(0).toBool(), true);
+        QVERIFY(pane().endsWith("\nFinished"));
+        QVERIFY(m_host->graph.calls.isEmpty());
+        QVERIFY(!m_host->isActive());
+        emit m_host->project.projectCleared();
+        QVERIFY(m_host->graph.calls.isEmpty());
+        m_comp->creationAnnounced(); // found again
+        QCOMPARE(m_comp->graphSystem(), static_cast<IGraphSystem*>(&m_host->graph));
+    }
+
+    // Writers of components made later take part; they leave with their component or object.
+    void lateWriters()
+    {
+        CCircuitFile* file = m_comp->circuitFile();
+        const int before = file->partWriterCount();
+        Zef::ComponentFactory* f = Zef::ComponentFactory::instance();
+        f->registerComponentInfo(QStringLiteral("LateComponent"), &LateComponent::CreateInstance,
+                                 &LateComponent::staticMetaObject);
+        auto* late = qobject_cast<LateComponent*>(f->createComponent(QStringLiteral("LateComponent")));
+        QVERIFY(late);
+        QCOMPARE(file->partWriterCount(), before + 1);
+        QVERIFY(file->circuitFileContents().contains("# Late\nlate line\n"));
+        late->writer.file = file; // as if held past its turn
+        TestPartWriter* writer = &late->writer;
+        QSignalSpy gone(writer, &QObject::destroyed);
+        f->destroyComponent(QStringLiteral("LateComponent"));
+        QCOMPARE(file->partWriterCount(), before);
+        QVERIFY(!file->circuitFileContents().contains("Late"));
+
+        auto* loose = new TestPartWriter;
+        file->addPartWriter(loose);
+        QCOMPARE(file->partWriterCount(), before + 1);
+        delete loose;
+        QCOMPARE(file->partWriterCount(), before);
+        QVERIFY(!file->circuitFileContents().isEmpty());
+    }
+
+    // The pane keeps the latest lines as plain text, the dropped ones counted in a note.
+    void paneKeepsLatestLines_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("linesPerEntry");
+        const int max = CSolverOutputPane::MaximumLines;
+        QTest::newRow("fits") << 3 << 2;
+        QTest::newRow("one line over") << max + 1 << 1;
+        QTest::newRow("many entries over") << 2 * max / 7 + 5 << 7;
+        QTest::newRow("one entry beyond the cap") << 2 << max + 300;
+    }
+    void paneKeepsLatestLines()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, linesPerEntry);
+        CSolverOutputPane pane;
+        pane.appendEntry("<b>not bold</b>");
+        int n = 0;
+        for (int e = 0; e < entries; ++e) {
+            QStringList lines;
+            for (int i = 0; i < linesPerEntry; ++i)
+                lines << QString::number(++n);
+            pane.appendEntry(lines.join('\n'));
+        }
+        const QStringList shown = pane.paneText().split('\n');
+        const int total = n + 1, max = CSolverOutputPane::MaximumLines;
+        QCOMPARE(shown.last(), QString::number(n));
+        if (total <= max) {
+            QCOMPARE(shown.size(), total);
+            QCOMPARE(shown.first(), QStringLiteral("<b>not bold</b>"));
+        } else {
+            QVERIFY(shown.size() <= max + 1);
+            const int kept = shown.size() - 1;
+            QCOMPARE(shown.first(), QStringLiteral("[%1 earlier lines were dropped]").arg(total - kept));
+            QCOMPARE(shown.at(1), QString::number(n - kept + 1));
+        }
+        pane.clearPane();
+        pane.appendEntry("again");
+        QCOMPARE(pane.paneText(), QStringLiteral("again"));
+    }
+
+    void namesAnswered()
+    {
+        QCOMPARE(m_comp->fetchObject("controller"), static_cast<QObject*>(m_comp));
+        QCOMPARE(m_comp->fetchObject("circuitFile"), static_cast<QObject*>(m_comp->circuitFile()));
+        QCOMPARE(m_comp->fetchObject("CCircuitFileIOComponent.circuitFile"),
+                 static_cast<QObject*>(m_comp->circuitFile()));
+        QObject* h1 = m_comp->fetchObject("headerPartWriter");
+        QObject* h2 = m_comp->fetchObject("CCircuitFileIOComponent.headerPartWriter");
+        QVERIFY(h1 && h2 && h1 != h2 && h1->parent() == m_comp);
+        QCOMPARE(qobject_cast<ICircuitFilePartWriter*>(m_comp->fetchObject("circuitBlockWriter"))->priority(), 1);
+        QVERIFY(!m_comp->fetchObject("viewer"));
+        QVERIFY(!m_comp->fetchObject("circuitFile.other"));
+        delete h1;
+        delete h2;
+
+        QWidget* viewer = m_comp->fetchWidget("circuitFileViewer");
+        QCOMPARE(m_comp->fetchWidget("CCircuitFileIOComponent.circuitFileViewer"), viewer);
+        QCOMPARE(qobject_cast<CCircuitFileViewer*>(viewer)->circuitFile(), m_comp->circuitFile());
+        auto* pane = qobject_cast<QTextEdit*>(m_comp->fetchWidget("solverOutput"));
+        QVERIFY(pane && pane->isReadOnly() && !pane->parent());
+        QVERIFY(!m_comp->fetchWidget("circuitFile"));
+
+        QCOMPARE(m_comp->productName(), QStringLiteral("Circuit File"));
+        QCOMPARE(m_comp->version(), QStringLiteral("2.0"));
+        QCOMPARE(m_comp->shortDescription(),
+                 QStringLiteral("Helps view Tarvel circuit file for the current circuit within the IDE."));
+        QVERIFY(m_comp->programLogo().isNull() && m_comp->credits().isEmpty());
+        QCOMPARE(m_comp->osPlatform(), QStringLiteral("Linux"));
+        QVERIFY(m_comp->qt_metacast("com.halvorix.ICircuitFileSyntaxHighlighterCreator/1.0"));
+        QVERIFY(m_comp->qt_metacast("com.halvorix.ICircuitSolverProcess/1.0"));
+    }
+
+    void creators()
+    {
+        // a new file carries the own file's writers, in order; without any, only "end_cf"
+        CCircuitFile* own = m_comp->circuitFile();
+        ICircuitFile* copy = m_comp->createCircuitFile();
+        QCOMPARE(copy->partWriterCount(), own->partWriterCount());
+        for (int i = 0; i < own->partWriterCount(); ++i)
+            QCOMPARE(copy->partWriter(i), own->partWriter(i));
+        QVERIFY(!copy->circuit());
+        delete copy->containerObject();
+
+        QList<ICircuitFilePartWriter*> writers;
+        while (own->partWriterCount())
+        {
+            writers << own->partWriter(0);
+            own->removePartWriter(writers.last());
+        }
+        copy = m_comp->createCircuitFile();
+        copy->setCircuit(m_scene->circuit);
+        QCOMPARE(qobject_cast<ICircuitFileExt*>(copy->containerObject())->circuitFileContents(),
+                 QStringLiteral("end_cf\n\n"));
+        delete copy->containerObject();
+        for (ICircuitFilePartWriter* w : writers)
+            own->addPartWriter(w);
+
+        QTextDocument document;
+        QSyntaxHighlighter* h = m_comp->createSyntaxHighlighter(&document);
+        QVERIFY(qobject_cast<CCircuitFileSyntaxHighlighter*>(h) && h->parent() == &document);
+        QTextEdit edit;
+        h = m_comp->createSyntaxHighlighter(&edit);
+        QVERIFY(h && h->parent() == edit.document());
+        QVERIFY(!m_comp->createSyntaxHighlighter(static_cast<QTextDocument*>(nullptr)));
+    }
+};
+
+ZEFTEST_MAIN(TestSolverRun)
+#include "tst_solverrun.moc"

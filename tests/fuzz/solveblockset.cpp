@@ -1,0 +1,94 @@
+// The solve block editor's reader of its project part: any part element loads
+// without a crash, and what it loads writes and saves again.
+#include "CQObjectLoadSave.h"
+#include "CSolveBlockEditor.h"
+#include "CSolveBlockStatementFactory.h"
+#include "CSolveBlockStatementFactoryExplorer.h"
+#include "CXmlUtils.h"
+
+#include <ICircuitFile.h>
+
+#include <QApplication>
+#include <QDomDocument>
+#include <QTextStream>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+class NullFile : public QObject, public ICircuitFile
+{
+public:
+    QObject* containerObject() override { return this; }
+    void setCircuit(ICircuit*) override {}
+    ICircuit* circuit() const override { return nullptr; }
+    void addPartWriter(ICircuitFilePartWriter*) override {}
+    void removePartWriter(ICircuitFilePartWriter*) override {}
+    int partWriterCount() override { return 0; }
+    ICircuitFilePartWriter* partWriter(int) override { return nullptr; }
+    void writeCircuitFile(const QString&) override {}
+    void notifyError(const QString&) override {}
+    QStringList errors() const override { return {}; }
+};
+
+struct Editor
+{
+    CSolveBlockStatementFactory factory;
+    CSolveBlockStatementFactoryExplorer palette;
+    CXmlUtils xml;
+    CQObjectLoadSave loadSave;
+    CSolveBlockEditor editor;
+    NullFile file;
+    Editor()
+    {
+        palette.addFactory(&factory);
+        editor.setStatementFactoryExplorer(&palette);
+        editor.setXmlUtils(&xml);
+        editor.setQObjectLoadSave(&loadSave);
+        editor.setCircuitFile(&file);
+    }
+};
+
+Editor* theEditor()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_solveblockset";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    Q_UNUSED(app);
+    static Editor* editor = new Editor;
+    return editor;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Editor* e = theEditor();
+    QDomDocument doc;
+    if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+        return 0;
+    if (!e->editor.loadProjectPart(doc, doc.documentElement()))
+        abort();
+    QString text;
+    {
+        QTextStream out(&text);
+        e->editor.writePart(out);
+    }
+    QDomDocument saved;
+    QDomElement part = saved.createElement(QStringLiteral("ProjectPart"));
+    saved.appendChild(part);
+    e->editor.saveProjectPart(saved, part);
+    // What was saved loads into as many blocks again.
+    const int blocks = e->editor.blocks().size();
+    e->editor.newProjectPart();
+    e->editor.loadProjectPart(saved, part);
+    if (e->editor.blocks().size() != blocks)
+        abort();
+    e->editor.newProjectPart();
+    QCoreApplication::processEvents();
+    return 0;
+}
