@@ -227,7 +227,9 @@ void CCircuitEditor::setClipboardWidget(IClipboardWidget* widget)
     if (d->clipboardWidget)
         disconnect(d->clipboardWidget->containerObject(), nullptr, this, nullptr);
     d->clipboardWidget = widget;
-    // The paste entry it feeds comes with the canvas clipboard.
+    if (widget)
+        connect(widget->containerObject(), SIGNAL(dataClicked(QString, ClipboardData, int)), this,
+                SLOT(on_clipboardWidgetDataClicked(QString, ClipboardData, int)));
 }
 
 void CCircuitEditor::setPropertyEditor(IPropertyEditor* editor)
@@ -325,7 +327,10 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
     if (!element || d->elementItems.contains(element) || !d->circuit || element->parentCircuit() != d->circuit)
         return;
     d->makeElementItem(element);
-    connect(element->containerObject(), SIGNAL(elementChanged()), this, SLOT(on_elementChanged()));
+    // Straight to the element's own item: a slot asking for its sender walks every
+    // connection the canvas has, once per change.
+    connect(element->containerObject(), SIGNAL(elementChanged()), d->elementItems.value(element),
+            SLOT(reloadElement()));
 }
 
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)

@@ -4,6 +4,7 @@
 // its circuit through the circuit's signals, snaps to its grid, zooms, and records
 // its edits on its undo stack.
 #include <ICircuitEditor.h>
+#include <IClipboard.h>
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -275,6 +276,13 @@ protected slots:
 public slots:
     void on_removeElementRequest(ICircuitElement* element);
     void on_removeNodeRequest(ICircuitNode* node);
+
+protected slots:
+    // A click on an entry of the clipboard widget: entries of the editor's context
+    // become the ones paste reads (CCircuitEditorInteraction.cpp).
+    void on_clipboardWidgetDataClicked(QString context, ClipboardData data, int index);
+
+public slots:
     // ---- Boxes
     void setTextBoxLayerVisible(bool visible);
     void interactiveAddTextBox();

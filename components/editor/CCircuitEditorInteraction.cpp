@@ -541,6 +541,12 @@ void CCircuitEditor::mouseReleaseEvent(QMouseEvent* event) { interaction()->mous
 void CCircuitEditor::mouseDoubleClickEvent(QMouseEvent* event) { interaction()->mouseDoubleClick(event); }
 void CCircuitEditor::keyPressEvent(QKeyEvent* event) { interaction()->keyPress(event); }
 void CCircuitEditor::contextMenuEvent(QContextMenuEvent* event) { interaction()->contextMenu(event); }
+void CCircuitEditor::on_clipboardWidgetDataClicked(QString context, ClipboardData, int index)
+{
+    if (context == QLatin1String("CircuitEditor"))
+        setPasteIndex(index);
+}
+
 int CCircuitEditor::pasteIndex() const { return interaction()->pasteIndex(); }
 void CCircuitEditor::setPasteIndex(int index) { interaction()->setPasteIndex(index); }
 

@@ -448,8 +448,17 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
     for (int i = 2; i < terminals.size(); ++i)
         if (terminals.at(i))
             circuit->solver()->makeConnection(terminals.at(i), node);
+    // The node keeps the name the circuit gave it. The copied name is left out of the
+    // load: a rename runs through every element on the node, twice over.
     const QString name = node->nodeName();
-    ls->loadProperties(node->containerObject(), entry.ownerDocument(), entry);
+    QDomElement stored = entry.cloneNode(true).toElement();
+    for (QDomElement p = stored.firstChildElement(QStringLiteral("Property")); !p.isNull();) {
+        const QDomElement next = p.nextSiblingElement(QStringLiteral("Property"));
+        if (p.attribute(QStringLiteral("Name")) == QLatin1String("NodeName"))
+            stored.removeChild(p);
+        p = next;
+    }
+    ls->loadProperties(node->containerObject(), entry.ownerDocument(), stored);
     node->setNodeName(name);
     const QDomElement shape = entry.firstChildElement(QStringLiteral("Shape"));
     QPainterPath path;

@@ -562,6 +562,28 @@ private slots:
         QCOMPARE(d.circuit()->elementCount(), 6);
     }
 
+    // A click in the clipboard widget picks the entry paste reads, only for the
+    // editor's own context; copy puts the newest entry back in place.
+    void clipboardWidgetPicksEntry()
+    {
+        Desk d;
+        CClipboardWidget widget(&d.board);
+        d.canvas->setClipboardWidget(&widget);
+        d.board.setActiveContext(QStringLiteral("CircuitEditor"));
+        for (const char* name : {"capacitor.ece", "resistor.ece"})
+            d.board.addData(ClipboardData(QIcon(), QStringLiteral("<CircuitElement Name=\"%1\"/>").arg(name), QString()));
+        emit widget.dataClicked(QStringLiteral("Other"), d.board.data(1), 1);
+        QCOMPARE(d.canvas->pasteIndex(), -1);
+        emit widget.dataClicked(QStringLiteral("CircuitEditor"), d.board.data(1), 1);
+        QCOMPARE(d.canvas->pasteIndex(), 1);
+        d.canvas->paste(QPointF(100, 100));
+        QCOMPARE(d.circuit()->elementCount(), 1);
+        QCOMPARE(d.circuit()->element(0)->elementDesc()->completeName(), QStringLiteral("capacitor.ece"));
+        d.canvas->groupSelection()->initFromItem(d.item(d.circuit()->element(0)));
+        d.canvas->copy();
+        QCOMPARE(d.canvas->pasteIndex(), -1);
+    }
+
     void pasteRefuses_data()
     {
         QTest::addColumn<QString>("text");
