@@ -12,6 +12,8 @@
 
 #include <IElementDesc.h>
 #include <IElementExplorer.h>
+#include <Zef/AbstractComponent.h>
+#include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QLineEdit>
+#include <QAction>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -61,6 +64,27 @@ struct Responder : Zef::PromptResponder
                 chosen = a;
         }
         return chosen;
+    }
+};
+
+// Stands in for the editor component: exposes its manual-connection action.
+class FakeEditorComponent : public Zef::AbstractComponent
+{
+    Q_OBJECT
+
+public:
+    QAction* manual = new QAction(this);
+    FakeEditorComponent()
+    {
+        manual->setCheckable(true);
+        addExposedObjectName(QStringLiteral("manualCtorMode"));
+    }
+    static Zef::AbstractComponent* CreateInstance() { return new FakeEditorComponent; }
+    QObject* fetchObject(const QString& completeName) const override
+    {
+        if (completeName == QLatin1String("CCircuitEditorComponent.manualCtorMode"))
+            return manual;
+        return Zef::AbstractComponent::fetchObject(completeName);
     }
 };
 
@@ -208,6 +232,34 @@ private slots:
         QVERIFY(!d.canvas->manualConnectorLine());
         QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
         QCOMPARE(modes.count(), 1);
+    }
+
+    // W toggles the component's action whatever the modifiers; a finished manual wire
+    // clears it again.
+    void wKeyAndManualAction()
+    {
+        Zef::ComponentFactory* f = Zef::ComponentFactory::instance();
+        f->registerComponentInfo(QStringLiteral("CCircuitEditorComponent"), &FakeEditorComponent::CreateInstance,
+                                 &FakeEditorComponent::staticMetaObject);
+        auto* comp = qobject_cast<FakeEditorComponent*>(f->createComponent(QStringLiteral("CCircuitEditorComponent")));
+        QVERIFY(comp);
+        Desk d;
+        QObject::connect(comp->manual, &QAction::toggled, d.canvas.get(), [&](bool on) {
+            d.canvas->setMode(on ? CCircuitEditor::ManualConnectionMode : CCircuitEditor::EditMode);
+        });
+        key(d.canvas.get(), Qt::Key_W);
+        QVERIFY(comp->manual->isChecked());
+        key(d.canvas.get(), Qt::Key_W, Qt::ShiftModifier);
+        QVERIFY(!comp->manual->isChecked());
+        key(d.canvas.get(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::ManualConnectionMode);
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        click(d.canvas.get(), d.terminalItem(r, "n")->scenePos());
+        click(d.canvas.get(), d.terminalItem(c, "p")->scenePos());
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
+        QVERIFY(!comp->manual->isChecked());
+        f->destroyComponent(QStringLiteral("CCircuitEditorComponent"));
     }
 
     void groupSelectAndDelete()
@@ -547,6 +599,13 @@ private slots:
         QCOMPARE(pn->elementNodeCount(), 2);
         QCOMPARE(qobject_cast<ICircuitElementComment*>(pr->containerObject())->comment(), QStringLiteral("kept"));
 
+        // Without a framework clipboard copy still reaches the system clipboard.
+        d.canvas->setClipboard(nullptr);
+        sel->initFromItem(d.item(c));
+        QApplication::clipboard()->clear();
+        QVERIFY(sel->copy());
+        QCOMPARE(QApplication::clipboard()->text(), sel->clipboardText());
+        d.canvas->setClipboard(&d.board);
         // Cut removes only what reached a clipboard: an empty selection removes nothing.
         sel->reset();
         sel->cut();
