@@ -1,4 +1,5 @@
 #include "Shell.h"
+#include "WidgetMap.h"
 
 #include <Zef/Application.h>
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
     Shell::prepare();
     Zef::Application app(argc, argv);
     Shell::configure(app);
+    Shell::startWidgetMap();
     Shell::startMainWindow();
     return app.exec();
 }

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Sends synthetic input to the X display ($DISPLAY) through the XTest extension.
 
-    xinput.py move X Y        put the pointer at X, Y
-    xinput.py click X Y       left click at X, Y
-    xinput.py key alt+v       press and release a key combination
+    xinput.py move X Y                put the pointer at X, Y
+    xinput.py click X Y [ctrl+...]    left click at X, Y (with keys held)
+    xinput.py doubleclick X Y         left double click at X, Y
+    xinput.py drag X1 Y1 X2 Y2        press at X1, Y1, move, release at X2, Y2
+    xinput.py key alt+v               press and release a key combination
+    xinput.py type TEXT               type printable ASCII text ("\\n" is Return)
+
+Also a module: XInput().click(x, y), .key("ctrl+s"), .type("text"), ...
 """
 import ctypes
 import sys
+import time
 
 x11 = ctypes.CDLL("libX11.so.6")
 xtst = ctypes.CDLL("libXtst.so.6")
@@ -16,43 +22,122 @@ x11.XStringToKeysym.restype = ctypes.c_ulong
 x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
 x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XKeycodeToKeysym.restype = ctypes.c_ulong
+x11.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
 x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}
+# Pause between events, so that the program sees separate presses.
+STEP = 0.03
 
 
-def keycode(display, name):
-    sym = x11.XStringToKeysym(MODIFIERS.get(name.lower(), name).encode())
-    code = x11.XKeysymToKeycode(display, sym)
-    if not sym or not code:
-        sys.exit("unknown key: " + name)
-    return code
+class XInput:
+    def __init__(self):
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def close(self):
+        if self.display:
+            x11.XCloseDisplay(self.display)
+            self.display = None
+
+    def _flush(self):
+        x11.XSync(self.display, 0)
+        time.sleep(STEP)
+
+    def keycode(self, name):
+        sym = x11.XStringToKeysym(MODIFIERS.get(name.lower(), name).encode())
+        code = x11.XKeysymToKeycode(self.display, sym)
+        if not sym or not code:
+            raise ValueError("unknown key: " + name)
+        return code
+
+    def _keys(self, codes):
+        for code in codes:
+            xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self._flush()
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self._flush()
+
+    def key(self, combination):
+        """Presses and releases a combination such as "ctrl+shift+Tab"."""
+        self._keys([self.keycode(k) for k in combination.split("+")])
+
+    def type(self, text):
+        for ch in text:
+            if ch == "\n":
+                self.key("Return")
+                continue
+            if not " " <= ch <= "~":
+                raise ValueError("cannot type %r" % ch)
+            sym = ord(ch)  # Latin-1 keysyms are the characters' codes
+            code = x11.XKeysymToKeycode(self.display, sym)
+            if not code:
+                raise ValueError("no key for %r" % ch)
+            shifted = x11.XKeycodeToKeysym(self.display, code, 0) != sym
+            self._keys([self.keycode("shift"), code] if shifted else [code])
+
+    def move(self, x, y):
+        xtst.XTestFakeMotionEvent(self.display, -1, int(x), int(y), 0)
+        self._flush()
+
+    def click(self, x, y, count=1, held=""):
+        """Left click(s) at x, y with the keys of `held` ("ctrl", "shift+ctrl") held down."""
+        codes = [self.keycode(k) for k in held.split("+") if k]
+        self.move(x, y)
+        for code in codes:
+            xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        for _ in range(count):
+            xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+            xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+            self._flush()
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self._flush()
+
+    def drag(self, x1, y1, x2, y2, steps=10):
+        self.move(x1, y1)
+        xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self._flush()
+        for i in range(1, steps + 1):
+            self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
+        xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        self._flush()
 
 
 def main(args):
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("cannot open the X display")
     command = args[0] if args else ""
-    if command in ("move", "click") and len(args) == 3:
-        xtst.XTestFakeMotionEvent(display, -1, int(args[1]), int(args[2]), 0)
-        if command == "click":
-            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-            xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-    elif command == "key" and len(args) == 2:
-        codes = [keycode(display, k) for k in args[1].split("+")]
-        for code in codes:
-            xtst.XTestFakeKeyEvent(display, code, 1, 0)
-        for code in reversed(codes):
-            xtst.XTestFakeKeyEvent(display, code, 0, 0)
-    else:
-        sys.exit(__doc__)
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
+    numbers = lambda items: [int(v) for v in items]
+    try:
+        xi = XInput()
+    except RuntimeError as error:
+        sys.exit(str(error))
+    try:
+        if command == "move" and len(args) == 3:
+            xi.move(*numbers(args[1:3]))
+        elif command == "click" and len(args) in (3, 4):
+            xi.click(*numbers(args[1:3]), held=args[3] if len(args) == 4 else "")
+        elif command == "doubleclick" and len(args) == 3:
+            xi.click(*numbers(args[1:3]), count=2)
+        elif command == "drag" and len(args) == 5:
+            xi.drag(*numbers(args[1:5]))
+        elif command == "key" and len(args) == 2:
+            xi.key(args[1])
+        elif command == "type" and len(args) == 2:
+            xi.type(args[1].replace("\\n", "\n"))
+        else:
+            sys.exit(__doc__)
+    except ValueError as error:
+        sys.exit(str(error))
+    finally:
+        xi.close()
 
 
 if __name__ == "__main__":

@@ -6,7 +6,10 @@
 #include "CGraphSystemWidget.h"
 #include "CPostProcessorCurveEvaluator.h"
 
+#include <ICircuitSolverProcess.h>
+#include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
+#include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 
 #include <QAction>
@@ -137,10 +140,21 @@ void CGraphSystemComponent::openGraph()
         d->graphSystemWidget->loadGraph(fileName);
 }
 
+QString CGraphSystemComponent::runDirectory()
+{
+    if (auto* run = ZEF_FIND_FIRST(ICircuitSolverProcess)) {
+        const QString dir = run->containerObject()->property("CircuitFilePath").toString();
+        if (!dir.isEmpty())
+            return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    }
+    return Zef::Application::applicationRoot() + QStringLiteral("/Output");
+}
+
 void CGraphSystemComponent::recentGraphsMenuAboutToShow()
 {
-    static const QString outputPath = QStringLiteral("%1/Output").arg(QCoreApplication::applicationDirPath());
-    static const QString lastGraphFile = QStringLiteral("%1/tmp.in").arg(outputPath);
+    // Asked each time: the runner's folder may change while the program runs.
+    const QString outputPath = runDirectory();
+    const QString lastGraphFile = outputPath + QStringLiteral("/tmp.in");
     QMenu& menu = d->recentGraphsMenu;
     const QList<QAction*> actions = menu.actions();
     if (actions.size() >= 2) {
@@ -148,9 +162,9 @@ void CGraphSystemComponent::recentGraphsMenuAboutToShow()
             delete actions.at(i);
     } else if (actions.isEmpty()) {
         QAction* last = menu.addAction(QStringLiteral("Last opened graph (tmp.in)"));
-        last->setProperty("GraphFile", lastGraphFile);
         connect(last, &QAction::triggered, this, &CGraphSystemComponent::recentGraphActionTriggered);
     }
+    menu.actions().first()->setProperty("GraphFile", lastGraphFile);
     menu.actions().first()->setEnabled(QFileInfo::exists(lastGraphFile));
     menu.addSeparator();
     const QFileInfoList entries =

@@ -21,6 +21,10 @@ public:
 
     CGraphSystemWidget* graphSystemWidget() const;
     QMenu* recentGraphsMenu() const;
+    // Where the recent graphs menu looks for circuit files: the run directory of
+    // the loaded solver runner (its "CircuitFilePath"), else the installation's
+    // folder Output.
+    static QString runDirectory();
     // A new graph system widget for "graphSystemWidget", owned by the caller.
     QWidget* fetchNewWidget(const QString& completeName) const;
 

@@ -23,6 +23,7 @@ class CSolveBlockEditor : public QScrollArea,
 {
     Q_OBJECT
     Q_INTERFACES(ICircuitFilePartWriter IProjectPart ICircuitSolveBlocks)
+    Q_PROPERTY(QString MandatoryStatementsXml READ mandatoryStatementsXml WRITE setMandatoryStatementsXml)
 
 public:
     explicit CSolveBlockEditor(QWidget* parent = nullptr);
@@ -41,6 +42,9 @@ public:
     // Adds the statements prescribed for the block's type; none until a mandatory
     // statements file has been read.
     void populateWithMandatoryStatements(ISolveBlock* block);
+    // The mandatory statements file last read successfully; setting a path reads it.
+    QString mandatoryStatementsXml() const;
+    void setMandatoryStatementsXml(const QString& path);
 
     // The blocks in list order.
     QList<CSolveBlockWidget*> blocks() const;

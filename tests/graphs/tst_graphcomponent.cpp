@@ -94,7 +94,9 @@ private slots:
 
     void recentGraphsMenu()
     {
-        const QString output = QCoreApplication::applicationDirPath() + "/Output";
+        // Without a solver runner: the installation's folder Output.
+        const QString output = Zef::Application::applicationRoot() + "/Output";
+        QCOMPARE(CGraphSystemComponent::runDirectory(), output);
         QDir(output).removeRecursively();
         QVERIFY(QDir().mkpath(output + "/sub.in"));
         for (const char* name : {"b.in", "a.in", "TMP.in", "notes.txt"})

@@ -1,6 +1,7 @@
 // The program's start-up, its data tag handler and the standard main window.
 #include "GUIExtenders.h"
 #include "Shell.h"
+#include "WidgetMap.h"
 
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
@@ -11,6 +12,13 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QDomDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -359,6 +367,80 @@ private slots:
         QToolBar* bar = w->toolBar(QStringLiteral("probeBar"), QStringLiteral("Probe"));
         QVERIFY(bar);
         QCOMPARE(w->toolBar(QStringLiteral("probeBar")), bar);
+    }
+
+    // The map for input-driving programs: the middle of every entry lies on its thing.
+    void widgetMapPointsAtEachThing()
+    {
+        QMainWindow window;
+        window.setWindowTitle(QStringLiteral("Map probe"));
+        QMenu* menu = window.menuBar()->addMenu(QStringLiteral("&Graph"));
+        menu->addAction(QStringLiteral("Open &Graph..."));
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Save && Close"))->setEnabled(false);
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        auto* button = new QPushButton(QStringLiteral("New &Graph"));
+        auto* edit = new QLineEdit(QStringLiteral("typed"));
+        edit->setObjectName(QStringLiteral("fileNameEdit"));
+        auto* list = new QListWidget;
+        list->setObjectName(QStringLiteral("lstXValues"));
+        list->addItems({QStringLiteral("time"), QStringLiteral("va")});
+        auto* tree = new QTreeWidget;
+        tree->setObjectName(QStringLiteral("lstOutputExp"));
+        auto* file = new QTreeWidgetItem(tree, {QStringLiteral("out.dat")});
+        new QTreeWidgetItem(file, {QStringLiteral("column")});
+        for (QWidget* w : {static_cast<QWidget*>(button), static_cast<QWidget*>(edit), static_cast<QWidget*>(list),
+                           static_cast<QWidget*>(tree)})
+            layout->addWidget(w);
+        window.setCentralWidget(central);
+        window.resize(400, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        list->item(1)->setSelected(true);
+
+        QMap<QString, QJsonObject> found; // kind/owner/text -> entry
+        for (const QJsonValue& v : Shell::widgetMap()) {
+            const QJsonObject e = v.toObject();
+            if (e.value("window").toString() == QLatin1String("Map probe"))
+                found.insert(e.value("kind").toString() + '/' + e.value("owner").toString() + '/'
+                                 + e.value("text").toString(),
+                             e);
+        }
+        const auto centre = [](const QJsonObject& e) {
+            return QPoint(e.value("x").toInt() + e.value("w").toInt() / 2, e.value("y").toInt() + e.value("h").toInt() / 2);
+        };
+        QVERIFY(found.contains("window//Map probe"));
+        const QJsonObject graph = found.value("action/menubar/Graph");
+        QCOMPARE(window.menuBar()->actionAt(window.menuBar()->mapFromGlobal(centre(graph))), menu->menuAction());
+        QCOMPARE(found.value("widget//New Graph").value("class").toString(), QString("QPushButton"));
+        QCOMPARE(QApplication::widgetAt(centre(found.value("widget//New Graph"))), button);
+        QCOMPARE(QApplication::widgetAt(centre(found.value("widget//typed"))), edit);
+        QCOMPARE(found.value("widget//typed").value("name").toString(), QString("fileNameEdit"));
+        const QJsonObject va = found.value("item/lstXValues/va");
+        QCOMPARE(list->itemAt(list->viewport()->mapFromGlobal(centre(va))), list->item(1));
+        QVERIFY(va.value("selected").toBool());
+        QVERIFY(!found.value("item/lstXValues/time").value("selected").toBool());
+        QVERIFY(!found.contains("item/lstOutputExp/column")); // folded away
+        tree->expandAll();
+        bool child = false;
+        for (const QJsonValue& v : Shell::widgetMap())
+            child = child || v.toObject().value("text").toString() == QLatin1String("column");
+        QVERIFY(child);
+
+        // An open menu: its entries without mnemonics, separators left out.
+        menu->popup(window.mapToGlobal(QPoint(20, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QStringList entries;
+        for (const QJsonValue& v : Shell::widgetMap()) {
+            const QJsonObject e = v.toObject();
+            if (e.value("kind").toString() == QLatin1String("action") && e.value("owner").toString() == QLatin1String("Graph")) {
+                entries << e.value("text").toString() + (e.value("enabled").toBool() ? "" : " (off)");
+                QVERIFY(menu->actionAt(menu->mapFromGlobal(centre(e))));
+            }
+        }
+        QCOMPARE(entries, QStringList({"Open Graph...", "Save & Close (off)"}));
+        menu->hide();
     }
 
     // Last: Ctrl+Q ends the event loop (and the components with it).

@@ -1,0 +1,181 @@
+#include "WidgetMap.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+// Menu texts without their mnemonic marks ("&&" stays one "&").
+QString plain(QString text)
+{
+    text.replace(QLatin1String("&&"), QString(QChar(1)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(1), QLatin1Char('&'));
+    return text;
+}
+
+QString ownerName(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    return QString();
+}
+
+QJsonObject entry(const QString& kind, const QWidget* widget, const QString& text, const QRect& global)
+{
+    return QJsonObject{{"kind", kind},
+                       {"class", QString::fromLatin1(widget->metaObject()->className())},
+                       {"name", widget->objectName()},
+                       {"owner", kind == QLatin1String("widget") ? ownerName(widget) : widget->objectName()},
+                       {"window", widget->window()->windowTitle()},
+                       {"text", text},
+                       {"enabled", widget->isEnabled()},
+                       {"x", global.x()},
+                       {"y", global.y()},
+                       {"w", global.width()},
+                       {"h", global.height()}};
+}
+
+QRect globalRect(const QWidget* widget, const QRect& local)
+{
+    return QRect(widget->mapToGlobal(local.topLeft()), local.size());
+}
+
+QString widgetText(const QWidget* w)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        return plain(b->text());
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(w))
+        return plain(g->title());
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    return QString();
+}
+
+void addActions(const QWidget* bar, const QList<QAction*>& actions, QJsonArray& out)
+{
+    for (QAction* a : actions) {
+        QRect r;
+        if (auto* menu = qobject_cast<const QMenu*>(bar))
+            r = menu->actionGeometry(a);
+        else if (auto* menuBar = qobject_cast<const QMenuBar*>(bar))
+            r = menuBar->actionGeometry(a);
+        if (a->isSeparator() || !a->isVisible() || r.isEmpty())
+            continue;
+        QJsonObject e = entry(QStringLiteral("action"), bar, plain(a->text()), globalRect(bar, r));
+        e.insert("enabled", a->isEnabled());
+        e.insert("checked", a->isChecked());
+        e.insert("owner", qobject_cast<const QMenu*>(bar) ? plain(static_cast<const QMenu*>(bar)->title())
+                                                          : QStringLiteral("menubar"));
+        out.append(e);
+    }
+}
+
+void addItems(const QAbstractItemView* view, QJsonArray& out)
+{
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    const QWidget* viewport = view->viewport();
+    const QRect shown = viewport->rect();
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    int budget = 2000;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent) && budget > 0; ++row, --budget) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QRect r = view->visualRect(index).intersected(shown);
+            if (!r.isEmpty()) {
+                QJsonObject e = entry(QStringLiteral("item"), view, index.data().toString(), globalRect(viewport, r));
+                e.insert("selected", view->selectionModel() && view->selectionModel()->isSelected(index));
+                out.append(e);
+            }
+            if (tree && tree->isExpanded(index))
+                walk(index);
+        }
+    };
+    walk(view->rootIndex());
+}
+
+void addWidget(const QWidget* w, QJsonArray& out)
+{
+    if (!w->isVisible() || w->visibleRegion().isEmpty())
+        return;
+    // Inner windows (graph windows, docks) by their titles.
+    const QString text = widgetText(w).isEmpty() ? w->windowTitle() : widgetText(w);
+    if (!w->objectName().isEmpty() || !text.isEmpty()) {
+        QJsonObject e = entry(QStringLiteral("widget"), w, text, globalRect(w, w->rect()));
+        e.insert("focus", w->hasFocus());
+        out.append(e);
+    }
+    if (auto* tabs = qobject_cast<const QTabBar*>(w))
+        for (int i = 0; i < tabs->count(); ++i)
+            out.append(entry(QStringLiteral("tab"), w, plain(tabs->tabText(i)), globalRect(w, tabs->tabRect(i))));
+    if (auto* bar = qobject_cast<const QMenuBar*>(w))
+        addActions(bar, bar->actions(), out);
+    if (auto* view = qobject_cast<const QAbstractItemView*>(w))
+        addItems(view, out);
+}
+} // namespace
+
+namespace Shell
+{
+QJsonArray widgetMap()
+{
+    QJsonArray out;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        auto* menu = qobject_cast<QMenu*>(window);
+        QJsonObject e = entry(menu ? QStringLiteral("menu") : QStringLiteral("window"), window,
+                              menu ? plain(menu->title()) : window->windowTitle(), window->frameGeometry());
+        e.insert("active", window->isActiveWindow());
+        out.append(e);
+        if (menu)
+            addActions(menu, menu->actions(), out);
+        for (const QWidget* w : window->findChildren<QWidget*>())
+            if (w->window() == window)
+                addWidget(w, out);
+    }
+    return out;
+}
+
+void startWidgetMap()
+{
+    const QString fileName = qEnvironmentVariable("TARVEL_WIDGET_MAP");
+    if (fileName.isEmpty())
+        return;
+    auto* timer = new QTimer(qApp);
+    auto last = std::make_shared<QJsonArray>();
+    QObject::connect(timer, &QTimer::timeout, [fileName, last]() {
+        const QJsonArray map = widgetMap();
+        if (map == *last)
+            return;
+        *last = map;
+        QSaveFile file(fileName);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QJsonDocument(map).toJson(QJsonDocument::Indented));
+            file.commit();
+        }
+    });
+    timer->start(100);
+}
+} // namespace Shell

@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""The staged TarvelGUI, driven with real input events from a private installation:
+"Run Solver" writes tmp.in into the installation's Output folder, and Graph >
+Recent Graphs offers it as the last opened graph.      recent_graphs.py BUILD_DIR"""
+import os
+
+from tarvel_e2e import Failure, Session, run
+
+
+def test(build):
+    with Session(build, os.path.join(build, "e2e", "recent_graphs")) as s:
+        s.start(private_install=True)
+        s.wait_window("TarvelGUI")
+        tmp_in = os.path.join(s.install_dir, "Output", "tmp.in")
+
+        s.menu("Graph", "Recent Graphs")
+        s.find(kind="action", owner="Recent Graphs", text="Last opened graph (tmp.in)", enabled=False)
+        s.key("Escape")
+        s.key("Escape")
+        s.wait_gone(kind="menu")
+
+        s.click(kind="widget", text="Run Solver", enabled=True)
+        s.wait_for(lambda: os.path.isfile(tmp_in), tmp_in)
+        # At the end of the run the graph system takes over with the run's file.
+        s.find(kind="widget", text="Output Files Tree", timeout=30)
+
+        s.menu("Graph", "Recent Graphs", "Last opened graph (tmp.in)")
+        s.wait_gone(kind="menu")
+        s.screenshot(os.path.join(build, "recent-graphs.png"))
+        s.quit()
+
+
+if __name__ == "__main__":
+    run(test)
