@@ -13,6 +13,7 @@
 #include <IEditableProperties.h>
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QHBoxLayout>
 #include <QMetaProperty>
@@ -33,16 +34,24 @@ public:
 
     void setupUi(QWidget* tools)
     {
+        if (tools->objectName().isEmpty())
+            tools->setObjectName(QStringLiteral("CSolveBlockEditorTools"));
+        tools->resize(526, 26);
         hboxLayout = new QHBoxLayout(tools);
         hboxLayout->setObjectName(QStringLiteral("hboxLayout"));
-        cmdAddSolveBlock = new QPushButton(QStringLiteral("Add Solve Block"), tools);
+        hboxLayout->setContentsMargins(5, 0, 2, 0);
+        cmdAddSolveBlock = new QPushButton(tools);
         cmdAddSolveBlock->setObjectName(QStringLiteral("cmdAddSolveBlock"));
         hboxLayout->addWidget(cmdAddSolveBlock);
-        cmdRemoveSolveBlock = new QPushButton(QStringLiteral("Remove Solve Block"), tools);
+        cmdRemoveSolveBlock = new QPushButton(tools);
         cmdRemoveSolveBlock->setObjectName(QStringLiteral("cmdRemoveSolveBlock"));
         hboxLayout->addWidget(cmdRemoveSolveBlock);
         spacerItem = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
         hboxLayout->addItem(spacerItem);
+        tools->setWindowTitle(QString());
+        cmdAddSolveBlock->setText(QCoreApplication::translate("CSolveBlockEditorTools", "Add Solve Block"));
+        cmdRemoveSolveBlock->setText(QCoreApplication::translate("CSolveBlockEditorTools", "Remove Solve Block"));
+        QMetaObject::connectSlotsByName(tools);
     }
 };
 

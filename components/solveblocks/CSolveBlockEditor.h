@@ -72,6 +72,11 @@ signals:
     void projectPartModified() override;
 
 public slots:
+    // The active statement, or the active block when it has none.
+    void cut();
+    void copy();
+    // A block text pastes a new block; any other text goes to the active block.
+    void paste();
     void undo();
     void redo();
 
@@ -104,9 +109,19 @@ public:
     void setActiveSolveBlockWidget(CSolveBlockWidget* block);
     // Objects added as children and not yet laid out (tests).
     int waitingCount() const;
+    // Block text of the clipboard, pasted as a new last block; null when refused.
+    CSolveBlockWidget* pasteSolveBlockText(const QString& text);
+    // The text a copy of the active block puts on the clipboard; empty when none.
+    QString solveBlockText() const;
+
+public slots:
+    void cutSolveBlock();
+    void copySolveBlock();
+    void pasteSolveBlock();
 
 protected:
     bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 protected slots:
     void addChildWidgetsToLayout();
