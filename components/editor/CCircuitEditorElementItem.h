@@ -84,6 +84,11 @@ protected:
 
 private:
     void moveBy(const QPointF& offset);
+    // The symbol with its terminal dots, in the painter's coordinates.
+    void paintSymbol(QPainter* painter) const;
+    // Blits the symbol from pictures shared by every item of the same look; false
+    // where a picture does not serve (a printer, a slanted view, a huge zoom).
+    bool blitSymbol(QPainter* painter) const;
     void connectDroppedTerminals();
 
     CCircuitEditor* m_editor;
@@ -91,6 +96,7 @@ private:
     QPointer<QObject> m_elementObject;
     QSvgRenderer* m_svgRenderer = nullptr;
     QPixmap m_pixmap;
+    int m_look = -1; // the symbol's identity in the shared pictures
     QRectF m_bounds;
     QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;
