@@ -4,6 +4,7 @@
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorInteraction.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
 #include "CanvasRelay.h"
@@ -84,6 +85,7 @@ public:
     void unwatch(QObject* o) { delete relays.take(o).data(); }
     void elementChanged(ICircuitElement* element);
     void nodeChanged(ICircuitNode* node);
+    CCircuitEditorInteraction* interaction = nullptr;
 
     int gridCoordinate(double value) const
     {
@@ -147,6 +149,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
     d->scene = new CCircuitEditorScene(parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(this));
     d->ownsScene = !parent;
     d->selection = new CCircuitEditorSelection(this);
+    d->interaction = new CCircuitEditorInteraction(this);
     d->scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
@@ -181,6 +184,8 @@ CCircuitEditor::~CCircuitEditor()
     // the stack goes while its signals still reach a whole canvas.
     delete d->undoStack;
     d->undoStack = nullptr;
+    delete d->interaction;
+    d->interaction = nullptr;
     deleteManualConnectorLine();
     deleteSelectionRectangle();
     const auto nodes = d->nodeItems.values();
@@ -232,7 +237,9 @@ void CCircuitEditor::setClipboardWidget(IClipboardWidget* widget)
     if (d->clipboardWidget)
         disconnect(d->clipboardWidget->containerObject(), nullptr, this, nullptr);
     d->clipboardWidget = widget;
-    // The paste entry it feeds comes with the canvas clipboard.
+    if (widget)
+        connect(widget->containerObject(), SIGNAL(dataClicked(QString, ClipboardData, int)), this,
+                SLOT(on_clipboardWidgetDataClicked(QString, ClipboardData, int)));
 }
 
 void CCircuitEditor::setPropertyEditor(IPropertyEditor* editor)
@@ -393,9 +400,13 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         return;
     CCircuitEditorNodeItem* item = nodeItems.value(node);
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
+        // An element with another terminal still on the node keeps its wire.
+        bool stillJoined = false;
+        for (int i = 0; !joined && i < node->elementNodeCount(); ++i)
+            stillJoined = stillJoined || node->elementNode(i)->parentElement() == terminal->parentElement();
         if (joined)
             e->addCircuitNodeItem(item);
-        else
+        else if (!stillJoined)
             e->removeCircuitNodeItem(item);
     }
     if (item)
@@ -578,9 +589,14 @@ QGraphicsItem* CCircuitEditor::itemAtViewPoint(const QPoint& viewPos)
 {
     const QPointF scenePos = mapToScene(viewPos);
     const QList<QGraphicsItem*> list = items(viewPos);
-    for (QGraphicsItem* item : list)
+    // The canvas's own rubber lines never count.
+    const QGraphicsItem* rubber = d->interaction ? d->interaction->connectionLine() : nullptr;
+    for (QGraphicsItem* item : list) {
+        if (item == rubber || item == d->manualLine)
+            continue;
         if (item->contains(item->mapFromScene(scenePos)))
             return item;
+    }
     return nullptr;
 }
 
@@ -918,6 +934,15 @@ void CCircuitEditor::setMode(Mode mode)
     d->connectionEnd = nullptr;
     emit editorModeChanged(mode);
 }
+
+// Interaction state
+
+CCircuitEditorInteraction* CCircuitEditor::interaction() const { return d->interaction; }
+QGraphicsItem* CCircuitEditor::connectionStartItem() const { return d->connectionStart; }
+void CCircuitEditor::setConnectionStartItem(QGraphicsItem* item) { d->connectionStart = item; }
+QGraphicsItem* CCircuitEditor::connectionEndItem() const { return d->connectionEnd; }
+void CCircuitEditor::setConnectionEndItem(QGraphicsItem* item) { d->connectionEnd = item; }
+void CCircuitEditor::setObjectShown(QObject* object) { d->objectShown = object; }
 
 // Helper items
 

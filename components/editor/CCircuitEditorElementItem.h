@@ -31,7 +31,6 @@ public:
     void setElement(ICircuitElement* element);
     ICircuitElement* element() const;
     CCircuitEditor* circuitEditor() const;
-    void reloadElement();
     void updateToolTip();
 
     void addCircuitNodeItem(CCircuitEditorNodeItem* item);
@@ -62,6 +61,8 @@ signals:
     void moved(QPointF dp);
 
 public slots:
+    // The symbol, terminals and tool tip again from the element.
+    void reloadElement();
     void slotAssignedModelChanged();
     // ---- Help and study view
     // Opens the element's help document (the editor component names it).
