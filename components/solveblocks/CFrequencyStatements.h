@@ -44,7 +44,7 @@ class CVaryFrequencyStatement : public CSweepStatementBase, virtual public IVary
     Q_PROPERTY(int NPoints READ numberOfValues WRITE setNumberOfValues)
 
 public:
-    enum VaryType
+    enum VaryType : int
     {
         Linear = 0,
         Log = 1,
@@ -74,7 +74,7 @@ class CInitialSolveStatement : public QObject, virtual public ISolveBlockStateme
     Q_PROPERTY(QString FileName READ fileName WRITE setFileName)
 
 public:
-    enum InitialSolveType
+    enum InitialSolveType : int
     {
         FileName = 0,
         Previous = 1,

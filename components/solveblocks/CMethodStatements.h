@@ -59,7 +59,7 @@ class CGlobalVariableMethodBase : public CMethodStatementBase, virtual public IE
     Q_CLASSINFO("SectionName", "Global Variable")
 
 public:
-    enum ValueType
+    enum ValueType : int
     {
         IntegerValue = 0,
         RealValue = 1

@@ -21,7 +21,7 @@ class CSolveBlockWidget : public QWidget, virtual public ISolveBlock, virtual pu
     Q_PROPERTY(QString Comment READ comment WRITE setComment)
 
 public:
-    enum SolveBlockType
+    enum SolveBlockType : int
     {
         DC = ISolveBlock::DC,
         AC = ISolveBlock::AC,

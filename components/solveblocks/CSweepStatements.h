@@ -40,7 +40,7 @@ class CVaryParameterStatement : public CSweepStatementBase, virtual public IVary
     Q_PROPERTY(int NPoints READ numberOfValues WRITE setNumberOfValues)
 
 public:
-    enum VaryType
+    enum VaryType : int
     {
         Linear = 0,
         Log = 1,
@@ -72,7 +72,7 @@ class CVaryParameterDivStatement : public CSweepStatementBase, virtual public IV
     Q_PROPERTY(QString Div READ division WRITE setDivision)
 
 public:
-    enum VaryType
+    enum VaryType : int
     {
         Linear = 0,
         Log = 1,
@@ -106,7 +106,7 @@ class CVaryParameterGlobalStatement : public CSweepStatementBase, virtual public
     Q_PROPERTY(int NPoints READ numberOfValues WRITE setNumberOfValues)
 
 public:
-    enum VaryType
+    enum VaryType : int
     {
         Linear = 0,
         Log = 1,
