@@ -195,6 +195,8 @@ void COutputBlockStatement::setPropertyValue(int index, const QVariant& value)
     d->clear();
     if (!given.isEmpty() && given.last() == solutionEntry) {
         d->append_(nullptr, solutionEntry);
+        // A solution file closes no graph window, but the block shows the new line.
+        emit modified();
         return;
     }
     ICircuit* circuit = nullptr;

@@ -1,5 +1,6 @@
 #include "CSolveBlockEditor.h"
 
+#include "CMandatoryStatements.h"
 #include "CSolveBlockWidget.h"
 
 #include <CUndoRedoStack.h>
@@ -12,6 +13,7 @@
 #include <IEditableProperties.h>
 
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDomDocument>
 #include <QHBoxLayout>
 #include <QMetaProperty>
@@ -32,16 +34,24 @@ public:
 
     void setupUi(QWidget* tools)
     {
+        if (tools->objectName().isEmpty())
+            tools->setObjectName(QStringLiteral("CSolveBlockEditorTools"));
+        tools->resize(526, 26);
         hboxLayout = new QHBoxLayout(tools);
         hboxLayout->setObjectName(QStringLiteral("hboxLayout"));
-        cmdAddSolveBlock = new QPushButton(QStringLiteral("Add Solve Block"), tools);
+        hboxLayout->setContentsMargins(5, 0, 2, 0);
+        cmdAddSolveBlock = new QPushButton(tools);
         cmdAddSolveBlock->setObjectName(QStringLiteral("cmdAddSolveBlock"));
         hboxLayout->addWidget(cmdAddSolveBlock);
-        cmdRemoveSolveBlock = new QPushButton(QStringLiteral("Remove Solve Block"), tools);
+        cmdRemoveSolveBlock = new QPushButton(tools);
         cmdRemoveSolveBlock->setObjectName(QStringLiteral("cmdRemoveSolveBlock"));
         hboxLayout->addWidget(cmdRemoveSolveBlock);
         spacerItem = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
         hboxLayout->addItem(spacerItem);
+        tools->setWindowTitle(QString());
+        cmdAddSolveBlock->setText(QCoreApplication::translate("CSolveBlockEditorTools", "Add Solve Block"));
+        cmdRemoveSolveBlock->setText(QCoreApplication::translate("CSolveBlockEditorTools", "Remove Solve Block"));
+        QMetaObject::connectSlotsByName(tools);
     }
 };
 
@@ -74,6 +84,7 @@ public:
     ServiceRef<ISolveBlockStatementFactoryExplorer> statementFactoryExplorer;
     ServiceRef<IQObjectLoadSave> qobjectLoadSave;
     CUndoRedoStack* undoStack = nullptr;
+    CMandatoryStatements mandatoryStatements;
 };
 
 CSolveBlockEditor::CSolveBlockEditor(QWidget* parent) : QScrollArea(parent), d(new CSolveBlockEditorData)
@@ -123,7 +134,17 @@ ISolveBlockStatementFactoryExplorer* CSolveBlockEditor::statementFactoryExporer(
 void CSolveBlockEditor::setQObjectLoadSave(IQObjectLoadSave* loadSave) { d->qobjectLoadSave.set(loadSave); }
 IQObjectLoadSave* CSolveBlockEditor::qobjectLoadSave() const { return d->qobjectLoadSave.get(); }
 
-void CSolveBlockEditor::populateWithMandatoryStatements(ISolveBlock* block) { Q_UNUSED(block); }
+void CSolveBlockEditor::populateWithMandatoryStatements(ISolveBlock* block)
+{
+    auto* widget = block ? qobject_cast<CSolveBlockWidget*>(block->containerObject()) : nullptr;
+    if (!widget)
+        return;
+    for (ISolveBlockStatement* s : d->mandatoryStatements.createStatements(widget->type(), statementFactoryExporer()))
+        widget->addStatement(s);
+}
+
+QString CSolveBlockEditor::mandatoryStatementsXml() const { return d->mandatoryStatements.path(); }
+void CSolveBlockEditor::setMandatoryStatementsXml(const QString& path) { d->mandatoryStatements.read(path); }
 
 QList<CSolveBlockWidget*> CSolveBlockEditor::blocks() const
 {
@@ -180,6 +201,11 @@ static QString statementProblem(ISolveBlockStatement* statement)
         if (!file.isEmpty() && !isBareFileName(file))
             return QStringLiteral("the output file name \"%1\" of \"%2\" is not a bare file name").arg(file, name);
     }
+    // The solution file is read beside the solver input, like an output file is written there.
+    if (auto* initial = static_cast<IInitialSolve*>(o->qt_metacast("com.halvorix.IInitialSolve/1.0")))
+        if (initial->type() == 0 && !isBareFileName(initial->fileName()))
+            return QStringLiteral("the solution file name \"%1\" of \"%2\" is not a bare file name")
+                .arg(initial->fileName(), name);
     const QMetaObject* meta = o->metaObject();
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);

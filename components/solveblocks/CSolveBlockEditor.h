@@ -23,6 +23,7 @@ class CSolveBlockEditor : public QScrollArea,
 {
     Q_OBJECT
     Q_INTERFACES(ICircuitFilePartWriter IProjectPart ICircuitSolveBlocks)
+    Q_PROPERTY(QString MandatoryStatementsXml READ mandatoryStatementsXml WRITE setMandatoryStatementsXml)
 
 public:
     explicit CSolveBlockEditor(QWidget* parent = nullptr);
@@ -41,6 +42,9 @@ public:
     // Adds the statements prescribed for the block's type; none until a mandatory
     // statements file has been read.
     void populateWithMandatoryStatements(ISolveBlock* block);
+    // The mandatory statements file last read successfully; setting a path reads it.
+    QString mandatoryStatementsXml() const;
+    void setMandatoryStatementsXml(const QString& path);
 
     // The blocks in list order.
     QList<CSolveBlockWidget*> blocks() const;
@@ -68,6 +72,11 @@ signals:
     void projectPartModified() override;
 
 public slots:
+    // The active statement, or the active block when it has none.
+    void cut();
+    void copy();
+    // A block text pastes a new block; any other text goes to the active block.
+    void paste();
     void undo();
     void redo();
 
@@ -100,9 +109,19 @@ public:
     void setActiveSolveBlockWidget(CSolveBlockWidget* block);
     // Objects added as children and not yet laid out (tests).
     int waitingCount() const;
+    // Block text of the clipboard, pasted as a new last block; null when refused.
+    CSolveBlockWidget* pasteSolveBlockText(const QString& text);
+    // The text a copy of the active block puts on the clipboard; empty when none.
+    QString solveBlockText() const;
+
+public slots:
+    void cutSolveBlock();
+    void copySolveBlock();
+    void pasteSolveBlock();
 
 protected:
     bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 protected slots:
     void addChildWidgetsToLayout();

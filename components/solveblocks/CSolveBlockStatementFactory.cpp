@@ -1,7 +1,10 @@
 #include "CSolveBlockStatementFactory.h"
 
+#include "CFrequencyStatements.h"
 #include "CMethodStatements.h"
 #include "COutputBlockStatement.h"
+#include "CParameterStatements.h"
+#include "CSweepStatements.h"
 
 #include <QMap>
 
@@ -40,6 +43,26 @@ CSolveBlockStatementFactory::CSolveBlockStatementFactory(QObject* parent)
 #undef TARVEL_REGISTER_METHOD_STATEMENT
     d->add(QStringLiteral("output block"), &COutputBlockStatement::CreateStatement, QStringLiteral("output"),
            QStringLiteral("doc_output.pdf"));
+    const struct
+    {
+        const char* name;
+        StatementCreator creator;
+        const char* path;
+        const char* helpFile;
+    } own[] = {
+        {"initial sol", &CInitialSolveStatement::CreateStatement, "initial_solution", "doc_init.pdf"},
+        {"set parameter", &CSetParameterStatement::CreateStatement, "set_parameter", "doc_setparm.pdf"},
+        {"set parameter global", &CSetParameterGlobalStatement::CreateStatement, "set_parameter", "doc_setparm.pdf"},
+        {"vary parameter (NPoints)", &CVaryParameterStatement::CreateStatement, "vary_parameter", "doc_varyparm.pdf"},
+        {"vary parameter (Div)", &CVaryParameterDivStatement::CreateStatement, "vary_parameter", "doc_varyparm.pdf"},
+        {"vary parameter global", &CVaryParameterGlobalStatement::CreateStatement, "vary_parameter",
+         "doc_varyparm_glbl.pdf"},
+        {"set frequency", &CSetFrequencyStatement::CreateStatement, "frequency", "doc_freq.pdf"},
+        {"vary frequency", &CVaryFrequencyStatement::CreateStatement, "frequency", "doc_freq.pdf"},
+        {"set startup parameter", &CSetStartupParameterStatement::CreateStatement, "set_parameter", "doc_setparm.pdf"},
+    };
+    for (const auto& r : own)
+        d->add(QLatin1String(r.name), r.creator, QLatin1String(r.path), QLatin1String(r.helpFile));
 }
 
 CSolveBlockStatementFactory::~CSolveBlockStatementFactory() { delete d; }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CSolveBlockEditor;
+class ISolveBlockStatementFactoryExplorer;
 class CSolveBlockWidgetContainer;
 class CSolveBlockWidgetData;
 class IPropertyEditor;
@@ -71,10 +72,47 @@ public:
     // The height the block needs at the given width.
     int heightHint(int width) const;
 
+    // The panel's measures: the header band and the close icon's box.
+    QRect headerRect() const;
+    QRect closeBoxRect() const;
+    // The statement whose row (as last painted) holds the point; null for none.
+    ISolveBlockStatement* statementAt(const QPoint& p) const;
+    // The palette behind a drag source; null when the source is none.
+    static ISolveBlockStatementFactoryExplorer* paletteOf(QObject* source);
+    // Appends the palette's current statement, as a drop from that source does; false
+    // when the source is no palette or names no statement.
+    bool dropStatementFrom(QObject* source);
+    // Answers a drag entering, moving or dropped as coming from the source.
+    void answerDrag(QDropEvent* event, QObject* source);
+    // Statement text of the clipboard, pasted at the end; false when refused.
+    bool pasteStatementText(const QString& text);
+    // The text a copy of the active statement puts on the clipboard; empty when none.
+    QString statementText() const;
+
+public slots:
+    void cutStatement();
+    void copyStatement();
+    void pasteStatement();
+
 protected slots:
     void updateMe();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    void finishMove();
+    void forgetShown(QObject* object);
     void updateHeight();
     void announceModified();
     CSolveBlockWidgetData* d;

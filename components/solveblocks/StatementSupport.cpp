@@ -2,6 +2,8 @@
 
 #include "CSolveBlockEditorComponent.h"
 
+#include <ICircuit.h>
+#include <ICircuitElement.h>
 #include <ISolveBlockStatement.h>
 
 #include <QTextStream>
@@ -31,5 +33,69 @@ ICircuit* currentCircuit()
 {
     CSolveBlockEditorComponent* component = CSolveBlockEditorComponent::instance();
     return component ? component->circuit() : nullptr;
+}
+ICircuitElement* findElement(const QString& name)
+{
+    ICircuit* circuit = currentCircuit();
+    const int count = circuit ? circuit->elementCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (ICircuitElement* e = circuit->element(i))
+            if (e->elementName() == name)
+                return e;
+    return nullptr;
+}
+
+void registerElementType()
+{
+    if (!QMetaType::isRegistered(QMetaType::type("ICircuitElement*")))
+        qRegisterMetaType<ICircuitElement*>("ICircuitElement*");
+}
+
+QStringList storedValues(const QVariant& value)
+{
+    QStringList parts;
+    if (value.userType() == QMetaType::QString)
+        parts = value.toString().split(QLatin1Char(','));
+    else
+        for (const QVariant& item : value.toList())
+            parts << item.toString();
+    QStringList result;
+    for (const QString& part : qAsConst(parts)) {
+        const QString simple = part.simplified();
+        if (!simple.isEmpty())
+            result << simple;
+    }
+    return result;
+}
+
+QStringList typedValues(const QString& text)
+{
+    QStringList parts = text.split(QLatin1Char(','));
+    for (QString& part : parts)
+        part = part.simplified();
+    return parts;
+}
+
+QVariantList toVariantList(const QStringList& values)
+{
+    QVariantList list;
+    for (const QString& v : values)
+        list << QVariant(v);
+    return list;
+}
+
+QString sweepTail(int form, const QStringList& values, const QString& step)
+{
+    if ((form == Linear || form == Log) && values.size() >= 2)
+        return QStringLiteral(" from %1 to %2 type=%3 %4")
+            .arg(values.first().simplified(), values.last().simplified(),
+                 form == Linear ? QStringLiteral("linear") : QStringLiteral("log"), step);
+    if (form == Table && !values.isEmpty()) {
+        QStringList simple;
+        for (const QString& v : values)
+            simple << v.simplified();
+        return QStringLiteral(" type=table ") + simple.join(QLatin1Char(' '));
+    }
+    return QString();
 }
 } // namespace StatementSupport

@@ -1,10 +1,6 @@
 // The solve block editor's reader of its project part: any part element loads
 // without a crash, and what it loads writes and saves again.
-#include "CQObjectLoadSave.h"
-#include "CSolveBlockEditor.h"
-#include "CSolveBlockStatementFactory.h"
-#include "CSolveBlockStatementFactoryExplorer.h"
-#include "CXmlUtils.h"
+#include "SolveBlockFuzzEditor.h"
 
 #include <ICircuitFile.h>
 
@@ -31,43 +27,13 @@ public:
     void notifyError(const QString&) override {}
     QStringList errors() const override { return {}; }
 };
-
-struct Editor
-{
-    CSolveBlockStatementFactory factory;
-    CSolveBlockStatementFactoryExplorer palette;
-    CXmlUtils xml;
-    CQObjectLoadSave loadSave;
-    CSolveBlockEditor editor;
-    NullFile file;
-    Editor()
-    {
-        palette.addFactory(&factory);
-        editor.setStatementFactoryExplorer(&palette);
-        editor.setXmlUtils(&xml);
-        editor.setQObjectLoadSave(&loadSave);
-        editor.setCircuitFile(&file);
-    }
-};
-
-Editor* theEditor()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_solveblockset";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    Q_UNUSED(app);
-    static Editor* editor = new Editor;
-    return editor;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Editor* e = theEditor();
+    static NullFile file;
+    SolveBlockFuzzEditor* e = SolveBlockFuzzEditor::instance();
+    e->editor.setCircuitFile(&file);
     QDomDocument doc;
     if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))
         return 0;

@@ -130,7 +130,8 @@ private slots:
         QSignalSpy modified(o, SIGNAL(modified()));
         o->setPropertyValue(0, value);
         QCOMPARE(o->outputVariables(), kept);
-        QCOMPARE(modified.count(), kept == QStringList({"solution"}) ? 0 : 1);
+        // The solution branch too: the block shows the new line.
+        QCOMPARE(modified.count(), 1);
     }
 
     void followsTheCircuit()

@@ -103,7 +103,9 @@ private slots:
             loaded->addStatement(session.create("(method) dmp"));
         }
         following->setSolveBlockType(CSolveBlockWidget::AC);
-        QCOMPARE(following->statementCount(), 0);
+        // Only the shipped presets of AC stand in the block now.
+        QCOMPARE(following->statementCount(), 2);
+        QCOMPARE(following->statement(0)->statementName(), QStringLiteral("vary frequency"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!taken[0] && !taken[1]);
 
@@ -214,6 +216,11 @@ private slots:
         QTest::newRow("plain control") << "output block" << QByteArray("OutTEnd") << "1e-3" << false;
         QTest::newRow("method variable") << "(method) t_end" << QByteArray() << "t\nmethod: dmp=no" << true;
         QTest::newRow("method variable with blanks") << "(method) t_end" << QByteArray() << "a b" << false;
+        QTest::newRow("frequency") << "set frequency" << QByteArray("Frequency") << "1e3\nend_solve" << true;
+        QTest::newRow("plain frequency") << "set frequency" << QByteArray("Frequency") << "1e3" << false;
+        QTest::newRow("frequency values") << "vary frequency" << QByteArray() << QString("10, 1") + QChar(1) << true;
+        QTest::newRow("division") << "vary parameter (Div)" << QByteArray("Div") << "0.1\nend_solve" << true;
+        QTest::newRow("parameter value") << "set parameter" << QByteArray("Value") << QString("1") + QChar(27) << true;
     }
     void refusesValuesThatWouldInjectLines()
     {

@@ -21,10 +21,13 @@ private slots:
     {
         CSolveBlockStatementFactory f;
         const QStringList names = f.statementNames();
-        QVERIFY(names.size() >= 104);
+        QCOMPARE(names.size(), 113);
         QCOMPARE(names.first(), QStringLiteral("(method) itmax_newton"));
         QCOMPARE(names.at(102), QStringLiteral("(method) x_dmp_newt_max_first"));
-        QCOMPARE(names.at(103), QStringLiteral("output block"));
+        QCOMPARE(names.mid(103),
+                 QStringList({"output block", "initial sol", "set parameter", "set parameter global",
+                              "vary parameter (NPoints)", "vary parameter (Div)", "vary parameter global",
+                              "set frequency", "vary frequency", "set startup parameter"}));
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
         QVERIFY(!names.contains("parameter"));
         int yesNo = 0, integer = 0, real = 0;
@@ -39,6 +42,17 @@ private slots:
             QCOMPARE(s->statementName(), names.at(i));
             QCOMPARE(s->description(), names.at(i));
         }
+        const QStringList descriptions = {"Output Block Statement", "Initial Solution", "Set Parameter",
+                                          "Set Parameter Global", "Vary Parameter", "Vary Parameter Div",
+                                          "Vary Parameter Global", "Set Frequency", "Vary Frequency",
+                                          "Set Startup Parameter"};
+        for (int i = 103; i < 113; ++i) {
+            std::unique_ptr<ISolveBlockStatement> s(f.createStatement(names.at(i)));
+            QCOMPARE(s->statementName(), names.at(i));
+            QCOMPARE(s->description(), descriptions.at(i - 103));
+        }
+        std::unique_ptr<ISolveBlockStatement> alias(f.createStatement("parameter"));
+        QCOMPARE(alias->statementName(), QStringLiteral("set parameter"));
         QCOMPARE(yesNo, 37);
         QCOMPARE(integer, 18);
         QCOMPARE(real, 48);
@@ -61,7 +75,14 @@ private slots:
         QTest::newRow("XCE algorithm") << "(method) bs23_fctr_max" << "method/XCE/algorithm" << "doc_x.pdf";
         QTest::newRow("DAE") << "(method) x_chk_rhs2" << "method/XCE/DAE" << "doc_x.pdf";
         QTest::newRow("output") << "output block" << "output" << "doc_output.pdf";
+        QTest::newRow("initial") << "initial sol" << "initial_solution" << "doc_init.pdf";
+        QTest::newRow("alias") << "parameter" << "set_parameter" << "doc_setparm.pdf";
+        QTest::newRow("startup") << "set startup parameter" << "set_parameter" << "doc_setparm.pdf";
+        QTest::newRow("div") << "vary parameter (Div)" << "vary_parameter" << "doc_varyparm.pdf";
+        QTest::newRow("global sweep") << "vary parameter global" << "vary_parameter" << "doc_varyparm_glbl.pdf";
+        QTest::newRow("frequency") << "vary frequency" << "frequency" << "doc_freq.pdf";
         QTest::newRow("other case") << "(method) rk4" << "" << "";
+        QTest::newRow("title case") << "Set Parameter" << "" << "";
         QTest::newRow("blank in front") << " output block" << "" << "";
         QTest::newRow("empty") << "" << "" << "";
     }
