@@ -117,8 +117,9 @@ private slots:
         following->addStatement(session.create("(method) dmp"));
         following->setStatementDropped();
         following->setSolveBlockType(CSolveBlockWidget::SSW);
-        QCOMPARE(following->statementCount(), 1);
-        QCOMPARE(following->statement(0)->containerObject()->property("_SolveBlockType_").toInt(), 1);
+        QCOMPARE(following->statementCount(), 3);
+        QCOMPARE(following->statement(2)->statementName(), QStringLiteral("(method) dmp"));
+        QCOMPARE(following->statement(2)->containerObject()->property("_SolveBlockType_").toInt(), 1);
         // A type outside the five is ignored.
         following->setSolveBlockType(CSolveBlockWidget::SolveBlockType(7));
         QCOMPARE(int(following->type()), int(CSolveBlockWidget::SSW));
