@@ -177,15 +177,11 @@ bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
 {
     if (!terminal)
         return false;
-    for (ICircuitNode* n : qAsConst(d->nodes)) {
-        CCircuitNode* node = qobject_cast<CCircuitNode*>(n->containerObject());
-        if (node ? node->hasElementNode(terminal) : false)
+    // Only nodes of this model are listed (addNode): ask the terminal's memberships.
+    const QList<CCircuitNode*> nodes = CCircuitNode::nodesOf(terminal);
+    for (CCircuitNode* node : nodes)
+        if (d->nodeSet.contains(node))
             return true;
-        if (!node)
-            for (int i = 0; i < n->elementNodeCount(); ++i)
-                if (n->elementNode(i) == terminal)
-                    return true;
-    }
     return false;
 }
 

@@ -256,6 +256,11 @@ QString CCircuitNode::nodeName() { return d->nodeName; }
 int CCircuitNode::bendDistance() { return d->bendDistance; }
 QString CCircuitNode::nodeType() { return d->nodeType; }
 
+QList<CCircuitNode*> CCircuitNode::nodesOf(ICircuitElementNode* terminal)
+{
+    return memberships().values(terminal);
+}
+
 void CCircuitNode::nameEdited(ICircuitElementNode* terminal, const QString& name)
 {
     const QList<CCircuitNode*> nodes = memberships().values(terminal);

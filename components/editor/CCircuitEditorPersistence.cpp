@@ -19,11 +19,13 @@
 #include <Zef/Prompts.h>
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSignalBlocker>
 
 namespace
 {
@@ -178,7 +180,10 @@ public:
             return nullptr;
         }
         circuit->addElement(element);
-        element->containerObject()->setProperty(kUniqueId, intAttr(rec, "ID"));
+        const int id = intAttr(rec, "ID");
+        element->containerObject()->setProperty(kUniqueId, id);
+        if (!m_loaded.contains(id)) // the first element of an ID is the one nodes bind to
+            m_loaded.insert(id, element);
         if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
             m_ed->setInternalMove(true);
             item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
@@ -186,13 +191,24 @@ public:
         }
         if (rec.hasAttribute(QStringLiteral("ModelName")))
             element->assignModel(rec.attribute(QStringLiteral("ModelName")));
-        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
+        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave()) {
+            // Read quietly: a fresh element has no wires or boxes yet, and its item is
+            // redrawn once below instead of once per property.
+            const QSignalBlocker quiet(element->containerObject());
             ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
+        }
+        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
+            item->reloadElement();
+            item->updateToolTip();
+        }
         return element;
     }
 
     ICircuitElement* circuitElement(int id) const
     {
+        // Elements read by this reader are looked up by their ID at once.
+        if (ICircuitElement* e = m_loaded.value(id))
+            return e;
         ICircuit* c = m_ed->circuit();
         for (int i = 0; c && i < c->elementCount(); ++i) {
             ICircuitElement* e = c->element(i);
@@ -284,6 +300,7 @@ public:
 
 private:
     CCircuitEditor* m_ed;
+    QHash<int, ICircuitElement*> m_loaded;
 };
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }

@@ -115,8 +115,7 @@ private slots:
         QVERIFY2(ids.indexOf(QStringLiteral("TarvelCircuit")) == 0, qPrintable(ids.join(',')));
         const int outputs = ids.indexOf(QStringLiteral("OutputVariables"));
         const int blocks = ids.indexOf(QStringLiteral("SolveBlockSet"));
-        QVERIFY2(blocks > 0, qPrintable(ids.join(',')));
-        QVERIFY2(outputs < 0 || outputs < blocks, qPrintable(ids.join(',')));
+        QVERIFY2(outputs > 0 && blocks > outputs, qPrintable(ids.join(',')));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("one.trvproj"));
