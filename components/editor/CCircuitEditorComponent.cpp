@@ -65,8 +65,9 @@ public:
     QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
-    Zef::AbstractComponent* elementExplorerComponent = nullptr;
-    Zef::AbstractComponent* propertyEditorComponent = nullptr;
+    // Guarded: at shut-down they may go first, unannounced, while pages still change.
+    QPointer<Zef::AbstractComponent> elementExplorerComponent;
+    QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
 };
 
@@ -399,7 +400,7 @@ void CCircuitEditorComponent::on_workspaceWidgetActivated(QWidget* widget)
     setActive(mine);
     if (!isActive())
         return;
-    for (Zef::AbstractComponent* c : {d->elementExplorerComponent, d->propertyEditorComponent}) {
+    for (Zef::AbstractComponent* c : {d->elementExplorerComponent.data(), d->propertyEditorComponent.data()}) {
         if (c) {
             c->setActive(false);
             c->setActive(true);

@@ -22,10 +22,10 @@ def rc_lowpass(t, v):
 
 
 def diode_bridge(t, v):
-    """12 V peak less two diode drops, smoothed: after the first half wave the output
-    stays between 9 and 11.5 V."""
+    """12 V peak less two diode drops, smoothed: a peak near 10.4 V and, after the first
+    cycle, a ripple of at most I/(2fC) = 2.1 V that never falls flat."""
     late = [y for x, y in zip(t, v) if x > 0.02]
-    return 10 < max(v) < 11.5 and late and min(late) > 9 and t[-1] >= 0.1 - 1e-9
+    return 10 < max(v) < 11 and late and 8.3 < min(late) < 10 and t[-1] >= 0.1 - 1e-9
 
 
 def power_resistor(t, v):
@@ -34,9 +34,11 @@ def power_resistor(t, v):
 
 
 def digital_counter(t, v):
-    """Rising clock edges at 0.5, 1.5, ... ms count modulo 10: integer counts 0..9, 9 is
-    reached, and 12 edges leave 2 at the end."""
-    return all(y == round(y) and 0 <= y <= 9 for y in v) and max(v) == 9 and v[-1] == 2 and v[0] == 0
+    """Rising clock edges at 0.5, 1.5, ... ms count modulo 16: away from the edges the
+    count is the number of edges so far modulo 16, so 15 is reached and 20 edges leave 4."""
+    steady = [(x, y) for x, y in zip(t, v) if abs((x * 1e3) % 1 - 0.5) > 0.1]
+    return (all(abs(y - int(x * 1e3 + 0.5) % 16) < 1e-6 for x, y in steady) and len(steady) > 100
+            and max(v) == 15 and v[-1] == 4)
 
 
 # demo, first output block's file, its first variable, check
@@ -48,20 +50,27 @@ DEMOS = [
 ]
 
 
-def shows_curve(s, entry, picture):
+def shows_curve(s, title, picture):
+    """Saves the screen until the graph shows a line (the window may still be moving)."""
     def drawn():
         s.screenshot(picture)
-        return s.count_colour(picture, entry, BLUE) >= 100
-    s.wait_for(drawn, "%s to show its curve (see %s)" % (entry["text"], picture), timeout=10)
+        graph = s.find(kind="widget", cls="CGraphDisplayWidget", text=title)
+        return s.count_colour(picture, graph, BLUE) >= 100
+    s.wait_for(drawn, "%s to show its curve (see %s)" % (title, picture), timeout=10)
     print("picture:", picture)
 
 
-def plotted_points(s):
+def inside(entry, box):
+    return box["x"] <= entry["x"] < box["x"] + box["w"] and box["y"] <= entry["y"] < box["y"] + box["h"]
+
+
+def plotted_points(s, title):
     """The graph window's points, as "Compute" > "pp_power2" is given them."""
     if s.find_all(kind="widget", text="Compute"):
         s.click(kind="widget", text="Compute", enabled=True)
-    else:
-        s.click(kind="widget", cls="QToolBarExtension")
+    else:  # in the menu of the graph window's tool bar extension
+        window = s.find(kind="widget", cls="QMdiSubWindow", text=title)
+        s.click([e for e in s.find_all(kind="widget", cls="QToolBarExtension") if inside(e, window)][0])
         s.click(kind="action", text="Compute", enabled=True)
     s.click(kind="action", owner="Compute", text="pp_power2", enabled=True)
     s.wait_window("^pp_power2$")
@@ -89,10 +98,10 @@ def run_demo(build, name, output, variable, check):
         s.click(kind="item", owner="lstYValues", text=re.compile("^%s\\b" % variable))
         s.click(kind="widget", text="New Graph", enabled=True)
         title = "%s : time, %s" % (os.path.splitext(output)[0], variable)
-        graph = s.find(kind="widget", cls="CGraphDisplayWidget", text=title, timeout=20)
-        shows_curve(s, graph, os.path.join(build, "demo-%s-graph.png" % name))
+        s.find(kind="widget", cls="CGraphDisplayWidget", text=title, timeout=20)
+        shows_curve(s, title, os.path.join(build, "demo-%s-graph.png" % name))
 
-        rows = plotted_points(s)
+        rows = plotted_points(s, title)
         if len(rows) < 10 or any(len(r) != 2 for r in rows):
             raise Failure("%s: the graph holds %d points" % (name, len(rows)))
         t, v = [r[0] for r in rows], [r[1] for r in rows]

@@ -272,16 +272,16 @@ void powerResistor(Drawing& d, Blocks& b)
           {"tj", "pR"});
 }
 
-// A clock drives a four-bit counter that counts modulo 10.
+// A clock drives a four-bit counter (modulo 16): 20 rising edges wrap it once.
 void counter(Drawing& d, Blocks& b)
 {
-    d.globals({{"tstart", "0"}, {"tend", "12m"}, {"tstep", "10u"}});
+    d.globals({{"tstart", "0"}, {"tend", "20m"}, {"tstep", "10u"}});
     d.add("clock.dce", "CLK", 0, 100, {{"period", "1m"}, {"duty", "0.5"}, {"td", "0.5m"}});
-    d.add("counter4.dce", "CNT", 160, 100, {{"modulo", "10"}});
+    d.add("counter4.dce", "CNT", 160, 100, {{"modulo", "16"}});
     ICircuitNode* clk = d.wire("clk", {"CLK.out", "CNT.clk"});
     d.output("clk", clk);
     d.output("count", "CNT", "count");
-    b.add(ISolveBlock::Transient, "decade counter on a 1 kHz clock", "counter_trns.dat", {"clk", "count"});
+    b.add(ISolveBlock::Transient, "four-bit counter on a 1 kHz clock", "counter_trns.dat", {"clk", "count"});
 }
 } // namespace
 
@@ -317,7 +317,7 @@ int main(int argc, char** argv)
     } demos[] = {{"rc_lowpass.trvproj", "RC low-pass", rcLowPass},
                  {"diode_bridge.trvproj", "Diode bridge rectifier", diodeBridge},
                  {"power_resistor_thermal.trvproj", "Power resistor heating a thermal network", powerResistor},
-                 {"digital_counter.trvproj", "Decade counter driven by a clock", counter}};
+                 {"digital_counter.trvproj", "Four-bit counter driven by a clock", counter}};
     int failures = 0;
     for (const auto& demo : demos) {
         project->newProject();
