@@ -2,6 +2,7 @@
 // the circuits are drawn through the circuit model and the editor's canvas, the solve
 // blocks are made by the solve block editor, and the project manager saves them.
 //   QT_QPA_PLATFORM=offscreen tarvel_makedemos <folder> [installation folder]
+// With TARVEL_DEMO_PICTURES=<folder> the editor also saves each diagram there as PNG.
 #include "Shell.h"
 
 #include <ICircuit.h>
@@ -22,6 +23,7 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMap>
 #include <cstdio>
@@ -206,11 +208,11 @@ private:
 void rcLowPass(Drawing& d, Blocks& b)
 {
     d.globals({{"tstart", "0"}, {"tend", "5m"}, {"tstep", "10u"}});
-    d.add("vsrc_dc.ece", "Vdc", 0, 100, {{"v", "1"}}, 0);
-    d.add("vsrc_ac.ece", "Vac", 0, 0, {{"mag", "1"}}, 0);
-    d.add("resistor.ece", "R1", 120, -60, {{"r", "1k"}}, 1);
-    d.add("capacitor.ece", "C1", 240, 60, {{"c", "1u"}, {"v0", "0"}});
-    d.add("ground.ece", "GND", 120, 220);
+    d.add("vsrc_ac.ece", "Vac", 0, 0, {{"mag", "1"}});
+    d.add("vsrc_dc.ece", "Vdc", 0, 100, {{"v", "1"}});
+    d.add("resistor.ece", "R1", 80, -50, {{"r", "1k"}});
+    d.add("capacitor.ece", "C1", 260, 50, {{"c", "1u"}, {"v0", "0"}}, 1);
+    d.add("ground.ece", "GND", 260, 200);
     d.wire("in", {"Vac.p", "R1.p"});
     d.wire("mid", {"Vac.n", "Vdc.p"});
     ICircuitNode* out = d.wire("out", {"R1.n", "C1.p"});
@@ -228,13 +230,13 @@ void diodeBridge(Drawing& d, Blocks& b)
 {
     d.globals({{"tstart", "0"}, {"tend", "100m"}, {"tstep", "20u"}});
     d.add("vsrc_sin.ece", "Vs", 0, 100, {{"va", "12"}, {"freq", "50"}});
-    d.add("diode.ece", "D1", 140, 0, {}, 0);
-    d.add("diode.ece", "D2", 140, 200, {}, 0);
-    d.add("diode.ece", "D3", 260, 0, {}, 2);
-    d.add("diode.ece", "D4", 260, 200, {}, 2);
-    d.add("capacitor.ece", "C1", 400, 100, {{"c", "470u"}});
-    d.add("resistor.ece", "RL", 520, 100, {{"r", "100"}});
-    d.add("ground.ece", "GND", 400, 300);
+    d.add("diode.ece", "D1", 140, 0, {}, 3);
+    d.add("diode.ece", "D3", 140, 200, {}, 3);
+    d.add("diode.ece", "D2", 260, 0, {}, 3);
+    d.add("diode.ece", "D4", 260, 200, {}, 3);
+    d.add("capacitor.ece", "C1", 400, 100, {{"c", "470u"}}, 1);
+    d.add("resistor.ece", "RL", 520, 100, {{"r", "100"}}, 1);
+    d.add("ground.ece", "GND", 400, 340);
     d.wire("ac1", {"Vs.p", "D1.a", "D3.k"});
     d.wire("ac2", {"Vs.n", "D2.a", "D4.k"});
     ICircuitNode* pos = d.wire("pos", {"D1.k", "D2.k", "C1.p", "RL.p"});
@@ -335,6 +337,12 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("%s\n", qPrintable(file));
+        const QString pictures = qEnvironmentVariable("TARVEL_DEMO_PICTURES");
+        if (!pictures.isEmpty()) {
+            answers.fileNames << QDir(pictures).filePath(QFileInfo(file).completeBaseName() + ".png");
+            QMetaObject::invokeMethod(services->containerObject(), "captureToPNG");
+            answers.shown.clear();
+        }
     }
     project->closeProject();
     Zef::ComponentFactory::instance()->destroyAllComponents();
