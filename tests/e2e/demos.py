@@ -4,7 +4,8 @@ events from a private installation: the program opens the demo named on its comm
 line, "Run Solver" runs the engine, the graph system takes over, and a graph of the
 first output block is made (output file, X, Y, "New Graph"). The plotted points are
 those the graph window hands to "Compute" > "pp_power2"; they are checked against the
-expected curve. Leaves <build>/demo-<name>.png (circuit) and <build>/demo-<name>-graph.png.
+expected curve. Leaves <build>/demo-<name>.png (circuit), demo-<name>-blocks.png (solve
+blocks) and demo-<name>-graph.png.
                                                                 demos.py BUILD_DIR"""
 import glob
 import math
@@ -86,9 +87,11 @@ def run_demo(build, name, output, variable, check):
     demo = os.path.join(build, "stage", "data", "examples", name + ".trvproj")
     with Session(build, os.path.join(build, "e2e", "demo_" + name)) as s:
         s.start(args=[demo], private_install=True)
-        s.wait_window("TarvelGUI")
+        s.wait_window("^%s.trvproj.* - TarvelGUI$" % name)  # the project is open
         s.find(kind="tab", text="Circuit Editor")
         s.screenshot(os.path.join(build, "demo-%s.png" % name))
+        s.click(kind="tab", text="Solve Blocks")
+        s.screenshot(os.path.join(build, "demo-%s-blocks.png" % name))
 
         s.click(kind="widget", text="Run Solver", enabled=True)
         s.find(kind="widget", text="Output Files Tree", timeout=60)
