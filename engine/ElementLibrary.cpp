@@ -8,9 +8,21 @@ namespace trv {
 
 const LibTerminal* LibEntry::terminal(const std::string& n) const
 {
-    for (const auto& t : terminals)
-        if (t.name == n) return &t;
-    return nullptr;
+    const int i = terminalIndex(n);
+    return i < 0 ? nullptr : &terminals[size_t(i)];
+}
+
+int LibEntry::terminalIndex(const std::string& n) const
+{
+    for (size_t i = 0; i < terminals.size(); ++i)
+        if (terminals[i].name == n) return int(i);
+    return -1;
+}
+
+int LibEntry::paramIndex(const std::string& n) const
+{
+    const auto it = std::lower_bound(paramNames.begin(), paramNames.end(), n);
+    return it != paramNames.end() && *it == n ? int(it - paramNames.begin()) : -1;
 }
 
 std::string libTypeOfPrefix(const std::string& prefix)
@@ -111,6 +123,10 @@ void ElementLibrary::parse(const std::string& text, const std::string& fileName)
             continue;
         }
         if (t == "end" + cur->type) {
+            for (const auto& [n, k] : cur->paramKind) {
+                cur->paramNames.push_back(n);
+                cur->paramKinds.push_back(k);
+            }
             m_entries[cur->name + "." + cur->type] = *cur;
             cur = nullptr;
             continue;

@@ -19,7 +19,12 @@ struct LibEntry {
     std::map<std::string, std::string> defaults; // parameter -> default text
     std::map<std::string, char> paramKind;       // s start-up, i integer, r real, S text
     std::set<std::string> outvars, outvarsAc;
+    // The parameters in name order, for lookups by position.
+    std::vector<std::string> paramNames;
+    std::vector<char> paramKinds;
     const LibTerminal* terminal(const std::string& n) const;
+    int terminalIndex(const std::string& n) const; // -1 when there is none
+    int paramIndex(const std::string& n) const;    // -1 when there is none
 };
 
 class ElementLibrary {

@@ -21,9 +21,9 @@ std::string trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-std::vector<std::string> splitBlanks(const std::string& s)
+void splitViews(const std::string& s, std::vector<std::string_view>& out)
 {
-    std::vector<std::string> out;
+    out.clear();
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     const size_t n = s.size();
     for (size_t i = 0; i < n;) {
@@ -31,9 +31,15 @@ std::vector<std::string> splitBlanks(const std::string& s)
         if (i == n) break;
         const size_t b = i;
         while (i < n && !blank(s[i])) ++i;
-        out.emplace_back(s, b, i - b);
+        out.emplace_back(s.data() + b, i - b);
     }
-    return out;
+}
+
+std::vector<std::string> splitBlanks(const std::string& s)
+{
+    std::vector<std::string_view> views;
+    splitViews(s, views);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool startsWith(const std::string& s, const std::string& prefix)

@@ -2,6 +2,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trv {
@@ -14,6 +15,8 @@ struct InputError : std::runtime_error {
 
 std::string trim(const std::string& s);
 std::vector<std::string> splitBlanks(const std::string& s);
+// The same words as views into s (which must outlive them), into a reused vector.
+void splitViews(const std::string& s, std::vector<std::string_view>& out);
 bool startsWith(const std::string& s, const std::string& prefix);
 // Splits "key=value" at the first '='; false when there is none.
 bool splitKeyValue(const std::string& token, std::string& key, std::string& value);

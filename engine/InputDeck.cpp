@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace trv {
 
@@ -235,6 +236,38 @@ SolveBlock parseSolve(const std::vector<LogicalLine>& lines, size_t& i)
     throw InputError(sb.line, "the solve block has no \"end_solve\"");
 }
 
+bool startsWithView(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// An element line: "<kind>element type=<t> name=<n>[ model=<m>]( <key>=<value>)*".
+ElementLine elementLine(const std::vector<std::string_view>& tok, int ln)
+{
+    const std::string_view w = tok[0];
+    ElementLine el;
+    el.prefix = std::string(w.substr(0, w.size() - 7));
+    el.line = ln;
+    if (el.prefix != "e" && el.prefix != "d" && el.prefix != "g" && el.prefix != "t" && el.prefix != "x" && el.prefix != "gm")
+        throw InputError(ln, "unknown element kind \"" + std::string(w) + "\"");
+    if (tok.size() < 3 || !startsWithView(tok[1], "type=") || !startsWithView(tok[2], "name="))
+        throw InputError(ln, "an element line reads \"" + std::string(w) + " type=<element> name=<name> ...\"");
+    el.type = std::string(tok[1].substr(5));
+    el.name = std::string(tok[2].substr(5));
+    if (el.type.empty() || el.name.empty()) throw InputError(ln, "the element's type or name is empty");
+    size_t from = 3;
+    if (tok.size() > 3 && startsWithView(tok[3], "model=")) {
+        el.model = std::string(tok[3].substr(6));
+        from = 4;
+    }
+    el.props.reserve(tok.size() - from);
+    for (size_t k = from; k < tok.size(); ++k) {
+        const size_t eq = tok[k].find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            throw InputError(ln, "\"" + std::string(tok[k]) + "\" is not of the form <key>=<value>");
+        if (eq + 1 == tok[k].size()) throw InputError(ln, "the value of " + std::string(tok[k].substr(0, eq)) + " is empty");
+        el.props.emplace_back(std::string(tok[k].substr(0, eq)), std::string(tok[k].substr(eq + 1)));
+    }
+    return el;
+}
+
 std::vector<std::pair<std::string, std::string>> keyValues(const std::vector<std::string>& tok, size_t from, int ln)
 {
     std::vector<std::pair<std::string, std::string>> kv;
@@ -258,11 +291,17 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
         deck.notes.push_back("the realtime flag of the circuit block is not used");
     }
     deck.elements.reserve(lines.size() - i);
+    std::vector<std::string_view> views;
     for (++i; i < lines.size(); ++i) {
         const std::string& t = lines[i].text;
         const int ln = lines[i].line;
-        const auto tok = splitBlanks(t);
         if (t == "end_circuit") return;
+        splitViews(t, views);
+        if (views[0].size() > 7 && views[0].substr(views[0].size() - 7) == "element") {
+            deck.elements.push_back(elementLine(views, ln));
+            continue;
+        }
+        const std::vector<std::string> tok(views.begin(), views.end());
         const std::string& w = tok[0];
         if (w == "emodel" || w == "dmodel" || w == "tmodel" || w == "gmodel" || w == "gmmodel") {
             ModelText m;
@@ -276,25 +315,6 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
             for (const auto& other : deck.models)
                 if (other.name == m.name) throw InputError(ln, "the model " + m.name + " is defined twice");
             deck.models.push_back(std::move(m));
-        } else if (w.size() > 7 && w.compare(w.size() - 7, 7, "element") == 0) {
-            ElementLine el;
-            el.prefix = w.substr(0, w.size() - 7);
-            el.line = ln;
-            if (el.prefix != "e" && el.prefix != "d" && el.prefix != "g" && el.prefix != "t" &&
-                el.prefix != "x" && el.prefix != "gm")
-                throw InputError(ln, "unknown element kind \"" + w + "\"");
-            if (tok.size() < 3 || !startsWith(tok[1], "type=") || !startsWith(tok[2], "name="))
-                throw InputError(ln, "an element line reads \"" + w + " type=<element> name=<name> ...\"");
-            el.type = tok[1].substr(5);
-            el.name = tok[2].substr(5);
-            if (el.type.empty() || el.name.empty()) throw InputError(ln, "the element's type or name is empty");
-            size_t from = 3;
-            if (tok.size() > 3 && startsWith(tok[3], "model=")) {
-                el.model = tok[3].substr(6);
-                from = 4;
-            }
-            el.props = keyValues(tok, from, ln);
-            deck.elements.push_back(std::move(el));
         } else if (startsWith(t, "refnode=")) {
             deck.refNodes.insert(t.substr(8));
         } else if (startsWith(t, "x_refnode=")) {

@@ -3,6 +3,7 @@
 #include <ngspice/sharedspice.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -153,7 +154,11 @@ bool Simulator::evaluate(const std::string& expr, std::vector<std::complex<doubl
 {
     m_errors.clear();
     m_collect = true;
-    command("let trvvalue = " + expr);
+    // ngspice folds names to lower case anyway; given in lower case, its reading of
+    // i(NAME) also frees what it allocates.
+    std::string lowered = expr;
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    command("let trvvalue = " + lowered);
     m_collect = false;
     char name[] = "trvvalue";
     vector_info* v = ngGet_Vec_Info(name);

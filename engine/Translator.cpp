@@ -1,6 +1,7 @@
 #include "Translator.h"
 #include "EngineText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -69,6 +70,19 @@ const std::set<std::string> kFunctions = {"sin", "cos", "tan", "exp", "ln", "log
                                           "min", "max", "tanh", "atan", "asin", "acos", "sinh", "cosh",
                                           "floor", "ceil", "u", "sgn", "pwr"};
 
+// n of a generated name "<letter><n>" (decimal, no leading zero) with 1 <= n <= count;
+// 0 for any other text.
+size_t generatedNumber(const std::string& s, char letter, size_t count)
+{
+    if (s.size() < 2 || s.size() > 19 || s[0] != letter || s[1] == '0') return 0;
+    size_t n = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return 0;
+        n = n * 10 + size_t(s[i] - '0');
+    }
+    return n <= count ? n : 0;
+}
+
 std::string lower(std::string s)
 {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -84,32 +98,49 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
     int nodeCount = 0, digitalCount = 0;
     m_elements.reserve(deck.elements.size());
     m_byName.reserve(deck.elements.size());
-    m_byId.reserve(deck.elements.size());
+    m_nodeStore.reserve(deck.elements.size() * 3);
+    m_paramStore.reserve(deck.elements.size() * 3);
     m_nodes.reserve(deck.elements.size());
+    // Library and table entries by element kind and type, looked up once each.
+    std::unordered_map<std::string, std::pair<const LibEntry*, const TableEntry*>> kinds;
+    std::string kindKey;
     for (const auto& el : deck.elements) {
-        const std::string libType = libTypeOfPrefix(el.prefix);
-        Element e{&el, lib.find(libType, el.type), nullptr, nullptr, "e" + std::to_string(m_elements.size() + 1), {}, {}};
-        if (!e.lib) throw InputError(el.line, "unknown element type " + el.type + " (" + el.prefix + "element)");
-        e.table = table.find(el.type + "." + libType);
-        if (!e.table) throw InputError(el.line, "the element type " + el.type + " has no translation");
+        kindKey.assign(el.prefix).append(1, ' ').append(el.type);
+        auto known = kinds.find(kindKey);
+        if (known == kinds.end()) {
+            const std::string libType = libTypeOfPrefix(el.prefix);
+            const LibEntry* entry = lib.find(libType, el.type);
+            if (!entry) throw InputError(el.line, "unknown element type " + el.type + " (" + el.prefix + "element)");
+            const TableEntry* tr = table.find(el.type + "." + libType);
+            if (!tr) throw InputError(el.line, "the element type " + el.type + " has no translation");
+            known = kinds.emplace(kindKey, std::make_pair(entry, tr)).first;
+        }
+        Element e{&el, known->second.first, known->second.second, nullptr, "e" + std::to_string(m_elements.size() + 1),
+                  m_nodeStore.size(), m_paramStore.size()};
         if (!el.model.empty()) {
+            const std::string libType = libTypeOfPrefix(el.prefix);
             for (const auto& m : deck.models)
                 if (m.name == el.model) e.model = &m;
             if (!e.model) throw InputError(el.line, "the model " + el.model + " of " + el.name + " is not defined");
-            if (m_byName.empty() && false) {}
             if (e.model->type != el.type || libTypeOfPrefix(e.model->keyword.substr(0, e.model->keyword.size() - 5)) != libType)
                 throw InputError(el.line, "the model " + el.model + " is for " + e.model->type + ", not " + el.type);
         }
-        e.params = e.lib->defaults;
+        for (const auto& p : e.lib->paramNames) m_paramStore.push_back(&e.lib->defaults.at(p));
+        const std::string** params = m_paramStore.data() + e.paramsAt;
         if (e.model)
             for (const auto& [k, v] : e.model->params) {
-                if (!e.lib->paramKind.count(k))
+                const int pi = e.lib->paramIndex(k);
+                if (pi < 0)
                     throw InputError(e.model->line, "the model " + e.model->name + " sets " + k + ", which " + el.type + " does not have");
-                e.params[k] = v;
+                params[pi] = &v;
             }
+        m_nodeStore.resize(m_nodeStore.size() + e.lib->terminals.size());
+        std::string* nodes = m_nodeStore.data() + e.nodesAt;
         for (const auto& [k, v] : el.props) {
-            if (const LibTerminal* t = e.lib->terminal(k)) {
-                if (t->kind == 'b') { e.nodes[k] = v; continue; }
+            const int ti = e.lib->terminalIndex(k);
+            if (ti >= 0) {
+                const LibTerminal* t = &e.lib->terminals[size_t(ti)];
+                if (t->kind == 'b') { nodes[ti] = v; continue; }
                 const char kind = (t->kind == 't' || t->kind == 'p') ? t->kind : t->kind;
                 auto it = m_nodes.find(v);
                 if (it == m_nodes.end()) {
@@ -121,33 +152,41 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
                     if (kind == 'd' && n.ng == "0")
                         throw InputError(el.line, "the reference node " + v + " cannot be a digital node");
                     it = m_nodes.emplace(v, n).first;
-                    if (n.ng != "0") m_back[n.ng] = v;
+                    if (n.ng != "0") (kind == 'd' ? m_digitalUsers : m_analogUsers).push_back(v);
                 } else if ((it->second.kind == 'd') != (kind == 'd')) {
                     throw InputError(el.line, "the node " + v + " joins digital and analog terminals");
                 }
-                e.nodes[k] = it->second.ng;
-            } else if (e.lib->paramKind.count(k)) {
-                e.params[k] = v;
+                nodes[ti] = it->second.ng;
+            } else if (const int pi = e.lib->paramIndex(k); pi >= 0) {
+                params[pi] = &v;
             } else {
                 throw InputError(el.line, "the element " + el.name + " (" + el.type + ") has no property " + k);
             }
         }
-        for (const auto& t : e.lib->terminals)
-            if (!e.nodes.count(t.name)) {
+        for (const auto& t : e.lib->terminals) {
+            std::string& n = nodes[e.lib->terminalIndex(t.name)];
+            if (n.empty()) {
                 if (!t.aux) throw InputError(el.line, "the terminal " + t.name + " of " + el.name + " is not connected");
-                e.nodes[t.name] = "null";
+                n = "null";
             }
+        }
         if (!m_byName.emplace(el.name, m_elements.size()).second)
             throw InputError(el.line, "the element name " + el.name + " is used twice");
-        m_byId[e.id] = m_elements.size();
         m_elements.push_back(std::move(e));
     }
     // Parameter values must be numbers or globals; supported values only.
+    m_numberStore.resize(m_paramStore.size());
     for (const auto& e : m_elements) {
-        for (const auto& [p, kind] : e.lib->paramKind)
-            if (kind != 'S') numberOf(e.params.at(p), nullptr, p + " of " + e.line->name, e.line->line);
+        for (size_t i = 0; i < e.lib->paramNames.size(); ++i) {
+            if (e.lib->paramKinds[i] == 'S') continue;
+            double v;
+            if (parseNumber(param(e, i), v)) m_numberStore[e.paramsAt + i] = formatNumber(v);
+            else numberOf(param(e, i), nullptr, e.lib->paramNames[i] + " of " + e.line->name, e.line->line);
+        }
         for (const auto& [p, v] : e.table->only) {
-            double have = numberOf(e.params.at(p), nullptr, p, e.line->line), want = 0;
+            const int pi = e.lib->paramIndex(p);
+            if (pi < 0) throw InputError(e.table->line, "translation table: unknown name " + p + " for " + e.table->key);
+            double have = numberOf(param(e, size_t(pi)), nullptr, p, e.line->line), want = 0;
             parseNumber(v, want);
             if (have != want)
                 throw InputError(e.line->line, "the engine supports " + e.line->type + " only with " + p + "=" + v);
@@ -199,7 +238,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
     RunSettings probe;
     for (const auto& e : m_elements)
         for (const auto& l : e.table->net)
-            if (l.find("<branch:") != std::string::npos) render(l, e, &probe, true, std::string());
+            if (l.find("<branch:") != std::string::npos) render(l, e, &probe, true);
 }
 
 const Translator::Element* Translator::element(const std::string& name) const
@@ -231,15 +270,47 @@ double Translator::numberOf(const std::string& text, const RunSettings* run, con
 
 std::string Translator::paramValue(const Element& e, const std::string& p, const RunSettings* run) const
 {
-    const std::string* text = &e.params.at(p);
+    const int i = e.lib->paramIndex(p);
+    if (i < 0) throw InputError(e.table->line, "translation table: unknown name " + p + " for " + e.table->key);
+    return paramValue(e, i, run);
+}
+
+std::string Translator::paramValue(const Element& e, int index, const RunSettings* run) const
+{
+    const size_t i = size_t(index);
+    const std::string& p = e.lib->paramNames[i];
+    const std::string* text = &param(e, i);
+    bool overridden = false;
     if (run && !run->params.empty()) {
         auto o = run->params.find({e.line->name, p});
-        if (o != run->params.end()) text = &o->second;
+        if (o != run->params.end()) { text = &o->second; overridden = true; }
     }
-    if (e.lib->paramKind.at(p) == 'S') return *text;
+    if (e.lib->paramKinds[i] == 'S') return *text;
+    const std::string& number = m_numberStore[e.paramsAt + i];
+    if (!overridden && !number.empty()) return number;
     double v;
     if (parseNumber(*text, v)) return formatNumber(v);
     return formatNumber(numberOf(*text, run, p + " of " + e.line->name, e.line->line));
+}
+
+const std::string& Translator::node(const Element& e, const std::string& terminal) const
+{
+    const int i = e.lib->terminalIndex(terminal);
+    if (i < 0) throw InputError(e.table->line, "translation table: unknown terminal " + terminal + " for " + e.table->key);
+    return node(e, size_t(i));
+}
+
+size_t Translator::elementOfId(const std::string& id) const
+{
+    const size_t k = generatedNumber(id, 'e', m_elements.size());
+    return k ? k - 1 : std::string::npos;
+}
+
+const std::string* Translator::userOfNode(const std::string& ng) const
+{
+    if (size_t k = generatedNumber(ng, 'n', m_analogUsers.size())) return &m_analogUsers[k - 1];
+    if (size_t k = generatedNumber(ng, 'd', m_digitalUsers.size())) return &m_digitalUsers[k - 1];
+    return nullptr;
 }
 
 void Translator::checkParameter(const std::string& element, const std::string& param, bool startup, int line) const
@@ -254,7 +325,7 @@ void Translator::checkParameter(const std::string& element, const std::string& p
 
 std::string Translator::senseName(const Element& e, const std::string& term) const
 {
-    m_senses.insert({m_byId.at(e.id), term});
+    m_senses.insert({size_t(&e - m_elements.data()), term});
     return "vs" + e.id + "_" + term;
 }
 
@@ -264,7 +335,7 @@ std::string Translator::elementOutput(const Element& e, const std::string& key, 
     auto it = e.table->out.find(key);
     if (!known || it == e.table->out.end())
         throw InputError(line, "the element " + e.line->name + " (" + e.line->type + ") has no output variable " + key);
-    return finishExpression(render(it->second, e, nullptr, false, std::string()));
+    return finishExpression(render(it->second, e, nullptr, false));
 }
 
 std::string Translator::formula(const Element& e, const std::string& expr) const
@@ -283,8 +354,8 @@ std::string Translator::formula(const Element& e, const std::string& expr) const
             size_t k = j;
             while (k < expr.size() && expr[k] == ' ') ++k;
             if (k < expr.size() && expr[k] == '(' && kFunctions.count(lower(id))) out += id;
-            else if (const LibTerminal* t = e.lib->terminal(id); t && t->kind != 'b' && e.nodes.at(id) != "null")
-                out += "v(" + e.nodes.at(id) + ")";
+            else if (const LibTerminal* t = e.lib->terminal(id); t && t->kind != 'b' && node(e, id) != "null")
+                out += "v(" + node(e, id) + ")";
             else if (m_deck.globals.count(id)) out += formatNumber(numberOf(id, nullptr, "formula", e.line->line));
             else throw InputError(e.line->line, "the formula of " + e.line->name + " uses the unknown name " + id);
             i = j;
@@ -305,95 +376,117 @@ std::string Translator::formula(const Element& e, const std::string& expr) const
     return "(" + out + ")";
 }
 
-std::string Translator::render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet,
-                               const std::string& device) const
+const std::vector<Translator::Piece>& Translator::pieces(const std::string& tmpl, const Element& e) const
 {
-    std::string out;
-    const size_t idx = m_byId.at(e.id);
+    auto it = m_pieces.find(&tmpl);
+    if (it != m_pieces.end()) return it->second;
+    std::vector<Piece> out;
     for (size_t i = 0; i < tmpl.size();) {
-        if (tmpl[i] != '<') { out += tmpl[i++]; continue; }
+        if (tmpl[i] != '<') {
+            const size_t next = std::min(tmpl.find('<', i), tmpl.size());
+            out.push_back({Piece::Text, tmpl.substr(i, next - i)});
+            i = next;
+            continue;
+        }
         const size_t close = tmpl.find('>', i);
         if (close == std::string::npos) throw InputError(e.table->line, "translation table: unclosed <");
-        const std::string ph = tmpl.substr(i + 1, close - i - 1);
+        std::string ph = tmpl.substr(i + 1, close - i - 1);
         i = close + 1;
-        const size_t colon = ph.find(':');
-        const std::string head = ph.substr(0, colon);
-        const std::string arg = colon == std::string::npos ? std::string() : ph.substr(colon + 1);
-        if (ph == "id") { out += e.id; continue; }
-        if (ph[0] == '#') { out += e.id + "_" + ph.substr(1); continue; }
-        if (colon == std::string::npos) {
-            if (e.lib->terminal(ph)) {
-                const std::string& n = e.nodes.at(ph);
-                if (inNet && m_senses.count({idx, ph})) out += e.id + "_s" + ph;
-                else out += n;
-            } else if (e.lib->paramKind.count(ph)) {
-                out += paramValue(e, ph, run);
-            } else {
-                throw InputError(e.table->line, "translation table: unknown name <" + ph + "> for " + e.table->key);
-            }
-            continue;
-        }
-        if (head == "I") { out += "i(" + senseName(e, arg) + ")"; continue; }
-        if (head == "ic" || head == "icb") {
-            const bool init = !run || run->init == "initialize";
-            if (init && run && run->analysis != "startup") out += "ic=" + paramValue(e, arg, run);
-            else if (head == "icb" && run && !init) {
-                std::string dev = lower(out.substr(0, out.find(' ')));
-                auto s = run->solution.find(dev + "#branch");
-                if (s != run->solution.end()) out += "ic=" + formatNumber(s->second);
-            }
-            continue;
-        }
-        if (head == "branch") {
-            const Element* target = element(e.nodes.at(arg));
-            if (!target) throw InputError(e.line->line, "the control branch " + e.nodes.at(arg) + " of " + e.line->name + " is not an element");
-            if (target->table->sense.empty())
-                throw InputError(e.line->line, "the current of " + target->line->name + " cannot control " + e.line->name);
-            out += senseName(*target, target->table->sense.front());
-            continue;
-        }
-        const size_t c2 = arg.find(':');
-        const std::string a1 = arg.substr(0, c2);
-        const std::string a2 = c2 == std::string::npos ? std::string() : arg.substr(c2 + 1);
-        if (head == "bit") {
-            const long v = std::lround(numberOf(paramValue(e, a1, run), run, a1, e.line->line));
-            out += ((v >> std::stoi(a2)) & 1) ? "1" : "0";
-        } else if (head == "sel" || head == "if") {
-            const double v = numberOf(paramValue(e, a1, run), run, a1, e.line->line);
-            const size_t c3 = a2.find(':');
-            if (head == "if") { if (v != 0) out += a2; }
-            else out += v == 0 ? a2.substr(0, c3) : a2.substr(c3 + 1);
-        } else if (head == "expr") {
-            out += formula(e, paramValue(e, arg, run));
-        } else if (head == "pwl") {
-            const std::string file = paramValue(e, arg, run);
-            if (!isPlainFileName(file))
-                throw InputError(e.line->line, "the file " + file + " of " + e.line->name + " must be a plain file name");
-            bool ok;
-            const std::string text = readFile(file, ok);
-            if (!ok && run) throw InputError(e.line->line, "the file " + file + " of " + e.line->name + " cannot be read");
-            std::vector<std::string> nums;
-            for (const auto& tok : splitBlanks(text + " ")) {
-                for (const auto& t : splitBlanks(tok)) {
-                    std::string piece = t;
-                    for (auto& c : piece) if (c == '\n' || c == ',') c = ' ';
-                    for (const auto& p : splitBlanks(piece)) {
-                        double d;
-                        if (!parseNumber(p, d)) throw InputError(e.line->line, "the file " + file + " holds \"" + p + "\", not a number");
-                        nums.push_back(formatNumber(d));
-                    }
-                }
-            }
-            if (run && (nums.size() < 2 || nums.size() % 2))
-                throw InputError(e.line->line, "the file " + file + " must hold pairs of time and value");
-            if (nums.empty()) nums = {"0", "0"};
-            for (size_t k = 0; k < nums.size(); ++k) out += (k ? " " : "") + nums[k];
-        } else {
-            throw InputError(e.table->line, "translation table: unknown placeholder <" + ph + ">");
+        if (ph == "id") out.push_back({Piece::Id, std::string()});
+        else if (!ph.empty() && ph[0] == '#') out.push_back({Piece::IdSuffix, "_" + ph.substr(1)});
+        else if (ph.find(':') != std::string::npos) out.push_back({Piece::Other, std::move(ph)});
+        else if (const int t = e.lib->terminalIndex(ph); t >= 0) out.push_back({Piece::Terminal, std::move(ph), t});
+        else if (const int p = e.lib->paramIndex(ph); p >= 0) out.push_back({Piece::Param, std::move(ph), p});
+        else throw InputError(e.table->line, "translation table: unknown name <" + ph + "> for " + e.table->key);
+    }
+    return m_pieces.emplace(&tmpl, std::move(out)).first->second;
+}
+
+std::string Translator::render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet) const
+{
+    std::string out;
+    out.reserve(tmpl.size() + 16);
+    const size_t idx = size_t(&e - m_elements.data());
+    for (const Piece& piece : pieces(tmpl, e)) {
+        switch (piece.kind) {
+        case Piece::Text: out += piece.text; break;
+        case Piece::Id: out += e.id; break;
+        case Piece::IdSuffix: out += e.id; out += piece.text; break;
+        case Piece::Terminal:
+            if (inNet && !m_senses.empty() && m_senses.count({idx, piece.text})) out += e.id + "_s" + piece.text;
+            else out += node(e, size_t(piece.index));
+            break;
+        case Piece::Param: out += paramValue(e, piece.index, run); break;
+        case Piece::Other: renderOther(out, piece.text, e, run); break;
         }
     }
-    (void)device;
     return out;
+}
+
+// Placeholders of the form <head:argument>.
+void Translator::renderOther(std::string& out, const std::string& ph, const Element& e, const RunSettings* run) const
+{
+    const size_t colon = ph.find(':');
+    const std::string head = ph.substr(0, colon);
+    const std::string arg = ph.substr(colon + 1);
+    if (head == "I") { out += "i(" + senseName(e, arg) + ")"; return; }
+    if (head == "ic" || head == "icb") {
+        const bool init = !run || run->init == "initialize";
+        if (init && run && run->analysis != "startup") out += "ic=" + paramValue(e, arg, run);
+        else if (head == "icb" && run && !init) {
+            std::string dev = lower(out.substr(0, out.find(' ')));
+            auto s = run->solution.find(dev + "#branch");
+            if (s != run->solution.end()) out += "ic=" + formatNumber(s->second);
+        }
+        return;
+    }
+    if (head == "branch") {
+        const Element* target = element(node(e, arg));
+        if (!target) throw InputError(e.line->line, "the control branch " + node(e, arg) + " of " + e.line->name + " is not an element");
+        if (target->table->sense.empty())
+            throw InputError(e.line->line, "the current of " + target->line->name + " cannot control " + e.line->name);
+        out += senseName(*target, target->table->sense.front());
+        return;
+    }
+    const size_t c2 = arg.find(':');
+    const std::string a1 = arg.substr(0, c2);
+    const std::string a2 = c2 == std::string::npos ? std::string() : arg.substr(c2 + 1);
+    if (head == "bit") {
+        const long v = std::lround(numberOf(paramValue(e, a1, run), run, a1, e.line->line));
+        out += ((v >> std::stoi(a2)) & 1) ? "1" : "0";
+    } else if (head == "sel" || head == "if") {
+        const double v = numberOf(paramValue(e, a1, run), run, a1, e.line->line);
+        const size_t c3 = a2.find(':');
+        if (head == "if") { if (v != 0) out += a2; }
+        else out += v == 0 ? a2.substr(0, c3) : a2.substr(c3 + 1);
+    } else if (head == "expr") {
+        out += formula(e, paramValue(e, arg, run));
+    } else if (head == "pwl") {
+        const std::string file = paramValue(e, arg, run);
+        if (!isPlainFileName(file))
+            throw InputError(e.line->line, "the file " + file + " of " + e.line->name + " must be a plain file name");
+        bool ok;
+        const std::string text = readFile(file, ok);
+        if (!ok && run) throw InputError(e.line->line, "the file " + file + " of " + e.line->name + " cannot be read");
+        std::vector<std::string> nums;
+        for (const auto& tok : splitBlanks(text + " ")) {
+            for (const auto& t : splitBlanks(tok)) {
+                std::string piece = t;
+                for (auto& c : piece) if (c == '\n' || c == ',') c = ' ';
+                for (const auto& p : splitBlanks(piece)) {
+                    double d;
+                    if (!parseNumber(p, d)) throw InputError(e.line->line, "the file " + file + " holds \"" + p + "\", not a number");
+                    nums.push_back(formatNumber(d));
+                }
+            }
+        }
+        if (run && (nums.size() < 2 || nums.size() % 2))
+            throw InputError(e.line->line, "the file " + file + " must hold pairs of time and value");
+        if (nums.empty()) nums = {"0", "0"};
+        for (size_t k = 0; k < nums.size(); ++k) out += (k ? " " : "") + nums[k];
+    } else {
+        throw InputError(e.table->line, "translation table: unknown placeholder <" + ph + ">");
+    }
 }
 
 std::string Translator::finishExpression(std::string expr) const
@@ -434,11 +527,12 @@ std::vector<std::string> Translator::netlist(const RunSettings& run) const
     lines.push_back("* tarvel circuit");
     for (const auto& e : m_elements) {
         const auto& tmpl = (run.analysis == "startup" && !e.table->startup.empty()) ? e.table->startup : e.table->net;
-        for (const auto& l : tmpl) lines.push_back(render(l, e, &run, true, std::string()));
-        const size_t idx = m_byId.at(e.id);
+        for (const auto& l : tmpl) lines.push_back(render(l, e, &run, true));
+        if (m_senses.empty()) continue;
+        const size_t idx = size_t(&e - m_elements.data());
         for (const auto& t : e.table->sense)
             if (m_senses.count({idx, t}))
-                lines.push_back("vs" + e.id + "_" + t + " " + e.nodes.at(t) + " " + e.id + "_s" + t + " 0");
+                lines.push_back("vs" + e.id + "_" + t + " " + node(e, t) + " " + e.id + "_s" + t + " 0");
     }
     for (const auto& l : m_powerLines) lines.push_back(l);
     if (!m_digitalProbes.empty()) {
@@ -449,9 +543,9 @@ std::vector<std::string> Translator::netlist(const RunSettings& run) const
         const bool ic = run.analysis == "trns" || run.analysis == "ssw";
         for (const auto& [name, value] : run.solution) {
             if (name.find('#') != std::string::npos || name == "time" || name == "frequency") continue;
-            const bool user = m_back.count(name) > 0;
+            const bool user = userOfNode(name) != nullptr;
             const size_t us = name.find('_');
-            const bool internal = us != std::string::npos && m_byId.count(name.substr(0, us));
+            const bool internal = us != std::string::npos && elementOfId(name.substr(0, us)) != std::string::npos;
             if (!user && !internal) continue;
             lines.push_back(std::string(ic ? ".ic" : ".nodeset") + " v(" + name + ")=" + formatNumber(value));
         }
@@ -472,12 +566,11 @@ std::string Translator::outvarExpression(const std::string& name, int line) cons
 
 std::string Translator::userNode(const std::string& ngNode) const
 {
-    auto it = m_back.find(lower(ngNode));
-    if (it != m_back.end()) return it->second;
+    if (const std::string* user = userOfNode(lower(ngNode))) return *user;
     const size_t us = ngNode.find('_');
     if (us != std::string::npos) {
-        auto e = m_byId.find(lower(ngNode.substr(0, us)));
-        if (e != m_byId.end()) return "an inner node of " + m_elements[e->second].line->name;
+        const size_t e = elementOfId(lower(ngNode.substr(0, us)));
+        if (e != std::string::npos) return "an inner node of " + m_elements[e].line->name;
     }
     return ngNode;
 }
@@ -493,16 +586,15 @@ std::string Translator::solutionName(const std::string& vector) const
         while (p < dev.size() && !(dev[p] == 'e' && p + 1 < dev.size() && std::isdigit(static_cast<unsigned char>(dev[p + 1])))) ++p;
         size_t q = p + 1;
         while (q < dev.size() && std::isdigit(static_cast<unsigned char>(dev[q]))) ++q;
-        auto e = m_byId.find(dev.substr(p, q - p));
-        if (p >= dev.size() || e == m_byId.end()) return std::string();
-        return "i " + m_elements[e->second].line->name + ":" + dev.substr(0, p) + "@" + dev.substr(q);
+        const size_t e = elementOfId(dev.substr(p, q - p));
+        if (p >= dev.size() || e == std::string::npos) return std::string();
+        return "i " + m_elements[e].line->name + ":" + dev.substr(0, p) + "@" + dev.substr(q);
     }
-    auto it = m_back.find(v);
-    if (it != m_back.end()) return "v " + it->second;
+    if (const std::string* user = userOfNode(v)) return "v " + *user;
     const size_t us = v.find('_');
     if (us != std::string::npos) {
-        auto e = m_byId.find(v.substr(0, us));
-        if (e != m_byId.end()) return "v " + m_elements[e->second].line->name + ":" + v.substr(us + 1);
+        const size_t e = elementOfId(v.substr(0, us));
+        if (e != std::string::npos) return "v " + m_elements[e].line->name + ":" + v.substr(us + 1);
     }
     return std::string();
 }

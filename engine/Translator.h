@@ -69,14 +69,29 @@ private:
         const TableEntry* table;
         const ModelText* model;
         std::string id;
-        std::map<std::string, std::string> nodes;  // terminal -> ngspice node ("null" when open)
-        std::map<std::string, std::string> params; // merged parameter texts
+        // Where the element's nodes and parameters begin in the stores below.
+        size_t nodesAt, paramsAt;
     };
     struct Node { std::string ng; char kind; };
+    // A template line cut into its pieces once.
+    struct Piece {
+        enum Kind { Text, Id, IdSuffix, Terminal, Param, Other } kind;
+        std::string text; // literal, suffix, terminal/parameter name or the whole placeholder
+        int index = -1;   // terminal or parameter position
+    };
 
-    std::string render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet,
-                       const std::string& device) const;
+    const std::vector<Piece>& pieces(const std::string& tmpl, const Element& e) const;
+    std::string render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet) const;
+    void renderOther(std::string& out, const std::string& ph, const Element& e, const RunSettings* run) const;
+    const std::string& node(const Element& e, const std::string& terminal) const;
+    const std::string& node(const Element& e, size_t index) const { return m_nodeStore[e.nodesAt + index]; }
+    const std::string& param(const Element& e, size_t index) const { return *m_paramStore[e.paramsAt + index]; }
+    // The element of a generated id ("e<n>"), or npos.
+    size_t elementOfId(const std::string& id) const;
+    // The user's name of a generated ngspice node ("n<k>", "d<k>"), or null.
+    const std::string* userOfNode(const std::string& ng) const;
     std::string paramValue(const Element& e, const std::string& p, const RunSettings* run) const;
+    std::string paramValue(const Element& e, int index, const RunSettings* run) const;
     std::string elementOutput(const Element& e, const std::string& key, int line) const;
     std::string formula(const Element& e, const std::string& expr) const;
     std::string finishExpression(std::string expr) const;
@@ -87,10 +102,16 @@ private:
     std::vector<Element> m_elements;
     std::unordered_map<std::string, size_t> m_byName;
     std::unordered_map<std::string, Node> m_nodes;       // user node -> ngspice
-    std::unordered_map<std::string, std::string> m_back; // ngspice node -> user node
-    std::unordered_map<std::string, size_t> m_byId;
+    std::vector<std::string> m_analogUsers, m_digitalUsers; // user node of n<k>, d<k> at k-1
+    // Every element's nodes by terminal position (the ngspice node, "null" when open, or
+    // the element a branch terminal names); its parameter texts by parameter position,
+    // and their netlist forms when they are numbers of their own (else empty).
+    std::vector<std::string> m_nodeStore;
+    std::vector<const std::string*> m_paramStore;
+    std::vector<std::string> m_numberStore;
     mutable std::set<std::pair<size_t, std::string>> m_senses;
     mutable std::set<std::string> m_digitalProbes;
+    mutable std::unordered_map<const std::string*, std::vector<Piece>> m_pieces;
     std::map<std::string, std::string> m_outvars; // name -> expression
     std::vector<std::string> m_powerLines;
     std::vector<std::string> m_notes;

@@ -76,24 +76,30 @@ QString CCircuitFile::circuitFileContents()
     d->errors.clear();
     if (!d->circuit)
         return QString();
-    QString raw;
-    {
+    // Each part is laid out on its own, so a block a model text leaves open cannot
+    // shift the parts after it.
+    QString laidOut;
+    // a copy: a writer may add or remove writers while it writes
+    const QList<ICircuitFilePartWriter*> writers = d->writers;
+    for (ICircuitFilePartWriter* writer : writers) {
+        QString raw;
         QTextStream out(&raw, QIODevice::WriteOnly);
-        // a copy: a writer may add or remove writers while it writes
-        const QList<ICircuitFilePartWriter*> writers = d->writers;
-        for (ICircuitFilePartWriter* writer : writers) {
-            writer->setCircuitFile(this);
-            out << "# " << writer->partName() << '\n';
-            writer->writePart(out);
-            out << '\n';
-            writer->setCircuitFile(nullptr);
-        }
-        out << "end_cf\n\n";
+        writer->setCircuitFile(this);
+        out << "# " << writer->partName() << '\n';
+        writer->writePart(out);
+        out << '\n';
+        writer->setCircuitFile(nullptr);
         out.flush();
+        QString part = CircuitFileText::layOut(raw);
+        // the empty remainder after the part's last line break carries no indentation
+        while (part.endsWith(QLatin1Char(' ')))
+            part.chop(1);
+        laidOut += part;
     }
+    laidOut += QLatin1String("end_cf\n\n");
     if (!d->errors.isEmpty())
         return QString();
-    return CircuitFileText::layOut(raw);
+    return laidOut;
 }
 
 bool CCircuitFile::write(const QString& fileName, bool emptyOnError)

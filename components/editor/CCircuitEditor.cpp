@@ -4,8 +4,10 @@
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorInteraction.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
+#include "CanvasRelay.h"
 #include "DummyCircuitSolver.h"
 
 #include <CUndoRedoStack.h>
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QMap>
@@ -77,6 +80,12 @@ public:
     QSet<CCircuitEditorNodeItem*> pendingNodes;
     bool ownsScene = false;
     bool modifiedPending = false;
+    // The relay of each element and node object shown (CanvasRelay.h).
+    QHash<QObject*, QPointer<CanvasRelay>> relays;
+    void unwatch(QObject* o) { delete relays.take(o).data(); }
+    void elementChanged(ICircuitElement* element);
+    void nodeChanged(ICircuitNode* node);
+    CCircuitEditorInteraction* interaction = nullptr;
 
     int gridCoordinate(double value) const
     {
@@ -140,6 +149,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
     d->scene = new CCircuitEditorScene(parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(this));
     d->ownsScene = !parent;
     d->selection = new CCircuitEditorSelection(this);
+    d->interaction = new CCircuitEditorInteraction(this);
     d->scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
@@ -165,12 +175,17 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
 CCircuitEditor::~CCircuitEditor()
 {
     destroyBoxes();
+    for (const QPointer<CanvasRelay>& relay : qAsConst(d->relays))
+        delete relay.data(); // the objects they watch may outlive the canvas
+    d->relays.clear();
     if (d->circuitSolver && d->circuitSolver->circuit())
         disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
     // The items go before the scene may outlive the canvas (it belongs to the parent);
     // the stack goes while its signals still reach a whole canvas.
     delete d->undoStack;
     d->undoStack = nullptr;
+    delete d->interaction;
+    d->interaction = nullptr;
     deleteManualConnectorLine();
     deleteSelectionRectangle();
     const auto nodes = d->nodeItems.values();
@@ -222,7 +237,9 @@ void CCircuitEditor::setClipboardWidget(IClipboardWidget* widget)
     if (d->clipboardWidget)
         disconnect(d->clipboardWidget->containerObject(), nullptr, this, nullptr);
     d->clipboardWidget = widget;
-    // The paste entry it feeds comes with the canvas clipboard.
+    if (widget)
+        connect(widget->containerObject(), SIGNAL(dataClicked(QString, ClipboardData, int)), this,
+                SLOT(on_clipboardWidgetDataClicked(QString, ClipboardData, int)));
 }
 
 void CCircuitEditor::setPropertyEditor(IPropertyEditor* editor)
@@ -320,7 +337,10 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
     if (!element || d->elementItems.contains(element) || !d->circuit || element->parentCircuit() != d->circuit)
         return;
     d->makeElementItem(element);
-    connect(element->containerObject(), SIGNAL(elementChanged()), this, SLOT(on_elementChanged()));
+    QObject* o = element->containerObject();
+    auto* relay = new CanvasRelay(d, element);
+    d->relays.insert(o, relay);
+    connect(o, SIGNAL(elementChanged()), relay, SLOT(elementChanged()));
 }
 
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
@@ -334,6 +354,7 @@ void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
     if (d->shows(o))
         d->propertyEditor->setObject(nullptr, false);
     disconnect(o, nullptr, this, nullptr);
+    d->unwatch(o);
 }
 
 void CCircuitEditorData::makeNodeItem(ICircuitNode* node)
@@ -351,11 +372,11 @@ void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
         return;
     d->makeNodeItem(node);
     QObject* o = node->containerObject();
-    connect(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), this,
-            SLOT(on_circuitElementNodeAdded(ICircuitElementNode*)));
-    connect(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), this,
-            SLOT(on_circuitElementNodeRemoved(ICircuitElementNode*)));
-    connect(o, SIGNAL(nodeChanged()), this, SLOT(on_circuitNodeChanged()));
+    auto* relay = new CanvasRelay(d, node);
+    d->relays.insert(o, relay);
+    connect(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), relay, SLOT(elementNodeAdded(ICircuitElementNode*)));
+    connect(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), relay, SLOT(elementNodeRemoved(ICircuitElementNode*)));
+    connect(o, SIGNAL(nodeChanged()), relay, SLOT(nodeChanged()));
 }
 
 void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
@@ -368,6 +389,7 @@ void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
     if (d->shows(o))
         d->propertyEditor->setObject(nullptr, false);
     disconnect(o, nullptr, this, nullptr);
+    d->unwatch(o);
 }
 
 void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined)
@@ -378,9 +400,13 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         return;
     CCircuitEditorNodeItem* item = nodeItems.value(node);
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
+        // An element with another terminal still on the node keeps its wire.
+        bool stillJoined = false;
+        for (int i = 0; !joined && i < node->elementNodeCount(); ++i)
+            stillJoined = stillJoined || node->elementNode(i)->parentElement() == terminal->parentElement();
         if (joined)
             e->addCircuitNodeItem(item);
-        else
+        else if (!stillJoined)
             e->removeCircuitNodeItem(item);
     }
     if (item)
@@ -399,20 +425,49 @@ void CCircuitEditor::on_circuitElementNodeRemoved(ICircuitElementNode* terminal)
 
 void CCircuitEditor::on_circuitNodeChanged()
 {
-    ICircuitNode* node = qobject_cast<ICircuitNode*>(sender());
-    if (CCircuitEditorNodeItem* item = d->nodeItems.value(node)) {
+    d->nodeChanged(qobject_cast<ICircuitNode*>(sender()));
+}
+
+void CCircuitEditorData::nodeChanged(ICircuitNode* node)
+{
+    if (CCircuitEditorNodeItem* item = nodeItems.value(node)) {
         item->updateNode();
         item->updateToolTip();
     }
+}
+
+void CCircuitEditorData::elementChanged(ICircuitElement* element)
+{
+    if (CCircuitEditorElementItem* item = elementItems.value(element))
+        item->reloadElement();
+}
+
+CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitElement* element)
+    : QObject(element->containerObject()), m_data(data), m_element(element)
+{
+}
+
+CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitNode* node)
+    : QObject(node->containerObject()), m_data(data), m_node(node)
+{
+}
+
+void CanvasRelay::elementChanged() { m_data->elementChanged(m_element); }
+void CanvasRelay::nodeChanged() { m_data->nodeChanged(m_node); }
+void CanvasRelay::elementNodeAdded(ICircuitElementNode* terminal)
+{
+    m_data->terminalJoinedOrLeft(m_node->containerObject(), terminal, true);
+}
+void CanvasRelay::elementNodeRemoved(ICircuitElementNode* terminal)
+{
+    m_data->terminalJoinedOrLeft(m_node->containerObject(), terminal, false);
 }
 
 void CCircuitEditor::on_circuitElementChanged() {}
 
 void CCircuitEditor::on_elementChanged()
 {
-    ICircuitElement* element = qobject_cast<ICircuitElement*>(sender());
-    if (CCircuitEditorElementItem* item = d->elementItems.value(element))
-        item->reloadElement();
+    d->elementChanged(qobject_cast<ICircuitElement*>(sender()));
 }
 
 void CCircuitEditor::on_propertyValueChanged(QObject* object, QString name, QVariant oldValue, QVariant newValue)
@@ -534,9 +589,14 @@ QGraphicsItem* CCircuitEditor::itemAtViewPoint(const QPoint& viewPos)
 {
     const QPointF scenePos = mapToScene(viewPos);
     const QList<QGraphicsItem*> list = items(viewPos);
-    for (QGraphicsItem* item : list)
+    // The canvas's own rubber lines never count.
+    const QGraphicsItem* rubber = d->interaction ? d->interaction->connectionLine() : nullptr;
+    for (QGraphicsItem* item : list) {
+        if (item == rubber || item == d->manualLine)
+            continue;
         if (item->contains(item->mapFromScene(scenePos)))
             return item;
+    }
     return nullptr;
 }
 
@@ -875,6 +935,15 @@ void CCircuitEditor::setMode(Mode mode)
     emit editorModeChanged(mode);
 }
 
+// Interaction state
+
+CCircuitEditorInteraction* CCircuitEditor::interaction() const { return d->interaction; }
+QGraphicsItem* CCircuitEditor::connectionStartItem() const { return d->connectionStart; }
+void CCircuitEditor::setConnectionStartItem(QGraphicsItem* item) { d->connectionStart = item; }
+QGraphicsItem* CCircuitEditor::connectionEndItem() const { return d->connectionEnd; }
+void CCircuitEditor::setConnectionEndItem(QGraphicsItem* item) { d->connectionEnd = item; }
+void CCircuitEditor::setObjectShown(QObject* object) { d->objectShown = object; }
+
 // Helper items
 
 CSelectionRectangleItem* CCircuitEditor::showSelectionRectangle(const QRectF& rect)
@@ -1004,13 +1073,17 @@ void CCircuitEditorData::removeAllItems()
     scene->setHighlightedItem(nullptr);
     selection->reset();
     pendingNodes.clear();
-    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it)
+    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
         QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+        unwatch(it.key()->containerObject());
+    }
     const auto nodes = nodeItems.values();
     nodeItems.clear();
     qDeleteAll(nodes);
-    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it)
+    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
         QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+        unwatch(it.key()->containerObject());
+    }
     const auto elements = elementItems.values();
     elementItems.clear();
     qDeleteAll(elements);

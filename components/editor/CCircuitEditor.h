@@ -5,6 +5,7 @@
 // its edits on its undo stack.
 #include <ICircuitEditor.h>
 #include <IProjectPart.h>
+#include <IClipboard.h>
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -19,6 +20,8 @@ class CCircuitEditorNodeItem;
 class CCircuitEditorSelection;
 class CSelectionRectangleItem;
 class CManualConnectorLineItem;
+class CCircuitEditorInteraction;
+class ICircuitElementNode;
 class CCircuitEditorTextBox;
 class CCircuitEditorGlobaParamTextBox;
 class CCircuitElementPropertyTextBox;
@@ -199,7 +202,8 @@ public:
     // Joins two items (terminal/terminal, terminal/node, node/node) and records the
     // connection on the undo stack; the node joined, or null when refused.
     ICircuitNode* makeConnection(QGraphicsItem* first, QGraphicsItem* second);
-    // The topmost item under a view point whose contains() holds there.
+    // The topmost item under a view point whose contains() holds there (the rubber
+    // lines of wires being drawn left out).
     QGraphicsItem* itemAtViewPoint(const QPoint& viewPos);
 
     // The group rectangle with its fixed look, made on first use, set to rect and shown.
@@ -215,6 +219,25 @@ public:
     void forgetItem(QGraphicsItem* item);
 
     void clearEditor();
+
+    // ---- interaction (mouse, keys, menus, clipboard; CCircuitEditorInteraction.cpp)
+    CCircuitEditorInteraction* interaction() const;
+    QGraphicsItem* connectionStartItem() const;
+    void setConnectionStartItem(QGraphicsItem* item);
+    QGraphicsItem* connectionEndItem() const;
+    void setConnectionEndItem(QGraphicsItem* item);
+    void setObjectShown(QObject* object);
+    // Which clipboard entry paste reads: -1 the newest, -2 the system clipboard.
+    int pasteIndex() const;
+    void setPasteIndex(int index);
+    // The view's own handling, for the interaction to pass events on.
+    void passMousePress(QMouseEvent* e) { QGraphicsView::mousePressEvent(e); }
+    void passMouseMove(QMouseEvent* e) { QGraphicsView::mouseMoveEvent(e); }
+    void passMouseRelease(QMouseEvent* e) { QGraphicsView::mouseReleaseEvent(e); }
+    void passMouseDoubleClick(QMouseEvent* e) { QGraphicsView::mouseDoubleClickEvent(e); }
+    void passKeyPress(QKeyEvent* e) { QGraphicsView::keyPressEvent(e); }
+    void passContextMenu(QContextMenuEvent* e) { QGraphicsView::contextMenuEvent(e); }
+    // ---- end interaction
 
     // Called by the items.
     void on_elementSelected(ICircuitElement* element);
@@ -275,6 +298,11 @@ public slots:
     void snapToGrid() override;
     void undo() override;
     void redo() override;
+    void copy();
+    void cut();
+    void paste();
+    void paste(const QPointF& point);
+    void pasteFromClipboard();
 
 protected slots:
     void on_scene_changed();
@@ -291,6 +319,13 @@ protected slots:
 public slots:
     void on_removeElementRequest(ICircuitElement* element);
     void on_removeNodeRequest(ICircuitNode* node);
+
+protected slots:
+    // A click on an entry of the clipboard widget: entries of the editor's context
+    // become the ones paste reads (CCircuitEditorInteraction.cpp).
+    void on_clipboardWidgetDataClicked(QString context, ClipboardData data, int index);
+
+public slots:
     // ---- Boxes
     void setTextBoxLayerVisible(bool visible);
     void interactiveAddTextBox();
@@ -333,6 +368,10 @@ signals:
     // The circuit part changed.
     void projectPartModified() override;
     void editorModeChanged(CCircuitEditor::Mode mode);
+    // Picks in output-variable selection mode.
+    void outvarSelected(ICircuitElement* element, ICircuitElementNode* terminal);
+    void outvarSelected(ICircuitNode* node);
+    void outvarSelected(ICircuitElement* element, QString parameter);
     // Declared for listeners; nothing raises it.
     void textBoxSelected(CCircuitEditorTextBox* textBox);
 
@@ -342,9 +381,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class CCircuitEditorData;
+    friend class CCircuitEditorInteraction; // reaches the global-parameter slots from the menu
     CCircuitEditorData* d;
     // ---- Boxes: the three lists, a QObject child made on first use.
     CCircuitEditorBoxLists* boxLists() const;

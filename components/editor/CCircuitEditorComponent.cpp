@@ -65,7 +65,8 @@ public:
     QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
-    // Guarded: at shut-down they may go first, unannounced, while pages still change.
+    // Guarded: at shut-down components go without componentDestroyed, while pages
+    // removed meanwhile may still activate the canvas.
     QPointer<Zef::AbstractComponent> elementExplorerComponent;
     QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;

@@ -20,7 +20,9 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QCache>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QSplitter>
 #include <QUrl>
@@ -32,16 +34,97 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSvgRenderer>
 #include <QtMath>
+
+#include <cmath>
 
 namespace
 {
 bool samePoint(const QPointF& a, const QPointF& b)
 {
     return qAbs(a.x() - b.x()) <= 1e-12 && qAbs(a.y() - b.y()) <= 1e-12;
+}
+
+// One symbol picture: the look, the view's scale and rotation, where the item's origin
+// falls inside a device pixel (in quarters), and the render hints.
+struct SymbolPictureKey
+{
+    int look;
+    int flip;
+    uint dots;
+    qint64 m11, m12, m21, m22;
+    int fx, fy;
+    int hints;
+};
+
+bool operator==(const SymbolPictureKey& a, const SymbolPictureKey& b)
+{
+    return a.look == b.look && a.flip == b.flip && a.dots == b.dots && a.m11 == b.m11 && a.m12 == b.m12 &&
+           a.m21 == b.m21 && a.m22 == b.m22 && a.fx == b.fx && a.fy == b.fy && a.hints == b.hints;
+}
+
+uint qHash(const SymbolPictureKey& k, uint seed = 0)
+{
+    uint h = ::qHash(k.look, seed) ^ (k.dots * 31u) ^ uint(k.flip << 3) ^ uint(k.fx << 6) ^ uint(k.fy << 9);
+    h = h * 131u + ::qHash(k.m11) + ::qHash(k.m12) * 7u + ::qHash(k.m21) * 13u + ::qHash(k.m22) * 17u;
+    return h ^ uint(k.hints << 12);
+}
+
+// A symbol picture trimmed to its painted pixels, and where it goes from the item's origin.
+struct SymbolPicture
+{
+    QPixmap pixmap;
+    QPoint offset;
+};
+
+// Pictures of every canvas, by cost in kB: items of one type at one zoom share one.
+QCache<SymbolPictureKey, SymbolPicture>& symbolPictures()
+{
+    static QCache<SymbolPictureKey, SymbolPicture>* cache = nullptr;
+    if (!cache) {
+        cache = new QCache<SymbolPictureKey, SymbolPicture>(32 * 1024);
+        // Pixmaps go while the application still stands.
+        qAddPostRoutine([] {
+            delete cache;
+            cache = nullptr;
+        });
+    }
+    return *cache;
+}
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+QRect paintedRect(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x])) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+int lookId(const QString& look)
+{
+    static QHash<QString, int> ids;
+    auto it = ids.constFind(look);
+    if (it == ids.constEnd())
+        it = ids.insert(look, ids.count());
+    return it.value();
+}
+
+qint64 matrixKey(double m)
+{
+    return qRound64(m * (1 << 20));
 }
 } // namespace
 
@@ -53,8 +136,7 @@ CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : Q
     setZValue(1000);
     setCursor(Qt::OpenHandCursor);
     setAcceptHoverEvents(true);
-    // The symbol is drawn once per zoom and then blitted.
-    setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    // The symbol is drawn once per look and zoom into a shared picture, then blitted (paint).
 }
 
 CCircuitEditorElementItem::~CCircuitEditorElementItem()
@@ -136,6 +218,19 @@ void CCircuitEditorElementItem::reloadElement()
     update();
     const QSizeF size = m_svgRenderer ? QSizeF(m_svgRenderer->viewBoxF().size()) : QSizeF(m_pixmap.size());
     const QPointF hot = symbol ? symbol->hotspot() : QPointF();
+    // Elements of one description draw one symbol file; a picture symbol is its own.
+    IElementDesc* desc = e->elementDesc();
+    const QRectF vb = m_svgRenderer ? m_svgRenderer->viewBoxF() : QRectF();
+    m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                                                .arg(quintptr(desc))
+                                                .arg(desc->name())
+                                                .arg(vb.x())
+                                                .arg(vb.y())
+                                                .arg(vb.width())
+                                                .arg(vb.height())
+                                                .arg(hot.x())
+                                                .arg(hot.y())
+                                          : QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
     prepareGeometryChange();
     setRect(QRectF(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height()));
     static const double angles[] = {0, 90, 180, 270};
@@ -254,7 +349,7 @@ QRectF CCircuitEditorElementItem::boundingRect() const
     return m_bounds.isNull() ? rect() : m_bounds;
 }
 
-void CCircuitEditorElementItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+void CCircuitEditorElementItem::paintSymbol(QPainter* painter) const
 {
     const QRectF br = rect();
     if (!m_svgRenderer) {
@@ -278,10 +373,83 @@ void CCircuitEditorElementItem::paint(QPainter* painter, const QStyleOptionGraph
         m_svgRenderer->render(painter, vb);
         painter->restore();
     }
-    // The terminal dots belong to the cached picture: thousands of tiny items paint nothing.
+    // The terminal dots belong to the picture: thousands of tiny items paint nothing.
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         if (t->isVisible() && t->elementNode())
             t->paintDot(painter, t->pos());
+}
+
+bool CCircuitEditorElementItem::blitSymbol(QPainter* painter) const
+{
+    if (m_look < 0 || !painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    const QTransform wt = painter->worldTransform();
+    const bool upright = (wt.m12() == 0 && wt.m21() == 0) || (wt.m11() == 0 && wt.m22() == 0);
+    if (!upright || !wt.isAffine())
+        return false;
+    const QTransform linear(wt.m11(), wt.m12(), wt.m21(), wt.m22(), 0, 0);
+    const QRectF device = linear.mapRect(boundingRect());
+    if (device.isEmpty() || device.width() > 2048 || device.height() > 2048)
+        return false;
+    // The item's origin on the device: whole pixels, and the rest in quarters.
+    double ox = std::floor(wt.dx()), oy = std::floor(wt.dy());
+    int fx = qRound((wt.dx() - ox) * 4), fy = qRound((wt.dy() - oy) * 4);
+    if (fx == 4) {
+        fx = 0;
+        ox += 1;
+    }
+    if (fy == 4) {
+        fy = 0;
+        oy += 1;
+    }
+    uint dots = 0;
+    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
+        if (t->isVisible() && t->elementNode())
+            dots = dots * 31u + ::qHash(qRound(t->pos().x() * 8)) * 7u + ::qHash(qRound(t->pos().y() * 8)) +
+                   t->brush().color().rgba() * 3u + t->pen().color().rgba();
+    ICircuitElement* e = element();
+    const SymbolPictureKey key{m_look,
+                               e ? e->flip() : 0,
+                               dots,
+                               matrixKey(wt.m11()),
+                               matrixKey(wt.m12()),
+                               matrixKey(wt.m21()),
+                               matrixKey(wt.m22()),
+                               fx,
+                               fy,
+                               int(painter->renderHints())};
+    SymbolPicture* picture = symbolPictures().object(key);
+    if (!picture) {
+        const int mx = 1 - int(std::floor(device.left())), my = 1 - int(std::floor(device.top()));
+        QImage made(int(std::ceil(device.right())) + mx + 2, int(std::ceil(device.bottom())) + my + 2,
+                    QImage::Format_ARGB32_Premultiplied);
+        made.fill(Qt::transparent);
+        QPainter p(&made);
+        p.setRenderHints(painter->renderHints());
+        p.setWorldTransform(linear * QTransform::fromTranslate(mx + fx / 4.0, my + fy / 4.0));
+        paintSymbol(&p);
+        p.end();
+        const QRect painted = paintedRect(made);
+        auto* entry = new SymbolPicture{painted.isEmpty() ? QPixmap() : QPixmap::fromImage(made.copy(painted)),
+                                        painted.topLeft() - QPoint(mx, my)};
+        symbolPictures().insert(key, entry, qMax(1, painted.width() * painted.height() * 4 / 1024));
+        picture = symbolPictures().object(key);
+        if (!picture)
+            return false;
+    }
+    if (picture->pixmap.isNull())
+        return true;
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(QPointF(ox + picture->offset.x(), oy + picture->offset.y()), picture->pixmap);
+    painter->setWorldTransform(wt);
+    return true;
+}
+
+void CCircuitEditorElementItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const QRectF br = rect();
+    if (!blitSymbol(painter))
+        paintSymbol(painter);
     if (option->state & QStyle::State_Selected) {
         QColor c1 = option->palette.color(QPalette::Highlight);
         QColor c2 = option->palette.color(QPalette::Light);

@@ -31,7 +31,6 @@ public:
     void setElement(ICircuitElement* element);
     ICircuitElement* element() const;
     CCircuitEditor* circuitEditor() const;
-    void reloadElement();
     void updateToolTip();
 
     void addCircuitNodeItem(CCircuitEditorNodeItem* item);
@@ -62,6 +61,8 @@ signals:
     void moved(QPointF dp);
 
 public slots:
+    // The symbol, terminals and tool tip again from the element.
+    void reloadElement();
     void slotAssignedModelChanged();
     // ---- Help and study view
     // Opens the element's help document (the editor component names it).
@@ -89,6 +90,11 @@ protected:
 
 private:
     void moveBy(const QPointF& offset);
+    // The symbol with its terminal dots, in the painter's coordinates.
+    void paintSymbol(QPainter* painter) const;
+    // Blits the symbol from pictures shared by every item of the same look; false
+    // where a picture does not serve (a printer, a slanted view, a huge zoom).
+    bool blitSymbol(QPainter* painter) const;
     void connectDroppedTerminals();
 
     CCircuitEditor* m_editor;
@@ -96,6 +102,7 @@ private:
     QPointer<QObject> m_elementObject;
     QSvgRenderer* m_svgRenderer = nullptr;
     QPixmap m_pixmap;
+    int m_look = -1; // the symbol's identity in the shared pictures
     QRectF m_bounds;
     QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;

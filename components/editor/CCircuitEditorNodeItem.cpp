@@ -252,6 +252,7 @@ void CCircuitEditorNodeItem::updateItemShape()
 {
     // The stroked outline is made when picking first needs it; the bounds are known now.
     m_itemShapeValid = false;
+    m_segmentsState = 0;
     if (m_internalShape.isEmpty()) {
         m_bounds = QRectF();
         m_itemShape = QPainterPath();
@@ -310,22 +311,85 @@ bool CCircuitEditorNodeItem::contains(const QPointF& point) const
     return false;
 }
 
+bool CCircuitEditorNodeItem::axisSegments() const
+{
+    if (m_segmentsState == 0) {
+        m_segments.clear();
+        m_segmentsState = 1;
+        QPointF current(0, 0);
+        for (int i = 0; i < m_internalShape.elementCount() && m_segmentsState == 1; ++i) {
+            const QPainterPath::Element e = m_internalShape.elementAt(i);
+            const QPointF p(e.x, e.y);
+            if (e.isMoveTo()) {
+                current = p;
+            } else if (e.isLineTo() && (p.x() == current.x() || p.y() == current.y())) {
+                m_segments.append(QLineF(current, p));
+                current = p;
+            } else {
+                m_segmentsState = 2;
+            }
+        }
+        if (m_segmentsState == 2)
+            m_segments.clear();
+        // Runs on one line that meet end to end become one (the two halves of a straight wire).
+        auto merge = [](QLineF& a, const QLineF& b) {
+            const bool horizontal = a.y1() == a.y2() && b.y1() == b.y2() && a.y1() == b.y1();
+            const bool vertical = a.x1() == a.x2() && b.x1() == b.x2() && a.x1() == b.x1();
+            if (!horizontal && !vertical)
+                return false;
+            const QRectF ra = QRectF(a.p1(), a.p2()).normalized(), rb = QRectF(b.p1(), b.p2()).normalized();
+            // Only runs that just meet: overlapping thin runs show darker, as the stroker draws them.
+            if (horizontal ? qMax(ra.left(), rb.left()) != qMin(ra.right(), rb.right())
+                           : qMax(ra.top(), rb.top()) != qMin(ra.bottom(), rb.bottom()))
+                return false;
+            const QRectF u = ra | rb;
+            a = QLineF(u.topLeft(), u.bottomRight());
+            return true;
+        };
+        for (int i = 0; i < m_segments.count(); ++i)
+            for (int j = i + 1; j < m_segments.count(); ++j)
+                if (merge(m_segments[i], m_segments.at(j))) {
+                    m_segments.removeAt(j);
+                    j = i; // the grown run may now meet one passed over
+                }
+    }
+    return m_segmentsState == 1;
+}
+
 void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    const QPen pen = painter->pen();
-    const QBrush brush = painter->brush();
+    const QTransform& wt = painter->worldTransform();
+    const double lod = option->levelOfDetailFromTransform(wt);
+    const bool selected = isSelected();
+    const QColor color = selected ? m_wireColor.darker(120) : m_wireColor;
+    const int width = selected ? 4 : 2;
     // Far out, a wire is a pixel or two wide: smoothing it costs much and shows nothing.
+    const bool far = lod < 0.5;
     const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
-    const bool far = option->levelOfDetailFromTransform(painter->worldTransform()) < 0.5;
     if (far)
         painter->setRenderHint(QPainter::Antialiasing, false);
-    const bool selected = isSelected();
-    painter->setPen(QPen(selected ? m_wireColor.darker(120) : m_wireColor, selected ? 4 : 2, Qt::SolidLine,
-                         Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(m_internalShape);
-    painter->setPen(pen);
-    painter->setBrush(brush);
+    if (far && width * lod <= 1 && wt.type() <= QTransform::TxScale && axisSegments()) {
+        // The pen would be at most one pixel wide: its runs are pixel-wide rectangles, which
+        // fill far quicker than the stroker draws lines. Like the stroker, a thinner pen
+        // shows as a fainter pixel.
+        const double hx = 0.5 / qAbs(wt.m11());
+        const double hy = 0.5 / qAbs(wt.m22());
+        QColor faint = color;
+        faint.setAlphaF(color.alphaF() * qBound(0, int(256 * width * lod), 256) / 256.0);
+        for (const QLineF& s : qAsConst(m_segments)) {
+            // Across the run one pixel, along it only what it covers (a short stub may show nothing).
+            const QRectF r = QRectF(s.p1(), s.p2()).normalized();
+            painter->fillRect(s.y1() == s.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0), faint);
+        }
+    } else {
+        const QPen pen = painter->pen();
+        const QBrush brush = painter->brush();
+        painter->setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(m_internalShape);
+        painter->setPen(pen);
+        painter->setBrush(brush);
+    }
     if (far)
         painter->setRenderHint(QPainter::Antialiasing, smooth);
 }

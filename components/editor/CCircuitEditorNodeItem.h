@@ -5,8 +5,10 @@
 // rebuilt only when an end moves; the outline for picking is made when first asked.
 #include <QColor>
 #include <QGraphicsItem>
+#include <QLineF>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVector>
 
 class CCircuitEditor;
 class CCircuitEditorElementItem;
@@ -77,6 +79,10 @@ private:
     QRectF m_bounds;
     mutable QPainterPath m_itemShape;
     mutable bool m_itemShapeValid = true;
+    // The straight runs of the wire for drawing far out; made when first drawn there.
+    bool axisSegments() const;
+    mutable QVector<QLineF> m_segments;
+    mutable int m_segmentsState = 0; // 0 not made, 1 all runs horizontal or vertical, 2 not so
     int m_bendDistance = 30;
     bool m_manual = false;
     // The element items this item is attached to.

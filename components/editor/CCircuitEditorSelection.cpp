@@ -2,18 +2,30 @@
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorNodeItem.h"
+#include "CCircuitEditorTextBox.h"
+#include "CCircuitElementPropertyTextBox.h"
+#include "TextBoxColors.h"
 
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 
-#include <QGraphicsScene>
+#include <ICircuitSolver.h>
+#include <IClipboard.h>
+#include <IEditableProperties.h>
+#include <IElementDesc.h>
+#include <IQObjectLoadSave.h>
+#include <IXmlUtils.h>
 
-namespace
-{
-const int TextBoxType = 10005;
-}
+#include <QApplication>
+#include <QClipboard>
+#include <QDomDocument>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QtMath>
 
 CCircuitEditorSelection::CCircuitEditorSelection(CCircuitEditor* editor) : m_editor(editor) {}
 
@@ -23,6 +35,124 @@ void CCircuitEditorSelection::reset()
 {
     m_elements.clear();
     m_items.clear();
+    m_textBoxes.clear();
+    m_text.clear();
+    m_toolTip.clear();
+    m_icon = QIcon();
+}
+
+namespace
+{
+QDomDocument newDocument()
+{
+    QDomImplementation impl;
+    return QDomDocument(impl.createDocumentType(QLatin1String(CCircuitEditorClipboard::DocumentType), QString(), QString()));
+}
+
+void setNumber(QDomElement e, const char* name, double v)
+{
+    e.setAttribute(QLatin1String(name), QString::number(v, 'g', 12));
+}
+
+// One "CircuitElement" entry; false without a way to store the element.
+bool writeElement(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
+{
+    ICircuitElement* e = item->element();
+    if (!e || !ls || !e->elementDesc())
+        return false;
+    ls->saveProperties(e->containerObject(), doc, entry);
+    entry.setAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
+    setNumber(entry, "X", item->pos().x());
+    setNumber(entry, "Y", item->pos().y());
+    // Its property boxes, placed relative to the element.
+    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxList()) {
+        QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
+        const QRectF r = box->rect();
+        setNumber(b, "X", r.x() - item->pos().x());
+        setNumber(b, "Y", r.y() - item->pos().y());
+        setNumber(b, "Width", r.width());
+        setNumber(b, "Height", r.height());
+        b.setAttribute(QStringLiteral("Property"), box->propertyName());
+        entry.appendChild(b);
+    }
+    return true;
+}
+
+// One "TextBox" entry: geometry, font, the colours that differ from the defaults, text.
+void writeTextBox(QDomDocument doc, QDomElement entry, CCircuitEditorTextBox* box)
+{
+    const QRectF r = box->rect();
+    setNumber(entry, "X", box->pos().x());
+    setNumber(entry, "Y", box->pos().y());
+    setNumber(entry, "Width", r.width());
+    setNumber(entry, "Height", r.height());
+    const QFont font = box->defaultFont();
+    entry.setAttribute(QStringLiteral("FontFamily"), font.family());
+    entry.setAttribute(QStringLiteral("FontSize"), font.pointSize());
+    const struct
+    {
+        const char* attribute;
+        const char* kind;
+        QColor color;
+    } colors[] = {{"BorderColor", "Border", box->borderColor()},
+                  {"FillColor", "Fill", box->fillColor()},
+                  {"TextColor", "Text", box->textColor()}};
+    for (const auto& c : colors)
+        if (c.color != TextBoxColors::defaultColor(QLatin1String(c.kind)))
+            entry.setAttribute(QLatin1String(c.attribute), c.color.name());
+    entry.appendChild(doc.createTextNode(box->text()));
+}
+
+void writeNode(QDomDocument doc, QDomElement parent, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
+{
+    QDomElement n = doc.createElement(QStringLiteral("CircuitNode"));
+    parent.appendChild(n);
+    n.setAttribute(QStringLiteral("Name"), node->nodeName());
+    for (int i = 0; i < node->elementNodeCount(); ++i) {
+        ICircuitElementNode* t = node->elementNode(i);
+        if (!t || !t->parentElement())
+            continue;
+        QDomElement en = doc.createElement(QStringLiteral("ElementNode"));
+        en.setAttribute(QStringLiteral("Name"), t->nodeName());
+        en.setAttribute(QStringLiteral("ParentElement"), t->parentElement()->elementName());
+        n.appendChild(en);
+    }
+    if (CCircuitEditorNodeItem* item = editor->nodeItem(node)) {
+        setNumber(n, "X", item->pos().x());
+        setNumber(n, "Y", item->pos().y());
+        if (item->isManuallyConnected()) {
+            QDomElement shape = doc.createElement(QStringLiteral("Shape"));
+            n.appendChild(shape);
+            const QPainterPath path = item->internalShape();
+            for (int i = 0; i < path.elementCount(); ++i) {
+                const QPainterPath::Element pe = path.elementAt(i);
+                QDomElement se = doc.createElement(QStringLiteral("ShapeElement"));
+                se.setAttribute(QStringLiteral("Type"), int(pe.type));
+                se.setAttribute(QStringLiteral("X"), qFloor(pe.x));
+                se.setAttribute(QStringLiteral("Y"), qFloor(pe.y));
+                shape.appendChild(se);
+            }
+        }
+    }
+    if (ls)
+        ls->saveProperties(node->containerObject(), doc, n);
+}
+} // namespace
+
+void CCircuitEditorSelection::makeIcon(const QRectF& sceneRect)
+{
+    // Bounded, whatever the size of the selection.
+    if (sceneRect.isEmpty() || !m_editor)
+        return;
+    QSize size = sceneRect.size().toSize().expandedTo(QSize(1, 1));
+    size.scale(QSize(IconSize, IconSize).boundedTo(size.expandedTo(QSize(1, 1))), Qt::KeepAspectRatio);
+    QPixmap pix(size.expandedTo(QSize(1, 1)));
+    pix.fill(Qt::white);
+    QPainter p(&pix);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    m_editor->graphicsScene()->render(&p, QRectF(), sceneRect, Qt::KeepAspectRatio);
+    p.end();
+    m_icon = QIcon(pix);
 }
 
 void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
@@ -54,9 +184,56 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
         if (all)
             m_items.append(item);
     }
-    for (QGraphicsItem* item : hits)
-        if (item->type() == TextBoxType && !m_items.contains(item))
+    for (QGraphicsItem* item : hits) {
+        CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item);
+        if (box && !m_textBoxes.contains(box)) {
             m_items.append(item);
+            m_textBoxes.append(box);
+        }
+    }
+    if (hits.isEmpty())
+        return;
+
+    IQObjectLoadSave* ls = m_editor->qobjectLoadSave();
+    QDomDocument doc = newDocument();
+    QDomElement root = doc.createElement(QStringLiteral("CircuitElementGroup"));
+    doc.appendChild(root);
+    QDomElement elements = doc.createElement(QStringLiteral("CircuitElements"));
+    QDomElement nodes = doc.createElement(QStringLiteral("CircuitNodes"));
+    QDomElement boxes = doc.createElement(QStringLiteral("TextBoxes"));
+    root.appendChild(elements);
+    root.appendChild(nodes);
+    root.appendChild(boxes);
+    QRectF united;
+    QList<ICircuitElement*> written;
+    for (QGraphicsItem* item : m_items) {
+        if (item->type() == CCircuitEditorElementItem::Type) {
+            QDomElement entry = doc.createElement(QStringLiteral("CircuitElement"));
+            if (!writeElement(doc, entry, static_cast<CCircuitEditorElementItem*>(item), ls))
+                continue;
+            elements.appendChild(entry);
+            written.append(static_cast<CCircuitEditorElementItem*>(item)->element());
+            united |= item->sceneBoundingRect();
+        }
+    }
+    for (QGraphicsItem* item : m_items) {
+        if (item->type() != CCircuitEditorNodeItem::Type)
+            continue;
+        ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
+        writeNode(doc, nodes, node, m_editor, ls);
+        united |= item->sceneBoundingRect();
+    }
+    for (const QPointer<CCircuitEditorTextBox>& box : qAsConst(m_textBoxes)) {
+        QDomElement entry = doc.createElement(QStringLiteral("TextBox"));
+        writeTextBox(doc, entry, box);
+        boxes.appendChild(entry);
+        united |= box->sceneBoundingRect();
+    }
+    root.setAttribute(QStringLiteral("X"), QString::number(united.left(), 'g', 12));
+    root.setAttribute(QStringLiteral("Y"), QString::number(united.bottom(), 'g', 12));
+    m_text = doc.toString(1);
+    m_toolTip = QStringLiteral("Group of %1 elements").arg(written.size() + m_textBoxes.size());
+    makeIcon(rect);
 }
 
 void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
@@ -65,19 +242,47 @@ void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
     if (!item)
         return;
     if (item->type() == CCircuitEditorElementItem::Type) {
-        if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element()) {
+        CCircuitEditorElementItem* ei = static_cast<CCircuitEditorElementItem*>(item);
+        if (ICircuitElement* e = ei->element()) {
             m_elements.append(e);
             m_items.append(item);
+            QDomDocument doc = newDocument();
+            QDomElement root = doc.createElement(QStringLiteral("CircuitElement"));
+            doc.appendChild(root);
+            if (m_editor && writeElement(doc, root, ei, m_editor->qobjectLoadSave())) {
+                m_text = doc.toString(2);
+                m_toolTip = e->elementDesc()->name();
+                makeIcon(item->sceneBoundingRect());
+            }
         }
-    } else if (item->type() == TextBoxType) {
+    } else if (CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item)) {
         m_items.append(item);
+        m_textBoxes.append(box);
+        QDomDocument doc = newDocument();
+        QDomElement root = doc.createElement(QStringLiteral("TextBox"));
+        doc.appendChild(root);
+        writeTextBox(doc, root, box);
+        m_text = doc.toString(2);
+        makeIcon(item->sceneBoundingRect());
     }
+}
+
+QList<CCircuitEditorTextBox*> CCircuitEditorSelection::textBoxList() const
+{
+    QList<CCircuitEditorTextBox*> boxes;
+    for (const QPointer<CCircuitEditorTextBox>& box : m_textBoxes)
+        if (box)
+            boxes.append(box);
+    return boxes;
 }
 
 void CCircuitEditorSelection::erase()
 {
-    // Each removal resets this selection through the canvas: work on a copy.
+    // Each removal resets this selection through the canvas: work on copies.
+    const QList<CCircuitEditorTextBox*> boxes = textBoxList();
     const QList<ICircuitElement*> elements = m_elements;
+    for (CCircuitEditorTextBox* box : boxes)
+        delete box;
     for (ICircuitElement* e : elements)
         if (m_editor && m_editor->elementItem(e))
             if (ICircuit* c = e->parentCircuit())
@@ -85,12 +290,203 @@ void CCircuitEditorSelection::erase()
     reset();
 }
 
+bool CCircuitEditorSelection::copy()
+{
+    if (m_text.isEmpty())
+        return false;
+    if (IClipboard* cb = m_editor ? m_editor->clipboard() : nullptr)
+        cb->addData(ClipboardData(m_icon, m_text, m_toolTip));
+    QApplication::clipboard()->setText(m_text);
+    return true;
+}
+
+void CCircuitEditorSelection::cut()
+{
+    // Cut has no undo: remove nothing that no clipboard holds.
+    if (copy())
+        erase();
+}
+
+QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
+{
+    IClipboard* cb = m_editor ? m_editor->clipboard() : nullptr;
+    QString text;
+    if (index != -2 && cb && cb->dataCount() > 0) {
+        const int i = index >= 0 && index < cb->dataCount() ? index : 0;
+        text = cb->data(i).data.toString();
+    }
+    // Without a framework entry the system clipboard serves.
+    if (text.isEmpty())
+        text = QApplication::clipboard()->text();
+    QDomDocument doc;
+    if (!CCircuitEditorClipboard::read(text, &doc))
+        return QRectF();
+    m_pastedElements.clear();
+    m_pasted.clear();
+    const QDomElement root = doc.documentElement();
+    const QPointF anchor(CCircuitEditorClipboard::number(root, "X"), CCircuitEditorClipboard::number(root, "Y"));
+    const QPointF offset = m_editor->snapToGrid(point - anchor);
+    if (root.tagName() == QLatin1String("CircuitElement")) {
+        pasteElement(root);
+    } else if (root.tagName() == QLatin1String("TextBox")) {
+        pasteTextBox(root);
+    } else {
+        const QDomElement elements = root.firstChildElement(QStringLiteral("CircuitElements"));
+        for (QDomElement e = elements.firstChildElement(QStringLiteral("CircuitElement")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("CircuitElement")))
+            pasteElement(e);
+        const QDomElement nodes = root.firstChildElement(QStringLiteral("CircuitNodes"));
+        for (QDomElement n = nodes.firstChildElement(QStringLiteral("CircuitNode")); !n.isNull();
+             n = n.nextSiblingElement(QStringLiteral("CircuitNode")))
+            pasteNode(n);
+        const QDomElement boxes = root.firstChildElement(QStringLiteral("TextBoxes"));
+        for (QDomElement b = boxes.firstChildElement(QStringLiteral("TextBox")); !b.isNull();
+             b = b.nextSiblingElement(QStringLiteral("TextBox")))
+            pasteTextBox(b);
+    }
+    m_editor->setInternalMove(true);
+    QRectF united;
+    for (QGraphicsItem* item : qAsConst(m_pasted)) {
+        item->setPos(item->pos() + offset);
+        united |= item->sceneBoundingRect();
+    }
+    m_editor->setInternalMove(false);
+    return united;
+}
+
+void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
+{
+    ICircuit* circuit = m_editor->circuit();
+    IQObjectLoadSave* ls = m_editor->qobjectLoadSave();
+    ICircuitElementFactory* factory = m_editor->circuitElementFactory();
+    if (!circuit || !ls || !factory)
+        return;
+    ICircuitElement* e = factory->createElement(entry.attribute(QStringLiteral("Name")));
+    if (!e)
+        return;
+    circuit->addElement(e);
+    CCircuitEditorElementItem* item = m_editor->elementItem(e);
+    if (item) {
+        m_pasted.append(item);
+        item->setPos(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y"));
+        m_editor->snapToGrid(item);
+    }
+    const QString caption = e->elementCaption();
+    QMap<int, QVariant> nodeNames;
+    IEditableProperties* props = qobject_cast<IEditableProperties*>(e->containerObject());
+    if (props)
+        for (int i = 0; i < props->propertyCount(); ++i)
+            if (props->propertyGroup(i) == QLatin1String("Nodes"))
+                nodeNames.insert(i, props->propertyValue(i));
+    ls->loadProperties(e->containerObject(), entry.ownerDocument(), entry);
+    m_pastedElements.insert(e->elementCaption(), e);
+    e->setElementCaption(caption);
+    if (props)
+        for (auto it = nodeNames.constBegin(); it != nodeNames.constEnd(); ++it)
+            props->setPropertyValue(it.key(), it.value());
+    if (item)
+        pastePropertyBoxes(item, entry);
+}
+
+void CCircuitEditorSelection::pastePropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry)
+{
+    using CCircuitEditorClipboard::number;
+    for (QDomElement b = entry.firstChildElement(QStringLiteral("EPTextBox")); !b.isNull();
+         b = b.nextSiblingElement(QStringLiteral("EPTextBox"))) {
+        CCircuitElementPropertyTextBox* box = new CCircuitElementPropertyTextBox(m_editor);
+        box->setRect(QRectF(item->pos() + QPointF(number(b, "X"), number(b, "Y")),
+                            QSizeF(number(b, "Width"), number(b, "Height"))));
+        box->setElementProperty(item->element(), b.attribute(QStringLiteral("Property")));
+    }
+}
+
+void CCircuitEditorSelection::pasteTextBox(const QDomElement& entry)
+{
+    using CCircuitEditorClipboard::number;
+    if (!m_editor->circuit() || !m_editor->qobjectLoadSave() || !m_editor->circuitElementFactory())
+        return;
+    const QRectF rect(number(entry, "X"), number(entry, "Y"), number(entry, "Width"), number(entry, "Height"));
+    QFont font(entry.attribute(QStringLiteral("FontFamily")));
+    const int size = entry.attribute(QStringLiteral("FontSize")).toInt();
+    font.setPointSize(size > 0 ? size : QApplication::font().pointSize());
+    CCircuitEditorTextBox* box = m_editor->addTextBox(rect);
+    box->setDefaultFont(font);
+    box->setText(entry.text());
+    const struct
+    {
+        const char* attribute;
+        void (CCircuitEditorTextBox::*set)(const QColor&);
+    } colors[] = {{"BorderColor", &CCircuitEditorTextBox::setBorderColor},
+                  {"FillColor", &CCircuitEditorTextBox::setFillColor},
+                  {"TextColor", &CCircuitEditorTextBox::setTextColor}};
+    for (const auto& c : colors)
+        if (entry.hasAttribute(QLatin1String(c.attribute)))
+            (box->*c.set)(QColor(entry.attribute(QLatin1String(c.attribute))));
+    m_pasted.append(box);
+}
+
+void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
+{
+    ICircuit* circuit = m_editor->circuit();
+    IQObjectLoadSave* ls = m_editor->qobjectLoadSave();
+    IXmlUtils* xml = m_editor->xmlUtils();
+    if (!circuit || !ls || !xml || !circuit->solver())
+        return;
+    const QList<QDomElement> ends = xml->childElements(entry, QStringLiteral("ElementNode"));
+    if (ends.size() < 2)
+        return;
+    QList<ICircuitElementNode*> terminals;
+    for (const QDomElement& en : ends) {
+        ICircuitElement* parent = m_pastedElements.value(en.attribute(QStringLiteral("ParentElement")));
+        terminals.append(parent ? parent->elementNode(en.attribute(QStringLiteral("Name"))) : nullptr);
+    }
+    if (!terminals.at(0) || !terminals.at(1) || terminals.at(0) == terminals.at(1))
+        return;
+    ICircuitNode* node = circuit->solver()->makeConnection(terminals.at(0), terminals.at(1));
+    if (!node)
+        return;
+    for (int i = 2; i < terminals.size(); ++i)
+        if (terminals.at(i))
+            circuit->solver()->makeConnection(terminals.at(i), node);
+    // The node keeps the name the circuit gave it. The copied name is left out of the
+    // load: a rename runs through every element on the node, twice over.
+    const QString name = node->nodeName();
+    QDomElement stored = entry.cloneNode(true).toElement();
+    for (QDomElement p = stored.firstChildElement(QStringLiteral("Property")); !p.isNull();) {
+        const QDomElement next = p.nextSiblingElement(QStringLiteral("Property"));
+        if (p.attribute(QStringLiteral("Name")) == QLatin1String("NodeName"))
+            stored.removeChild(p);
+        p = next;
+    }
+    ls->loadProperties(node->containerObject(), entry.ownerDocument(), stored);
+    node->setNodeName(name);
+    const QDomElement shape = entry.firstChildElement(QStringLiteral("Shape"));
+    QPainterPath path;
+    for (QDomElement se = shape.firstChildElement(QStringLiteral("ShapeElement")); !se.isNull();
+         se = se.nextSiblingElement(QStringLiteral("ShapeElement"))) {
+        const QPointF p(CCircuitEditorClipboard::number(se, "X"), CCircuitEditorClipboard::number(se, "Y"));
+        const int type = se.attribute(QStringLiteral("Type")).toInt();
+        if (type == 0)
+            path.moveTo(p);
+        else if (type == 1)
+            path.lineTo(p);
+    }
+    if (CCircuitEditorNodeItem* item = m_editor->nodeItem(node)) {
+        m_pasted.append(item);
+        if (!shape.isNull())
+            item->addShape(path, true);
+        item->setPos(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y"));
+    }
+}
+
 void CCircuitEditorSelection::forgetItem(QGraphicsItem* item)
 {
     const int i = m_items.indexOf(item);
+    m_pasted.removeAll(item);
     if (i < 0)
         return;
     m_items.removeAt(i);
+    m_textBoxes.removeAll(qgraphicsitem_cast<CCircuitEditorTextBox*>(item));
     if (item->type() == CCircuitEditorElementItem::Type)
         m_elements.removeAll(static_cast<CCircuitEditorElementItem*>(item)->element());
 }

@@ -1,12 +1,20 @@
 #pragma once
 // The canvas's group selection: the element items, node items and text boxes that
 // group operations act on.
+#include <QIcon>
 #include <QList>
+#include <QMap>
+#include <QPointer>
 #include <QRectF>
+#include <QString>
 
 class QGraphicsItem;
 class CCircuitEditor;
 class ICircuitElement;
+class QDomDocument;
+class QDomElement;
+class CCircuitEditorElementItem;
+class CCircuitEditorTextBox;
 
 class CCircuitEditorSelection
 {
@@ -23,12 +31,46 @@ public:
     void initFromItem(QGraphicsItem* item);
     QList<QGraphicsItem*> itemList() const { return m_items; }
     QList<ICircuitElement*> elementList() const { return m_elements; }
-    // Removes the selected elements from their circuit (no undo record) and resets.
+    // The text boxes of the selection (global-parameter boxes among them); boxes
+    // gone since are left out.
+    QList<CCircuitEditorTextBox*> textBoxList() const;
+    // Deletes the selected text boxes and removes the selected elements from their
+    // circuit (no undo record), then resets.
     void erase();
     void forgetItem(QGraphicsItem* item);
+
+    // The prepared clipboard entry: the document text (empty for an empty
+    // selection), its description and a small picture.
+    QString clipboardText() const { return m_text; }
+    QString clipboardToolTip() const { return m_toolTip; }
+    QIcon clipboardIcon() const { return m_icon; }
+    // Puts the entry on the system clipboard and, when present, the framework one;
+    // true when it reached at least one.
+    bool copy();
+    // copy(), then removes the selection, but only when something was copied.
+    void cut();
+    // Rebuilds a clipboard document around a scene point (index: framework entry,
+    // -2 the system clipboard); the scene rectangle of what was pasted.
+    QRectF paste(const QPointF& point, int index);
+    QRectF paste(int index) { return paste(QPointF(), index); }
+    QList<QGraphicsItem*> pastedItemList() const { return m_pasted; }
+    // The largest side of the clipboard picture.
+    static const int IconSize = 256;
 
 private:
     CCircuitEditor* m_editor;
     QList<ICircuitElement*> m_elements;
     QList<QGraphicsItem*> m_items;
+    QString m_text;
+    QString m_toolTip;
+    QIcon m_icon;
+    QList<QPointer<CCircuitEditorTextBox>> m_textBoxes;
+    QMap<QString, ICircuitElement*> m_pastedElements;
+    QList<QGraphicsItem*> m_pasted;
+
+    void makeIcon(const QRectF& sceneRect);
+    void pasteElement(const QDomElement& entry);
+    void pasteNode(const QDomElement& entry);
+    void pasteTextBox(const QDomElement& entry);
+    void pastePropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 };

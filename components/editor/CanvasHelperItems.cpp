@@ -1,5 +1,10 @@
 #include "CanvasHelperItems.h"
 
+#include "CCircuitEditorInteraction.h"
+#include <Zef/Prompts.h>
+#include <QCursor>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QMenu>
 #include "CCircuitEditor.h"
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorNodeItem.h"
@@ -70,6 +75,15 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
 void CSelectionRectangleItem::forgetItem(QGraphicsItem* item)
 {
     m_items.removeAll(item);
+}
+
+void CSelectionRectangleItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    event->accept();
+    QMenu menu;
+    QAction* move = menu.addAction(QStringLiteral("Move Group"));
+    if (Zef::Prompts::execMenu(&menu, QCursor::pos()) == move)
+        CCircuitEditorInteraction::moveGroupDialog(m_editor, event->widget());
 }
 
 void CSelectionRectangleItem::moveGroup(const QPointF& offset)

@@ -93,8 +93,6 @@ QString write(const QTextDocument* doc)
         QString run;
         for (int i = 0; i < s.length(); ++i) {
             if (s.at(i) == Object && isMarker(doc, start + i)) {
-                content += escapedRun(run);
-                run.clear();
                 int next = i + 1;
                 QString symbol;
                 if (next < s.length() && !(s.at(next) == Object)) {
@@ -103,8 +101,13 @@ QString write(const QTextDocument* doc)
                 }
                 if (next < s.length() && s.at(next) == Object && !isMarker(doc, start + next))
                     ++next;
-                if (!symbol.isEmpty())
+                // A group without a symbol writes nothing: the text around it stays one
+                // run, so an opening its two sides form together is escaped too.
+                if (!symbol.isEmpty()) {
+                    content += escapedRun(run);
+                    run.clear();
                     content += Open + symbol + QStringLiteral("|}");
+                }
                 i = next - 1;
             } else {
                 run += s.at(i);

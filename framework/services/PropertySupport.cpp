@@ -422,6 +422,13 @@ QString variantToText(const QVariant& value, bool* binary, bool* ok)
     }
     if (isDateOrTime(value.userType()) && !value.toDateTime().isValid() && !value.toTime().isValid())
         return QString(); // an invalid date or time
+    if (value.userType() == QMetaType::QDateTime) {
+        // One text per instant: equal date-times in other time specs compare equal,
+        // so a setter may keep its own and the text must not depend on the spec.
+        const QString utc = value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+        if (!utc.isEmpty())
+            return utc;
+    }
     if (hasTextForm(value.userType()))
         return value.toString();
     if (binary)

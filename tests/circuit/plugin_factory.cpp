@@ -5,12 +5,11 @@
 #include <ICircuitElement.h>
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
+#include <TestSupport.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 
-#include <QDir>
-#include <QFile>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,18 +23,9 @@ class TestFactoryPlugin : public QObject
 private slots:
     void initTestCase()
     {
-        // an installation holding just the plug-ins this needs, over the staged data
-        const QString stage = QStringLiteral(TARVEL_STAGE_DIR);
-        QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("plugins"))));
-        for (const char* lib : {"libnetmodel.so", "libpartlexicon.so", "libzefservices.so"}) {
-            const QString from = stage + "/plugins/" + lib;
-            if (!QFile::exists(from))
-                QSKIP(qPrintable(QStringLiteral("%1 is not built").arg(lib)));
-            QVERIFY(QFile::link(from, m_root.filePath(QStringLiteral("plugins/") + lib)));
-        }
-        QVERIFY(QFile::link(stage + "/data", m_root.filePath(QStringLiteral("data"))));
-        Zef::Application::setApplicationRoot(m_root.path());
-        Zef::Application::instance()->loadComponents();
+        QString missing;
+        if (!ZefTest::loadStagedPlugins(m_root.path(), {"libnetmodel.so", "libpartlexicon.so", "libzefservices.so"}, &missing))
+            QSKIP(qPrintable(missing + " is not built"));
     }
 
     void shippedElementsThroughTheInstalledFactory()
@@ -63,11 +53,5 @@ private slots:
     void cleanupTestCase() { Zef::ComponentFactory::instance()->destroyAllComponents(); }
 };
 
-int main(int argc, char** argv)
-{
-    Zef::Application app(argc, argv);
-    TestFactoryPlugin test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+ZEFTEST_MAIN(TestFactoryPlugin)
 #include "plugin_factory.moc"

@@ -76,7 +76,11 @@ def test(build):
         if s.find_all(kind="widget", text="Compute"):
             s.click(kind="widget", text="Compute", enabled=True)
         else:
-            s.click(kind="widget", cls="QToolBarExtension")
+            # The extension button of the graph window's own tool bar (the main window's
+            # tool bars have theirs too).
+            inside = [e for e in s.find_all(kind="widget", cls="QToolBarExtension")
+                      if graph["x"] <= e["x"] < graph["x"] + graph["w"] and graph["y"] - 60 <= e["y"] < graph["y"] + graph["h"]]
+            s.click(inside[0] if inside else s.find(kind="widget", cls="QToolBarExtension"))
             s.click(kind="action", text="Compute", enabled=True)  # the overflow menu
         s.click(kind="action", owner="Compute", text="pp_diff12", enabled=True)
         dialog = s.wait_window("^pp_diff12$")

@@ -5,10 +5,13 @@
 #include "EditorFixture.h"
 
 #include "CanvasHelperItems.h"
+#include "CCircuitEditorSelection.h"
+#include "CClipboard.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -154,6 +157,64 @@ private slots:
         QVERIFY2(move.median < 10 * TargetMs, "moving the group is far above one frame");
         QVERIFY2(fit.median < 10 * TargetMs, "repainting at fit is far above one frame");
         QVERIFY2(one.median < 10 * TargetMs, "repainting at 1:1 is far above one frame");
+    }
+
+    // 5,000 chained elements; 1,000 of them (ten rows) taken with the rectangle,
+    // copied and pasted beside the rest, three times. Target: 100 ms per step.
+    void selectCopyPaste()
+    {
+        const double target = 100.0;
+        Bench b;
+        CClipboard board;
+        b.canvas->setClipboard(&board);
+        b.canvas->resize(1280, 800);
+        b.canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
+        b.canvas->setEditorSize(40000);
+        ICircuitElement* previous = nullptr;
+        for (int i = 0; i < 5000; ++i) {
+            ICircuitElement* e = b.place("resistor.ece", QPointF((i % 100) * 150 - 7000, (i / 100) * 120 - 3000));
+            if (previous && i % 100)
+                b.solver->makeConnection(b.terminal(previous, "n"), b.terminal(e, "p"));
+            previous = e;
+        }
+        b.canvas->zoomFit();
+        QCoreApplication::processEvents();
+        CCircuitEditor* c = b.canvas.get();
+        auto mouse = [c](QEvent::Type type, const QPointF& scene) {
+            const QPoint vp = c->mapFromScene(scene);
+            QMouseEvent e(type, vp, c->viewport()->mapToGlobal(vp), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ControlModifier);
+            QApplication::sendEvent(c->viewport(), &e);
+        };
+        QVector<double> selects, copies, pastes;
+        QElapsedTimer t;
+        for (int round = 0; round < 3; ++round) {
+            t.start();
+            mouse(QEvent::MouseButtonPress, QPointF(-7100, -3100));
+            mouse(QEvent::MouseMove, QPointF(8100, -1860));
+            mouse(QEvent::MouseButtonRelease, QPointF(8100, -1860));
+            selects << t.nsecsElapsed() / 1e6;
+            QCOMPARE(c->groupSelection()->elementList().size(), 1000);
+            t.start();
+            c->copy();
+            copies << t.nsecsElapsed() / 1e6;
+            const int before = b.circuit()->elementCount();
+            t.start();
+            c->paste(QPointF(-7000, 4000 + round * 1500));
+            pastes << t.nsecsElapsed() / 1e6;
+            QCOMPARE(b.circuit()->elementCount(), before + 1000);
+            printf("  round %d: select 1,000 of %d elements %.1f ms, copy %.1f ms, paste %.1f ms (target %.0f ms each)\n",
+                   round + 1, before, selects.last(), copies.last(), pastes.last(), target);
+            fflush(stdout);
+        }
+        const Figures select = figures(selects), copy = figures(copies), paste = figures(pastes);
+        printf("canvas clipboard: median select %.1f ms, copy %.1f ms, paste %.1f ms (target %.0f ms each)\n",
+               select.median, copy.median, paste.median, target);
+        fflush(stdout);
+        QVERIFY2(select.median < 10 * target, "the rectangle selection is far above its target");
+        QVERIFY2(copy.median < 10 * target, "copying is far above its target");
+        QVERIFY2(paste.median < 10 * target, "pasting is far above its target");
     }
 };
 

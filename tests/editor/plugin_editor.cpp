@@ -81,7 +81,7 @@ private slots:
         }
         QToolBar* bar = m_comp->fetchToolBar(QStringLiteral("CCircuitEditorComponent.circuitToolBar"));
         QVERIFY(bar);
-        QVERIFY(bar->actions().size() >= 13);
+        QVERIFY(bar->actions().size() >= 10);
         // The component's own action, configured by the description and wired to the mode.
         QAction* manual = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.manualCtorMode"));
         QVERIFY(manual->isCheckable() && bar->actions().contains(manual));

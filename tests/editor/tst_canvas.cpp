@@ -9,6 +9,7 @@
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
+#include <QPicture>
 #include <QSpinBox>
 #include <Zef/Prompts.h>
 #include <QHoverEvent>
@@ -266,6 +267,64 @@ private slots:
         const QPointF at = item->pos();
         item->setPos(at + QPointF(50, 0));
         QCOMPARE(item->pos(), at);
+    }
+
+    void symbolPicturesMatchDirectPainting()
+    {
+        // Symbols are blitted from pictures shared per look and zoom; a recorded picture
+        // (not raster) takes the direct path. Both must give the same pixels for every
+        // rotation, flip and zoom, and a change of look must never show a stale picture.
+        Bench b;
+        // A diode looks different under every flip; its twin keeps the shared unflipped picture.
+        ICircuitElement* r = b.place("diode.ece", QPointF(40, 40));
+        ICircuitElement* twin = b.place("diode.ece", QPointF(200, 40));
+        CCircuitEditorElementItem* item = b.item(r);
+        item->setSelected(true); // takes the R and F keys
+        QGraphicsScene* scene = b.canvas->graphicsScene();
+        auto render = [&](double zoom, bool recorded) {
+            const QRectF source(-40, -40, 360, 160);
+            QImage image((source.size() * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            const QPainter::RenderHints hints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+            QPicture picture;
+            QPainter p(recorded ? static_cast<QPaintDevice*>(&picture) : &image);
+            p.setRenderHints(hints);
+            scene->render(&p, QRectF(image.rect()), source);
+            p.end();
+            if (recorded) {
+                QPainter replay(&image);
+                replay.setRenderHints(hints);
+                replay.drawPicture(0, 0, picture);
+            }
+            return image;
+        };
+        auto differing = [](const QImage& a, const QImage& c) {
+            int count = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = c.pixel(x, y);
+                    count += qAbs(qRed(p) - qRed(q)) > 40 || qAbs(qGreen(p) - qGreen(q)) > 40 ||
+                             qAbs(qBlue(p) - qBlue(q)) > 40;
+                }
+            return count;
+        };
+        for (double zoom : {1.0, 0.37, 2.5}) {
+            for (int rotation = 0; rotation < 4; ++rotation) {
+                for (int flip = 0; flip < 3; ++flip) {
+                    const QByteArray where = QByteArray::number(zoom) + " r" + QByteArray::number(rotation) + " f" +
+                                             QByteArray::number(flip);
+                    QVERIFY2(differing(render(zoom, false), render(zoom, true)) <= 2, where.constData());
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier);
+                    scene->sendEvent(item, &key);
+                    QCOMPARE(r->flip(), (flip + 1) % 3);
+                }
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+                scene->sendEvent(item, &key);
+            }
+            QCOMPARE(r->rotation(), 0);
+            QCOMPARE(r->flip(), 0);
+        }
+        QVERIFY(twin);
     }
 
     void terminalRectangles_data()

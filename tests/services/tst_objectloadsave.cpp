@@ -220,6 +220,34 @@ private slots:
         QCOMPARE(target.property(name.toLatin1().constData()), source.property(name.toLatin1().constData()));
     }
 
+    // A date-time equal to the property's own value in another time spec: the
+    // property keeps its own, and saving it again must give the same text.
+    void dateTimeTextIsStable_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        const QDateTime own = ValueKinds().stamp;
+        QTest::newRow("local time of the same instant") << own.toLocalTime();
+        QTest::newRow("offset of the same instant") << own.toOffsetFromUtc(3600);
+        QTest::newRow("another instant") << own.addMSecs(1).toLocalTime();
+        QTest::newRow("offset beyond year 9999 in UTC")
+            << QDateTime(QDate(9999, 12, 31), QTime(23, 30), Qt::OffsetFromUTC, -3600);
+    }
+    void dateTimeTextIsStable()
+    {
+        QFETCH(QDateTime, value);
+        ValueKinds source;
+        source.stamp = value;
+        QDomDocument first;
+        const QDomElement saved = savedAndReparsed(&source, first);
+        ValueKinds target;
+        CQObjectLoadSave service;
+        QVERIFY(service.loadProperties(&target, first, saved));
+        QCOMPARE(target.stamp, value);
+        QDomDocument again;
+        savedAndReparsed(&target, again);
+        QCOMPARE(again.toString(1), first.toString(1));
+    }
+
     // Stored values that do not fit their property are refused with a warning
     // naming it, and the property keeps its value.
     void unfitValuesAreRefused_data()

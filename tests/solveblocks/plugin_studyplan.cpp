@@ -4,12 +4,11 @@
 #include <IProjectPart.h>
 #include <ISolveBlock.h>
 #include <ISolveBlockStatement.h>
+#include <TestSupport.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,17 +21,9 @@ class TestStudyplanPlugin : public QObject
 private slots:
     void initTestCase()
     {
-        const QString stage = QStringLiteral(TARVEL_STAGE_DIR);
-        QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("plugins"))));
-        for (const char* lib : {"libstudyplan.so", "libnetmodel.so", "libzefservices.so"}) {
-            const QString from = stage + "/plugins/" + lib;
-            if (!QFile::exists(from))
-                QSKIP(qPrintable(QStringLiteral("%1 is not built").arg(lib)));
-            QVERIFY(QFile::link(from, m_root.filePath(QStringLiteral("plugins/") + lib)));
-        }
-        QVERIFY(QFile::link(stage + "/data", m_root.filePath(QStringLiteral("data"))));
-        Zef::Application::setApplicationRoot(m_root.path());
-        Zef::Application::instance()->loadComponents();
+        QString missing;
+        if (!ZefTest::loadStagedPlugins(m_root.path(), {"libstudyplan.so", "libnetmodel.so", "libzefservices.so"}, &missing))
+            QSKIP(qPrintable(missing + " is not built"));
     }
 
     void reachedThroughItsInterfaces()
@@ -59,10 +50,5 @@ private slots:
     void cleanupTestCase() { Zef::ComponentFactory::instance()->destroyAllComponents(); }
 };
 
-int main(int argc, char** argv)
-{
-    Zef::Application app(argc, argv);
-    TestStudyplanPlugin test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZEFTEST_MAIN(TestStudyplanPlugin)
 #include "plugin_studyplan.moc"

@@ -246,6 +246,7 @@ private slots:
         auto* following = new CSolveBlockWidget(session.editor()->widget(), true);
         following->addStatement(session.create("(method) dmp"));
         following->setActiveStatementIndex(0);
+        const int before = following->statementCount();
         CSolveBlockStatementFactoryExplorer* palette = session.component()->palette();
         QTreeWidget* tree = palette->tree();
         if (!row.isEmpty())
@@ -267,18 +268,18 @@ private slots:
         QCOMPARE(drop.isAccepted(), taken);
         QCOMPARE(following->isActive(), true);
         if (!taken) {
-            QCOMPARE(following->statementCount(), 1);
+            QCOMPARE(following->statementCount(), before);
             QVERIFY(following->followsMandatoryStatements());
             QCOMPARE(modified.count(), 0);
             return;
         }
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
-        QCOMPARE(following->statementCount(), 2);
-        QCOMPARE(following->statement(1)->containerObject()->property("_StatementID_").toString(),
-                 QStringLiteral("(method) t_end"));
+        QCOMPARE(following->statementCount(), before + 1);
+        QObject* dropped = following->statement(before)->containerObject();
+        QCOMPARE(dropped->property("_StatementID_").toString(), QStringLiteral("(method) t_end"));
         // Appended, neither active nor shown in the property editor.
         QCOMPARE(following->activeStatementIndex(), 0);
-        QVERIFY(session.editor()->propertyEditor()->object() != following->statement(1)->containerObject());
+        QVERIFY(session.editor()->propertyEditor()->object() != dropped);
         QVERIFY(!following->followsMandatoryStatements());
         QVERIFY(modified.count() >= 1);
         QCOMPARE(int(tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive).size()), rowsBefore);

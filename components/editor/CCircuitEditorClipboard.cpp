@@ -1,0 +1,106 @@
+#include "CCircuitEditorClipboard.h"
+
+#include <QList>
+#include <QtMath>
+
+namespace CCircuitEditorClipboard
+{
+namespace
+{
+// The text with a leading document type declaration cut out, internal subset included.
+QString withoutDoctype(const QString& text)
+{
+    const int start = text.indexOf(QLatin1String("<!DOCTYPE"));
+    if (start < 0)
+        return text;
+    const int firstTag = text.indexOf(QLatin1Char('<'));
+    if (firstTag != start && text.mid(firstTag, 2) != QLatin1String("<?") && text.mid(firstTag, 4) != QLatin1String("<!--"))
+        return text; // a declaration after the root is not a declaration
+    int depth = 0;
+    QChar quote;
+    for (int i = start + 9; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('[')) {
+            ++depth;
+        } else if (ch == QLatin1Char(']')) {
+            --depth;
+        } else if (ch == QLatin1Char('>') && depth <= 0) {
+            return text.left(start) + text.mid(i + 1);
+        }
+    }
+    return QString();
+}
+
+bool numberOk(const QDomElement& e, const char* name, double limit)
+{
+    const QString s = e.attribute(QLatin1String(name));
+    if (s.isEmpty())
+        return true;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok && qIsFinite(v) && qAbs(v) <= limit;
+}
+
+bool geometryOk(const QDomElement& e)
+{
+    return numberOk(e, "X", MaxCoordinate) && numberOk(e, "Y", MaxCoordinate) &&
+           numberOk(e, "Width", MaxCoordinate) && numberOk(e, "Height", MaxCoordinate);
+}
+
+// Walks every element below root: counts them and checks their numbers.
+bool treeOk(const QDomElement& root)
+{
+    int entries = 0;
+    QList<QDomElement> stack{root};
+    while (!stack.isEmpty()) {
+        const QDomElement e = stack.takeLast();
+        if (++entries > MaxEntries * 4)
+            return false;
+        if (!geometryOk(e))
+            return false;
+        if (e.tagName() == QLatin1String("Shape")) {
+            int points = 0;
+            for (QDomElement p = e.firstChildElement(); !p.isNull(); p = p.nextSiblingElement())
+                if (++points > MaxShapePoints)
+                    return false;
+        }
+        if (e.tagName() == QLatin1String("TextBox") && !numberOk(e, "FontSize", 1000))
+            return false;
+        for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            stack.append(child);
+    }
+    return true;
+}
+} // namespace
+
+double number(const QDomElement& e, const char* name)
+{
+    return e.attribute(QLatin1String(name)).toDouble();
+}
+
+bool read(const QString& text, QDomDocument* doc)
+{
+    if (text.isEmpty() || text.size() > MaxTextLength)
+        return false;
+    const QString body = withoutDoctype(text);
+    if (body.isEmpty())
+        return false;
+    QDomDocument parsed;
+    if (!parsed.setContent(body, false))
+        return false;
+    const QDomElement root = parsed.documentElement();
+    const QString tag = root.tagName();
+    if (tag != QLatin1String("CircuitElementGroup") && tag != QLatin1String("CircuitElement") &&
+        tag != QLatin1String("TextBox"))
+        return false;
+    if (!treeOk(root))
+        return false;
+    *doc = parsed;
+    return true;
+}
+} // namespace CCircuitEditorClipboard

@@ -1,0 +1,21 @@
+#pragma once
+// The clipboard document of the canvas: the checked reading of a pasted text.
+#include <QDomDocument>
+#include <QString>
+
+namespace CCircuitEditorClipboard
+{
+const char* const DocumentType = "TarvelGUICircuitEditor";
+const int MaxTextLength = 16 * 1024 * 1024;
+const int MaxEntries = 100000;
+const int MaxShapePoints = 100000;
+const double MaxCoordinate = 1.0e7;
+
+// Parses a pasted text into a document: the document type declaration (and any
+// internal subset) is skipped, the root must be a group, an element or a text box,
+// entry and point counts are capped, and every coordinate and size must be a finite
+// number within the canvas's range. False, with doc untouched, when refused.
+bool read(const QString& text, QDomDocument* doc);
+// A coordinate attribute; a missing one is 0.
+double number(const QDomElement& e, const char* name);
+} // namespace CCircuitEditorClipboard

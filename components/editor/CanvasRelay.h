@@ -1,0 +1,31 @@
+#pragma once
+// Carries the signals of one element or node of the canvas's circuit to the canvas,
+// together with the object that raised them. The canvas never asks QObject::sender(),
+// which walks every connection the canvas has: that list grows with the circuit.
+// A relay is a QObject child of the object it watches and goes with it.
+#include <QObject>
+
+class CCircuitEditorData;
+class ICircuitElement;
+class ICircuitElementNode;
+class ICircuitNode;
+
+class CanvasRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    CanvasRelay(CCircuitEditorData* data, ICircuitElement* element);
+    CanvasRelay(CCircuitEditorData* data, ICircuitNode* node);
+
+public slots:
+    void elementChanged();
+    void elementNodeAdded(ICircuitElementNode* terminal);
+    void elementNodeRemoved(ICircuitElementNode* terminal);
+    void nodeChanged();
+
+private:
+    CCircuitEditorData* m_data;
+    ICircuitElement* m_element = nullptr;
+    ICircuitNode* m_node = nullptr;
+};

@@ -1,0 +1,684 @@
+// What the user does on the canvas: mouse, keys, menus, the clipboard document and paste.
+#include "EditorFixture.h"
+#include "CanvasUser.h"
+
+#include "CCircuitEditorClipboard.h"
+#include "CCircuitEditorInteraction.h"
+#include "CCircuitEditorSelection.h"
+#include "CanvasHelperItems.h"
+#include "CCircuitEditorTextBox.h"
+#include "CCircuitElementPropertyTextBox.h"
+#include "CClipboard.h"
+
+#include <IElementDesc.h>
+#include <IElementExplorer.h>
+#include <Zef/AbstractComponent.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/Prompts.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDomDocument>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QLineEdit>
+#include <QAction>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(ICanvas*)
+Q_DECLARE_METATYPE(Qt::MouseButton)
+
+using namespace EditorFixture;
+using namespace CanvasUser;
+
+namespace
+{
+// Records messages and menus; picks the menu entry named `pick`.
+struct Responder : Zef::PromptResponder
+{
+    QStringList messages;
+    QStringList entries;
+    int menus = 0;
+    QString pick;
+    std::function<void()> onMenu;
+    QMessageBox::StandardButton message(const Zef::PromptRecord& rec, QMessageBox::StandardButtons,
+                                        QMessageBox::StandardButton) override
+    {
+        messages << rec.title + ": " + rec.text;
+        return QMessageBox::Ok;
+    }
+    QAction* menu(const Zef::PromptRecord&, QMenu* m) override
+    {
+        ++menus;
+        if (onMenu)
+            onMenu();
+        entries.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : m->actions()) {
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            if (a->text() == pick)
+                chosen = a;
+        }
+        return chosen;
+    }
+};
+
+// Stands in for the editor component: exposes its manual-connection action.
+class FakeEditorComponent : public Zef::AbstractComponent
+{
+    Q_OBJECT
+
+public:
+    QAction* manual = new QAction(this);
+    FakeEditorComponent()
+    {
+        manual->setCheckable(true);
+        addExposedObjectName(QStringLiteral("manualCtorMode"));
+    }
+    static Zef::AbstractComponent* CreateInstance() { return new FakeEditorComponent; }
+    QObject* fetchObject(const QString& completeName) const override
+    {
+        if (completeName == QLatin1String("CCircuitEditorComponent.manualCtorMode"))
+            return manual;
+        return Zef::AbstractComponent::fetchObject(completeName);
+    }
+};
+
+// A bench with a shown canvas, an explorer and a framework clipboard.
+struct Desk : Bench
+{
+    FakeExplorer explorer;
+    CClipboard board;
+    Desk()
+    {
+        canvas->setElementExplorer(&explorer);
+        canvas->setClipboard(&board);
+        canvas->resize(800, 600);
+        canvas->setSceneRect(-400, -300, 800, 600);
+        canvas->show();
+        QApplication::processEvents();
+    }
+};
+} // namespace
+
+class TestInteraction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<ICanvas*>();
+        qRegisterMetaType<Qt::MouseButton>();
+        qRegisterMetaType<Qt::KeyboardModifiers>();
+        qRegisterMetaType<CCircuitEditor::Mode>();
+    }
+
+    void doubleClickPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("placed");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("element") << "resistor.ece" << 0 << false << 1 << 0;
+        QTest::newRow("group row") << "" << 0 << false << 0 << 0;
+        QTest::newRow("read-only") << "resistor.ece" << 0 << true << 0 << 0;
+        QTest::newRow("variables") << "resistor.ece" << 1 << false << 0 << 1;
+        QTest::newRow("manual") << "resistor.ece" << 2 << false << 0 << 0;
+    }
+    void doubleClickPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QFETCH(bool, readOnly);
+        QFETCH(int, placed);
+        QFETCH(int, messages);
+        Desk d;
+        Responder r;
+        Zef::Prompts::setResponder(&r);
+        d.explorer.current = name;
+        d.canvas->setMode(CCircuitEditor::Mode(mode));
+        d.canvas->setReadOnly(readOnly);
+        QSignalSpy spy(d.canvas.get(), &CCircuitEditor::canvasDoubleClickEvent);
+        mouse(d.canvas.get(), QEvent::MouseButtonDblClick, QPointF(33, 47));
+        Zef::Prompts::setResponder(nullptr);
+        QCOMPARE(d.circuit()->elementCount(), placed);
+        QCOMPARE(spy.count(), placed);
+        QCOMPARE(d.canvas->undoStack()->canUndo(), placed == 1);
+        QCOMPARE(r.messages.size(), messages);
+        if (messages)
+            QCOMPARE(r.messages.first(), QStringLiteral("Error: Cannot create new items in \"Add Variable\" mode"));
+        if (placed) {
+            CCircuitEditorElementItem* item = d.canvas->elementItems().first();
+            const QPointF t = item->nodeItem(d.circuit()->element(0)->elementNodeNames().first())->scenePos();
+            QCOMPARE(t, d.canvas->snapToGrid(t));
+        }
+    }
+
+    void clicksAndPanning()
+    {
+        Desk d;
+        QSignalSpy spy(d.canvas.get(), &CCircuitEditor::canvasClickEvent);
+        click(d.canvas.get(), QPointF(10, 10), Qt::RightButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(2).toInt(), int(Qt::RightButton));
+        QVERIFY(!d.canvas->interaction()->isPanning());
+        mouse(d.canvas.get(), QEvent::MouseButtonPress, QPointF(10, 10));
+        QVERIFY(d.canvas->interaction()->isPanning());
+        mouse(d.canvas.get(), QEvent::MouseButtonRelease, QPointF(10, 10));
+        QVERIFY(!d.canvas->interaction()->isPanning());
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void wireDragFromNode()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* l = d.place("resistor.ece", QPointF(30, 150));
+        ICircuitNode* node = d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        CCircuitEditorNodeItem* n = d.canvas->nodeItem(node);
+        const QPointF onWire = n->mapToScene(n->internalShape().pointAtPercent(0.5));
+        QSignalSpy spy(d.canvas.get(), &CCircuitEditor::canvasClickEvent);
+        // Back on the node itself: nothing joined.
+        click(d.canvas.get(), onWire);
+        QCOMPARE(node->elementNodeCount(), 2);
+        // Onto a terminal: joined, no click event.
+        mouse(d.canvas.get(), QEvent::MouseButtonPress, onWire);
+        QVERIFY(d.canvas->connectionStartItem() == n);
+        mouse(d.canvas.get(), QEvent::MouseButtonRelease, d.terminalItem(l, "p")->scenePos());
+        QCOMPARE(d.nodeOf(d.terminal(l, "p")), node);
+        QCOMPARE(node->elementNodeCount(), 3);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(!d.canvas->connectionStartItem());
+    }
+
+    void manualWire()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 100));
+        d.canvas->setMode(CCircuitEditor::ManualConnectionMode);
+        // Empty canvas before the first terminal: nothing.
+        click(d.canvas.get(), QPointF(120, 50));
+        QVERIFY(!d.canvas->manualConnectorLine());
+        const QPointF from = d.terminalItem(r, "n")->scenePos();
+        const QPointF to = d.terminalItem(c, "p")->scenePos();
+        click(d.canvas.get(), from);
+        QVERIFY(d.canvas->manualConnectorLine());
+        click(d.canvas.get(), QPointF(to.x(), from.y() + 3)); // straightened onto from's row
+        click(d.canvas.get(), to);
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
+        QVERIFY(!d.canvas->manualConnectorLine());
+        ICircuitNode* node = d.nodeOf(d.terminal(r, "n"));
+        QVERIFY(node && d.nodeOf(d.terminal(c, "p")) == node);
+        CCircuitEditorNodeItem* n = d.canvas->nodeItem(node);
+        QVERIFY(n->isManuallyConnected());
+        const QPainterPath path = n->mapToScene(n->internalShape());
+        QCOMPARE(path.elementAt(0).x, from.x());
+        QCOMPARE(path.elementAt(1).y, from.y());
+
+        // Escape leaves a wire in progress.
+        d.canvas->setMode(CCircuitEditor::ManualConnectionMode);
+        click(d.canvas.get(), d.terminalItem(r, "p")->scenePos());
+        QVERIFY(d.canvas->manualConnectorLine());
+        QSignalSpy modes(d.canvas.get(), &CCircuitEditor::editorModeChanged);
+        key(d.canvas.get(), Qt::Key_Escape);
+        QVERIFY(!d.canvas->manualConnectorLine());
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
+        QCOMPARE(modes.count(), 1);
+    }
+
+    // W toggles the component's action whatever the modifiers; a finished manual wire
+    // clears it again.
+    void wKeyAndManualAction()
+    {
+        Zef::ComponentFactory* f = Zef::ComponentFactory::instance();
+        f->registerComponentInfo(QStringLiteral("CCircuitEditorComponent"), &FakeEditorComponent::CreateInstance,
+                                 &FakeEditorComponent::staticMetaObject);
+        auto* comp = qobject_cast<FakeEditorComponent*>(f->createComponent(QStringLiteral("CCircuitEditorComponent")));
+        QVERIFY(comp);
+        Desk d;
+        QObject::connect(comp->manual, &QAction::toggled, d.canvas.get(), [&](bool on) {
+            d.canvas->setMode(on ? CCircuitEditor::ManualConnectionMode : CCircuitEditor::EditMode);
+        });
+        key(d.canvas.get(), Qt::Key_W);
+        QVERIFY(comp->manual->isChecked());
+        key(d.canvas.get(), Qt::Key_W, Qt::ShiftModifier);
+        QVERIFY(!comp->manual->isChecked());
+        key(d.canvas.get(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::ManualConnectionMode);
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        click(d.canvas.get(), d.terminalItem(r, "n")->scenePos());
+        click(d.canvas.get(), d.terminalItem(c, "p")->scenePos());
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
+        QVERIFY(!comp->manual->isChecked());
+        f->destroyComponent(QStringLiteral("CCircuitEditorComponent"));
+    }
+
+    void groupSelectAndDelete()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        d.place("resistor.ece", QPointF(30, 200));
+        d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        // Read-only: the drag draws nothing and collects nothing.
+        d.canvas->setReadOnly(true);
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
+        QVERIFY(d.canvas->selectionRectangle()->rect().isEmpty());
+        QVERIFY(d.canvas->groupSelection()->itemList().isEmpty());
+        d.canvas->setReadOnly(false);
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
+        QCOMPARE(d.canvas->groupSelection()->itemList().size(), 3);
+        QCOMPARE(d.canvas->selectionRectangle()->itemList().size(), 3);
+        key(d.canvas.get(), Qt::Key_Delete);
+        QCOMPARE(d.circuit()->elementCount(), 1);
+        QVERIFY(!d.canvas->selectionRectangle());
+    }
+
+    void contextMenus()
+    {
+        Desk d;
+        Responder r;
+        Zef::Prompts::setResponder(&r);
+        QObject receiver;
+        connect(d.canvas.get(), &CCircuitEditor::canvasContextMenuEvent, &receiver,
+                [](ICanvas*, QMenu* m, Qt::KeyboardModifiers) { m->addAction(QStringLiteral("Extra")); });
+        auto request = [&](const QPointF& at) {
+            const QPoint vp = d.canvas->mapFromScene(at);
+            QContextMenuEvent e(QContextMenuEvent::Mouse, vp, d.canvas->viewport()->mapToGlobal(vp));
+            QApplication::sendEvent(d.canvas->viewport(), &e);
+        };
+        request(QPointF(100, 100));
+        QCOMPARE(r.entries, QStringList({"Add Global Parameters", "Edit/Remove Global Parameters",
+                                         "Insert Global Parameter Text Boxes", "-", "Add Text Box",
+                                         "Add Element-Property Text Box", "-", "Paste",
+                                         "Paste From System Clipboard", "Extra"}));
+        // No menu at all in the other modes or read-only.
+        const int before = r.menus;
+        d.canvas->setMode(CCircuitEditor::ManualConnectionMode);
+        request(QPointF(100, 100));
+        d.canvas->setMode(CCircuitEditor::EditMode);
+        d.canvas->setReadOnly(true);
+        request(QPointF(100, 100));
+        d.canvas->setReadOnly(false);
+        QCOMPARE(r.menus, before);
+
+        // Three selected elements, each pair joined: the first in the selection list is
+        // dropped, the other two are offered "Disconnect" and come apart.
+        ICircuitElement* a = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* b = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* e = d.place("resistor.ece", QPointF(30, 200));
+        d.solver->makeConnection(d.terminal(a, "n"), d.terminal(b, "p"));
+        d.solver->makeConnection(d.terminal(b, "n"), d.terminal(e, "p"));
+        d.solver->makeConnection(d.terminal(e, "n"), d.terminal(a, "p"));
+        for (ICircuitElement* x : {a, b, e})
+            d.item(x)->setSelected(true);
+        const QList<QGraphicsItem*> sel = d.canvas->graphicsScene()->selectedItems();
+        QList<QGraphicsItem*> selectedAtMenu;
+        r.onMenu = [&] { selectedAtMenu = d.canvas->graphicsScene()->selectedItems(); };
+        r.pick = QStringLiteral("Disconnect");
+        request(QPointF(100, 100));
+        r.onMenu = nullptr;
+        QCOMPARE(r.entries, QStringList({"Disconnect"}));
+        QCOMPARE(selectedAtMenu.size(), 2);
+        QVERIFY(!selectedAtMenu.contains(sel.first()));
+        auto joined = [&](QGraphicsItem* x, QGraphicsItem* y) {
+            ICircuitElement* ex = d.canvas->elementFromItem(x);
+            ICircuitElement* ey = d.canvas->elementFromItem(y);
+            for (const QString& tx : ex->elementNodeNames())
+                for (const QString& ty : ey->elementNodeNames())
+                    if (d.nodeOf(ex->elementNode(tx)) && d.nodeOf(ex->elementNode(tx)) == d.nodeOf(ey->elementNode(ty)))
+                        return true;
+            return false;
+        };
+        QVERIFY(!joined(sel.at(1), sel.at(2)));
+        QVERIFY(joined(sel.at(0), sel.at(1)));
+        QVERIFY(joined(sel.at(0), sel.at(2)));
+        // Dismissed: nothing comes apart.
+        d.solver->makeConnection(d.terminal(a, "n"), d.terminal(b, "p"));
+        const int nodes = d.circuit()->nodeCount();
+        for (ICircuitElement* x : {a, b})
+            d.item(x)->setSelected(true);
+        r.pick.clear();
+        request(QPointF(100, 100));
+        QCOMPARE(r.entries, QStringList({"Disconnect"}));
+        QCOMPARE(d.circuit()->nodeCount(), nodes);
+
+        // "Paste From System Clipboard" keeps the paste index.
+        d.canvas->graphicsScene()->clearSelection();
+        d.canvas->setPasteIndex(3);
+        r.pick = QStringLiteral("Paste From System Clipboard");
+        request(QPointF(100, 100));
+        QCOMPARE(d.canvas->pasteIndex(), 3);
+        Zef::Prompts::setResponder(nullptr);
+    }
+
+    // Each box and global-parameter entry of the canvas menu opens its dialog; what the
+    // dialog sees and what is left afterwards.
+    void canvasMenuEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("add global") << "Add Global Parameters" << "Add Global Parameter";
+        QTest::newRow("edit global") << "Edit/Remove Global Parameters" << "Edit/Remove Gloable Parameters";
+        QTest::newRow("insert global") << "Insert Global Parameter Text Boxes" << "Insert global parameter text boxes";
+        QTest::newRow("text box") << "Add Text Box" << "Edit Text";
+        QTest::newRow("property box") << "Add Element-Property Text Box" << "Element-Property Selection Dialog";
+    }
+    void canvasMenuEntries()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        Desk d;
+        struct DialogResponder : Responder
+        {
+            std::function<int(QDialog*)> answer;
+            QStringList titles;
+            int dialog(const Zef::PromptRecord&, QDialog* dlg) override
+            {
+                titles << dlg->windowTitle();
+                return answer(dlg);
+            }
+        } r;
+        r.pick = entry;
+        const QPointF at(120, 80);
+        QString seen;
+        r.answer = [&](QDialog* dlg) {
+            if (QLineEdit* name = dlg->findChild<QLineEdit*>("txtVariableName")) {
+                name->setText(QStringLiteral("g1"));
+                return int(QDialog::Accepted);
+            }
+            if (QTextEdit* text = dlg->findChild<QTextEdit*>("textEdit")) {
+                seen = QString::number(d.canvas->textBox(0)->defaultFont().pointSize());
+                text->setPlainText(QStringLiteral("hello"));
+                return int(QDialog::Accepted);
+            }
+            if (d.canvas->elementPropertyTextBoxCount() == 1) {
+                CCircuitElementPropertyTextBox* box = d.canvas->elementPropertyTextBox(0);
+                seen = QStringLiteral("%1 %2,%3").arg(box->fontPointSize()).arg(box->pos().x()).arg(box->pos().y());
+            }
+            return int(QDialog::Rejected);
+        };
+        Zef::Prompts::setResponder(&r);
+        const QPoint vp = d.canvas->mapFromScene(at);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, vp, d.canvas->viewport()->mapToGlobal(vp));
+        QApplication::sendEvent(d.canvas->viewport(), &e);
+        Zef::Prompts::setResponder(nullptr);
+        Bench::settle();
+        QCOMPARE(r.titles, QStringList({title}));
+        const QString point = QStringLiteral("%1,%2").arg(d.canvas->mapToScene(vp).x()).arg(d.canvas->mapToScene(vp).y());
+        if (entry == "Add Global Parameters")
+            QCOMPARE(d.circuit()->globalVariableCount(), 1);
+        if (entry == "Add Text Box") {
+            QCOMPARE(seen, QStringLiteral("8"));
+            QCOMPARE(d.canvas->textBoxCount(), 1);
+            QCOMPARE(d.canvas->textBox(0)->pos(), d.canvas->mapToScene(vp));
+        }
+        if (entry == "Add Element-Property Text Box") {
+            QCOMPARE(seen, "8 " + point);
+            QCOMPARE(d.canvas->elementPropertyTextBoxCount(), 0); // no choice made: the new box goes
+        }
+    }
+
+    // Output-variable selection mode: presses on terminals, nodes and elements pick.
+    void outputVariablePicks()
+    {
+        Desk d;
+        Responder r;
+        Zef::Prompts::setResponder(&r);
+        ICircuitElement* res = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* cap = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitNode* node = d.solver->makeConnection(d.terminal(res, "n"), d.terminal(cap, "p"));
+        d.canvas->setMode(CCircuitEditor::OutVarSelectionMode);
+        QList<QPair<ICircuitElement*, ICircuitElementNode*>> terminals;
+        QList<ICircuitNode*> nodes;
+        QList<QPair<ICircuitElement*, QString>> names;
+        QObject receiver;
+        connect(d.canvas.get(), qOverload<ICircuitElement*, ICircuitElementNode*>(&CCircuitEditor::outvarSelected),
+                &receiver, [&](ICircuitElement* e, ICircuitElementNode* t) { terminals << qMakePair(e, t); });
+        connect(d.canvas.get(), qOverload<ICircuitNode*>(&CCircuitEditor::outvarSelected), &receiver,
+                [&](ICircuitNode* n) { nodes << n; });
+        connect(d.canvas.get(), qOverload<ICircuitElement*, QString>(&CCircuitEditor::outvarSelected), &receiver,
+                [&](ICircuitElement* e, QString n) { names << qMakePair(e, n); });
+
+        click(d.canvas.get(), d.terminalItem(res, "p")->scenePos());
+        QCOMPARE(terminals.size(), 1);
+        QCOMPARE(terminals.first().first, res);
+        QCOMPARE(terminals.first().second, d.terminal(res, "p"));
+        CCircuitEditorNodeItem* n = d.canvas->nodeItem(node);
+        click(d.canvas.get(), n->mapToScene(n->internalShape().pointAtPercent(0.5)));
+        QCOMPARE(nodes, QList<ICircuitNode*>({node}));
+
+        // The element's popup: titled sections in order, each key once.
+        void* basic = nullptr;
+        QVERIFY(res->elementDesc()->queryInterface("IElementBasicParametersDesc", &basic));
+        auto* params = static_cast<IElementBasicParametersDesc*>(basic);
+        QStringList expected;
+        const QList<QPair<QString, QStringList>> sections = {
+            {"Output Variables", params->outputVariables().keys()},
+            {"Output AC Variables", params->outputVariables_AC().keys()},
+            {"Real Parameters", params->rparams().keys()}};
+        for (const auto& section : sections)
+            if (!section.second.isEmpty())
+                expected << section.first << section.second;
+        QVERIFY(expected.size() > 2);
+        const QPointF body = d.item(res)->sceneBoundingRect().center();
+        r.pick = expected.at(1);
+        click(d.canvas.get(), body);
+        QCOMPARE(r.entries, expected);
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first().first, res);
+        QCOMPARE(names.first().second, expected.at(1));
+        // A section title picks nothing.
+        r.pick = expected.at(0);
+        click(d.canvas.get(), body);
+        QCOMPARE(names.size(), 1);
+        Zef::Prompts::setResponder(nullptr);
+    }
+
+    void moveGroupMenu()
+    {
+        struct MoveResponder : Responder
+        {
+            int x = 0;
+            int dialog(const Zef::PromptRecord&, QDialog* dlg) override
+            {
+                dlg->findChild<QSpinBox*>("txtXDistance")->setValue(x);
+                dlg->findChild<QSpinBox*>("txtYDistance")->setValue(0);
+                return QDialog::Accepted;
+            }
+        };
+        for (int x : {0, 1}) {
+            Desk d;
+            MoveResponder r;
+            r.x = x;
+            r.pick = QStringLiteral("Move Group");
+            Zef::Prompts::setResponder(&r);
+            ICircuitElement* e = d.place("resistor.ece", QPointF(30, 0));
+            CSelectionRectangleItem* rect = d.canvas->showSelectionRectangle(QRectF(-50, -50, 150, 100));
+            rect->setItemList({d.item(e)});
+            const QPointF start = d.item(e)->pos();
+            const QPoint vp = d.canvas->mapFromScene(QPointF(-40, -40));
+            QContextMenuEvent ev(QContextMenuEvent::Mouse, vp, d.canvas->viewport()->mapToGlobal(vp));
+            QApplication::sendEvent(d.canvas->viewport(), &ev);
+            Zef::Prompts::setResponder(nullptr);
+            QCOMPARE(r.entries, QStringList({"Move Group"}));
+            QCOMPARE(d.item(e)->pos(), start + QPointF(10 * x, 0));
+        }
+    }
+
+    void clipboardForms()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* out = d.place("resistor.ece", QPointF(30, 200));
+        ICircuitNode* wire = d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        d.solver->makeConnection(d.terminal(c, "n"), d.terminal(out, "p"));
+        d.canvas->nodeItem(wire)->setManuallyConnected(true);
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+
+        sel->initFromItem(d.item(r));
+        QVERIFY(sel->clipboardText().startsWith("<!DOCTYPE TarvelGUICircuitEditor>\n<CircuitElement "));
+        QVERIFY(sel->clipboardText().contains("\n  <"));
+        QCOMPARE(sel->clipboardToolTip(), r->elementDesc()->name());
+
+        sel->initFromSelectionRect(QRectF(-50, -50, 350, 100));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(sel->clipboardText()));
+        QCOMPARE(doc.doctype().name(), QStringLiteral("TarvelGUICircuitEditor"));
+        const QDomElement root = doc.documentElement();
+        QCOMPARE(root.tagName(), QStringLiteral("CircuitElementGroup"));
+        QStringList kids;
+        for (QDomElement k = root.firstChildElement(); !k.isNull(); k = k.nextSiblingElement())
+            kids << k.tagName();
+        QCOMPARE(kids, QStringList({"CircuitElements", "CircuitNodes", "TextBoxes"}));
+        QCOMPARE(root.firstChildElement("CircuitElements").elementsByTagName("CircuitElement").size(), 2);
+        // Only the wire inside; the one to the element outside is left out.
+        const QDomNodeList nodes = root.firstChildElement("CircuitNodes").elementsByTagName("CircuitNode");
+        QCOMPARE(nodes.size(), 1);
+        const QDomElement n = nodes.at(0).toElement();
+        QCOMPARE(n.attribute("Name"), wire->nodeName());
+        QCOMPARE(n.elementsByTagName("ElementNode").size(), 2);
+        QCOMPARE(n.elementsByTagName("ElementNode").at(0).toElement().attribute("ParentElement"), r->elementName());
+        const QDomNodeList shape = n.firstChildElement("Shape").elementsByTagName("ShapeElement");
+        QVERIFY(shape.size() >= 2);
+        QVERIFY(!shape.at(1).toElement().attribute("X").contains('.'));
+        QRectF united = d.item(r)->sceneBoundingRect() | d.item(c)->sceneBoundingRect() |
+                        d.canvas->nodeItem(wire)->sceneBoundingRect();
+        QCOMPARE(root.attribute("X").toDouble(), united.left());
+        QCOMPARE(root.attribute("Y").toDouble(), united.bottom());
+        QCOMPARE(sel->clipboardToolTip(), QStringLiteral("Group of 2 elements"));
+        // The picture is bounded.
+        sel->initFromSelectionRect(QRectF(-2000, -2000, 4000, 3000));
+        const QSize icon = sel->clipboardIcon().availableSizes().value(0);
+        QVERIFY(icon.width() <= CCircuitEditorSelection::IconSize && icon.height() <= CCircuitEditorSelection::IconSize);
+        QVERIFY(icon.width() > 0);
+    }
+
+    void copyCutAndPaste()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        qobject_cast<ICircuitElementComment*>(r->containerObject())->setComment(QStringLiteral("kept"));
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        sel->initFromSelectionRect(QRectF(-50, -50, 350, 100));
+        const QString text = sel->clipboardText();
+        d.canvas->copy();
+        QCOMPARE(d.board.dataCount(), 1);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        for (const QPointF& at : {QPointF(0, 300), QPointF(400, 300)}) {
+            const QRectF got = sel->paste(at, -1);
+            QVERIFY(qAbs(got.left() - at.x()) <= 10 && qAbs(got.bottom() - at.y()) <= 10);
+        }
+        QCOMPARE(d.circuit()->elementCount(), 6);
+        QSet<QString> captions;
+        for (int i = 0; i < d.circuit()->elementCount(); ++i)
+            captions << d.circuit()->element(i)->elementCaption();
+        QCOMPARE(captions.size(), 6);
+        QCOMPARE(d.circuit()->nodeCount() >= 3, true);
+        // Each pasted pair joined like the original, and to nothing else.
+        const QList<QGraphicsItem*> last = sel->pastedItemList();
+        QCOMPARE(last.size(), 3);
+        ICircuitElement* pr = static_cast<CCircuitEditorElementItem*>(last.at(0))->element();
+        ICircuitElement* pc = static_cast<CCircuitEditorElementItem*>(last.at(1))->element();
+        if (pr->elementDesc()->completeName() != r->elementDesc()->completeName())
+            std::swap(pr, pc);
+        ICircuitNode* pn = d.nodeOf(d.terminal(pr, "n"));
+        QVERIFY(pn && pn == d.nodeOf(d.terminal(pc, "p")));
+        QCOMPARE(pn->elementNodeCount(), 2);
+        QCOMPARE(qobject_cast<ICircuitElementComment*>(pr->containerObject())->comment(), QStringLiteral("kept"));
+
+        // Without a framework clipboard copy still reaches the system clipboard.
+        d.canvas->setClipboard(nullptr);
+        sel->initFromItem(d.item(c));
+        QApplication::clipboard()->clear();
+        QVERIFY(sel->copy());
+        QCOMPARE(QApplication::clipboard()->text(), sel->clipboardText());
+        d.canvas->setClipboard(&d.board);
+        // Cut removes only what reached a clipboard: an empty selection removes nothing.
+        sel->reset();
+        sel->cut();
+        QCOMPARE(d.circuit()->elementCount(), 6);
+        sel->initFromItem(d.item(r));
+        sel->cut();
+        QCOMPARE(d.circuit()->elementCount(), 5);
+        QVERIFY(sel->clipboardText().isEmpty());
+        QCOMPARE(d.board.dataCount(), 2);
+        // Without framework entries the system clipboard serves; paste(int) lands at the origin.
+        d.board.clearData();
+        QVERIFY(!sel->paste(0).isEmpty());
+        QCOMPARE(d.circuit()->elementCount(), 6);
+    }
+
+    // A click in the clipboard widget picks the entry paste reads, only for the
+    // editor's own context; copy puts the newest entry back in place.
+    void clipboardWidgetPicksEntry()
+    {
+        Desk d;
+        CClipboardWidget widget(&d.board);
+        d.canvas->setClipboardWidget(&widget);
+        d.board.setActiveContext(QStringLiteral("CircuitEditor"));
+        for (const char* name : {"capacitor.ece", "resistor.ece"})
+            d.board.addData(ClipboardData(QIcon(), QStringLiteral("<CircuitElement Name=\"%1\"/>").arg(name), QString()));
+        emit widget.dataClicked(QStringLiteral("Other"), d.board.data(1), 1);
+        QCOMPARE(d.canvas->pasteIndex(), -1);
+        emit widget.dataClicked(QStringLiteral("CircuitEditor"), d.board.data(1), 1);
+        QCOMPARE(d.canvas->pasteIndex(), 1);
+        d.canvas->paste(QPointF(100, 100));
+        QCOMPARE(d.circuit()->elementCount(), 1);
+        QCOMPARE(d.circuit()->element(0)->elementDesc()->completeName(), QStringLiteral("capacitor.ece"));
+        d.canvas->groupSelection()->initFromItem(d.item(d.circuit()->element(0)));
+        d.canvas->copy();
+        QCOMPARE(d.canvas->pasteIndex(), -1);
+    }
+
+    void pasteRefuses_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString ok = "<CircuitElementGroup X=\"0\" Y=\"0\"><CircuitElements>"
+                           "<CircuitElement Name=\"resistor.ece\" X=\"%1\" Y=\"0\"/></CircuitElements>"
+                           "<CircuitNodes/><TextBoxes/></CircuitElementGroup>";
+        QTest::newRow("plain text") << "a sentence from another program";
+        QTest::newRow("other root") << "<Project><CircuitElement Name=\"resistor.ece\"/></Project>";
+        QTest::newRow("NaN") << ok.arg("nan");
+        QTest::newRow("infinite") << ok.arg("inf");
+        QTest::newRow("huge") << ok.arg("1e300");
+        QTest::newRow("entity") << "<!DOCTYPE X [<!ENTITY e \"resistor.ece\">]>" + QString(ok).replace("resistor.ece", "&e;").arg(0);
+        QString many = "<CircuitElementGroup><CircuitElements>";
+        for (int i = 0; i < CCircuitEditorClipboard::MaxEntries * 4 + 1; ++i)
+            many += "<a/>";
+        QTest::newRow("too many") << many + "</CircuitElements></CircuitElementGroup>";
+    }
+    void pasteRefuses()
+    {
+        QFETCH(QString, text);
+        Desk d;
+        d.board.addData(ClipboardData(QIcon(), text, QString()));
+        QVERIFY(d.canvas->groupSelection()->paste(QPointF(), 0).isEmpty());
+        QCOMPARE(d.circuit()->elementCount(), 0);
+    }
+
+    void pasteAcceptsAnyDoctypeName()
+    {
+        Desk d;
+        d.board.addData(ClipboardData(QIcon(), QStringLiteral("<!DOCTYPE Other [<!ELEMENT x ANY>]>"
+                                                       "<CircuitElement Name=\"resistor.ece\" X=\"5\" Y=\"5\"/>"),
+                                      QString()));
+        QVERIFY(!d.canvas->groupSelection()->paste(QPointF(100, 100), 5).isEmpty());
+        QCOMPARE(d.circuit()->elementCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestInteraction)
+#include "tst_interaction.moc"
