@@ -1,9 +1,13 @@
 #include "Shell.h"
 #include "GUIExtenders.h"
 
+#include <ICircuitEditor.h>
+#include <IProject.h>
 #include <Zef/MainWindow.h>
+#include <Zef/ObjectIterator.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStatusBar>
 #include <QStyle>
@@ -69,5 +73,16 @@ void startMainWindow()
         window->setWindowIcon(Zef::pictureIcon(icon));
     window->statusBar()->showMessage(statusMessage());
     window->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+}
+
+bool openFile(const QString& path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (file.endsWith(QLatin1String(".ckt"), Qt::CaseInsensitive)) {
+        auto* editor = Zef::findFirstObject<ICircuitEditor>(qobject_interface_iid<ICircuitEditor*>());
+        return editor && editor->load(file);
+    }
+    auto* project = Zef::findFirstObject<IProject>(qobject_interface_iid<IProject*>());
+    return project && project->openProject(file);
 }
 } // namespace Shell

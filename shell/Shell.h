@@ -19,4 +19,8 @@ void configure(QApplication& app);
 // Hands over to the standard main window (which loads every component) and
 // finishes the window: icon, status message, tool button style.
 void startMainWindow();
+
+// Opens a file named on the command line: a circuit document (*.ckt) in the editor,
+// any other file as a project. A file that cannot be opened is reported in a box.
+bool openFile(const QString& path);
 } // namespace Shell

@@ -10,5 +10,9 @@ int main(int argc, char** argv)
     Shell::configure(app);
     Shell::startWidgetMap();
     Shell::startMainWindow();
+    const QStringList files = app.arguments().mid(1);
+    for (const QString& file : files)
+        if (!file.startsWith(QLatin1Char('-')))
+            Shell::openFile(file);
     return app.exec();
 }
