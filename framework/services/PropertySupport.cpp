@@ -423,8 +423,8 @@ QString variantToText(const QVariant& value, bool* binary, bool* ok)
     if (isDateOrTime(value.userType()) && !value.toDateTime().isValid() && !value.toTime().isValid())
         return QString(); // an invalid date or time
     if (value.userType() == QMetaType::QDateTime) {
-        // One text per instant: equal date-times in other time specs compare equal,
-        // so a setter may keep its own and the text must not depend on the spec.
+        // One text per instant: a local and a UTC date-time of the same moment compare
+        // equal, so a setter may keep either, and the text must be the same for both.
         const QString utc = value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
         if (!utc.isEmpty())
             return utc;

@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(target.property(name.toLatin1().constData()), source.property(name.toLatin1().constData()));
     }
 
-    // A date-time equal to the property's own value in another time spec: the
+    // A date-time equal to the property's own value in local time rather than UTC: the
     // property keeps its own, and saving it again must give the same text.
     void dateTimeTextIsStable_data()
     {
