@@ -293,7 +293,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         return "floating node " + m_tr.userNode(node) + ": it has no DC path to the reference node (ngspice: " + why + ")";
     };
     auto load = [&]() {
-        std::vector<std::string> lines;
+        Netlist lines;
         {
             PhaseScope phase(Phase::Translating);
             lines = m_tr.netlist(rs);
@@ -544,13 +544,13 @@ int main(int argc, char** argv)
     }
     g_times.switchTo(Phase::Reading);
     bool ok;
-    const std::string text = readFile(input, ok);
+    std::string text = readFile(input, ok);
     if (!ok) {
         std::fprintf(stderr, "error: the input file %s cannot be read\n", input.c_str());
         return 2;
     }
     try {
-        InputDeck deck = parseInputDeck(text);
+        InputDeck deck = parseInputDeck(std::move(text));
         g_times.switchTo(Phase::Translating);
         Translator tr(deck, lib, table);
         Simulator sim;
@@ -567,7 +567,11 @@ int main(int argc, char** argv)
         if (printNetlist) {
             RunSettings rs;
             if (!deck.blocks.empty()) rs.analysis = deck.blocks.front().type;
-            for (const auto& l : tr.netlist(rs)) std::printf("%s\n", l.c_str());
+            const Netlist lines = tr.netlist(rs);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                std::fwrite(lines[i].data(), 1, lines[i].size(), stdout);
+                std::fputc('\n', stdout);
+            }
             return 0;
         }
         std::string err;
