@@ -7,6 +7,9 @@
 #include "Simulator.h"
 #include "Translator.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,11 +33,11 @@ const char* kMarker = "TARVEL: Program completed";
 // Where the run's time goes: ngspice's part (start, loading, analyses, vector
 // expressions) and the engine's own phases. One phase runs at a time; a scope
 // switches to its phase and back to the one before.
-enum class Phase : int { Library, Reading, Translating, Spice, Output, Count };
-const char* const kPhaseNames[] = {"library", "reading", "translating", "ngspice", "output"};
+enum class Phase : int { Start, Reading, Translating, Spice, Output, Count };
+const char* const kPhaseNames[] = {"start", "reading", "translating", "ngspice", "output"};
 struct PhaseTimes {
     std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
-    Phase current = Phase::Library;
+    Phase current = Phase::Start;
     double seconds[int(Phase::Count)] = {};
     Phase switchTo(Phase next)
     {
@@ -56,6 +59,36 @@ struct PhaseScope {
 struct SpiceClock : PhaseScope {
     SpiceClock() : PhaseScope(Phase::Spice) {}
 };
+
+// A page fault costs tens of microseconds on some virtual machines, and reading and
+// translating a large circuit touches megabytes of new memory, page by page. So freed
+// memory stays in the heap for reuse, and the heap the engine's own phases need (about
+// 16 bytes per byte of input) is faulted in at once, in pieces small enough to come
+// from the heap rather than from maps of their own.
+void reserveHeap(const std::string& input)
+{
+#ifdef MADV_POPULATE_WRITE
+    struct stat st;
+    if (stat(input.c_str(), &st) != 0 || st.st_size <= 0) return;
+    const size_t piece = 16u << 20;
+    mallopt(M_MMAP_THRESHOLD, int(2 * piece));
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const size_t want = std::min(size_t(st.st_size) * 16 + (2u << 20), size_t(512) << 20);
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    std::vector<void*> blocks;
+    for (size_t have = 0; have < want; have += piece) {
+        const size_t n = std::min(piece, want - have);
+        void* b = std::malloc(n);
+        if (!b) break;
+        blocks.push_back(b);
+        const uintptr_t from = (uintptr_t(b) + page - 1) & ~(page - 1), to = (uintptr_t(b) + n) & ~(page - 1);
+        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) break;
+    }
+    for (void* b : blocks) std::free(b);
+#else
+    (void)input;
+#endif
+}
 
 // A run ngspice cannot finish, or a period budget that runs out.
 struct RunFailure : std::runtime_error {
@@ -530,6 +563,7 @@ int main(int argc, char** argv)
         }
         input = input.substr(slash + 1);
     }
+    reserveHeap(input);
     ElementLibrary lib;
     TranslationTable table;
     try {
