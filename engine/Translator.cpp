@@ -171,7 +171,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
                 params[pi] = v;
             }
         m_nodeStore.resize(m_nodeStore.size() + e.lib->terminals.size());
-        std::string* nodes = m_nodeStore.data() + e.nodesAt;
+        std::string_view* nodes = m_nodeStore.data() + e.nodesAt;
         for (const auto& [k, v] : deck.propsOf(el)) {
             const int ti = e.lib->terminalIndex(k);
             if (ti >= 0) {
@@ -200,7 +200,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
             }
         }
         for (const auto& t : e.lib->terminals) {
-            std::string& n = nodes[e.lib->terminalIndex(t.name)];
+            std::string_view& n = nodes[e.lib->terminalIndex(t.name)];
             if (n.empty()) {
                 if (!t.aux) throw InputError(el.line, "the terminal " + t.name + " of " + el.name + " is not connected");
                 n = "null";
@@ -329,7 +329,7 @@ std::string Translator::paramValue(const Element& e, int index, const RunSetting
     return formatNumber(numberOf(text, run, p + " of " + e.line->name, e.line->line));
 }
 
-const std::string& Translator::node(const Element& e, const std::string& terminal) const
+std::string_view Translator::node(const Element& e, const std::string& terminal) const
 {
     const int i = e.lib->terminalIndex(terminal);
     if (i < 0) throw InputError(e.table->line, "translation table: unknown terminal " + terminal + " for " + e.table->key);

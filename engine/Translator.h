@@ -107,8 +107,8 @@ private:
                      const RunSettings* run) const;
     void appendId(std::string& out, const Element& e) const;
     std::string idOf(const Element& e) const;
-    const std::string& node(const Element& e, const std::string& terminal) const;
-    const std::string& node(const Element& e, size_t index) const { return m_nodeStore[e.nodesAt + index]; }
+    std::string_view node(const Element& e, const std::string& terminal) const;
+    std::string_view node(const Element& e, size_t index) const { return m_nodeStore[e.nodesAt + index]; }
     std::string_view param(const Element& e, size_t index) const { return m_paramStore[e.paramsAt + index]; }
     // The element of a generated id ("e<n>"), or npos.
     size_t elementOfId(const std::string& id) const;
@@ -132,7 +132,7 @@ private:
     // Every element's nodes by terminal position (the ngspice node, "null" when open, or
     // the element a branch terminal names); its parameter texts by parameter position,
     // and their values when they are numbers of their own (else NaN).
-    std::vector<std::string> m_nodeStore;
+    std::vector<std::string_view> m_nodeStore; // into m_nodes' values, or the deck's texts
     std::vector<std::string_view> m_paramStore;
     std::vector<double> m_numberStore;
     mutable std::set<std::pair<size_t, std::string>> m_senses;
