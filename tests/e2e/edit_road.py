@@ -2,11 +2,11 @@
 """Editing the RC low-pass demo as a user does, with real input events, on a private copy:
 a resistor searched and picked in the element explorer is placed by a double click, wired
 terminal to terminal to the capacitor (manual connection mode) and by a drag from the node
-"gnd", its value is typed into the property editor, undone (Circuit > Undo) and redone
-(Ctrl+Y), and the project is saved (Ctrl+S). The saved file must hold the resistor, its
-new value and its connections; started again on that file, the program runs it at the
-first click on "Run Solver" and shows the resistor with its value. Leaves
-<build>/edit-road.png.                                        edit_road.py BUILD_DIR"""
+"gnd", its value is typed into the property editor, undone (Ctrl+Z, the editor's line
+still holding the keys) and redone (Circuit > Redo), and the project is saved (Ctrl+S).
+The saved file must hold the resistor, its new value and its connections; started again
+on that file, the program runs it at the first click on "Run Solver" and shows the
+resistor with its value. Leaves <build>/edit-road.png.        edit_road.py BUILD_DIR"""
 import os
 import re
 import shutil
@@ -121,12 +121,11 @@ def test(build):
         s.type(NEW_VALUE + "\n")
         wait_value(s, "r", NEW_VALUE, "typed")
 
-        s.menu("Circuit", "Undo")
-        wait_value(s, "r", old, "after Undo")
-        s.click(canvas)  # the canvas takes the keys again
-        s.click(s.find(kind="graphic", type=ELEMENT, text=label))
-        s.key("ctrl+y")
-        wait_value(s, "r", NEW_VALUE, "after Redo")
+        # the value's editor still has the keys: Ctrl+Z is the canvas's Undo all the same
+        s.key("ctrl+z")
+        wait_value(s, "r", old, "after Ctrl+Z")
+        s.menu("Circuit", "Redo")
+        wait_value(s, "r", NEW_VALUE, "after Circuit > Redo")
 
         stamp = os.path.getmtime(project)
         s.key("ctrl+s")
