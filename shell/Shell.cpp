@@ -3,6 +3,7 @@
 
 #include <ICircuitEditor.h>
 #include <IProject.h>
+#include <Zef/Application.h>
 #include <Zef/MainWindow.h>
 #include <Zef/ObjectIterator.h>
 
@@ -61,11 +62,18 @@ void configure(QApplication& app)
     registerShellResources();
 }
 
-void startMainWindow()
+void startMainWindow(const QStringList& files)
 {
+    // The start-up screen lets events through while it waits for the window to show;
+    // a click then would act on the empty project before the named one is open.
+    QMetaObject::Connection hold;
+    if (Zef::Application* app = Zef::Application::instance(); app && !files.isEmpty())
+        hold = QObject::connect(app, &Zef::Application::allComponentsLoaded, app,
+                                []() { Zef::Components::MainWindow::instance()->setEnabled(false); });
     const QString icon = QStringLiteral(":/TarvelGUI/appicon.png");
     Zef::UseStandardMainWindowContainer(QStringLiteral(":/TarvelGUI/applogo.png"), icon,
                                         QStringLiteral(":/TarvelGUI/splash.png"));
+    QObject::disconnect(hold);
     Zef::Components::MainWindow* window = Zef::Components::MainWindow::instance();
     // The container gave the main window this icon already; setting it again would
     // send it to the window system once more.
@@ -73,6 +81,12 @@ void startMainWindow()
         window->setWindowIcon(Zef::pictureIcon(icon));
     window->statusBar()->showMessage(statusMessage());
     window->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    if (files.isEmpty())
+        return;
+    // No event is handled between here and the end of the opening.
+    window->setEnabled(true);
+    for (const QString& file : files)
+        openFile(file);
 }
 
 bool openFile(const QString& path)

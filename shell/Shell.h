@@ -1,6 +1,7 @@
 #pragma once
 // The start-up steps of TarvelGUI, shared by the program and its start-up tools.
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 
@@ -17,8 +18,9 @@ void prepare();
 void configure(QApplication& app);
 
 // Hands over to the standard main window (which loads every component) and
-// finishes the window: icon, status message, tool button style.
-void startMainWindow();
+// finishes the window: icon, status message, tool button style. Then opens
+// `files` (see openFile); until they are open the window takes no input.
+void startMainWindow(const QStringList& files = QStringList());
 
 // Opens a file named on the command line: a circuit document (*.ckt) in the editor,
 // any other file as a project. A file that cannot be opened is reported in a box.

@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,8 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTabBar>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
@@ -108,6 +112,8 @@ void addItems(const QAbstractItemView* view, QJsonArray& out)
             if (!r.isEmpty()) {
                 QJsonObject e = entry(QStringLiteral("item"), view, index.data().toString(), globalRect(viewport, r));
                 e.insert("selected", view->selectionModel() && view->selectionModel()->isSelected(index));
+                if (model->columnCount(parent) > 1)
+                    e.insert("value", model->index(row, 1, parent).data().toString());
                 out.append(e);
             }
             if (tree && tree->isExpanded(index))
@@ -153,6 +159,49 @@ private:
     bool m_inFrame = false;
 };
 
+QString plainToolTip(const QGraphicsItem* item)
+{
+    const QString tip = item->toolTip();
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText().trimmed() : tip;
+}
+
+// The items of a graphics view that have a tool tip (its text), with a point
+// where a press reaches the item itself ("px", "py") when there is one.
+void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
+{
+    const QWidget* viewport = view->viewport();
+    const QRect shown = viewport->rect();
+    int budget = 500;
+    for (QGraphicsItem* item : view->items(shown)) {
+        if (!item->isVisible() || item->toolTip().isEmpty() || --budget < 0)
+            continue;
+        const QRect r = view->mapFromScene(item->sceneBoundingRect()).boundingRect().intersected(shown);
+        if (r.isEmpty())
+            continue;
+        const auto reaches = [&](const QPoint& p) {
+            for (QGraphicsItem* top : view->items(p))
+                if (top->contains(top->mapFromScene(view->mapToScene(p))))
+                    return top == item;
+            return false;
+        };
+        // The middle, else points along the item's outline (a wire's middle may be empty).
+        QPoint hit = r.center();
+        const QPainterPath outline = item->mapToScene(item->shape());
+        for (int k = 1; k < 20 && !reaches(hit); ++k)
+            hit = view->mapFromScene(outline.pointAtPercent(k / 20.0));
+        QJsonObject e = entry(QStringLiteral("graphic"), view, plainToolTip(item), globalRect(viewport, r));
+        e.insert("owner", item->parentItem() ? plainToolTip(item->parentItem()) : view->objectName());
+        e.insert("type", item->type());
+        e.insert("selected", item->isSelected());
+        if (reaches(hit)) {
+            const QPoint global = viewport->mapToGlobal(hit);
+            e.insert("px", global.x());
+            e.insert("py", global.y());
+        }
+        out.append(e);
+    }
+}
+
 void addWidget(const QWidget* w, QJsonArray& out)
 {
     // Inner windows (graph windows, docks) by their titles.
@@ -178,6 +227,8 @@ void addWidget(const QWidget* w, QJsonArray& out)
         addActions(bar, bar->actions(), out);
     if (view)
         addItems(view, out);
+    if (auto* view = qobject_cast<const QGraphicsView*>(w))
+        addGraphicsItems(view, out);
 }
 
 // The visible widgets of one window below `parent`: a hidden widget hides all it holds.

@@ -10,10 +10,10 @@ int main(int argc, char** argv)
     Shell::configure(app);
     Shell::startWidgetMap();
     Shell::startTimingTrace();
-    Shell::startMainWindow();
-    const QStringList files = app.arguments().mid(1);
-    for (const QString& file : files)
-        if (!file.startsWith(QLatin1Char('-')))
-            Shell::openFile(file);
+    QStringList files;
+    for (const QString& argument : app.arguments().mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            files << argument;
+    Shell::startMainWindow(files);
     return app.exec();
 }

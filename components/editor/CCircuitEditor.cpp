@@ -542,8 +542,26 @@ void CCircuitEditor::on_removeNodeRequest(ICircuitNode* node)
 
 // Connections
 
+QGraphicsItem* CCircuitEditor::connectionTarget(QGraphicsItem* item) const
+{
+    if (!item || item->type() != CCircuitEditorElementNodeItem::Type || !circuit())
+        return item;
+    ICircuitElementNode* terminal = static_cast<CCircuitEditorElementNodeItem*>(item)->elementNode();
+    ICircuit* c = circuit();
+    for (int i = 0; terminal && i < c->nodeCount(); ++i) {
+        ICircuitNode* node = c->node(i);
+        for (int j = 0; j < node->elementNodeCount(); ++j)
+            if (node->elementNode(j) == terminal)
+                if (CCircuitEditorNodeItem* n = nodeItem(node))
+                    return n;
+    }
+    return item;
+}
+
 ICircuitNode* CCircuitEditor::makeConnection(QGraphicsItem* a, QGraphicsItem* b)
 {
+    a = connectionTarget(a);
+    b = connectionTarget(b);
     if (!a || !b || !d->circuitSolver)
         return nullptr;
     const int ta = a->type();

@@ -200,8 +200,12 @@ public:
     void scheduleModified();
 
     // Joins two items (terminal/terminal, terminal/node, node/node) and records the
-    // connection on the undo stack; the node joined, or null when refused.
+    // connection on the undo stack; the node joined, or null when refused. A terminal
+    // that already sits in a node stands for that node (see connectionTarget).
     ICircuitNode* makeConnection(QGraphicsItem* first, QGraphicsItem* second);
+    // What a wire to `item` joins: for a terminal item whose terminal already sits in a
+    // node, that node's item (a new node would hold the terminal a second time); else item.
+    QGraphicsItem* connectionTarget(QGraphicsItem* item) const;
     // The topmost item under a view point whose contains() holds there (the rubber
     // lines of wires being drawn left out).
     QGraphicsItem* itemAtViewPoint(const QPoint& viewPos);

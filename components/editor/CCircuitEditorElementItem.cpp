@@ -538,13 +538,16 @@ void CCircuitEditorElementItem::connectDroppedTerminals()
                 auto* x = static_cast<CCircuitEditorElementNodeItem*>(item);
                 if (x->elementItem() == this)
                     continue;
+                // A new node only for two free terminals; else the wire joins a node.
+                const bool fresh = m_editor->connectionTarget(x) == x && m_editor->connectionTarget(t) == t;
                 // Recorded on the undo stack like any connection the canvas makes.
                 if (ICircuitNode* node = m_editor->makeConnection(x, t))
                     if (CCircuitEditorNodeItem* n = m_editor->nodeItem(node))
-                        n->addShape(stub, true);
+                        n->addShape(stub, fresh);
             } else if (item->type() == CCircuitEditorNodeItem::Type) {
                 auto* n = static_cast<CCircuitEditorNodeItem*>(item);
-                if (m_editor->makeConnection(t, n))
+                // The node under the terminal stays when the terminal's own node merges into it.
+                if (m_editor->makeConnection(n, t))
                     n->addShape(stub, false);
             }
         }

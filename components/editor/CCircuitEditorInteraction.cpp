@@ -224,17 +224,19 @@ void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF
         l->addPoint(point);
     if (!endPress)
         return;
-    QGraphicsItem* start = c->connectionStartItem();
     c->setConnectionEndItem(target);
+    // A terminal already in a node stands for that node: the wire joins it.
+    QGraphicsItem* start = c->connectionTarget(c->connectionStartItem());
+    QGraphicsItem* end = c->connectionTarget(target);
     using T = CCircuitEditorElementNodeItem;
     using N = CCircuitEditorNodeItem;
-    const bool newNode = start->type() == T::Type && type == T::Type;
+    const bool newNode = start->type() == T::Type && end->type() == T::Type;
     if (!newNode) {
-        N* n = static_cast<N*>(start->type() == N::Type ? start : target);
+        N* n = static_cast<N*>(start->type() == N::Type ? start : end);
         n->setManuallyConnected(true);
     }
     const QPainterPath path = c->manualConnectorLine() ? c->manualConnectorLine()->path() : QPainterPath();
-    if (ICircuitNode* node = c->makeConnection(start, target))
+    if (ICircuitNode* node = c->makeConnection(start, end))
         if (N* item = c->nodeItem(node))
             item->addShape(path, newNode);
     c->deleteManualConnectorLine();

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaMethod>
@@ -440,14 +441,33 @@ void CPropertyEditor::connectLineEdits(QWidget* editor)
     if (auto* self = qobject_cast<QLineEdit*>(editor))
         edits.prepend(self);
     for (QLineEdit* e : qAsConst(edits)) {
+        e->installEventFilter(this);
         connect(e, &QLineEdit::textEdited, this, &CPropertyEditor::onEditorChanged);
         connect(e, &QLineEdit::editingFinished, this, &CPropertyEditor::onEditorCommit);
     }
     QList<QComboBox*> combos = editor->findChildren<QComboBox*>();
     if (auto* self = qobject_cast<QComboBox*>(editor))
         combos.prepend(self);
-    for (QComboBox* c : qAsConst(combos))
+    for (QComboBox* c : qAsConst(combos)) {
+        c->installEventFilter(this);
         connect(c, QOverload<int>::of(&QComboBox::activated), this, &CPropertyEditor::onEditorChosen);
+    }
+}
+
+bool CPropertyEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // With nothing typed since the last commit, the undo and redo keys of an editor's
+    // line go to the window's actions: the committed change is on their undo stack.
+    if (event->type() == QEvent::ShortcutOverride && m_editItem
+        && (qobject_cast<QLineEdit*>(watched) || qobject_cast<QComboBox*>(watched))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool ok = false;
+        const QVariant shown = m_editorDirty ? editorValue(m_editItem, &ok) : QVariant();
+        const bool typed = ok && !sameValue(shown, m_editItem->value());
+        if (!typed && (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)))
+            return true; // left unaccepted: the shortcut runs
+    }
+    return QTreeWidget::eventFilter(watched, event);
 }
 
 QWidget* CPropertyEditor::createQtEditor(CPropertyItem* item)
@@ -581,7 +601,11 @@ void CPropertyEditor::onEditorChanged()
         n->editorEditedNotification(m_editItem, m_editor);
     // Typing waits for Enter or the editor's close; picks and choices apply at once.
     QWidget* focus = QApplication::focusWidget();
+    // (An editable choice's line hands its focus to the choice: its typing is editTextChanged.)
+    const auto* choice = qobject_cast<QComboBox*>(sender());
     const bool typing = qobject_cast<QLineEdit*>(sender())
+                        || (choice && choice->isEditable() && senderSignalIndex() >= 0
+                            && choice->metaObject()->method(senderSignalIndex()).name() == "editTextChanged")
                         || (qobject_cast<QLineEdit*>(focus) && m_editor
                             && (m_editor == focus || m_editor->isAncestorOf(focus)));
     if (!typing)

@@ -78,6 +78,9 @@ public:
     // Text shown for a row's value.
     QString displayText(CPropertyItem* item) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void propertyValueChanged(QObject* object, const QString& propertyName, const QVariant& oldValue,
                               const QVariant& newValue);

@@ -198,6 +198,9 @@ class Session:
     # -- acting ------------------------------------------------------------
     @staticmethod
     def centre(entry):
+        """Where a press reaches the entry: its middle, or its point "px", "py" (canvas items)."""
+        if "px" in entry:
+            return entry["px"], entry["py"]
         return entry["x"] + entry["w"] // 2, entry["y"] + entry["h"] // 2
 
     def click(self, entry=None, held="", count=1, **criteria):

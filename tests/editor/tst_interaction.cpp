@@ -234,6 +234,49 @@ private slots:
         QCOMPARE(modes.count(), 1);
     }
 
+    // A wire ending on a terminal that already sits in a node joins that node (manual
+    // wire from a free terminal) or merges the two nodes (drag from another node): no
+    // terminal ever sits in two nodes, and the node keeps its name.
+    void wireToWiredTerminalJoinsItsNode()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* l = d.place("resistor.ece", QPointF(30, 150));
+        ICircuitElement* g = d.place("capacitor.ece", QPointF(230, 250));
+        ICircuitNode* out = d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        out->setNodeName(QStringLiteral("out"));
+        const auto homes = [&d](ICircuitElementNode* t) {
+            int count = 0;
+            for (int i = 0; i < d.circuit()->nodeCount(); ++i)
+                for (int j = 0; j < d.circuit()->node(i)->elementNodeCount(); ++j)
+                    count += d.circuit()->node(i)->elementNode(j) == t;
+            return count;
+        };
+        const int nodes = d.circuit()->nodeCount();
+        d.canvas->setMode(CCircuitEditor::ManualConnectionMode);
+        click(d.canvas.get(), d.terminalItem(l, "p")->scenePos());
+        click(d.canvas.get(), d.terminalItem(c, "p")->scenePos());
+        QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
+        QCOMPARE(d.circuit()->nodeCount(), nodes);
+        QCOMPARE(d.nodeOf(d.terminal(l, "p")), out);
+        QCOMPARE(homes(d.terminal(c, "p")), 1);
+        QCOMPARE(out->nodeName(), QStringLiteral("out"));
+        QCOMPARE(out->elementNodeCount(), 3);
+        d.canvas->undoStack()->undo();
+        QCOMPARE(out->elementNodeCount(), 2);
+        QVERIFY(!d.nodeOf(d.terminal(l, "p")));
+
+        QVERIFY(d.solver->makeConnection(d.terminal(l, "n"), d.terminal(g, "n")));
+        CCircuitEditorNodeItem* wire = d.canvas->nodeItem(out);
+        mouse(d.canvas.get(), QEvent::MouseButtonPress, wire->mapToScene(wire->internalShape().pointAtPercent(0.5)));
+        mouse(d.canvas.get(), QEvent::MouseButtonRelease, d.terminalItem(g, "n")->scenePos());
+        QCOMPARE(homes(d.terminal(g, "n")), 1);
+        QCOMPARE(d.nodeOf(d.terminal(g, "n")), out);
+        QCOMPARE(d.nodeOf(d.terminal(l, "n")), out);
+        QCOMPARE(out->elementNodeCount(), 4);
+    }
+
     // W toggles the component's action whatever the modifiers; a finished manual wire
     // clears it again.
     void wKeyAndManualAction()

@@ -2,10 +2,12 @@
 #include "CServiceObjects.h"
 #include "TestObjects.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestPropertyEditor : public QObject
 {
@@ -131,6 +133,62 @@ private slots:
         QCOMPARE(args.at(1).toString(), name);
         QCOMPARE(args.at(2), oldValue);
         QCOMPARE(args.at(3), newValue);
+    }
+
+    // Once a typed value is confirmed, Ctrl+Z and Ctrl+Y are the window's Undo and Redo
+    // (the change is on the undo stack); while typing, Ctrl+Z undoes the typing.
+    void undoKeysAfterConfirming_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("line") << "R" << "4.7k";
+        QTest::newRow("editable choice") << "mode" << "medium"; // Return there picks the text
+    }
+    void undoKeysAfterConfirming()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        TestElement element;
+        auto* editor = new CPropertyEditor;
+        layout->addWidget(editor);
+        QSignalSpy changes(editor, &CPropertyEditor::propertyValueChanged);
+        QAction undo(&window);
+        QAction redo(&window);
+        undo.setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Z));
+        redo.setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Y));
+        window.addAction(&undo);
+        window.addAction(&redo);
+        QSignalSpy undone(&undo, &QAction::triggered);
+        QSignalSpy redone(&redo, &QAction::triggered);
+        editor->setObject(&element, false);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* w = editor->editProperty(editor->findItem(name));
+        auto* line = w ? qobject_cast<QLineEdit*>(w) : nullptr;
+        if (w && !line)
+            line = w->findChild<QLineEdit*>();
+        QVERIFY(line);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undone.count(), 0);
+        QVERIFY(line->text() != typed);
+
+        line->selectAll();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(changes.count(), 1);
+        QTest::keyClick(line, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(undone.count(), 1);
+        QCOMPARE(redone.count(), 1);
+        QCOMPARE(line->text(), typed);
+        editor->closeEditor();
+        QCOMPARE(changes.count(), 1); // the line's own undo committed nothing
     }
 
     void choicesCommitAtOnce()

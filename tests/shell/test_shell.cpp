@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QDomDocument>
+#include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +82,19 @@ private:
     {
         setComponentName(QStringLiteral("ShellProbe"));
         setGuiXmlFileName(QStringLiteral(TARVEL_TEST_DATA_DIR "/data/ShellProbe.xml"));
+    }
+};
+
+// Whether a widget took input each time it was shown.
+class ShownState : public QObject
+{
+public:
+    QList<bool> enabledWhenShown;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            enabledWhenShown << static_cast<QWidget*>(watched)->isEnabled();
+        return false;
     }
 };
 
@@ -177,9 +193,16 @@ private slots:
         Zef::Application::setApplicationRoot(m_root.path());
         Zef::ComponentFactory::instance()->registerComponentInfo(
             QStringLiteral("ShellProbe"), &ShellProbe::CreateInstance, &ShellProbe::staticMetaObject);
-        Shell::startMainWindow();
+        // A file named on the command line: the window shows taking no input (the
+        // start-up screen lets events through then) and takes it once the file is opened.
+        ShownState shown;
+        MainWindow::instance()->installEventFilter(&shown);
+        Shell::startMainWindow({m_root.filePath(QStringLiteral("missing.ckt"))});
+        MainWindow::instance()->removeEventFilter(&shown);
+        QCOMPARE(shown.enabledWhenShown, QList<bool>{false});
 
         MainWindow* w = MainWindow::instance();
+        QVERIFY(w->isEnabled());
         QCOMPARE(Zef::AbstractComponent::mainWindow(), w);
         QVERIFY(w->isVisible());
         QVERIFY(w->isMaximized());
@@ -441,6 +464,51 @@ private slots:
         }
         QCOMPARE(entries, QStringList({"Open Graph...", "Save & Close (off)"}));
         menu->hide();
+    }
+
+    // Canvas items with a tool tip: plain text, their parent's, and a point that reaches
+    // each one, also a wire whose middle is empty and a terminal drawn over its element.
+    void widgetMapPointsAtCanvasItems()
+    {
+        QGraphicsScene scene(0, 0, 300, 200);
+        auto* element = scene.addRect(20, 20, 60, 40);
+        element->setToolTip(QStringLiteral("<b>R1</b> (<i>resistor</i>)"));
+        auto* terminal = new QGraphicsRectItem(-5, -5, 10, 10, element);
+        terminal->setPos(20, 40);
+        terminal->setToolTip(QStringLiteral("(p)"));
+        QPainterPath rails; // two strokes, nothing between them
+        rails.moveTo(150, 20);
+        rails.lineTo(250, 20);
+        rails.moveTo(150, 180);
+        rails.lineTo(250, 180);
+        auto* wire = scene.addPath(rails, QPen(Qt::black, 6));
+        wire->setToolTip(QStringLiteral("out"));
+        scene.addRect(100, 100, 20, 20); // no tool tip: not listed
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Canvas probe"));
+        auto* view = new QGraphicsView(&scene, &window);
+        view->setObjectName(QStringLiteral("circuitEditor"));
+        view->resize(360, 260);
+        window.resize(360, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QMap<QString, QJsonObject> found;
+        for (const QJsonValue& v : Shell::widgetMap()) {
+            const QJsonObject e = v.toObject();
+            if (e.value("kind").toString() == QLatin1String("graphic") && e.value("window").toString() == "Canvas probe")
+                found.insert(e.value("text").toString(), e);
+        }
+        QCOMPARE(found.keys(), QStringList({"(p)", "R1 (resistor)", "out"}));
+        QCOMPARE(found.value("(p)").value("owner").toString(), QString("R1 (resistor)"));
+        QCOMPARE(found.value("out").value("owner").toString(), QString("circuitEditor"));
+        const QList<QGraphicsItem*> items{terminal, element, wire};
+        for (int i = 0; i < items.size(); ++i) {
+            const QJsonObject e = found.value(found.keys().at(i));
+            QVERIFY2(e.contains("px"), qPrintable(found.keys().at(i)));
+            const QPoint at = view->viewport()->mapFromGlobal(QPoint(e.value("px").toInt(), e.value("py").toInt()));
+            QCOMPARE(view->itemAt(at), items.at(i));
+        }
     }
 
     // Last: Ctrl+Q ends the event loop (and the components with it).

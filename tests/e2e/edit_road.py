@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Editing the RC low-pass demo as a user does, with real input events, on a private copy:
+a resistor searched and picked in the element explorer is placed by a double click, wired
+terminal to terminal to the capacitor (manual connection mode) and by a drag from the node
+"gnd", its value is typed into the property editor, undone (Ctrl+Z, the editor's line
+still holding the keys) and redone (Circuit > Redo), and the project is saved (Ctrl+S).
+The saved file must hold the resistor, its new value and its connections; started again
+on that file, the program runs it at the first click on "Run Solver" and shows the
+resistor with its value. Leaves <build>/edit-road.png.        edit_road.py BUILD_DIR"""
+import os
+import re
+import shutil
+import xml.etree.ElementTree as ET
+
+from tarvel_e2e import Failure, Session, run
+
+ELEMENT, TERMINAL, NODE = 10001, 10002, 10003
+NEW_VALUE = "4.7k"
+TITLE = "^rc_lowpass.trvproj.* - TarvelGUI$"
+
+
+def distance(x, y, entry):
+    dx = max(entry["x"] - x, 0, x - (entry["x"] + entry["w"]))
+    dy = max(entry["y"] - y, 0, y - (entry["y"] + entry["h"]))
+    return max(dx, dy)
+
+
+def free_spot(s, canvas):
+    """The point of the canvas farthest from every drawn item."""
+    items = s.find_all(kind="graphic", name="circuitEditor")
+    spots = [(canvas["x"] + canvas["w"] * i // 10, canvas["y"] + canvas["h"] * j // 10)
+             for i in range(1, 9) for j in range(1, 9)]
+    best = max(spots, key=lambda p: min([distance(*p, e) for e in items] or [1000]))
+    if min([distance(*best, e) for e in items] or [1000]) < 40:
+        raise Failure("no free spot on the canvas")
+    return best
+
+
+def open_explorer(s):
+    """The docks settle after the window shows: click the tab until the explorer is up."""
+    for attempt in range(5):
+        s.click(kind="tab", text="Element Explorer")
+        try:
+            return s.find(kind="widget", name="txtLookFor", timeout=3)
+        except Failure:
+            if attempt == 4:
+                raise
+
+
+def property_row(s, name):
+    if not s.find_all(kind="widget", name="propertyEditor"):
+        s.click(kind="tab", text="Property Editor")
+    return s.find(kind="item", owner="propertyEditor", text=name)
+
+
+def wait_value(s, name, value, what):
+    s.wait_for(lambda: property_row(s, name).get("value") == value,
+               "%s: the property editor to show %s = %s (shows %r)"
+               % (what, name, value, property_row(s, name).get("value")))
+
+
+def saved_resistor(path, known):
+    """The resistor of the saved project that is not among `known` (IDs), and the nodes."""
+    root = ET.parse(path).getroot()
+    circuit = root.find("ProjectPart[@ID='TarvelCircuit']")
+    new = [e for e in circuit.findall("CircuitElement")
+           if e.get("ElementType") == "resistor.ece" and e.get("ID") not in known]
+    if len(new) != 1:
+        raise Failure("the saved project holds %d new resistors" % len(new))
+    props = {p.get("Name"): p.get("Value") for p in new[0].findall("Property")}
+    nodes = {n.get("Name"): [(t.get("ElementID"), t.get("Name")) for t in n.findall("ElementNode")]
+             for n in circuit.findall("CircuitNode")}
+    return new[0].get("ID"), props, nodes
+
+
+def test(build):
+    demo = os.path.join(build, "stage", "data", "examples", "rc_lowpass.trvproj")
+    folder = os.path.join(build, "e2e", "edit_road_project")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    project = shutil.copy(demo, folder)
+    known = {e.get("ID") for e in ET.parse(project).getroot().iter("CircuitElement")}
+
+    with Session(build, os.path.join(build, "e2e", "edit_road")) as s:
+        s.start(args=[project])
+        s.wait_window(TITLE)
+        before = {e["text"] for e in s.find_all(kind="graphic", type=ELEMENT)}
+
+        # place: search, pick, double-click an empty spot
+        search = open_explorer(s)
+        s.click(search)
+        s.type("resistor")
+        s.click(kind="item", owner="elementTree", text="resistor.ece")
+        canvas = s.find(kind="widget", name="circuitEditor")
+        s.click_at(*free_spot(s, canvas), count=2)
+        placed = s.wait_for(lambda: [e for e in s.find_all(kind="graphic", type=ELEMENT) if e["text"] not in before],
+                            "the placed resistor on the canvas")[0]
+        label = placed["text"]
+        print("placed:", label)
+
+        # wires: p to the capacitor's terminal p (on the node "out") in manual connection
+        # mode, terminal to terminal; then a drag from the node "gnd" to n
+        s.click(kind="widget", text="Manual Connections")
+        s.click(s.find(kind="graphic", type=TERMINAL, owner=label, text=re.compile(r"\(p\)$")))
+        s.click(s.find(kind="graphic", type=TERMINAL, owner="C1 (capacitor)", text="out (p)"))
+        s.find(kind="graphic", type=TERMINAL, owner=label, text="out (p)")
+        s.drag(s.find(kind="graphic", type=NODE, text="gnd"),
+               s.find(kind="graphic", type=TERMINAL, owner=label, text=re.compile(r"\(n\)$")))
+        s.find(kind="graphic", type=TERMINAL, owner=label, text="gnd (n)")
+
+        # value: select the resistor, type into the property editor's row "r"
+        s.click(s.find(kind="graphic", type=ELEMENT, text=label))
+        old = property_row(s, "r").get("value")
+        if not old or old == NEW_VALUE:
+            raise Failure("the new resistor's r is %r" % old)
+        s.click(property_row(s, "r"))
+        box = s.find(kind="widget", name="propertyEditor")
+        s.wait_for(lambda: [e for e in s.find_all(kind="widget", cls="QLineEdit", focus=True)
+                            if distance(*s.centre(e), box) == 0], "the value's editor in the property editor")
+        s.key("ctrl+a")
+        s.type(NEW_VALUE + "\n")
+        wait_value(s, "r", NEW_VALUE, "typed")
+
+        # the value's editor still has the keys: Ctrl+Z is the canvas's Undo all the same
+        s.key("ctrl+z")
+        wait_value(s, "r", old, "after Ctrl+Z")
+        s.menu("Circuit", "Redo")
+        wait_value(s, "r", NEW_VALUE, "after Circuit > Redo")
+
+        stamp = os.path.getmtime(project)
+        s.key("ctrl+s")
+        s.wait_for(lambda: os.path.getmtime(project) != stamp, "the project saved by Ctrl+S")
+        s.quit()  # saved: no question about unsaved changes
+
+    ident, props, nodes = saved_resistor(project, known)
+    if props.get("r") != NEW_VALUE:
+        raise Failure("the saved resistor has r = %r, not %s" % (props.get("r"), NEW_VALUE))
+    terminals = [t for held in nodes.values() for t in held]
+    if ((ident, "p") not in nodes.get("out", []) or (ident, "n") not in nodes.get("gnd", [])
+            or len(terminals) != len(set(terminals)) or sorted(nodes) != ["gnd", "in", "mid", "out"]):
+        raise Failure("the saved nodes are not in, mid, out and gnd, each terminal once, with the "
+                      "resistor (ID %s) from out to gnd: %s" % (ident, nodes))
+    print("saved: %s (ID %s) r = %s from out to gnd" % (props.get("Caption"), ident, props["r"]))
+
+    with Session(build, os.path.join(build, "e2e", "edit_road_reopened")) as s:
+        # "Run Solver" clicked as soon as it can be: it runs the circuit of the saved file
+        s.start(args=[project], private_install=True)
+        s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
+        s.find(kind="widget", text="Output Files Tree", timeout=60)
+        with open(os.path.join(s.install_dir, "Output", "tmp.in"), encoding="latin-1") as f:
+            written = f.read()
+        if not re.search(r"^\s*eelement type=resistor\b.*=%s\b" % re.escape(NEW_VALUE), written, re.M):
+            raise Failure("the run's circuit file holds no resistor of %s:\n%s" % (NEW_VALUE, written))
+        s.wait_window(TITLE)
+        s.click(kind="tab", text="Circuit Editor")
+        s.click(s.find(kind="graphic", type=ELEMENT, text=label))
+        wait_value(s, "r", NEW_VALUE, "reopened")
+        s.screenshot(os.path.join(build, "edit-road.png"))
+        s.quit()
+
+
+if __name__ == "__main__":
+    run(test)
