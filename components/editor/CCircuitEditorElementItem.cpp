@@ -218,11 +218,13 @@ void CCircuitEditorElementItem::reloadElement()
     update();
     const QSizeF size = m_svgRenderer ? QSizeF(m_svgRenderer->viewBoxF().size()) : QSizeF(m_pixmap.size());
     const QPointF hot = symbol ? symbol->hotspot() : QPointF();
-    // Elements of one description draw one symbol file; a picture symbol is its own.
+    // Elements of one description share the renderer of one version of its symbol
+    // file; a picture symbol is its own.
     IElementDesc* desc = e->elementDesc();
     const QRectF vb = m_svgRenderer ? m_svgRenderer->viewBoxF() : QRectF();
-    m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+    m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                                                 .arg(quintptr(desc))
+                                                .arg(quintptr(m_svgRenderer))
                                                 .arg(desc->name())
                                                 .arg(vb.x())
                                                 .arg(vb.y())
