@@ -222,17 +222,23 @@ void CCircuitEditorElementItem::reloadElement()
     // file; a picture symbol is its own.
     IElementDesc* desc = e->elementDesc();
     const QRectF vb = m_svgRenderer ? m_svgRenderer->viewBoxF() : QRectF();
-    m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                                                .arg(quintptr(desc))
-                                                .arg(quintptr(m_svgRenderer))
-                                                .arg(desc->name())
-                                                .arg(vb.x())
-                                                .arg(vb.y())
-                                                .arg(vb.width())
-                                                .arg(vb.height())
-                                                .arg(hot.x())
-                                                .arg(hot.y())
-                                          : QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
+    const bool sameDrawing = m_look >= 0 && m_svgRenderer && desc && m_lookSource.desc == desc &&
+                             m_lookSource.renderer == m_svgRenderer && m_lookSource.box == vb &&
+                             m_lookSource.hotspot == hot;
+    if (!sameDrawing) {
+        m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                                                    .arg(quintptr(desc))
+                                                    .arg(quintptr(m_svgRenderer))
+                                                    .arg(desc->name())
+                                                    .arg(vb.x())
+                                                    .arg(vb.y())
+                                                    .arg(vb.width())
+                                                    .arg(vb.height())
+                                                    .arg(hot.x())
+                                                    .arg(hot.y())
+                                              : QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
+        m_lookSource = LookSource{desc, m_svgRenderer, vb, hot};
+    }
     prepareGeometryChange();
     setRect(QRectF(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height()));
     static const double angles[] = {0, 90, 180, 270};
@@ -299,14 +305,8 @@ void CCircuitEditorElementItem::removeCircuitNodeItem(CCircuitEditorNodeItem* it
 
 void CCircuitEditorElementItem::updateCircuitNodes()
 {
-    // While the program moves a group, every wire is rerouted once at the end.
-    const bool defer = m_editor && m_editor->isInternalMove();
-    for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems)) {
-        if (defer)
-            m_editor->scheduleNodeUpdate(n);
-        else
-            n->updateNode();
-    }
+    for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems))
+        n->updateNode();
 }
 
 int CCircuitEditorElementItem::circuitNodeItemCount() const
