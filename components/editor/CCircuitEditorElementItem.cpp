@@ -6,6 +6,7 @@
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorElementConfigDialog.h"
+#include "CanvasRelay.h"
 #include "CMoveElementDialog.h"
 
 #include <CUndoRedoStack.h>
@@ -113,12 +114,50 @@ QRect paintedRect(const QImage& image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+int nextLookId()
+{
+    static int next = 0;
+    return next++;
+}
+
 int lookId(const QString& look)
 {
     static QHash<QString, int> ids;
     auto it = ids.constFind(look);
     if (it == ids.constEnd())
-        it = ids.insert(look, ids.count());
+        it = ids.insert(look, nextLookId());
+    return it.value();
+}
+
+// An SVG drawing: its description (and name, should the address come back for
+// another), the renderer of one version of its symbol file, its box and hotspot.
+struct DrawingKey
+{
+    quintptr desc, renderer;
+    QString name;
+    QRectF box;
+    QPointF hotspot;
+};
+
+bool operator==(const DrawingKey& a, const DrawingKey& b)
+{
+    return a.desc == b.desc && a.renderer == b.renderer && a.name == b.name && a.box == b.box &&
+           a.hotspot == b.hotspot;
+}
+
+uint qHash(const DrawingKey& k, uint seed = 0)
+{
+    return ::qHash(k.desc, seed) ^ (::qHash(k.renderer) * 31u) ^ (::qHash(k.name) * 7u) ^
+           (::qHash(k.box.width()) * 13u) ^ (::qHash(k.box.height()) * 17u) ^ (::qHash(k.hotspot.x()) * 19u) ^
+           (::qHash(k.hotspot.y()) * 23u);
+}
+
+int lookId(const DrawingKey& look)
+{
+    static QHash<DrawingKey, int> ids;
+    auto it = ids.constFind(look);
+    if (it == ids.constEnd())
+        it = ids.insert(look, nextLookId());
     return it.value();
 }
 
@@ -190,8 +229,8 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
         t->setVisible(true);
         m_nodeItems.insert(name, t);
     }
-    connect(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
-            Qt::QueuedConnection);
+    connectByName(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
+                  Qt::QueuedConnection);
     reloadElement();
 }
 
@@ -226,17 +265,9 @@ void CCircuitEditorElementItem::reloadElement()
                              m_lookSource.renderer == m_svgRenderer && m_lookSource.box == vb &&
                              m_lookSource.hotspot == hot;
     if (!sameDrawing) {
-        m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                                                    .arg(quintptr(desc))
-                                                    .arg(quintptr(m_svgRenderer))
-                                                    .arg(desc->name())
-                                                    .arg(vb.x())
-                                                    .arg(vb.y())
-                                                    .arg(vb.width())
-                                                    .arg(vb.height())
-                                                    .arg(hot.x())
-                                                    .arg(hot.y())
-                                              : QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
+        m_look = m_svgRenderer && desc
+                     ? lookId(DrawingKey{quintptr(desc), quintptr(m_svgRenderer), desc->name(), vb, hot})
+                     : lookId(QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
         m_lookSource = LookSource{desc, m_svgRenderer, vb, hot};
     }
     prepareGeometryChange();
@@ -261,9 +292,9 @@ void CCircuitEditorElementItem::updateToolTip()
     if (!e)
         return;
     const QString descName = e->elementDesc() ? e->elementDesc()->name() : QString();
-    QString tip = QStringLiteral("<font size=\"+1\"><b><font color=\"red\">%1</font></b> (<b><i><font "
-                                 "color=\"blue\">%2</font></i></b>)</font><br>")
-                      .arg(e->elementName().toHtmlEscaped(), descName.toHtmlEscaped());
+    QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") + e->elementName().toHtmlEscaped() +
+                  QLatin1String("</font></b> (<b><i><font color=\"blue\">") + descName.toHtmlEscaped() +
+                  QLatin1String("</font></i></b>)</font><br>");
     const QString model = e->assignedModelName();
     if (!model.isEmpty()) {
         tip += QStringLiteral("<b>Model: </b> %1<br>").arg(model.toHtmlEscaped());
