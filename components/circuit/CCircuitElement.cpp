@@ -68,6 +68,7 @@ public:
     QPointF hotspot;
     QPointF baseHotspot;
     QSvgRenderer* svgRenderer = nullptr;
+    QSharedPointer<QSvgRenderer> sharedRenderer; // holds svgRenderer when shared, else empty
     ICircuitElementFactory* factory = nullptr;
     QList<CCircuitElementNode*> terminals;
     QList<SCircuitElementProperty> properties;
@@ -269,12 +270,23 @@ void CCircuitElement::setHotspot(const QPointF& hotspot)
 
 void CCircuitElement::setSvgRenderer(QSvgRenderer* renderer)
 {
-    if (d->svgRenderer == renderer)
+    if (d->svgRenderer == renderer && !d->sharedRenderer)
         return;
-    delete d->svgRenderer;
+    if (!d->sharedRenderer)
+        delete d->svgRenderer;
+    d->sharedRenderer.reset();
     d->svgRenderer = renderer;
     if (renderer)
         renderer->setParent(this);
+}
+
+void CCircuitElement::setSharedSvgRenderer(const QSharedPointer<QSvgRenderer>& renderer)
+{
+    if (d->svgRenderer == renderer.data())
+        return;
+    setSvgRenderer(nullptr);
+    d->sharedRenderer = renderer;
+    d->svgRenderer = renderer.data();
 }
 
 void CCircuitElement::addElementNode(CCircuitElementNode* terminal)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSharedPointer>
 
 class CCircuit;
 class CCircuitElementData;
@@ -64,7 +65,8 @@ public:
     void setElementFactory(ICircuitElementFactory* factory);
     ICircuitElementFactory* elementFactory() const;
     void setHotspot(const QPointF& hotspot);
-    void setSvgRenderer(QSvgRenderer* renderer);
+    void setSvgRenderer(QSvgRenderer* renderer); // taken over as a child
+    void setSharedSvgRenderer(const QSharedPointer<QSvgRenderer>& renderer);
     void addElementNode(CCircuitElementNode* terminal);
     void removeElementNode(CCircuitElementNode* terminal);
 

@@ -8,8 +8,10 @@
 #include <QtMath>
 #include <QSvgRenderer>
 
+#include <sys/stat.h>
+
 CCircuitElementSymbol::CCircuitElementSymbol(const QPixmap& pixmap, const QPointF& hotspot,
-                                             QSvgRenderer* renderer)
+                                             const QSharedPointer<QSvgRenderer>& renderer)
     : m_pixmap(pixmap), m_hotspot(hotspot), m_renderer(renderer)
 {
 }
@@ -69,8 +71,7 @@ QString CircuitSymbolFiles::symbolFilePath(const QString& dir, const QString& na
     return QStringLiteral("%1/%2_symbol.xml").arg(dir, name);
 }
 
-bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString& name, QObject* rendererParent,
-                              SSymbolFileContent& content)
+bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString& name, SSymbolFileContent& content)
 {
     content = SSymbolFileContent();
     if (!xml)
@@ -119,7 +120,7 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
             content = SSymbolFileContent();
             return false;
         }
-        content.renderer = new QSvgRenderer(rendererParent);
+        content.renderer.reset(new QSvgRenderer);
         if (!content.renderer->load(data))
             qWarning("Could not load SVG data into renderer");
         content.hotspot = pointOf(svg, path);
@@ -136,5 +137,30 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
         content = SSymbolFileContent();
         return false;
     }
+    return true;
+}
+
+bool CSymbolFileCache::read(IXmlUtils* xml, const QString& dir, const QString& name, SSymbolFileContent& content)
+{
+    const QString path = CircuitSymbolFiles::symbolFilePath(dir, name);
+    Stamp stamp;
+    struct stat st;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        stamp.size = st.st_size;
+        stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        stamp.inode = st.st_ino;
+        stamp.device = st.st_dev;
+        const auto it = m_entries.constFind(path);
+        if (it != m_entries.constEnd() && it->stamp == stamp) {
+            content = it->content;
+            return true;
+        }
+    }
+    m_entries.remove(path);
+    if (!CircuitSymbolFiles::read(xml, dir, name, content))
+        return false;
+    if (stamp.size >= 0)
+        m_entries.insert(path, Entry{stamp, content});
     return true;
 }

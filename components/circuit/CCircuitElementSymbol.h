@@ -2,21 +2,22 @@
 // Element symbols and the element symbol files they are read from.
 #include <ICircuitElement.h>
 
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
-#include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 
 class IXmlUtils;
 class QSvgRenderer;
 
 // A symbol handed out by a symbol loader; belongs to the caller (destroySelf()).
-// It only watches its SVG renderer, which stays with the loader.
+// Its SVG renderer is shared with the elements of its type.
 class CCircuitElementSymbol : virtual public ICircuitElementSymbol
 {
 public:
-    CCircuitElementSymbol(const QPixmap& pixmap, const QPointF& hotspot, QSvgRenderer* renderer);
+    CCircuitElementSymbol(const QPixmap& pixmap, const QPointF& hotspot, const QSharedPointer<QSvgRenderer>& renderer);
     ~CCircuitElementSymbol() override;
 
     // IQueryable
@@ -31,7 +32,7 @@ public:
 private:
     QPixmap m_pixmap;
     QPointF m_hotspot;
-    QPointer<QSvgRenderer> m_renderer;
+    QSharedPointer<QSvgRenderer> m_renderer;
 };
 
 // One ElementNode entry of a symbol file.
@@ -43,12 +44,12 @@ struct SSymbolFileTerminal
 };
 
 // What a symbol file holds: an SVG drawing (renderer) or a picture, the hotspot and
-// the terminals in file order.
+// the terminals in file order. Copies share the renderer.
 struct SSymbolFileContent
 {
     QPixmap pixmap;
     QPointF hotspot;
-    QSvgRenderer* renderer = nullptr;
+    QSharedPointer<QSvgRenderer> renderer;
     QList<SSymbolFileTerminal> terminals;
 };
 
@@ -59,7 +60,33 @@ namespace CircuitSymbolFiles
 QString symbolFilePath(const QString& dir, const QString& name);
 
 // Reads the symbol file of an element type. On failure logs why, makes nothing and
-// answers false. An SVG renderer made here has rendererParent as its QObject parent.
-bool read(IXmlUtils* xmlUtils, const QString& dir, const QString& name, QObject* rendererParent,
-          SSymbolFileContent& content);
+// answers false. The SVG renderer made here has no QObject parent.
+bool read(IXmlUtils* xmlUtils, const QString& dir, const QString& name, SSymbolFileContent& content);
 } // namespace CircuitSymbolFiles
+
+// Symbol files read once and shared by every element of a type. A file is read again
+// when its size, modification or change time, or inode differ from those it was read
+// with; a file that cannot be read is not kept (it is tried, and told, again).
+class CSymbolFileCache
+{
+public:
+    bool read(IXmlUtils* xmlUtils, const QString& dir, const QString& name, SSymbolFileContent& content);
+
+private:
+    struct Stamp
+    {
+        qint64 size = -1, modified = 0, changed = 0;
+        quint64 inode = 0, device = 0;
+        bool operator==(const Stamp& o) const
+        {
+            return size == o.size && modified == o.modified && changed == o.changed && inode == o.inode &&
+                   device == o.device;
+        }
+    };
+    struct Entry
+    {
+        Stamp stamp;
+        SSymbolFileContent content;
+    };
+    QHash<QString, Entry> m_entries; // by file path
+};

@@ -24,6 +24,7 @@ public:
     QMap<QString, ICircuitElementFactory*> factories;
     QMap<QString, ICircuitElementSymbolLoader*> symbolLoaders;
     ICircuitElement* deletingAtOnce = nullptr;
+    CSymbolFileCache symbols;
 };
 
 namespace
@@ -225,7 +226,7 @@ ICircuitElement* CCircuitSolver::createElement(QString name)
         nodeInfo = nullptr;
 
     SSymbolFileContent symbol;
-    if (!CircuitSymbolFiles::read(d->xmlUtils, d->symbolFilesPath, name, this, symbol))
+    if (!d->symbols.read(d->xmlUtils, d->symbolFilesPath, name, symbol))
         return nullptr;
 
     auto* element = new CCircuitElement(this);
@@ -233,7 +234,7 @@ ICircuitElement* CCircuitSolver::createElement(QString name)
     element->setElementPixmap(symbol.pixmap);
     element->setElementFactory(this);
     element->setHotspot(symbol.hotspot);
-    element->setSvgRenderer(symbol.renderer);
+    element->setSharedSvgRenderer(symbol.renderer);
     for (int i = symbol.terminals.count() - 1; i >= 0; --i) {
         const SSymbolFileTerminal& t = symbol.terminals.at(i);
         const QColor color = nodeInfo ? nodeInfo->nodeColor(t.name) : QColor(t.color);
@@ -276,7 +277,7 @@ ICircuitElementSymbol* CCircuitSolver::symbol(IElementDesc* desc)
         return nullptr;
     const QString name = desc->completeName();
     SSymbolFileContent content;
-    if (!CircuitSymbolFiles::read(d->xmlUtils, d->symbolFilesPath, name, this, content))
+    if (!d->symbols.read(d->xmlUtils, d->symbolFilesPath, name, content))
         return nullptr;
     return new CCircuitElementSymbol(content.pixmap, content.hotspot, content.renderer);
 }

@@ -25,6 +25,7 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QMap>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
@@ -340,7 +341,7 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
     QObject* o = element->containerObject();
     auto* relay = new CanvasRelay(d, element);
     d->relays.insert(o, relay);
-    connect(o, SIGNAL(elementChanged()), relay, SLOT(elementChanged()));
+    connectByName(o, SIGNAL(elementChanged()), relay, SLOT(elementChanged()));
 }
 
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
@@ -374,9 +375,10 @@ void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
     QObject* o = node->containerObject();
     auto* relay = new CanvasRelay(d, node);
     d->relays.insert(o, relay);
-    connect(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), relay, SLOT(elementNodeAdded(ICircuitElementNode*)));
-    connect(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), relay, SLOT(elementNodeRemoved(ICircuitElementNode*)));
-    connect(o, SIGNAL(nodeChanged()), relay, SLOT(nodeChanged()));
+    connectByName(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), relay, SLOT(elementNodeAdded(ICircuitElementNode*)));
+    connectByName(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), relay,
+                  SLOT(elementNodeRemoved(ICircuitElementNode*)));
+    connectByName(o, SIGNAL(nodeChanged()), relay, SLOT(nodeChanged()));
 }
 
 void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
@@ -440,6 +442,33 @@ void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
     if (CCircuitEditorElementItem* item = elementItems.value(element))
         item->reloadElement();
+}
+
+namespace
+{
+// SIGNAL() and SLOT() texts begin with a code digit, then the signature.
+QMetaMethod namedMethod(const QMetaObject* mo, const char* text)
+{
+    static QHash<QPair<const QMetaObject*, const char*>, QMetaMethod> methods;
+    const auto key = qMakePair(mo, text);
+    auto it = methods.constFind(key);
+    if (it == methods.constEnd()) {
+        const QByteArray signature = QMetaObject::normalizedSignature(text + 1);
+        it = methods.insert(key, mo->method(mo->indexOfMethod(signature.constData())));
+    }
+    return it.value();
+}
+} // namespace
+
+bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot, Qt::ConnectionType type)
+{
+    if (!sender || !receiver)
+        return false;
+    const QMetaMethod s = namedMethod(sender->metaObject(), signal);
+    const QMetaMethod r = namedMethod(receiver->metaObject(), slot);
+    if (!s.isValid() || !r.isValid()) // as the text form would, it says why
+        return QObject::connect(sender, signal, receiver, slot, type);
+    return QObject::connect(sender, s, receiver, r, type);
 }
 
 CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitElement* element)

@@ -6,6 +6,7 @@
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorElementConfigDialog.h"
+#include "CanvasRelay.h"
 #include "CMoveElementDialog.h"
 
 #include <CUndoRedoStack.h>
@@ -113,12 +114,50 @@ QRect paintedRect(const QImage& image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+int nextLookId()
+{
+    static int next = 0;
+    return next++;
+}
+
 int lookId(const QString& look)
 {
     static QHash<QString, int> ids;
     auto it = ids.constFind(look);
     if (it == ids.constEnd())
-        it = ids.insert(look, ids.count());
+        it = ids.insert(look, nextLookId());
+    return it.value();
+}
+
+// An SVG drawing: its description (and name, should the address come back for
+// another), the renderer of one version of its symbol file, its box and hotspot.
+struct DrawingKey
+{
+    quintptr desc, renderer;
+    QString name;
+    QRectF box;
+    QPointF hotspot;
+};
+
+bool operator==(const DrawingKey& a, const DrawingKey& b)
+{
+    return a.desc == b.desc && a.renderer == b.renderer && a.name == b.name && a.box == b.box &&
+           a.hotspot == b.hotspot;
+}
+
+uint qHash(const DrawingKey& k, uint seed = 0)
+{
+    return ::qHash(k.desc, seed) ^ (::qHash(k.renderer) * 31u) ^ (::qHash(k.name) * 7u) ^
+           (::qHash(k.box.width()) * 13u) ^ (::qHash(k.box.height()) * 17u) ^ (::qHash(k.hotspot.x()) * 19u) ^
+           (::qHash(k.hotspot.y()) * 23u);
+}
+
+int lookId(const DrawingKey& look)
+{
+    static QHash<DrawingKey, int> ids;
+    auto it = ids.constFind(look);
+    if (it == ids.constEnd())
+        it = ids.insert(look, nextLookId());
     return it.value();
 }
 
@@ -190,8 +229,8 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
         t->setVisible(true);
         m_nodeItems.insert(name, t);
     }
-    connect(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
-            Qt::QueuedConnection);
+    connectByName(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
+                  Qt::QueuedConnection);
     reloadElement();
 }
 
@@ -218,19 +257,19 @@ void CCircuitEditorElementItem::reloadElement()
     update();
     const QSizeF size = m_svgRenderer ? QSizeF(m_svgRenderer->viewBoxF().size()) : QSizeF(m_pixmap.size());
     const QPointF hot = symbol ? symbol->hotspot() : QPointF();
-    // Elements of one description draw one symbol file; a picture symbol is its own.
+    // Elements of one description share the renderer of one version of its symbol
+    // file; a picture symbol is its own.
     IElementDesc* desc = e->elementDesc();
     const QRectF vb = m_svgRenderer ? m_svgRenderer->viewBoxF() : QRectF();
-    m_look = lookId(m_svgRenderer && desc ? QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                                                .arg(quintptr(desc))
-                                                .arg(desc->name())
-                                                .arg(vb.x())
-                                                .arg(vb.y())
-                                                .arg(vb.width())
-                                                .arg(vb.height())
-                                                .arg(hot.x())
-                                                .arg(hot.y())
-                                          : QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
+    const bool sameDrawing = m_look >= 0 && m_svgRenderer && desc && m_lookSource.desc == desc &&
+                             m_lookSource.renderer == m_svgRenderer && m_lookSource.box == vb &&
+                             m_lookSource.hotspot == hot;
+    if (!sameDrawing) {
+        m_look = m_svgRenderer && desc
+                     ? lookId(DrawingKey{quintptr(desc), quintptr(m_svgRenderer), desc->name(), vb, hot})
+                     : lookId(QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
+        m_lookSource = LookSource{desc, m_svgRenderer, vb, hot};
+    }
     prepareGeometryChange();
     setRect(QRectF(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height()));
     static const double angles[] = {0, 90, 180, 270};
@@ -253,9 +292,9 @@ void CCircuitEditorElementItem::updateToolTip()
     if (!e)
         return;
     const QString descName = e->elementDesc() ? e->elementDesc()->name() : QString();
-    QString tip = QStringLiteral("<font size=\"+1\"><b><font color=\"red\">%1</font></b> (<b><i><font "
-                                 "color=\"blue\">%2</font></i></b>)</font><br>")
-                      .arg(e->elementName().toHtmlEscaped(), descName.toHtmlEscaped());
+    QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") + e->elementName().toHtmlEscaped() +
+                  QLatin1String("</font></b> (<b><i><font color=\"blue\">") + descName.toHtmlEscaped() +
+                  QLatin1String("</font></i></b>)</font><br>");
     const QString model = e->assignedModelName();
     if (!model.isEmpty()) {
         tip += QStringLiteral("<b>Model: </b> %1<br>").arg(model.toHtmlEscaped());
@@ -297,14 +336,8 @@ void CCircuitEditorElementItem::removeCircuitNodeItem(CCircuitEditorNodeItem* it
 
 void CCircuitEditorElementItem::updateCircuitNodes()
 {
-    // While the program moves a group, every wire is rerouted once at the end.
-    const bool defer = m_editor && m_editor->isInternalMove();
-    for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems)) {
-        if (defer)
-            m_editor->scheduleNodeUpdate(n);
-        else
-            n->updateNode();
-    }
+    for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems))
+        n->updateNode();
 }
 
 int CCircuitEditorElementItem::circuitNodeItemCount() const

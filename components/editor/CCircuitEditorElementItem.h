@@ -50,6 +50,8 @@ public:
     // ---- Property boxes (CCircuitEditorElementItemBoxes.cpp): owned, in creation
     // order. Every call queues one updatePropertyTextBoxTextFormats().
     QList<CCircuitElementPropertyTextBox*>& propertyTextBoxList();
+    // The same list, without refreshing the boxes' text formats.
+    const QList<CCircuitElementPropertyTextBox*>& propertyTextBoxes() const { return m_propertyTextBoxes; }
     // ---- end of property boxes
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -103,6 +105,13 @@ private:
     QSvgRenderer* m_svgRenderer = nullptr;
     QPixmap m_pixmap;
     int m_look = -1; // the symbol's identity in the shared pictures
+    struct LookSource // what m_look of a drawing was made from
+    {
+        const void* desc = nullptr;
+        const void* renderer = nullptr;
+        QRectF box;
+        QPointF hotspot;
+    } m_lookSource;
     QRectF m_bounds;
     QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;

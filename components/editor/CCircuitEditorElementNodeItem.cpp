@@ -46,10 +46,12 @@ void CCircuitEditorElementNodeItem::applyLook()
     setPos(m_elementNode->nodePoint());
     setRect(-(g / 2), -(g / 2), g, g);
     const QColor c = m_elementNode->nodeColor();
-    setBrush(QBrush(c, Qt::SolidPattern));
     QColor outline = c;
     outline.setAlpha(1);
-    setPen(QPen(outline, 0));
+    if (brush().style() != Qt::SolidPattern || brush().color() != c)
+        setBrush(QBrush(c, Qt::SolidPattern));
+    if (pen().color() != outline || pen().widthF() != 0 || pen().style() != Qt::SolidLine)
+        setPen(QPen(outline, 0));
     setToolTip(elementNodeNameProperty());
     setVisible(true);
 }
@@ -65,7 +67,7 @@ QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
                 value = props->propertyValue(i).toString();
                 break;
             }
-    return QStringLiteral("%1 (%2)").arg(value, name);
+    return value + QLatin1String(" (") + name + QLatin1Char(')');
 }
 
 void CCircuitEditorElementNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -169,6 +169,11 @@ void CCircuitEditorNodeItem::updateNode()
 {
     if (m_manual)
         return;
+    // While the program moves or pastes a group, every wire is routed once at the end.
+    if (m_editor && m_editor->isInternalMove()) {
+        m_editor->scheduleNodeUpdate(this);
+        return;
+    }
     prepareGeometryChange();
     m_internalShape = QPainterPath();
     updateItemShape();

@@ -2,6 +2,7 @@
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorTextBox.h"
@@ -24,6 +25,7 @@
 #include <QDomDocument>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QSet>
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
 
@@ -36,6 +38,7 @@ void CCircuitEditorSelection::reset()
     m_elements.clear();
     m_items.clear();
     m_textBoxes.clear();
+    m_document.clear();
     m_text.clear();
     m_toolTip.clear();
     m_icon = QIcon();
@@ -65,7 +68,7 @@ bool writeElement(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem
     setNumber(entry, "X", item->pos().x());
     setNumber(entry, "Y", item->pos().y());
     // Its property boxes, placed relative to the element.
-    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxList()) {
+    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
         QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
         const QRectF r = box->rect();
         setNumber(b, "X", r.x() - item->pos().x());
@@ -139,6 +142,28 @@ void writeNode(QDomDocument doc, QDomElement parent, ICircuitNode* node, CCircui
 }
 } // namespace
 
+// The items whose shape meets the scene rectangle, as QGraphicsScene::items() with
+// Qt::IntersectsItemShape answers. Terminal dots are left out (the selection never
+// takes them); an element or text box whose bounds lie inside takes no shape test.
+QList<QGraphicsItem*> CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scene, const QRectF& rect)
+{
+    QList<QGraphicsItem*> hits = scene->items(rect, Qt::IntersectsItemBoundingRect);
+    QPainterPath area;
+    area.addRect(rect);
+    int kept = 0;
+    for (QGraphicsItem* item : qAsConst(hits)) {
+        const int type = item->type();
+        if (type == CCircuitEditorElementNodeItem::Type)
+            continue;
+        const bool plain = type == CCircuitEditorElementItem::Type || qgraphicsitem_cast<CCircuitEditorTextBox*>(item);
+        if ((plain && rect.contains(item->sceneBoundingRect())) ||
+            item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
+            hits[kept++] = item;
+    }
+    hits.erase(hits.begin() + kept, hits.end());
+    return hits;
+}
+
 void CCircuitEditorSelection::makeIcon(const QRectF& sceneRect)
 {
     // Bounded, whatever the size of the selection.
@@ -160,13 +185,15 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     reset();
     if (!m_editor)
         return;
-    const QList<QGraphicsItem*> hits = m_editor->graphicsScene()->items(rect, Qt::IntersectsItemShape);
+    const QList<QGraphicsItem*> hits = itemsMeeting(m_editor->graphicsScene(), rect);
+    QSet<ICircuitElement*> taken;
     for (QGraphicsItem* item : hits) {
         if (item->type() != CCircuitEditorElementItem::Type)
             continue;
         ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element();
-        if (!e || m_elements.contains(e))
+        if (!e || taken.contains(e))
             continue;
+        taken.insert(e);
         m_elements.append(e);
         m_items.append(item);
     }
@@ -179,7 +206,7 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
         bool all = true;
         for (int i = 0; i < node->elementNodeCount() && all; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
-            all = t && m_elements.contains(t->parentElement());
+            all = t && taken.contains(t->parentElement());
         }
         if (all)
             m_items.append(item);
@@ -231,7 +258,7 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     }
     root.setAttribute(QStringLiteral("X"), QString::number(united.left(), 'g', 12));
     root.setAttribute(QStringLiteral("Y"), QString::number(united.bottom(), 'g', 12));
-    m_text = doc.toString(1);
+    setDocument(doc, 1);
     m_toolTip = QStringLiteral("Group of %1 elements").arg(written.size() + m_textBoxes.size());
     makeIcon(rect);
 }
@@ -250,7 +277,7 @@ void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
             QDomElement root = doc.createElement(QStringLiteral("CircuitElement"));
             doc.appendChild(root);
             if (m_editor && writeElement(doc, root, ei, m_editor->qobjectLoadSave())) {
-                m_text = doc.toString(2);
+                setDocument(doc, 2);
                 m_toolTip = e->elementDesc()->name();
                 makeIcon(item->sceneBoundingRect());
             }
@@ -262,7 +289,7 @@ void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
         QDomElement root = doc.createElement(QStringLiteral("TextBox"));
         doc.appendChild(root);
         writeTextBox(doc, root, box);
-        m_text = doc.toString(2);
+        setDocument(doc, 2);
         makeIcon(item->sceneBoundingRect());
     }
 }
@@ -290,13 +317,30 @@ void CCircuitEditorSelection::erase()
     reset();
 }
 
+void CCircuitEditorSelection::setDocument(const QDomDocument& doc, int indent)
+{
+    m_document = doc;
+    m_indent = indent;
+    m_text.clear();
+}
+
+QString CCircuitEditorSelection::clipboardText() const
+{
+    if (m_text.isEmpty() && !m_document.isNull()) {
+        m_text = m_document.toString(m_indent);
+        m_document.clear();
+    }
+    return m_text;
+}
+
 bool CCircuitEditorSelection::copy()
 {
-    if (m_text.isEmpty())
+    const QString text = clipboardText();
+    if (text.isEmpty())
         return false;
     if (IClipboard* cb = m_editor ? m_editor->clipboard() : nullptr)
-        cb->addData(ClipboardData(m_icon, m_text, m_toolTip));
-    QApplication::clipboard()->setText(m_text);
+        cb->addData(ClipboardData(m_icon, text, m_toolTip));
+    QApplication::clipboard()->setText(text);
     return true;
 }
 
@@ -326,6 +370,9 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     const QDomElement root = doc.documentElement();
     const QPointF anchor(CCircuitEditorClipboard::number(root, "X"), CCircuitEditorClipboard::number(root, "Y"));
     const QPointF offset = m_editor->snapToGrid(point - anchor);
+    // Wires are routed once, when everything is in place.
+    const bool wasInternal = m_editor->isInternalMove();
+    m_editor->setInternalMove(true);
     if (root.tagName() == QLatin1String("CircuitElement")) {
         pasteElement(root);
     } else if (root.tagName() == QLatin1String("TextBox")) {
@@ -344,13 +391,12 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
              b = b.nextSiblingElement(QStringLiteral("TextBox")))
             pasteTextBox(b);
     }
-    m_editor->setInternalMove(true);
-    QRectF united;
-    for (QGraphicsItem* item : qAsConst(m_pasted)) {
+    for (QGraphicsItem* item : qAsConst(m_pasted))
         item->setPos(item->pos() + offset);
+    m_editor->setInternalMove(wasInternal);
+    QRectF united;
+    for (QGraphicsItem* item : qAsConst(m_pasted))
         united |= item->sceneBoundingRect();
-    }
-    m_editor->setInternalMove(false);
     return united;
 }
 
@@ -383,7 +429,8 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
     e->setElementCaption(caption);
     if (props)
         for (auto it = nodeNames.constBegin(); it != nodeNames.constEnd(); ++it)
-            props->setPropertyValue(it.key(), it.value());
+            if (props->propertyValue(it.key()) != it.value())
+                props->setPropertyValue(it.key(), it.value());
     if (item)
         pastePropertyBoxes(item, entry);
 }
@@ -451,14 +498,13 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
     // The node keeps the name the circuit gave it. The copied name is left out of the
     // load: a rename runs through every element on the node, twice over.
     const QString name = node->nodeName();
-    QDomElement stored = entry.cloneNode(true).toElement();
-    for (QDomElement p = stored.firstChildElement(QStringLiteral("Property")); !p.isNull();) {
-        const QDomElement next = p.nextSiblingElement(QStringLiteral("Property"));
-        if (p.attribute(QStringLiteral("Name")) == QLatin1String("NodeName"))
-            stored.removeChild(p);
-        p = next;
-    }
-    ls->loadProperties(node->containerObject(), entry.ownerDocument(), stored);
+    QDomDocument doc = entry.ownerDocument();
+    QDomElement stored = doc.createElement(entry.tagName());
+    for (QDomElement p = entry.firstChildElement(QStringLiteral("Property")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("Property")))
+        if (p.attribute(QStringLiteral("Name")) != QLatin1String("NodeName"))
+            stored.appendChild(p.cloneNode(true));
+    ls->loadProperties(node->containerObject(), doc, stored);
     node->setNodeName(name);
     const QDomElement shape = entry.firstChildElement(QStringLiteral("Shape"));
     QPainterPath path;

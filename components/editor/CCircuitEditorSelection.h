@@ -1,6 +1,7 @@
 #pragma once
 // The canvas's group selection: the element items, node items and text boxes that
 // group operations act on.
+#include <QDomDocument>
 #include <QIcon>
 #include <QList>
 #include <QMap>
@@ -9,9 +10,9 @@
 #include <QString>
 
 class QGraphicsItem;
+class QGraphicsScene;
 class CCircuitEditor;
 class ICircuitElement;
-class QDomDocument;
 class QDomElement;
 class CCircuitEditorElementItem;
 class CCircuitEditorTextBox;
@@ -41,7 +42,7 @@ public:
 
     // The prepared clipboard entry: the document text (empty for an empty
     // selection), its description and a small picture.
-    QString clipboardText() const { return m_text; }
+    QString clipboardText() const;
     QString clipboardToolTip() const { return m_toolTip; }
     QIcon clipboardIcon() const { return m_icon; }
     // Puts the entry on the system clipboard and, when present, the framework one;
@@ -61,14 +62,19 @@ private:
     CCircuitEditor* m_editor;
     QList<ICircuitElement*> m_elements;
     QList<QGraphicsItem*> m_items;
-    QString m_text;
+    // The document is written out when its text is first asked for.
+    mutable QDomDocument m_document;
+    int m_indent = 1;
+    mutable QString m_text;
     QString m_toolTip;
     QIcon m_icon;
     QList<QPointer<CCircuitEditorTextBox>> m_textBoxes;
     QMap<QString, ICircuitElement*> m_pastedElements;
     QList<QGraphicsItem*> m_pasted;
 
+    static QList<QGraphicsItem*> itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
+    void setDocument(const QDomDocument& doc, int indent);
     void pasteElement(const QDomElement& entry);
     void pasteNode(const QDomElement& entry);
     void pasteTextBox(const QDomElement& entry);

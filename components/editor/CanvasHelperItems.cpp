@@ -16,6 +16,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSet>
 
 namespace
 {
@@ -31,18 +32,26 @@ CSelectionRectangleItem::~CSelectionRectangleItem() = default;
 void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
 {
     m_items.clear();
+    m_items.reserve(items.size());
+    const QSet<QGraphicsItem*> given(items.cbegin(), items.cend());
+    QSet<QGraphicsItem*> kept;
+    auto keep = [this, &kept](QGraphicsItem* item) {
+        if (!kept.contains(item)) {
+            kept.insert(item);
+            m_items.append(item);
+        }
+    };
     for (int i = items.count() - 1; i >= 0; --i) {
         QGraphicsItem* item = items.at(i);
         if (!item)
             continue;
         switch (item->type()) {
         case TextBoxType:
-            if (!m_items.contains(item))
-                m_items.append(item);
+            keep(item);
             break;
         case CCircuitEditorElementItem::Type:
-            if (static_cast<CCircuitEditorElementItem*>(item)->circuitNodeItemCount() == 0 && !m_items.contains(item))
-                m_items.append(item);
+            if (static_cast<CCircuitEditorElementItem*>(item)->circuitNodeItemCount() == 0)
+                keep(item);
             break;
         case CCircuitEditorNodeItem::Type: {
             ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
@@ -55,15 +64,13 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
                 if (!e || elements.contains(e))
                     continue;
                 elements.append(e);
-                all = all && items.contains(e);
+                all = all && given.contains(e);
             }
             if (!all)
                 break;
-            if (!m_items.contains(item))
-                m_items.append(item);
+            keep(item);
             for (QGraphicsItem* e : elements)
-                if (!m_items.contains(e))
-                    m_items.append(e);
+                keep(e);
             break;
         }
         default:

@@ -6,6 +6,11 @@
 #include <QObject>
 
 class CCircuitEditorData;
+
+// QObject::connect(sender, SIGNAL(x), receiver, SLOT(y), type), with the two methods
+// looked up once per class and text (the texts are literals) instead of on each call.
+bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot,
+                   Qt::ConnectionType type = Qt::AutoConnection);
 class ICircuitElement;
 class ICircuitElementNode;
 class ICircuitNode;

@@ -118,9 +118,62 @@ private slots:
         QCOMPARE(a->nodePoint(), QPointF(-20, -10));
         QCOMPARE(a->parentElement(), ie);
         QVERIFY(e->svgRenderer());
-        QCOMPARE(e->svgRenderer()->parent(), e);
         QVERIFY(e->pixmap().isNull());
         QCOMPARE(e->hotspot(), QPointF(0, 0));
+    }
+
+    // A symbol file is read once per version: the elements and symbols of a type share
+    // its renderer, which stays as long as one of them uses it; a file changed on disk
+    // is read again for what is made after, and what was made before keeps its drawing.
+    void symbolFileSharedUntilChanged_data()
+    {
+        QTest::addColumn<bool>("replaced"); // by another file, else rewritten in place
+        QTest::newRow("same size, new time") << false;
+        QTest::newRow("same size, replaced") << true;
+    }
+    void symbolFileSharedUntilChanged()
+    {
+        QFETCH(bool, replaced);
+        Fixture f;
+        auto* first = f.add(QStringLiteral("R.ece"));
+        auto* second = f.add(QStringLiteral("R.ece"));
+        QVERIFY(first && second);
+        QPointer<QSvgRenderer> renderer = first->svgRenderer();
+        QVERIFY(renderer && !renderer->parent());
+        QCOMPARE(second->svgRenderer(), renderer.data());
+        ICircuitElementSymbol* symbol = f.solver->symbol(f.dict->desc(QStringLiteral("R.ece")));
+        QVERIFY(symbol);
+        QCOMPARE(symbol->svgRenderer(), renderer.data());
+        symbol->destroySelf();
+        f.solver->circuit()->removeElement(second);
+        delete second;
+        QVERIFY(renderer);
+        QVERIFY(renderer->isValid());
+
+        const QString path = f.symbolPath(QStringLiteral("R.ece"));
+        const qint64 size = QFileInfo(path).size();
+        const QDateTime time = QFileInfo(path).lastModified();
+        f.writeSvgSymbol(replaced ? QStringLiteral("R2.ece") : QStringLiteral("R.ece"), {{"q", -20, 0}, {"n", 20, 0}},
+                         svgBytes(60, 20));
+        if (replaced)
+            QVERIFY(QFile::remove(path) && QFile::rename(f.symbolPath(QStringLiteral("R2.ece")), path));
+        QCOMPARE(QFileInfo(path).size(), size);
+        if (!replaced) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time.addSecs(10), QFileDevice::FileModificationTime));
+        }
+        auto* third = f.add(QStringLiteral("R.ece"));
+        QVERIFY(third);
+        QCOMPARE(terminalNames(third), QStringList({"n", "q"}));
+        QVERIFY(third->svgRenderer() != renderer.data());
+        QCOMPARE(third->svgRenderer()->viewBoxF().width(), 60.0);
+        QCOMPARE(terminalNames(first), QStringList({"n", "p"}));
+        QCOMPARE(first->svgRenderer(), renderer.data());
+        QCOMPARE(renderer->viewBoxF().width(), 40.0);
+        f.solver->circuit()->removeElement(first);
+        delete first;
+        QVERIFY(!renderer);
     }
 
     void readsEveryCreateAnew()
@@ -367,8 +420,8 @@ private slots:
         ICircuitElementSymbol* s1 = f.solver->symbol(desc);
         ICircuitElementSymbol* s2 = f.solver->symbol(desc);
         QVERIFY(s1 && s2 && s1 != s2);
-        QVERIFY(s1->svgRenderer() && s1->svgRenderer() != s2->svgRenderer());
-        QCOMPARE(s1->svgRenderer()->parent(), f.solver.get());
+        QVERIFY(s1->svgRenderer() && s1->svgRenderer() == s2->svgRenderer()); // one reading serves both
+        QVERIFY(!s1->svgRenderer()->parent());
         QVERIFY(s1->pixmap().isNull());
         void* out = reinterpret_cast<void*>(1);
         QVERIFY(!s1->queryInterface(QStringLiteral("IElementDesc"), &out));
@@ -377,10 +430,10 @@ private slots:
         QVERIFY(!s1->queryInterface(QStringLiteral("CCircuitElementSymbol"), nullptr));
         QPointer<QSvgRenderer> renderer = s1->svgRenderer();
         QVERIFY(s1->destroySelf());
-        QVERIFY(renderer); // the renderer stays with the solver
-        delete s2->svgRenderer();
-        QVERIFY(!s2->svgRenderer()); // the symbol notices its renderer is gone
+        QCOMPARE(s2->svgRenderer(), renderer.data()); // still shared with the other symbol
+        QVERIFY(renderer->isValid());
         s2->destroySelf();
+        QVERIFY(renderer); // and kept by the solver for the next element of the type
     }
 
     // Paths built from names refuse names that could leave the symbol folder.

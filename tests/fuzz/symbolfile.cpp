@@ -9,10 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzSupport::app();
     FuzzSupport::file(QStringLiteral("Fuzz.gce_symbol.xml"), data, size);
     CXmlUtils utils;
-    QObject parent;
     SSymbolFileContent content;
-    if (CircuitSymbolFiles::read(&utils, FuzzSupport::folder(), QStringLiteral("Fuzz.gce"), &parent, content)
-        && content.renderer && content.renderer->parent() != &parent)
+    if (CircuitSymbolFiles::read(&utils, FuzzSupport::folder(), QStringLiteral("Fuzz.gce"), content) &&
+        content.renderer && content.renderer->parent())
         std::abort();
     return 0;
 }
