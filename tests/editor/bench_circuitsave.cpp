@@ -46,20 +46,30 @@ private slots:
 
         QElapsedTimer t;
         t.start();
-        QDomDocument doc(QDomImplementation().createDocumentType(QStringLiteral("TarvelGUIProject"), QString(), QString()));
-        QDomElement root = doc.createElement(QStringLiteral("TarvelGUIProject"));
-        doc.appendChild(root);
-        QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
-        part.setAttribute(QStringLiteral("ID"), b.canvas->projectPartID());
-        root.appendChild(part);
-        QVERIFY(b.canvas->saveProjectPart(doc, part));
-        const QByteArray bytes = doc.toByteArray(1);
+        double partMs = 0;
+        QByteArray bytes;
+        {
+            // Freed before the reload, as the project manager drops its document once written.
+            QDomDocument doc(QDomImplementation().createDocumentType(QStringLiteral("TarvelGUIProject"), QString(), QString()));
+            QDomElement root = doc.createElement(QStringLiteral("TarvelGUIProject"));
+            doc.appendChild(root);
+            QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
+            part.setAttribute(QStringLiteral("ID"), b.canvas->projectPartID());
+            root.appendChild(part);
+            QVERIFY(b.canvas->saveProjectPart(doc, part));
+            partMs = t.nsecsElapsed() / 1e6;
+            bytes = doc.toByteArray(1);
+        }
         const double saveMs = t.nsecsElapsed() / 1e6;
 
         t.restart();
-        QDomDocument read;
-        QVERIFY(read.setContent(bytes));
-        QVERIFY(b.canvas->loadProjectPart(read, read.documentElement().firstChildElement()));
+        double parseMs = 0;
+        {
+            QDomDocument read;
+            QVERIFY(read.setContent(bytes));
+            parseMs = t.nsecsElapsed() / 1e6;
+            QVERIFY(b.canvas->loadProjectPart(read, read.documentElement().firstChildElement()));
+        }
         Bench::settle();
         const double loadMs = t.nsecsElapsed() / 1e6;
 
@@ -74,6 +84,8 @@ private slots:
         std::printf("bench_circuitsave: 10,000 elements, 10,000 wires, project file of %.1f MB\n", bytes.size() / 1e6);
         std::printf("bench_circuitsave: save %.0f ms, reload %.0f ms (target %.0f ms each; fails above %.0f ms)\n", saveMs,
                     loadMs, targetMs, 10 * targetMs);
+        std::printf("bench_circuitsave: save = part %.0f ms + text %.0f ms; reload = parse %.0f ms + part %.0f ms\n",
+                    partMs, saveMs - partMs, parseMs, loadMs - parseMs);
         std::printf("bench_circuitsave: peak memory %.0f MB\n", peakKb / 1024.0);
         QVERIFY2(saveMs < 10 * targetMs, "saving is ten times slower than its target");
         QVERIFY2(loadMs < 10 * targetMs, "loading is ten times slower than its target");
