@@ -6,26 +6,26 @@
 
 namespace trv {
 
-const LibTerminal* LibEntry::terminal(const std::string& n) const
+const LibTerminal* LibEntry::terminal(std::string_view n) const
 {
     const int i = terminalIndex(n);
     return i < 0 ? nullptr : &terminals[size_t(i)];
 }
 
-int LibEntry::terminalIndex(const std::string& n) const
+int LibEntry::terminalIndex(std::string_view n) const
 {
     for (size_t i = 0; i < terminals.size(); ++i)
         if (terminals[i].name == n) return int(i);
     return -1;
 }
 
-int LibEntry::paramIndex(const std::string& n) const
+int LibEntry::paramIndex(std::string_view n) const
 {
     const auto it = std::lower_bound(paramNames.begin(), paramNames.end(), n);
     return it != paramNames.end() && *it == n ? int(it - paramNames.begin()) : -1;
 }
 
-std::string libTypeOfPrefix(const std::string& prefix)
+std::string libTypeOfPrefix(std::string_view prefix)
 {
     if (prefix == "gm") return "gme";
     if (prefix == "e" || prefix == "d" || prefix == "g" || prefix == "t" || prefix == "x") return prefix + "ce";
@@ -156,7 +156,7 @@ void ElementLibrary::loadDirectory(const std::string& dir)
     }
 }
 
-const LibEntry* ElementLibrary::find(const std::string& type, const std::string& name) const
+const LibEntry* ElementLibrary::find(std::string_view type, std::string_view name) const
 {
     auto it = m_entries.find(name + "." + type);
     return it == m_entries.end() ? nullptr : &it->second;

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trv {
@@ -22,9 +23,9 @@ struct LibEntry {
     // The parameters in name order, for lookups by position.
     std::vector<std::string> paramNames;
     std::vector<char> paramKinds;
-    const LibTerminal* terminal(const std::string& n) const;
-    int terminalIndex(const std::string& n) const; // -1 when there is none
-    int paramIndex(const std::string& n) const;    // -1 when there is none
+    const LibTerminal* terminal(std::string_view n) const;
+    int terminalIndex(std::string_view n) const; // -1 when there is none
+    int paramIndex(std::string_view n) const;       // -1 when there is none
 };
 
 class ElementLibrary {
@@ -32,7 +33,7 @@ public:
     // Reads every *.lib file of the folder; throws InputError on a broken file.
     void loadDirectory(const std::string& dir);
     void parse(const std::string& text, const std::string& fileName);
-    const LibEntry* find(const std::string& type, const std::string& name) const;
+    const LibEntry* find(std::string_view type, std::string_view name) const;
     const std::map<std::string, LibEntry>& entries() const { return m_entries; }
 
 private:
@@ -40,6 +41,6 @@ private:
 };
 
 // Library type of an element-line prefix (e -> ece, gm -> gme, ...).
-std::string libTypeOfPrefix(const std::string& prefix);
+std::string libTypeOfPrefix(std::string_view prefix);
 
 } // namespace trv

@@ -7,21 +7,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <locale>
-#include <sstream>
+#include <sys/stat.h>
 
 namespace trv {
 
-std::string trim(const std::string& s)
+std::string trim(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
+    return std::string(s.substr(b, e - b));
 }
 
-void splitViews(const std::string& s, std::vector<std::string_view>& out)
+void splitViews(std::string_view s, std::vector<std::string_view>& out)
 {
     out.clear();
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -35,19 +33,19 @@ void splitViews(const std::string& s, std::vector<std::string_view>& out)
     }
 }
 
-std::vector<std::string> splitBlanks(const std::string& s)
+std::vector<std::string> splitBlanks(std::string_view s)
 {
     std::vector<std::string_view> views;
     splitViews(s, views);
     return std::vector<std::string>(views.begin(), views.end());
 }
 
-bool startsWith(const std::string& s, const std::string& prefix)
+bool startsWith(std::string_view s, std::string_view prefix)
 {
-    return s.compare(0, prefix.size(), prefix) == 0;
+    return s.substr(0, prefix.size()) == prefix;
 }
 
-bool splitKeyValue(const std::string& token, std::string& key, std::string& value)
+bool splitKeyValue(std::string_view token, std::string& key, std::string& value)
 {
     const size_t eq = token.find('=');
     if (eq == std::string::npos) return false;
@@ -56,11 +54,14 @@ bool splitKeyValue(const std::string& token, std::string& key, std::string& valu
     return true;
 }
 
-bool parseNumber(const std::string& text, double& value)
+bool parseNumber(std::string_view text, double& value)
 {
     // The engine never changes the C locale, so strtod reads "." as the decimal point.
     if (text.empty() || text.size() > 64 || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    const char* begin = text.c_str();
+    char copy[72]; // strtod needs the end of the text
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    const char* begin = copy;
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(begin, &end);
@@ -92,15 +93,22 @@ bool parseNumber(const std::string& text, double& value)
     return std::isfinite(value);
 }
 
-std::string formatNumber(double v)
+void appendNumber(std::string& out, double v)
 {
     // The same text as "%.15g" in the C locale, without printf's cost.
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    return std::string(buf, r.ptr);
+    out.append(buf, r.ptr);
 }
 
-bool isPlainFileName(const std::string& name)
+std::string formatNumber(double v)
+{
+    std::string s;
+    appendNumber(s, v);
+    return s;
+}
+
+bool isPlainFileName(std::string_view name)
 {
     if (name.empty() || name == "." || name == "..") return false;
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
@@ -112,12 +120,32 @@ bool isPlainFileName(const std::string& name)
 
 std::string readFile(const std::string& path, bool& ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    ok = bool(in);
-    if (!ok) return std::string();
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    // One read into a string of the file's size: no stream buffers, no regrowth.
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ok = f != nullptr;
+    if (!ok) return text;
+    struct stat st;
+    size_t have = 0;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) text.resize(size_t(st.st_size));
+    for (;;) {
+        if (have == text.size()) { // at the size known, or a file that grew or has none
+            char more[4096];
+            const size_t n = std::fread(more, 1, sizeof more, f);
+            if (n == 0) break;
+            text.append(more, n);
+            have += n;
+            continue;
+        }
+        const size_t n = std::fread(&text[have], 1, text.size() - have, f);
+        if (n == 0) break;
+        have += n;
+    }
+    text.resize(have);
+    ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) text.clear();
+    return text;
 }
 
 } // namespace trv

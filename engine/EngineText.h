@@ -13,19 +13,28 @@ struct InputError : std::runtime_error {
     int line;
 };
 
-std::string trim(const std::string& s);
-std::vector<std::string> splitBlanks(const std::string& s);
+// Texts joined with views (element line words), for messages and netlist lines.
+inline std::string operator+(std::string a, std::string_view b) { return a.append(b); }
+inline std::string operator+(std::string_view a, const std::string& b) { return std::string(a).append(b); }
+inline std::string operator+(const char* a, std::string_view b) { return std::string(a).append(b); }
+inline std::string operator+(std::string_view a, const char* b) { return std::string(a).append(b); }
+inline std::string operator+(std::string_view a, std::string_view b) { return std::string(a).append(b); }
+
+std::string trim(std::string_view s);
+std::vector<std::string> splitBlanks(std::string_view s);
 // The same words as views into s (which must outlive them), into a reused vector.
-void splitViews(const std::string& s, std::vector<std::string_view>& out);
-bool startsWith(const std::string& s, const std::string& prefix);
+void splitViews(std::string_view s, std::vector<std::string_view>& out);
+bool startsWith(std::string_view s, std::string_view prefix);
 // Splits "key=value" at the first '='; false when there is none.
-bool splitKeyValue(const std::string& token, std::string& key, std::string& value);
+bool splitKeyValue(std::string_view token, std::string& key, std::string& value);
 // Parses a number with an optional scale suffix (t g meg k m u n p f mil, any case).
-bool parseNumber(const std::string& text, double& value);
+bool parseNumber(std::string_view text, double& value);
 // C-locale text of a number, round-trip exact for the netlist and output files.
 std::string formatNumber(double v);
+// The same text appended to out.
+void appendNumber(std::string& out, double v);
 // A bare file name: no directory parts, not empty, not "." or "..".
-bool isPlainFileName(const std::string& name);
+bool isPlainFileName(std::string_view name);
 std::string readFile(const std::string& path, bool& ok);
 
 } // namespace trv

@@ -8,15 +8,17 @@
 
 namespace trv {
 
-std::vector<LogicalLine> logicalLines(const std::string& text)
+std::vector<LogicalLine> logicalLines(const std::string& text, std::deque<std::string>& joined)
 {
     std::vector<LogicalLine> out;
     out.reserve(text.size() / 40 + 16);
     int depth = 0;
     bool lastWasComment = false;
+    bool lastJoined = false; // the last line already lies in joined
     bool ended = false;
     size_t pos = 0;
     int number = 0;
+    const std::string_view all(text);
     while (pos <= text.size() && !ended) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
@@ -28,30 +30,34 @@ std::vector<LogicalLine> logicalLines(const std::string& text)
         while (b < nl && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r')) ++b;
         if (std::memchr(text.data() + lineStart, '\0', nl - lineStart))
             throw InputError(number, "the line holds a NUL byte");
-        std::string body(text, b, nl - b);
+        std::string_view body = all.substr(b, nl - b);
         if (body.empty()) continue;
         if (body[0] == '+') {
             if (lastWasComment) continue;
             if (out.empty()) throw InputError(number, "a continuation line follows no line");
-            std::string rest = body.substr(1);
+            const std::string_view rest = body.substr(1);
             // The writer puts "+", two blanks per level, then the piece, which starts
             // with the blank the line was broken at: keep that one blank.
             size_t blanks = 0;
             while (blanks < rest.size() && rest[blanks] == ' ') ++blanks;
             const size_t strip = blanks ? std::min(blanks - 1, size_t(2 * (depth > 0 ? depth : 0))) : 0;
-            out.back().text += rest.substr(strip);
+            if (!lastJoined) joined.emplace_back(out.back().text);
+            lastJoined = true;
+            joined.back() += rest.substr(strip);
+            out.back().text = joined.back();
             continue;
         }
         if (body[0] == '#') { lastWasComment = true; continue; }
         lastWasComment = false;
+        lastJoined = false;
         // Trailing blanks carry no meaning; a continuation brings its own blank.
-        while (!body.empty() && (body.back() == ' ' || body.back() == '\t' || body.back() == '\r')) body.pop_back();
+        while (!body.empty() && (body.back() == ' ' || body.back() == '\t' || body.back() == '\r')) body.remove_suffix(1);
         if (startsWith(body, "begin_")) ++depth;
         else if (startsWith(body, "end_")) {
             --depth;
             if (body == "end_cf") ended = true;
         }
-        out.push_back({std::move(body), number});
+        out.push_back({body, number});
     }
     if (!ended) throw InputError(number, "the file is truncated: \"end_cf\" is missing");
     return out;
@@ -118,7 +124,7 @@ OutputBlock parseOutput(const std::vector<LogicalLine>& lines, size_t& i)
     ob.line = lines[i].line;
     bool sawSettings = false, sawVariables = false;
     for (++i; i < lines.size(); ++i) {
-        const std::string& t = lines[i].text;
+        const std::string_view t = lines[i].text;
         const int ln = lines[i].line;
         if (t == "end_output") {
             if (!sawSettings || !sawVariables)
@@ -165,7 +171,7 @@ OutputBlock parseOutput(const std::vector<LogicalLine>& lines, size_t& i)
             }
             continue;
         }
-        throw InputError(ln, "unexpected line in the output block: \"" + t + "\"");
+        throw InputError(ln, "unexpected line in the output block: \"" + std::string(t) + "\"");
     }
     throw InputError(ob.line, "the output block has no \"end_output\"");
 }
@@ -175,7 +181,7 @@ SolveBlock parseSolve(const std::vector<LogicalLine>& lines, size_t& i)
     SolveBlock sb;
     sb.line = lines[i].line;
     for (++i; i < lines.size(); ++i) {
-        const std::string& t = lines[i].text;
+        const std::string_view t = lines[i].text;
         const int ln = lines[i].line;
         const auto tok = splitBlanks(t);
         if (t == "end_solve") {
@@ -226,45 +232,44 @@ SolveBlock parseSolve(const std::vector<LogicalLine>& lines, size_t& i)
                     throw InputError(ln, "the initial solution file \"" + sb.initialFile + "\" must be a plain file name");
             } else if (tok.size() == 2 && tok[1] == "file")
                 throw InputError(ln, "initial_sol file needs filename=<file>");
-            else throw InputError(ln, "unknown initial_sol form \"" + t + "\"");
+            else throw InputError(ln, "unknown initial_sol form \"" + std::string(t) + "\"");
         } else if (t == "begin_output") {
             sb.outputs.push_back(parseOutput(lines, i));
         } else {
-            throw InputError(ln, "unknown statement in the solve block: \"" + t + "\"");
+            throw InputError(ln, "unknown statement in the solve block: \"" + std::string(t) + "\"");
         }
     }
     throw InputError(sb.line, "the solve block has no \"end_solve\"");
 }
 
-bool startsWithView(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // An element line: "<kind>element type=<t> name=<n>[ model=<m>]( <key>=<value>)*".
-ElementLine elementLine(const std::vector<std::string_view>& tok, int ln)
+ElementLine elementLine(const std::vector<std::string_view>& tok, int ln, std::vector<Property>& props)
 {
     const std::string_view w = tok[0];
     ElementLine el;
-    el.prefix = std::string(w.substr(0, w.size() - 7));
+    el.prefix = w.substr(0, w.size() - 7);
     el.line = ln;
     if (el.prefix != "e" && el.prefix != "d" && el.prefix != "g" && el.prefix != "t" && el.prefix != "x" && el.prefix != "gm")
         throw InputError(ln, "unknown element kind \"" + std::string(w) + "\"");
-    if (tok.size() < 3 || !startsWithView(tok[1], "type=") || !startsWithView(tok[2], "name="))
+    if (tok.size() < 3 || !startsWith(tok[1], "type=") || !startsWith(tok[2], "name="))
         throw InputError(ln, "an element line reads \"" + std::string(w) + " type=<element> name=<name> ...\"");
-    el.type = std::string(tok[1].substr(5));
-    el.name = std::string(tok[2].substr(5));
+    el.type = tok[1].substr(5);
+    el.name = tok[2].substr(5);
     if (el.type.empty() || el.name.empty()) throw InputError(ln, "the element's type or name is empty");
     size_t from = 3;
-    if (tok.size() > 3 && startsWithView(tok[3], "model=")) {
-        el.model = std::string(tok[3].substr(6));
+    if (tok.size() > 3 && startsWith(tok[3], "model=")) {
+        el.model = tok[3].substr(6);
         from = 4;
     }
-    el.props.reserve(tok.size() - from);
+    el.propsAt = props.size();
     for (size_t k = from; k < tok.size(); ++k) {
         const size_t eq = tok[k].find('=');
         if (eq == std::string_view::npos || eq == 0)
             throw InputError(ln, "\"" + std::string(tok[k]) + "\" is not of the form <key>=<value>");
         if (eq + 1 == tok[k].size()) throw InputError(ln, "the value of " + std::string(tok[k].substr(0, eq)) + " is empty");
-        el.props.emplace_back(std::string(tok[k].substr(0, eq)), std::string(tok[k].substr(eq + 1)));
+        props.emplace_back(tok[k].substr(0, eq), tok[k].substr(eq + 1));
     }
+    el.propCount = props.size() - el.propsAt;
     return el;
 }
 
@@ -291,14 +296,15 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
         deck.notes.push_back("the realtime flag of the circuit block is not used");
     }
     deck.elements.reserve(lines.size() - i);
+    deck.props.reserve(3 * (lines.size() - i));
     std::vector<std::string_view> views;
     for (++i; i < lines.size(); ++i) {
-        const std::string& t = lines[i].text;
+        const std::string_view t = lines[i].text;
         const int ln = lines[i].line;
         if (t == "end_circuit") return;
         splitViews(t, views);
         if (views[0].size() > 7 && views[0].substr(views[0].size() - 7) == "element") {
-            deck.elements.push_back(elementLine(views, ln));
+            deck.elements.push_back(elementLine(views, ln, deck.props));
             continue;
         }
         const std::vector<std::string> tok(views.begin(), views.end());
@@ -316,9 +322,9 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
                 if (other.name == m.name) throw InputError(ln, "the model " + m.name + " is defined twice");
             deck.models.push_back(std::move(m));
         } else if (startsWith(t, "refnode=")) {
-            deck.refNodes.insert(t.substr(8));
+            deck.refNodes.emplace(t.substr(8));
         } else if (startsWith(t, "x_refnode=")) {
-            deck.refNodes.insert(t.substr(10));
+            deck.refNodes.emplace(t.substr(10));
         } else if (w == "assign_power") {
             std::string k, v;
             if (tok.size() != 2 || !splitKeyValue(tok[1], k, v) || k.empty() || !startsWith(v, "power_of_") || v.size() == 9)
@@ -335,7 +341,7 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
                 if (o.name == k) throw InputError(ln, "the output variable " + k + " is defined twice");
             deck.outvars.push_back({k, v, ln});
         } else {
-            throw InputError(ln, "unknown line in the circuit block: \"" + t + "\"");
+            throw InputError(ln, "unknown line in the circuit block: \"" + std::string(t) + "\"");
         }
     }
     throw InputError(lines.back().line, "the circuit block has no \"end_circuit\"");
@@ -343,13 +349,14 @@ void parseCircuit(const std::vector<LogicalLine>& lines, size_t& i, InputDeck& d
 
 } // namespace
 
-InputDeck parseInputDeck(const std::string& text)
+InputDeck parseInputDeck(std::string text)
 {
-    const auto lines = logicalLines(text);
     InputDeck deck;
+    deck.texts.push_back(std::move(text));
+    const auto lines = logicalLines(deck.texts.front(), deck.texts);
     bool sawCircuit = false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& t = lines[i].text;
+        const std::string_view t = lines[i].text;
         const int ln = lines[i].line;
         const auto tok = splitBlanks(t);
         if (t == "end_cf") break;
@@ -380,7 +387,7 @@ InputDeck parseInputDeck(const std::string& text)
         } else if (t == "begin_solve") {
             deck.blocks.push_back(parseSolve(lines, i));
         } else {
-            throw InputError(ln, "unknown line: \"" + t + "\"");
+            throw InputError(ln, "unknown line: \"" + std::string(t) + "\"");
         }
     }
     if (!sawCircuit) throw InputError(0, "the file has no circuit block");

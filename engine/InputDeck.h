@@ -1,8 +1,10 @@
 // The solver input file "tmp.in" as the engine reads it.
 #pragma once
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trv {
@@ -13,12 +15,15 @@ struct Global {
     int line = 0;
 };
 
+// An element line's words are views into the deck's texts; its properties lie in
+// InputDeck::props, in line order.
+using Property = std::pair<std::string_view, std::string_view>;
 struct ElementLine {
-    std::string prefix; // e, d, g, t, x, gm
-    std::string type;   // description name
-    std::string name;
-    std::string model;
-    std::vector<std::pair<std::string, std::string>> props; // in line order
+    std::string_view prefix; // e, d, g, t, x, gm
+    std::string_view type;   // description name
+    std::string_view name;
+    std::string_view model;
+    size_t propsAt = 0, propCount = 0;
     int line = 0;
 };
 
@@ -73,14 +78,34 @@ struct SolveBlock {
 };
 
 struct InputDeck {
+    InputDeck() = default;
+    InputDeck(InputDeck&&) = default;
+    InputDeck& operator=(InputDeck&&) = default;
+    // A copy's views would point into the original's texts.
+    InputDeck(const InputDeck&) = delete;
+    InputDeck& operator=(const InputDeck&) = delete;
+
+    // The file's text first, then the lines joined from continuations.
+    std::deque<std::string> texts;
     std::string title;
-    std::map<std::string, Global> globals;
+    std::map<std::string, Global, std::less<>> globals;
     bool realtime = false;
     std::vector<ModelText> models;
     std::vector<ElementLine> elements;
+    std::vector<Property> props;
+    struct Properties {
+        const Property *b, *e;
+        const Property* begin() const { return b; }
+        const Property* end() const { return e; }
+    };
+    Properties propsOf(const ElementLine& el) const
+    {
+        const Property* at = props.data() + el.propsAt;
+        return {at, at + el.propCount};
+    }
     // Nodes of every refnode= and x_refnode= line (inlined subcircuits add their own):
     // all of them are the reference.
-    std::set<std::string> refNodes;
+    std::set<std::string, std::less<>> refNodes;
     std::vector<PowerAssign> powers;
     std::vector<OutVar> outvars;
     std::vector<SolveBlock> blocks;
@@ -88,11 +113,12 @@ struct InputDeck {
 };
 
 // Joins the logical lines of the file: indentation stripped, continuation lines
-// joined, comments and empty lines dropped, reading stops at "end_cf".
-struct LogicalLine { std::string text; int line; };
-std::vector<LogicalLine> logicalLines(const std::string& text);
+// joined, comments and empty lines dropped, reading stops at "end_cf". The lines are
+// views into text, or into a joined line added to joined.
+struct LogicalLine { std::string_view text; int line; };
+std::vector<LogicalLine> logicalLines(const std::string& text, std::deque<std::string>& joined);
 
 // Reads the whole file; throws InputError naming the line.
-InputDeck parseInputDeck(const std::string& text);
+InputDeck parseInputDeck(std::string text);
 
 } // namespace trv

@@ -2,6 +2,7 @@
 #include "EngineText.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -119,7 +120,8 @@ std::vector<std::string> formatOutput(const OutputBlock& ob, const std::string& 
                     std::complex<double> acc = 0;
                     for (size_t k = 0; k < n; ++k) acc += col[k] * std::polar(1.0, -2 * M_PI * double(h) * double(k) / double(n));
                     const double amp = n ? std::abs(acc) / double(n) * (h == 0 ? 1 : 2) : 0;
-                    line += " " + formatNumber(amp);
+                    line += ' ';
+                    appendNumber(line, amp);
                 }
                 lines.push_back(line);
             }
@@ -129,10 +131,10 @@ std::vector<std::string> formatOutput(const OutputBlock& ob, const std::string& 
         for (size_t k = 0; k < points; ++k) {
             if (timeAxis && !fixed && !x.empty() && ((hasStart && x[k] < t0) || (hasEnd && x[k] > t1))) continue;
             std::string line;
-            if (!x.empty()) line = formatNumber(x[k]);
+            if (!x.empty()) appendNumber(line, x[k]);
             for (const auto& col : cols) {
-                if (!line.empty() || &col != &cols.front()) line += " ";
-                line += formatNumber(k < col.size() ? col[k] : 0.0);
+                if (!line.empty() || &col != &cols.front()) line += ' ';
+                appendNumber(line, k < col.size() ? col[k] : 0.0);
             }
             lines.push_back(line);
         }
@@ -149,15 +151,22 @@ void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::s
         std::ifstream probe(path, std::ios::binary | std::ios::ate);
         nonEmpty = probe && probe.tellg() > 0;
     }
-    std::ofstream out(path, ob.append ? std::ios::app | std::ios::binary : std::ios::trunc | std::ios::binary);
-    if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
-    if (nonEmpty) out << "\n";
+    // The whole text first, then one write.
+    size_t bytes = 1;
+    for (const auto& l : lines) bytes += l.size() + 1;
+    std::string text;
+    text.reserve(bytes);
+    if (nonEmpty) text += '\n';
     long data = 0;
     for (const auto& l : lines) {
         if (!l.empty() && ++data > ob.limitLines) break;
-        out << l << "\n";
+        text += l;
+        text += '\n';
     }
+    FILE* out = std::fopen(path.c_str(), ob.append ? "ab" : "wb");
     if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
 }
 
 } // namespace trv

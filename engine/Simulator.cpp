@@ -87,23 +87,11 @@ bool Simulator::start(std::string& error)
     return true;
 }
 
-bool Simulator::load(const std::vector<std::string>& lines, std::string& error)
+bool Simulator::load(Netlist& lines, std::string& error)
 {
     command("destroy all");
     command("remcirc");
-    // All lines in one buffer, each ended by a NUL.
-    size_t total = 0;
-    for (const auto& l : lines) total += l.size() + 1;
-    std::vector<char> store(total);
-    std::vector<char*> ptrs;
-    ptrs.reserve(lines.size() + 1);
-    char* at = store.data();
-    for (const auto& l : lines) {
-        ptrs.push_back(at);
-        at = std::copy(l.begin(), l.end(), at);
-        *at++ = '\0';
-    }
-    ptrs.push_back(nullptr);
+    std::vector<char*> ptrs = lines.pointers();
     m_errors.clear();
     m_collect = true;
     const int rc = ngSpice_Circ(ptrs.data());

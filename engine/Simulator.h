@@ -1,5 +1,7 @@
 // ngspice's shared library, loaded in this process and driven by commands.
 #pragma once
+#include "Translator.h"
+
 #include <complex>
 #include <map>
 #include <string>
@@ -11,7 +13,8 @@ class Simulator {
 public:
     // Starts ngspice and makes sure the code models are loaded; false with a reason.
     bool start(std::string& error);
-    bool load(const std::vector<std::string>& lines, std::string& error);
+    // Hands ngspice the netlist as one array of lines.
+    bool load(Netlist& lines, std::string& error);
     // Runs one analysis command; false with ngspice's reason when it cannot finish.
     bool run(const std::string& command, std::string& error);
     // The values of an expression over the current plot.

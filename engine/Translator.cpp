@@ -2,6 +2,7 @@
 #include "EngineText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 
@@ -60,6 +61,42 @@ const TableEntry* TranslationTable::find(const std::string& key) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+// ---- netlist ---------------------------------------------------------------
+
+void Netlist::reserve(size_t bytes, size_t lines)
+{
+    m_text.reserve(bytes);
+    m_starts.reserve(lines);
+}
+
+void Netlist::end()
+{
+    m_text.push_back('\0');
+    m_starts.push_back(m_open);
+    m_open = m_text.size();
+}
+
+void Netlist::add(std::string_view line)
+{
+    m_text.append(line);
+    end();
+}
+
+std::string_view Netlist::operator[](size_t i) const
+{
+    const size_t stop = i + 1 < m_starts.size() ? m_starts[i + 1] : m_open;
+    return std::string_view(m_text).substr(m_starts[i], stop - 1 - m_starts[i]);
+}
+
+std::vector<char*> Netlist::pointers()
+{
+    std::vector<char*> p;
+    p.reserve(m_starts.size() + 1);
+    for (size_t s : m_starts) p.push_back(&m_text[s]);
+    p.push_back(nullptr);
+    return p;
+}
+
 // ---- translator ------------------------------------------------------------
 
 namespace {
@@ -115,8 +152,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
             if (!tr) throw InputError(el.line, "the element type " + el.type + " has no translation");
             known = kinds.emplace(kindKey, std::make_pair(entry, tr)).first;
         }
-        Element e{&el, known->second.first, known->second.second, nullptr, "e" + std::to_string(m_elements.size() + 1),
-                  m_nodeStore.size(), m_paramStore.size()};
+        Element e{&el, known->second.first, known->second.second, nullptr, m_nodeStore.size(), m_paramStore.size()};
         if (!el.model.empty()) {
             const std::string libType = libTypeOfPrefix(el.prefix);
             for (const auto& m : deck.models)
@@ -125,18 +161,18 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
             if (e.model->type != el.type || libTypeOfPrefix(e.model->keyword.substr(0, e.model->keyword.size() - 5)) != libType)
                 throw InputError(el.line, "the model " + el.model + " is for " + e.model->type + ", not " + el.type);
         }
-        for (const auto& p : e.lib->paramNames) m_paramStore.push_back(&e.lib->defaults.at(p));
-        const std::string** params = m_paramStore.data() + e.paramsAt;
+        for (const auto& p : e.lib->paramNames) m_paramStore.push_back(e.lib->defaults.at(p));
+        std::string_view* params = m_paramStore.data() + e.paramsAt;
         if (e.model)
             for (const auto& [k, v] : e.model->params) {
                 const int pi = e.lib->paramIndex(k);
                 if (pi < 0)
                     throw InputError(e.model->line, "the model " + e.model->name + " sets " + k + ", which " + el.type + " does not have");
-                params[pi] = &v;
+                params[pi] = v;
             }
         m_nodeStore.resize(m_nodeStore.size() + e.lib->terminals.size());
-        std::string* nodes = m_nodeStore.data() + e.nodesAt;
-        for (const auto& [k, v] : el.props) {
+        std::string_view* nodes = m_nodeStore.data() + e.nodesAt;
+        for (const auto& [k, v] : deck.propsOf(el)) {
             const int ti = e.lib->terminalIndex(k);
             if (ti >= 0) {
                 const LibTerminal* t = &e.lib->terminals[size_t(ti)];
@@ -158,13 +194,13 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
                 }
                 nodes[ti] = it->second.ng;
             } else if (const int pi = e.lib->paramIndex(k); pi >= 0) {
-                params[pi] = &v;
+                params[pi] = v;
             } else {
                 throw InputError(el.line, "the element " + el.name + " (" + el.type + ") has no property " + k);
             }
         }
         for (const auto& t : e.lib->terminals) {
-            std::string& n = nodes[e.lib->terminalIndex(t.name)];
+            std::string_view& n = nodes[e.lib->terminalIndex(t.name)];
             if (n.empty()) {
                 if (!t.aux) throw InputError(el.line, "the terminal " + t.name + " of " + el.name + " is not connected");
                 n = "null";
@@ -175,12 +211,12 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
         m_elements.push_back(std::move(e));
     }
     // Parameter values must be numbers or globals; supported values only.
-    m_numberStore.resize(m_paramStore.size());
+    m_numberStore.assign(m_paramStore.size(), std::nan(""));
     for (const auto& e : m_elements) {
         for (size_t i = 0; i < e.lib->paramNames.size(); ++i) {
             if (e.lib->paramKinds[i] == 'S') continue;
             double v;
-            if (parseNumber(param(e, i), v)) m_numberStore[e.paramsAt + i] = formatNumber(v);
+            if (parseNumber(param(e, i), v)) m_numberStore[e.paramsAt + i] = v;
             else numberOf(param(e, i), nullptr, e.lib->paramNames[i] + " of " + e.line->name, e.line->line);
         }
         for (const auto& [p, v] : e.table->only) {
@@ -241,7 +277,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
             if (l.find("<branch:") != std::string::npos) render(l, e, &probe, true);
 }
 
-const Translator::Element* Translator::element(const std::string& name) const
+const Translator::Element* Translator::element(std::string_view name) const
 {
     auto it = m_byName.find(name);
     return it == m_byName.end() ? nullptr : &m_elements[it->second];
@@ -249,7 +285,7 @@ const Translator::Element* Translator::element(const std::string& name) const
 
 bool Translator::hasGlobal(const std::string& name) const { return m_deck.globals.count(name) > 0; }
 
-double Translator::numberOf(const std::string& text, const RunSettings* run, const std::string& what, int line) const
+double Translator::numberOf(std::string_view text, const RunSettings* run, const std::string& what, int line) const
 {
     double v;
     if (parseNumber(text, v)) return v;
@@ -279,21 +315,21 @@ std::string Translator::paramValue(const Element& e, int index, const RunSetting
 {
     const size_t i = size_t(index);
     const std::string& p = e.lib->paramNames[i];
-    const std::string* text = &param(e, i);
+    std::string_view text = param(e, i);
     bool overridden = false;
     if (run && !run->params.empty()) {
-        auto o = run->params.find({e.line->name, p});
-        if (o != run->params.end()) { text = &o->second; overridden = true; }
+        auto o = run->params.find({std::string(e.line->name), p});
+        if (o != run->params.end()) { text = o->second; overridden = true; }
     }
-    if (e.lib->paramKinds[i] == 'S') return *text;
-    const std::string& number = m_numberStore[e.paramsAt + i];
-    if (!overridden && !number.empty()) return number;
+    if (e.lib->paramKinds[i] == 'S') return std::string(text);
+    const double number = m_numberStore[e.paramsAt + i];
+    if (!overridden && !std::isnan(number)) return formatNumber(number);
     double v;
-    if (parseNumber(*text, v)) return formatNumber(v);
-    return formatNumber(numberOf(*text, run, p + " of " + e.line->name, e.line->line));
+    if (parseNumber(text, v)) return formatNumber(v);
+    return formatNumber(numberOf(text, run, p + " of " + e.line->name, e.line->line));
 }
 
-const std::string& Translator::node(const Element& e, const std::string& terminal) const
+std::string_view Translator::node(const Element& e, const std::string& terminal) const
 {
     const int i = e.lib->terminalIndex(terminal);
     if (i < 0) throw InputError(e.table->line, "translation table: unknown terminal " + terminal + " for " + e.table->key);
@@ -306,7 +342,7 @@ size_t Translator::elementOfId(const std::string& id) const
     return k ? k - 1 : std::string::npos;
 }
 
-const std::string* Translator::userOfNode(const std::string& ng) const
+const std::string_view* Translator::userOfNode(const std::string& ng) const
 {
     if (size_t k = generatedNumber(ng, 'n', m_analogUsers.size())) return &m_analogUsers[k - 1];
     if (size_t k = generatedNumber(ng, 'd', m_digitalUsers.size())) return &m_digitalUsers[k - 1];
@@ -326,7 +362,7 @@ void Translator::checkParameter(const std::string& element, const std::string& p
 std::string Translator::senseName(const Element& e, const std::string& term) const
 {
     m_senses.insert({size_t(&e - m_elements.data()), term});
-    return "vs" + e.id + "_" + term;
+    return "vs" + idOf(e) + "_" + term;
 }
 
 std::string Translator::elementOutput(const Element& e, const std::string& key, int line) const
@@ -402,29 +438,66 @@ const std::vector<Translator::Piece>& Translator::pieces(const std::string& tmpl
     return m_pieces.emplace(&tmpl, std::move(out)).first->second;
 }
 
+void Translator::appendId(std::string& out, const Element& e) const
+{
+    char buf[24];
+    buf[0] = 'e';
+    const auto r = std::to_chars(buf + 1, buf + sizeof buf, size_t(&e - m_elements.data()) + 1);
+    out.append(buf, r.ptr);
+}
+
+std::string Translator::idOf(const Element& e) const
+{
+    std::string s;
+    appendId(s, e);
+    return s;
+}
+
+void Translator::appendParam(std::string& out, const Element& e, int index, const RunSettings* run) const
+{
+    const size_t i = size_t(index);
+    if ((!run || run->params.empty()) && e.lib->paramKinds[i] != 'S') {
+        const double number = m_numberStore[e.paramsAt + i];
+        if (!std::isnan(number)) return appendNumber(out, number);
+    }
+    out += paramValue(e, index, run);
+}
+
 std::string Translator::render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet) const
 {
     std::string out;
     out.reserve(tmpl.size() + 16);
+    renderInto(out, 0, tmpl, e, run, inNet);
+    return out;
+}
+
+void Translator::renderInto(std::string& out, size_t lineStart, const std::string& tmpl, const Element& e,
+                            const RunSettings* run, bool inNet) const
+{
     const size_t idx = size_t(&e - m_elements.data());
     for (const Piece& piece : pieces(tmpl, e)) {
         switch (piece.kind) {
         case Piece::Text: out += piece.text; break;
-        case Piece::Id: out += e.id; break;
-        case Piece::IdSuffix: out += e.id; out += piece.text; break;
+        case Piece::Id: appendId(out, e); break;
+        case Piece::IdSuffix: appendId(out, e); out += piece.text; break;
         case Piece::Terminal:
-            if (inNet && !m_senses.empty() && m_senses.count({idx, piece.text})) out += e.id + "_s" + piece.text;
-            else out += node(e, size_t(piece.index));
+            if (inNet && !m_senses.empty() && m_senses.count({idx, piece.text})) {
+                appendId(out, e);
+                out += "_s";
+                out += piece.text;
+            } else {
+                out += node(e, size_t(piece.index));
+            }
             break;
-        case Piece::Param: out += paramValue(e, piece.index, run); break;
-        case Piece::Other: renderOther(out, piece.text, e, run); break;
+        case Piece::Param: appendParam(out, e, piece.index, run); break;
+        case Piece::Other: renderOther(out, lineStart, piece.text, e, run); break;
         }
     }
-    return out;
 }
 
 // Placeholders of the form <head:argument>.
-void Translator::renderOther(std::string& out, const std::string& ph, const Element& e, const RunSettings* run) const
+void Translator::renderOther(std::string& out, size_t lineStart, const std::string& ph, const Element& e,
+                             const RunSettings* run) const
 {
     const size_t colon = ph.find(':');
     const std::string head = ph.substr(0, colon);
@@ -434,7 +507,7 @@ void Translator::renderOther(std::string& out, const std::string& ph, const Elem
         const bool init = !run || run->init == "initialize";
         if (init && run && run->analysis != "startup") out += "ic=" + paramValue(e, arg, run);
         else if (head == "icb" && run && !init) {
-            std::string dev = lower(out.substr(0, out.find(' ')));
+            std::string dev = lower(out.substr(lineStart, out.find(' ', lineStart) - lineStart));
             auto s = run->solution.find(dev + "#branch");
             if (s != run->solution.end()) out += "ic=" + formatNumber(s->second);
         }
@@ -520,24 +593,32 @@ std::string Translator::finishExpression(std::string expr) const
     return out;
 }
 
-std::vector<std::string> Translator::netlist(const RunSettings& run) const
+Netlist Translator::netlist(const RunSettings& run) const
 {
-    std::vector<std::string> lines;
-    lines.reserve(m_elements.size() * 2 + m_powerLines.size() + run.solution.size() + 16);
-    lines.push_back("* tarvel circuit");
+    Netlist lines;
+    const size_t count = m_elements.size() * 2 + m_powerLines.size() + run.solution.size() + 16;
+    lines.reserve(32 * count, count);
+    lines.add("* tarvel circuit");
+    std::string& text = lines.text();
+    const bool startup = run.analysis == "startup";
     for (const auto& e : m_elements) {
-        const auto& tmpl = (run.analysis == "startup" && !e.table->startup.empty()) ? e.table->startup : e.table->net;
-        for (const auto& l : tmpl) lines.push_back(render(l, e, &run, true));
+        const auto& tmpl = (startup && !e.table->startup.empty()) ? e.table->startup : e.table->net;
+        for (const auto& l : tmpl) {
+            renderInto(text, text.size(), l, e, &run, true);
+            lines.end();
+        }
         if (m_senses.empty()) continue;
         const size_t idx = size_t(&e - m_elements.data());
         for (const auto& t : e.table->sense)
-            if (m_senses.count({idx, t}))
-                lines.push_back("vs" + e.id + "_" + t + " " + node(e, t) + " " + e.id + "_s" + t + " 0");
+            if (m_senses.count({idx, t})) {
+                const std::string id = idOf(e);
+                lines.add("vs" + id + "_" + t + " " + node(e, t) + " " + id + "_s" + t + " 0");
+            }
     }
-    for (const auto& l : m_powerLines) lines.push_back(l);
+    for (const auto& l : m_powerLines) lines.add(l);
     if (!m_digitalProbes.empty()) {
-        lines.push_back(".model trvprobe dac_bridge(out_low=0 out_high=1 out_undef=0.5 t_rise=1e-12 t_fall=1e-12)");
-        for (const auto& d : m_digitalProbes) lines.push_back("abr_" + d + " [" + d + "] [" + d + "_a] trvprobe");
+        lines.add(".model trvprobe dac_bridge(out_low=0 out_high=1 out_undef=0.5 t_rise=1e-12 t_fall=1e-12)");
+        for (const auto& d : m_digitalProbes) lines.add("abr_" + d + " [" + d + "] [" + d + "_a] trvprobe");
     }
     if (run.init != "initialize") {
         const bool ic = run.analysis == "trns" || run.analysis == "ssw";
@@ -547,11 +628,11 @@ std::vector<std::string> Translator::netlist(const RunSettings& run) const
             const size_t us = name.find('_');
             const bool internal = us != std::string::npos && elementOfId(name.substr(0, us)) != std::string::npos;
             if (!user && !internal) continue;
-            lines.push_back(std::string(ic ? ".ic" : ".nodeset") + " v(" + name + ")=" + formatNumber(value));
+            lines.add(std::string(ic ? ".ic" : ".nodeset") + " v(" + name + ")=" + formatNumber(value));
         }
     }
-    for (const auto& l : run.extra) lines.push_back(l);
-    lines.push_back(".end");
+    for (const auto& l : run.extra) lines.add(l);
+    lines.add(".end");
     return lines;
 }
 
@@ -566,7 +647,7 @@ std::string Translator::outvarExpression(const std::string& name, int line) cons
 
 std::string Translator::userNode(const std::string& ngNode) const
 {
-    if (const std::string* user = userOfNode(lower(ngNode))) return *user;
+    if (const std::string_view* user = userOfNode(lower(ngNode))) return std::string(*user);
     const size_t us = ngNode.find('_');
     if (us != std::string::npos) {
         const size_t e = elementOfId(lower(ngNode.substr(0, us)));
@@ -590,7 +671,7 @@ std::string Translator::solutionName(const std::string& vector) const
         if (p >= dev.size() || e == std::string::npos) return std::string();
         return "i " + m_elements[e].line->name + ":" + dev.substr(0, p) + "@" + dev.substr(q);
     }
-    if (const std::string* user = userOfNode(v)) return "v " + *user;
+    if (const std::string_view* user = userOfNode(v)) return "v " + *user;
     const size_t us = v.find('_');
     if (us != std::string::npos) {
         const size_t e = elementOfId(v.substr(0, us));
@@ -607,14 +688,14 @@ std::string Translator::vectorOfSolutionName(const std::string& kind, const std:
         if (n != m_nodes.end()) return n->second.ng;
         if (colon == std::string::npos) return std::string();
         const Element* e = element(name.substr(0, colon));
-        return e ? e->id + "_" + name.substr(colon + 1) : std::string();
+        return e ? idOf(*e) + "_" + name.substr(colon + 1) : std::string();
     }
     if (kind == "i" && colon != std::string::npos) {
         const Element* e = element(name.substr(0, colon));
         const std::string dev = name.substr(colon + 1);
         const size_t at = dev.find('@');
         if (!e || at == std::string::npos) return std::string();
-        return dev.substr(0, at) + e->id + dev.substr(at + 1) + "#branch";
+        return dev.substr(0, at) + idOf(*e) + dev.substr(at + 1) + "#branch";
     }
     return std::string();
 }

@@ -36,8 +36,27 @@ struct RunSettings {
     std::string init = "initialize"; // initialize, previous, file
     std::map<std::string, double> solution; // ngspice vector name -> value (previous/file)
     std::map<std::pair<std::string, std::string>, std::string> params;  // (element, parameter) -> value
-    std::map<std::string, std::string> globals; // global overrides
+    std::map<std::string, std::string, std::less<>> globals; // global overrides
     std::vector<std::string> extra; // further netlist lines (.options)
+};
+
+// Netlist lines in one buffer, each ended by a NUL: the form ngSpice_Circ takes.
+class Netlist {
+public:
+    void reserve(size_t bytes, size_t lines);
+    // The line being written is the text after the last end().
+    std::string& text() { return m_text; }
+    void end();
+    void add(std::string_view line);
+    size_t size() const { return m_starts.size(); }
+    std::string_view operator[](size_t i) const;
+    // Each line's start, then a null pointer.
+    std::vector<char*> pointers();
+
+private:
+    std::string m_text;
+    std::vector<size_t> m_starts;
+    size_t m_open = 0;
 };
 
 class Translator {
@@ -45,7 +64,7 @@ public:
     Translator(const InputDeck& deck, const ElementLibrary& lib, const TranslationTable& table);
 
     // Netlist lines for one run, title first, ".end" last.
-    std::vector<std::string> netlist(const RunSettings& run) const;
+    Netlist netlist(const RunSettings& run) const;
 
     // ngspice expression of a circuit output variable; throws when unknown.
     std::string outvarExpression(const std::string& name, int line) const;
@@ -59,7 +78,7 @@ public:
     // Checks a parameter override: element exists and has the parameter.
     void checkParameter(const std::string& element, const std::string& param, bool startup, int line) const;
     bool hasGlobal(const std::string& name) const;
-    double numberOf(const std::string& text, const RunSettings* run, const std::string& what, int line) const;
+    double numberOf(std::string_view text, const RunSettings* run, const std::string& what, int line) const;
     const std::vector<std::string>& notes() const { return m_notes; }
 
 private:
@@ -68,7 +87,6 @@ private:
         const LibEntry* lib;
         const TableEntry* table;
         const ModelText* model;
-        std::string id;
         // Where the element's nodes and parameters begin in the stores below.
         size_t nodesAt, paramsAt;
     };
@@ -82,33 +100,41 @@ private:
 
     const std::vector<Piece>& pieces(const std::string& tmpl, const Element& e) const;
     std::string render(const std::string& tmpl, const Element& e, const RunSettings* run, bool inNet) const;
-    void renderOther(std::string& out, const std::string& ph, const Element& e, const RunSettings* run) const;
-    const std::string& node(const Element& e, const std::string& terminal) const;
-    const std::string& node(const Element& e, size_t index) const { return m_nodeStore[e.nodesAt + index]; }
-    const std::string& param(const Element& e, size_t index) const { return *m_paramStore[e.paramsAt + index]; }
+    // Appends the rendered template to out, whose line began at lineStart.
+    void renderInto(std::string& out, size_t lineStart, const std::string& tmpl, const Element& e, const RunSettings* run,
+                    bool inNet) const;
+    void renderOther(std::string& out, size_t lineStart, const std::string& ph, const Element& e,
+                     const RunSettings* run) const;
+    void appendId(std::string& out, const Element& e) const;
+    std::string idOf(const Element& e) const;
+    std::string_view node(const Element& e, const std::string& terminal) const;
+    std::string_view node(const Element& e, size_t index) const { return m_nodeStore[e.nodesAt + index]; }
+    std::string_view param(const Element& e, size_t index) const { return m_paramStore[e.paramsAt + index]; }
     // The element of a generated id ("e<n>"), or npos.
     size_t elementOfId(const std::string& id) const;
     // The user's name of a generated ngspice node ("n<k>", "d<k>"), or null.
-    const std::string* userOfNode(const std::string& ng) const;
+    const std::string_view* userOfNode(const std::string& ng) const;
     std::string paramValue(const Element& e, const std::string& p, const RunSettings* run) const;
     std::string paramValue(const Element& e, int index, const RunSettings* run) const;
+    void appendParam(std::string& out, const Element& e, int index, const RunSettings* run) const;
     std::string elementOutput(const Element& e, const std::string& key, int line) const;
     std::string formula(const Element& e, const std::string& expr) const;
     std::string finishExpression(std::string expr) const;
-    const Element* element(const std::string& name) const;
+    const Element* element(std::string_view name) const;
     std::string senseName(const Element& e, const std::string& term) const;
 
     const InputDeck& m_deck;
     std::vector<Element> m_elements;
-    std::unordered_map<std::string, size_t> m_byName;
-    std::unordered_map<std::string, Node> m_nodes;       // user node -> ngspice
-    std::vector<std::string> m_analogUsers, m_digitalUsers; // user node of n<k>, d<k> at k-1
+    // Keyed by views into the deck's texts.
+    std::unordered_map<std::string_view, size_t> m_byName;
+    std::unordered_map<std::string_view, Node> m_nodes; // user node -> ngspice
+    std::vector<std::string_view> m_analogUsers, m_digitalUsers; // user node of n<k>, d<k> at k-1
     // Every element's nodes by terminal position (the ngspice node, "null" when open, or
     // the element a branch terminal names); its parameter texts by parameter position,
-    // and their netlist forms when they are numbers of their own (else empty).
-    std::vector<std::string> m_nodeStore;
-    std::vector<const std::string*> m_paramStore;
-    std::vector<std::string> m_numberStore;
+    // and their values when they are numbers of their own (else NaN).
+    std::vector<std::string_view> m_nodeStore; // into m_nodes' values, or the deck's texts
+    std::vector<std::string_view> m_paramStore;
+    std::vector<double> m_numberStore;
     mutable std::set<std::pair<size_t, std::string>> m_senses;
     mutable std::set<std::string> m_digitalProbes;
     mutable std::unordered_map<const std::string*, std::vector<Piece>> m_pieces;

@@ -7,6 +7,9 @@
 #include "Simulator.h"
 #include "Translator.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,13 +30,65 @@ namespace {
 
 const char* kMarker = "TARVEL: Program completed";
 
-// Time spent inside ngspice (start, loading, analyses, vector expressions); the rest of
-// the run is the engine's own.
-double g_spiceSeconds = 0;
-struct SpiceClock {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    ~SpiceClock() { g_spiceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+// Where the run's time goes: ngspice's part (start, loading, analyses, vector
+// expressions) and the engine's own phases. One phase runs at a time; a scope
+// switches to its phase and back to the one before.
+enum class Phase : int { Start, Reading, Translating, Spice, Output, Count };
+const char* const kPhaseNames[] = {"start", "reading", "translating", "ngspice", "output"};
+struct PhaseTimes {
+    std::chrono::steady_clock::time_point mark = std::chrono::steady_clock::now();
+    Phase current = Phase::Start;
+    double seconds[int(Phase::Count)] = {};
+    Phase switchTo(Phase next)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        seconds[int(current)] += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        const Phase was = current;
+        current = next;
+        return was;
+    }
+} g_times;
+struct PhaseScope {
+    explicit PhaseScope(Phase p) : was(g_times.switchTo(p)) {}
+    ~PhaseScope() { g_times.switchTo(was); }
+    PhaseScope(const PhaseScope&) = delete;
+    PhaseScope& operator=(const PhaseScope&) = delete;
+    Phase was;
 };
+struct SpiceClock : PhaseScope {
+    SpiceClock() : PhaseScope(Phase::Spice) {}
+};
+
+// A page fault costs tens of microseconds on some virtual machines, and reading and
+// translating a large circuit touches megabytes of new memory, page by page. So freed
+// memory stays in the heap for reuse, and the heap the engine's own phases need (about
+// 16 bytes per byte of input) is faulted in at once, in pieces small enough to come
+// from the heap rather than from maps of their own.
+void reserveHeap(const std::string& input)
+{
+#ifdef MADV_POPULATE_WRITE
+    struct stat st;
+    if (stat(input.c_str(), &st) != 0 || st.st_size <= 0) return;
+    const size_t piece = 16u << 20;
+    mallopt(M_MMAP_THRESHOLD, int(2 * piece));
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const size_t want = std::min(size_t(st.st_size) * 16 + (2u << 20), size_t(512) << 20);
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    std::vector<void*> blocks;
+    for (size_t have = 0; have < want; have += piece) {
+        const size_t n = std::min(piece, want - have);
+        void* b = std::malloc(n);
+        if (!b) break;
+        blocks.push_back(b);
+        const uintptr_t from = (uintptr_t(b) + page - 1) & ~(page - 1), to = (uintptr_t(b) + n) & ~(page - 1);
+        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) break;
+    }
+    for (void* b : blocks) std::free(b);
+#else
+    (void)input;
+#endif
+}
 
 // A run ngspice cannot finish, or a period budget that runs out.
 struct RunFailure : std::runtime_error {
@@ -212,6 +267,7 @@ bool Engine::methodYes(const BlockPlan& p, const std::string& key) const
 void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
                      size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid)
 {
+    PhaseScope phase(Phase::Output);
     const auto& outs = p.block->outputs;
     std::map<std::string, std::vector<std::complex<double>>> cache;
     for (size_t o = 0; o < outs.size(); ++o) {
@@ -270,7 +326,11 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         return "floating node " + m_tr.userNode(node) + ": it has no DC path to the reference node (ngspice: " + why + ")";
     };
     auto load = [&]() {
-        const auto lines = m_tr.netlist(rs);
+        Netlist lines;
+        {
+            PhaseScope phase(Phase::Translating);
+            lines = m_tr.netlist(rs);
+        }
         SpiceClock clock;
         if (!m_sim.load(lines, err)) throw RunFailure("ngspice refused the circuit: " + err);
     };
@@ -454,6 +514,7 @@ void Engine::runBlock(const BlockPlan& p)
     }
     std::vector<std::vector<RunData>> perOutput(sb.outputs.size());
     std::map<std::string, double> solution;
+    PhaseScope phase(Phase::Translating);
     // Every combination of the sweeps, the first sweep outermost.
     std::function<void(size_t, RunSettings)> sweep = [&](size_t level, RunSettings rs) {
         if (level == p.sweepPoints.size()) {
@@ -469,6 +530,7 @@ void Engine::runBlock(const BlockPlan& p)
         }
     };
     sweep(0, base);
+    g_times.switchTo(Phase::Output);
     for (size_t o = 0; o < sb.outputs.size(); ++o) {
         const OutputBlock& ob = sb.outputs[o];
         if (!ob.variables.empty() && ob.variables.back() == "solution") writeSolution(ob, solution);
@@ -487,7 +549,6 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    const auto started = std::chrono::steady_clock::now();
     if (argc < 2) return usage();
     std::string input = argv[1];
     bool printNetlist = argc > 2 && std::strcmp(argv[2], "--netlist") == 0;
@@ -502,6 +563,7 @@ int main(int argc, char** argv)
         }
         input = input.substr(slash + 1);
     }
+    reserveHeap(input);
     ElementLibrary lib;
     TranslationTable table;
     try {
@@ -514,14 +576,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error: %s\n", e.what());
         return 1;
     }
+    g_times.switchTo(Phase::Reading);
     bool ok;
-    const std::string text = readFile(input, ok);
+    std::string text = readFile(input, ok);
     if (!ok) {
         std::fprintf(stderr, "error: the input file %s cannot be read\n", input.c_str());
         return 2;
     }
     try {
-        InputDeck deck = parseInputDeck(text);
+        InputDeck deck = parseInputDeck(std::move(text));
+        g_times.switchTo(Phase::Translating);
         Translator tr(deck, lib, table);
         Simulator sim;
         Engine engine(deck, tr, sim);
@@ -537,7 +601,11 @@ int main(int argc, char** argv)
         if (printNetlist) {
             RunSettings rs;
             if (!deck.blocks.empty()) rs.analysis = deck.blocks.front().type;
-            for (const auto& l : tr.netlist(rs)) std::printf("%s\n", l.c_str());
+            const Netlist lines = tr.netlist(rs);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                std::fwrite(lines[i].data(), 1, lines[i].size(), stdout);
+                std::fputc('\n', stdout);
+            }
             return 0;
         }
         std::string err;
@@ -549,9 +617,16 @@ int main(int argc, char** argv)
         }
         std::printf("Circuit: %zu elements, %zu solve blocks\n", deck.elements.size(), deck.blocks.size());
         for (const auto& p : plans) engine.runBlock(p);
-        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("timing: %.3f s in all, %.3f s in ngspice, %.3f s reading, translating and writing\n", total,
-                    g_spiceSeconds, total - g_spiceSeconds);
+        g_times.switchTo(Phase::Output);
+        double total = 0;
+        for (double s : g_times.seconds) total += s;
+        const double spice = g_times.seconds[int(Phase::Spice)];
+        std::printf("timing: %.3f s in all, %.3f s in ngspice, %.3f s reading, translating and writing (", total, spice,
+                    total - spice);
+        for (int i = 0; i < int(Phase::Count); ++i)
+            if (Phase(i) != Phase::Spice)
+                std::printf("%s%s %.3f", i ? ", " : "", kPhaseNames[i], g_times.seconds[i]);
+        std::printf(")\n");
         std::printf("%s\n", kMarker);
         std::fflush(stdout);
         return 0;

@@ -1,5 +1,7 @@
 #include "WidgetMap.h"
 
+#include <TimingTrace.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -15,9 +17,9 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <functional>
-#include <memory>
 
 namespace
 {
@@ -115,25 +117,142 @@ void addItems(const QAbstractItemView* view, QJsonArray& out)
     walk(view->rootIndex());
 }
 
+// Marks input as a window receives it, and the end of each painted frame.
+class TraceFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            // Once per event: the window's, not its copies for the widgets.
+            if (watched->isWindowType())
+                TimingTrace::mark(event->type() == QEvent::MouseButtonPress   ? "press"
+                                  : event->type() == QEvent::MouseButtonRelease ? "release"
+                                                                                : "move");
+            return false;
+        case QEvent::UpdateRequest:
+            if (m_inFrame || !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+                return false;
+            m_inFrame = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_inFrame = false;
+            TimingTrace::mark("frame");
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool m_inFrame = false;
+};
+
 void addWidget(const QWidget* w, QJsonArray& out)
 {
-    if (!w->isVisible() || w->visibleRegion().isEmpty())
-        return;
     // Inner windows (graph windows, docks) by their titles.
-    const QString text = widgetText(w).isEmpty() ? w->windowTitle() : widgetText(w);
-    if (!w->objectName().isEmpty() || !text.isEmpty()) {
+    QString text = widgetText(w);
+    if (text.isEmpty())
+        text = w->windowTitle();
+    const bool named = !w->objectName().isEmpty() || !text.isEmpty();
+    auto* tabs = qobject_cast<const QTabBar*>(w);
+    auto* bar = qobject_cast<const QMenuBar*>(w);
+    auto* view = qobject_cast<const QAbstractItemView*>(w);
+    // The visible region costs most: asked last, of widgets that show in the map.
+    if ((!named && !tabs && !bar && !view) || w->visibleRegion().isEmpty())
+        return;
+    if (named) {
         QJsonObject e = entry(QStringLiteral("widget"), w, text, globalRect(w, w->rect()));
         e.insert("focus", w->hasFocus());
         out.append(e);
     }
-    if (auto* tabs = qobject_cast<const QTabBar*>(w))
+    if (tabs)
         for (int i = 0; i < tabs->count(); ++i)
             out.append(entry(QStringLiteral("tab"), w, plain(tabs->tabText(i)), globalRect(w, tabs->tabRect(i))));
-    if (auto* bar = qobject_cast<const QMenuBar*>(w))
+    if (bar)
         addActions(bar, bar->actions(), out);
-    if (auto* view = qobject_cast<const QAbstractItemView*>(w))
+    if (view)
         addItems(view, out);
 }
+
+// The visible widgets of one window below `parent`: a hidden widget hides all it holds.
+void addChildren(const QWidget* parent, QJsonArray& out)
+{
+    for (QObject* child : parent->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto* w = static_cast<const QWidget*>(child);
+        if (w->isWindow() || !w->isVisible())
+            continue;
+        addWidget(w, out);
+        addChildren(w, out);
+    }
+}
+
+// Keeps the map file: written soon after anything that changes what it shows.
+class MapKeeper : public QObject
+{
+public:
+    explicit MapKeeper(const QString& fileName) : QObject(qApp), m_fileName(fileName)
+    {
+        m_soon.setSingleShot(true);
+        m_soon.setInterval(20);
+        connect(&m_soon, &QTimer::timeout, this, &MapKeeper::write);
+        // Now and then anyway, for a change no event announced.
+        connect(&m_now, &QTimer::timeout, this, &MapKeeper::write);
+        m_now.start(1000);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowTitleChange:
+        case QEvent::EnabledChange:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::ActivationChange:
+            if (!m_soon.isActive())
+                m_soon.start();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void write()
+    {
+        TimingTrace::mark("widget map");
+        const QJsonArray map = Shell::widgetMap();
+        if (map != m_last) {
+            m_last = map;
+            QSaveFile file(m_fileName);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(QJsonDocument(map).toJson(QJsonDocument::Indented));
+                file.commit();
+            }
+        }
+        TimingTrace::mark("widget map done");
+    }
+
+    const QString m_fileName;
+    QJsonArray m_last;
+    QTimer m_soon;
+    QTimer m_now;
+};
 } // namespace
 
 namespace Shell
@@ -151,9 +270,7 @@ QJsonArray widgetMap()
         out.append(e);
         if (menu)
             addActions(menu, menu->actions(), out);
-        for (const QWidget* w : window->findChildren<QWidget*>())
-            if (w->window() == window)
-                addWidget(w, out);
+        addChildren(window, out);
     }
     return out;
 }
@@ -163,19 +280,12 @@ void startWidgetMap()
     const QString fileName = qEnvironmentVariable("TARVEL_WIDGET_MAP");
     if (fileName.isEmpty())
         return;
-    auto* timer = new QTimer(qApp);
-    auto last = std::make_shared<QJsonArray>();
-    QObject::connect(timer, &QTimer::timeout, [fileName, last]() {
-        const QJsonArray map = widgetMap();
-        if (map == *last)
-            return;
-        *last = map;
-        QSaveFile file(fileName);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(QJsonDocument(map).toJson(QJsonDocument::Indented));
-            file.commit();
-        }
-    });
-    timer->start(100);
+    new MapKeeper(fileName);
+}
+
+void startTimingTrace()
+{
+    if (TimingTrace::enabled())
+        qApp->installEventFilter(new TraceFilter(qApp));
 }
 } // namespace Shell

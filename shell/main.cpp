@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     Zef::Application app(argc, argv);
     Shell::configure(app);
     Shell::startWidgetMap();
+    Shell::startTimingTrace();
     Shell::startMainWindow();
     const QStringList files = app.arguments().mid(1);
     for (const QString& file : files)

@@ -7,6 +7,8 @@
 #include "CSolverOutputPane.h"
 #include "CircuitRunSupport.h"
 
+#include <TimingTrace.h>
+
 #include <ICircuitSolver.h>
 #include <IDefaultPropertyManager.h>
 #include <IGraphSystem.h>
@@ -322,6 +324,7 @@ void CCircuitFileIOComponent::appendToPane(const QString& text)
 
 bool CCircuitFileIOComponent::runSolver()
 {
+    TimingTrace::mark("run action");
     if (d->pane)
         d->pane->clearPane();
     if (d->process) {
@@ -344,6 +347,7 @@ bool CCircuitFileIOComponent::runSolver()
     QDir().mkpath(d->runDirectory);
     d->file->setModelFolders(CircuitRunSupport::modelFolders(d->project()));
     d->file->writeCircuitFile(input);
+    TimingTrace::mark("circuit file written");
     const QStringList errors = d->file->errors();
     if (!errors.isEmpty()) {
         for (const QString& error : errors)
@@ -412,6 +416,7 @@ void CCircuitFileIOComponent::on_stateChanged(QProcess::ProcessState state)
 
 void CCircuitFileIOComponent::on_started()
 {
+    TimingTrace::mark("solver started");
     appendToPane(QStringLiteral("Tarvel Solver Started"));
     if (!d->waitCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -476,6 +481,7 @@ void CCircuitFileIOComponent::on_error(QProcess::ProcessError error)
 
 void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
 {
+    TimingTrace::mark("solver finished");
     if (d->waitCursor) {
         QApplication::restoreOverrideCursor();
         d->waitCursor = false;

@@ -4,6 +4,8 @@
 #include "CGraphDisplayWidgetWorkspace.h"
 #include "CSimulationOutputExplorerWidget.h"
 
+#include <TimingTrace.h>
+
 #include <Zef/Prompts.h>
 
 #include <QDialog>
@@ -230,6 +232,7 @@ void CGraphSystemWidget::on_next_clicked()
         d->graphDisplayWS->graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
     if (!window)
         return;
+    TimingTrace::mark("graph window created");
     d->simulationOutputExplorer->setModified(false);
     for (IGraphCurveEvaluator* e : qAsConst(d->evaluators))
         window->registerEvaluator(e);
@@ -306,6 +309,7 @@ void CGraphSystemWidget::on_timeline_finished()
         d->timeLine = nullptr;
     d->nextButton->setEnabled(!d->graphVisible);
     d->navigateButton->setText(d->graphVisible ? QStringLiteral("Back") : QStringLiteral("Forward"));
+    TimingTrace::mark("slide finished");
 }
 
 void CGraphSystemWidget::resizeEvent(QResizeEvent* event)

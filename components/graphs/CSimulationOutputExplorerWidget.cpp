@@ -3,6 +3,8 @@
 #include "OutputBlocks.h"
 #include "QScienceSpinBox.h"
 
+#include <TimingTrace.h>
+
 #include <Zef/Prompts.h>
 
 #include <QCoreApplication>
@@ -147,6 +149,7 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
         for (const QString& column : entry.columns)
             (new QTreeWidgetItem(item))->setText(0, column);
     }
+    TimingTrace::mark("output files tree filled");
 }
 
 QString CSimulationOutputExplorerWidget::selectedFile() const
@@ -269,6 +272,7 @@ void CSimulationOutputExplorerWidget::on_lstOutputExp_currentItemChanged(QTreeWi
         }
     }
     emit selectedFileChanged(item->data(0, Qt::UserRole).toString());
+    TimingTrace::mark("output file chosen");
 }
 
 void CSimulationOutputExplorerWidget::on_lstYValues_itemChanged(QTreeWidgetItem* item, int column)

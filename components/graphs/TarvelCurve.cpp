@@ -2,6 +2,8 @@
 
 #include "CGraphDisplayWidgetData.h"
 
+#include <TimingTrace.h>
+
 #include <QPainter>
 #include <qwt_clipper.h>
 #include <qwt_graphic.h>
@@ -40,6 +42,7 @@ void TarvelCurve::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScal
 {
     for (const QPair<int, int>& run : runs())
         drawSeries(painter, xMap, yMap, canvasRect, run.first, run.second);
+    TimingTrace::mark("curve drawn");
 }
 
 QRectF TarvelCurve::boundingRect() const { return QwtPlotCurve::boundingRect(); }

@@ -60,6 +60,7 @@ class Session:
         self.input = None
         self.display = None
         self.log = None
+        self.poll = 0.1  # seconds between looks at the widget map
 
     # -- life cycle ---------------------------------------------------------
     def __enter__(self):
@@ -172,7 +173,7 @@ class Session:
                 return result
             if time.time() > end:
                 raise Failure("timed out waiting for " + what)
-            time.sleep(0.1)
+            time.sleep(self.poll)
 
     def find(self, timeout=15, **criteria):
         """The first entry matching every criterion (a value, or a compiled pattern for texts)."""

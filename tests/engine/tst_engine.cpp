@@ -84,7 +84,9 @@ void TestEngine::readerJoinsLines()
     QFETCH(QByteArray, expected);
     try {
         QStringList got;
-        for (const auto& l : trv::logicalLines(text.toStdString())) got << QString::fromStdString(l.text);
+        const std::string source = text.toStdString();
+        std::deque<std::string> joined;
+        for (const auto& l : trv::logicalLines(source, joined)) got << QString::fromStdString(std::string(l.text));
         QCOMPARE(got.join('|').toLatin1(), expected);
     } catch (const trv::InputError& e) {
         QVERIFY2(QByteArray(e.what()).contains(expected), e.what());
