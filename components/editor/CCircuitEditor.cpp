@@ -84,6 +84,8 @@ public:
     // The relay of each element and node object shown (CanvasRelay.h).
     QHash<QObject*, QPointer<CanvasRelay>> relays;
     void unwatch(QObject* o) { delete relays.take(o).data(); }
+    bool redrawsHeld = false;
+    QSet<ICircuitElement*> heldRedraws;
     void elementChanged(ICircuitElement* element);
     void nodeChanged(ICircuitNode* node);
     CCircuitEditorInteraction* interaction = nullptr;
@@ -347,6 +349,7 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
 {
     unhighlight();
+    d->heldRedraws.remove(element);
     CCircuitEditorElementItem* item = d->elementItems.take(element);
     if (!item)
         return;
@@ -440,8 +443,21 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
 
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
-    if (CCircuitEditorElementItem* item = elementItems.value(element))
+    if (redrawsHeld && elementItems.contains(element))
+        heldRedraws.insert(element);
+    else if (CCircuitEditorElementItem* item = elementItems.value(element))
         item->reloadElement();
+}
+
+void CCircuitEditor::holdElementRedraws(bool hold)
+{
+    d->redrawsHeld = hold;
+    if (hold)
+        return;
+    const QSet<ICircuitElement*> held = std::move(d->heldRedraws);
+    d->heldRedraws.clear();
+    for (ICircuitElement* element : held)
+        d->elementChanged(element);
 }
 
 namespace
@@ -1153,11 +1169,15 @@ void CCircuitEditor::clearEditor()
     }
     // A still picture never empties the circuit it shows.
     const bool still = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver) != nullptr;
+    // The relays keep their size while they empty one by one (no rehash at every shrink).
+    d->relays.reserve(d->relays.size());
     if (ICircuit* c = circuit())
         if (!still)
             c->clearCircuit();
     clearTextBoxes();
     d->removeAllItems();
+    if (d->relays.isEmpty())
+        d->relays = {};
 }
 
 void CCircuitEditor::on_scene_changed()

@@ -223,6 +223,8 @@ public:
     void forgetItem(QGraphicsItem* item);
 
     void clearEditor();
+    // While held, an element's redraw on a change waits; releasing redraws each such element once.
+    void holdElementRedraws(bool hold);
 
     // ---- interaction (mouse, keys, menus, clipboard; CCircuitEditorInteraction.cpp)
     CCircuitEditorInteraction* interaction() const;
