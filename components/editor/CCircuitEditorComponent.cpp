@@ -5,6 +5,7 @@
 #include "COutputVariablesWidget.h"
 #include "TextBoxColors.h"
 
+#include <CUndoRedoStack.h>
 #include <ICircuitSolver.h>
 #include <IClipboard.h>
 #include <IElementExplorer.h>
@@ -14,6 +15,7 @@
 #include <IPropertyEditor.h>
 #include <IQObjectLoadSave.h>
 #include <IXmlUtils.h>
+#include <Zef/Application.h>
 #include <Zef/JSON.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
@@ -260,6 +262,24 @@ void CCircuitEditorComponent::creationAnnounced()
         d->outputVariablesWidget->setCircuitEditor(ed);
     }
     // ---- end of output-variable panel
+
+    // The canvas's page came up before the explorer and the property editor were known,
+    // and docks tabbed in later sit in front: once everything is placed, activate again.
+    if (auto* app = Zef::Application::instance())
+        connect(app, &Zef::Application::allComponentsLoaded, this, [this] {
+            if (isActive())
+                on_workspaceWidgetActivated(d->circuitEditor);
+        });
+
+    // Undo and redo of the description are offered only while there is something to undo or redo.
+    if (QAction* undo = fetchAction(QStringLiteral("CCircuitEditorComponent.undo"))) {
+        undo->setEnabled(ed->undoStack()->canUndo());
+        connect(ed, SIGNAL(canUndoChanged(bool)), undo, SLOT(setEnabled(bool)));
+    }
+    if (QAction* redo = fetchAction(QStringLiteral("CCircuitEditorComponent.redo"))) {
+        redo->setEnabled(ed->undoStack()->canRedo());
+        connect(ed, SIGNAL(canRedoChanged(bool)), redo, SLOT(setEnabled(bool)));
+    }
 }
 
 void CCircuitEditorComponent::finalizeComponent() {}

@@ -122,6 +122,19 @@ QPointF CCircuitEditorNodeItem::junctionOfTwo(const PointStruct& a, const PointS
     return mid;
 }
 
+bool CCircuitEditorNodeItem::faceEachOther(const PointStruct& a, const PointStruct& b)
+{
+    const QPointF& P0 = a.point;
+    const QPointF& P1 = b.point;
+    switch (a.direction * 10 + b.direction) {
+    case 12: return P1.x() > P0.x();
+    case 21: return P1.x() < P0.x();
+    case 43: return P1.y() > P0.y();
+    case 34: return P1.y() < P0.y();
+    default: return false;
+    }
+}
+
 void CCircuitEditorNodeItem::appendWire(const QPointF& from, const QPointF& to, int direction, double d,
                                         QPainterPath& path)
 {
@@ -208,9 +221,12 @@ void CCircuitEditorNodeItem::updateNode()
         return;
     QPointF J = points.count() > 2 ? box.center() : junctionOfTwo(points[0], points[1], m_bendDistance);
     J = m_editor->snapToGrid(J);
+    // Two terminals pointing at each other meet halfway with no run-out: closer than
+    // twice the bend distance, the run-out would loop back around the junction.
+    const double bend = points.count() == 2 && faceEachOther(points[0], points[1]) ? 0.0 : m_bendDistance;
     QPainterPath path;
     for (const PointStruct& p : qAsConst(points))
-        appendWire(p.point, J, p.direction, m_bendDistance, path);
+        appendWire(p.point, J, p.direction, bend, path);
     m_internalShape = path;
     updateItemShape();
     update();

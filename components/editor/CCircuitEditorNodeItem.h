@@ -56,6 +56,8 @@ public:
     static int terminalDirection(const QPointF& p, const QRectF& r);
     // The junction point of two located terminals, before snapping.
     static QPointF junctionOfTwo(const PointStruct& a, const PointStruct& b, double bend);
+    // Whether two terminals point at each other (each lies on the side the other faces).
+    static bool faceEachOther(const PointStruct& a, const PointStruct& b);
     // Appends one wire from a terminal point to the junction.
     static void appendWire(const QPointF& from, const QPointF& to, int direction, double bend, QPainterPath& path);
     static bool lineContainsPoint(const QLineF& line, const QPointF& p);

@@ -13,7 +13,6 @@
 #include <Zef/Prompts.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -135,7 +134,7 @@ void CGraphSystemComponent::finalizeComponent() {}
 void CGraphSystemComponent::openGraph()
 {
     const QString fileName = Zef::Prompts::getOpenFileName(mainWindow(), QStringLiteral("Select a file to open"),
-                                                           QCoreApplication::applicationDirPath(), QString());
+                                                           Zef::Application::applicationRoot(), QString());
     if (!fileName.isEmpty() && d->graphSystemWidget)
         d->graphSystemWidget->loadGraph(fileName);
 }

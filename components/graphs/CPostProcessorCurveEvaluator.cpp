@@ -6,10 +6,10 @@
 
 #include <IGraphSystem.h>
 #include <IGraphWindow.h>
+#include <Zef/Application.h>
 #include <Zef/Prompts.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
@@ -74,7 +74,7 @@ struct WaitCursor
 QString PPBaseDir()
 {
     if (baseDir().isEmpty())
-        baseDir() = QStringLiteral("%1/PostProcessors").arg(QCoreApplication::applicationDirPath());
+        baseDir() = QStringLiteral("%1/PostProcessors").arg(Zef::Application::applicationRoot());
     return baseDir();
 }
 
@@ -96,7 +96,7 @@ QString InterpreterPath(const QString& name)
                 break;
             }
         }
-        searchList << QCoreApplication::applicationDirPath() << PPBaseDir();
+        searchList << Zef::Application::applicationRoot() << PPBaseDir();
     }
     QString found;
     // A bare name only: a name with a folder part would leave the search list.

@@ -16,6 +16,8 @@
 #include <Zef/MainWindow.h>
 
 #include <QAction>
+#include <QDockWidget>
+#include <QTabBar>
 #include <QDomDocument>
 #include <QFile>
 #include <QGraphicsView>
@@ -69,6 +71,33 @@ private slots:
         // An ordinary viewport, as the description asks.
         QCOMPARE(m_comp->property("UseOpenGL").toBool(), false);
         QCOMPARE(QByteArray(m_canvas->viewport()->metaObject()->className()), QByteArray("QWidget"));
+        // The editor's docks are in front of the docks tabbed in after them.
+        for (const char* title : {"Element Explorer", "Property Editor"}) {
+            QDockWidget* dock = nullptr;
+            for (QDockWidget* each : window->findChildren<QDockWidget*>())
+                if (each->windowTitle() == QLatin1String(title))
+                    dock = each;
+            QVERIFY2(dock, title);
+            for (QTabBar* bar : window->findChildren<QTabBar*>())
+                for (int i = 0; i < bar->count(); ++i)
+                    if (bar->tabText(i) == QLatin1String(title))
+                        QCOMPARE(bar->currentIndex(), i);
+        }
+    }
+
+    void undoAndRedoFollowTheStack()
+    {
+        QAction* undo = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.undo"));
+        QAction* redo = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.redo"));
+        QVERIFY(undo && redo);
+        QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+        // The canvas tells when its stack changes.
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, true)));
+        QVERIFY(undo->isEnabled() && !redo->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canRedoChanged", Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, false)));
+        QVERIFY(!undo->isEnabled() && redo->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canRedoChanged", Q_ARG(bool, false)));
     }
 
     void actionsAndToolBar()

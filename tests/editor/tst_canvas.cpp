@@ -495,6 +495,37 @@ private slots:
         QCOMPARE(ends, QList<QPointF>() << QPointF(120, 50) << QPointF(120, 50) << QPointF(120, 50));
     }
 
+    void facingTerminalsMeetWithoutALoop_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QPointF>("second");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        // One source under the other: the bottom terminal faces the top one closely.
+        QTest::newRow("source under source") << "vsrc_dc.ece" << QPointF(0, 100) << QByteArray("n") << QByteArray("p");
+    }
+    void facingTerminalsMeetWithoutALoop()
+    {
+        QFETCH(QString, type);
+        QFETCH(QPointF, second);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        Bench b;
+        ICircuitElement* e1 = b.place(type, QPointF(0, 0));
+        ICircuitElement* e2 = b.place(type, second);
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(e1, from.constData()), b.terminal(e2, to.constData()));
+        QVERIFY(node);
+        const QPointF p0 = b.terminalItem(e1, from.constData())->scenePos();
+        const QPointF p1 = b.terminalItem(e2, to.constData())->scenePos();
+        // Every corner lies between the two terminals: nothing runs out past them.
+        const QRectF between = QRectF(p0, p1).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+        const QPainterPath wires = b.canvas->nodeItem(node)->internalShape();
+        QVERIFY(wires.elementCount() >= 4);
+        for (int i = 0; i < wires.elementCount(); ++i)
+            QVERIFY2(between.contains(QPointF(wires.elementAt(i).x, wires.elementAt(i).y)),
+                     qPrintable(QStringLiteral("corner %1,%2").arg(wires.elementAt(i).x).arg(wires.elementAt(i).y)));
+    }
+
     void groupMembership()
     {
         Bench b;
