@@ -16,6 +16,9 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace EditorFixture;
 
 namespace
@@ -560,6 +563,60 @@ private slots:
                  qPrintable(answers.messages.first()));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(b.circuit()->elementCount(), 1);
+    }
+    // A save that cannot be completed leaves what was at the target as it was and no
+    // temporary file beside it. A file size limit stops the write (root too); a folder
+    // put in the file's place cannot be replaced.
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("write stopped by the file size limit") << false;
+        QTest::newRow("target became a folder") << true;
+    }
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(bool, folder);
+        auto bytesOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+        };
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("x.ckt"));
+        Bench b;
+        b.place(QStringLiteral("resistor.ece"));
+        QVERIFY(b.canvas->save(file));
+        QByteArray old = bytesOf(file);
+        if (folder) {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QDir().mkdir(file));
+            old = "kept";
+            ZefTest::writeFile(file, QStringLiteral("inner"), old);
+        }
+        for (int i = 1; i < 40; ++i)
+            b.place(QStringLiteral("capacitor.ece"), QPointF(200 * i, 0));
+        QVERIFY(b.canvas->circuitDocument().size() > 4 * old.size());
+
+        BoxTestSupport::Responder answers;
+        bool saved = true;
+        {
+            rlimit before {};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limited = before;
+            limited.rlim_cur = rlim_t(old.size() + 16);
+            if (!folder)
+                QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+            saved = b.canvas->save(file);
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY2(answers.messages.first().startsWith(QStringLiteral("Save failed: ")), qPrintable(answers.messages.first()));
+        QCOMPARE(bytesOf(folder ? file + QStringLiteral("/inner") : file), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList(QStringLiteral("x.ckt")));
+        QCOMPARE(b.circuit()->elementCount(), 40);
     }
 };
 

@@ -6,6 +6,8 @@
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
 #include "CCircuitEditorComponent.h"
+#include "CCircuitElementNode.h"
+#include "CCircuitElementSymbol.h"
 
 #include <IProject.h>
 #include <IProjectPart.h>
@@ -21,9 +23,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QSplitter>
 #include <QUrl>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -102,6 +107,107 @@ struct OwnComponent
         CCircuitEditor* canvas = comp->circuitEditor();
         comp.reset();
         delete canvas;
+    }
+};
+// A subcircuit description (type 5) known by the name "divider.subckt".
+class SubcircuitDesc : public IElementDesc
+{
+public:
+    QString name() override { return QStringLiteral("divider"); }
+    QString completeName() override { return QStringLiteral("divider.subckt"); }
+    int type() override { return ElementDescType::SubCircuit; }
+    Zef::DataStore dataStore() override { return Zef::DataStore(); }
+    bool queryInterface(const QString& name, void** out) override
+    {
+        if (!out)
+            return false;
+        *out = name == QLatin1String("IElementDesc") ? static_cast<IElementDesc*>(this) : nullptr;
+        return *out != nullptr;
+    }
+    bool destroySelf() override
+    {
+        delete this;
+        return true;
+    }
+};
+
+// A subcircuit element: its object also answers for the circuit inside it.
+class SubcircuitElement : public CCircuitElement
+{
+public:
+    ICircuit* inner = nullptr;
+    void* qt_metacast(const char* iid) override
+    {
+        if (iid && !strcmp(iid, "com.halvorix.ICircuit/1.0"))
+            return inner;
+        return CCircuitElement::qt_metacast(iid);
+    }
+};
+
+// Makes subcircuit elements with the symbol of the fixture folder over one inner circuit.
+class SubcircuitFactory : public QObject, virtual public ICircuitElementFactory
+{
+public:
+    IElementDesc* desc = nullptr;
+    ICircuit* inner = nullptr;
+    IXmlUtils* xml = nullptr;
+    QObject* containerObject() override { return this; }
+    ICircuitElement* createElement(QString name) override
+    {
+        SSymbolFileContent symbol;
+        if (name != desc->completeName() ||
+            !CircuitSymbolFiles::read(xml, QStringLiteral(TARVEL_TEST_DATA_DIR "/subcircuit"), name, symbol))
+            return nullptr;
+        auto* e = new SubcircuitElement;
+        e->inner = inner;
+        e->setElementDesc(desc);
+        e->setElementFactory(this);
+        e->setElementPixmap(symbol.pixmap);
+        e->setHotspot(symbol.hotspot);
+        e->setSharedSvgRenderer(symbol.renderer);
+        for (const SSymbolFileTerminal& t : symbol.terminals)
+            e->addElementNode(new CCircuitElementNode(t.name, GetNodeType(QColor(t.color)), t.point, QColor(t.color)));
+        return e;
+    }
+    bool deleteElement(ICircuitElement* element) override
+    {
+        element->containerObject()->deleteLater();
+        return true;
+    }
+};
+
+// The property editor component of the study view: new editors are widgets that
+// answer for a stand-in editor.
+class PropertyEditorWidget : public QWidget
+{
+public:
+    EditorFixture::FakePropertyEditor face;
+    PropertyEditorWidget() { setObjectName(QStringLiteral("studyPropertyEditor")); }
+    void* qt_metacast(const char* iid) override
+    {
+        if (iid && !strcmp(iid, "com.halvorix.IPropertyEditor/1.0"))
+            return static_cast<IPropertyEditor*>(&face);
+        return QWidget::qt_metacast(iid);
+    }
+};
+
+class StudyPropertyEditorComponent : public Zef::AbstractComponent
+{
+    Q_OBJECT
+
+public:
+    PropertyEditorWidget shown;
+    static Zef::AbstractComponent* CreateInstance() { return new StudyPropertyEditorComponent; }
+    void initializeComponent() override { addExposedObjectName(QStringLiteral("propertyEditor")); }
+    QObject* fetchObject(const QString& completeName) const override
+    {
+        if (completeName.section(QLatin1Char('.'), -1) == QLatin1String("propertyEditor"))
+            return const_cast<PropertyEditorWidget*>(&shown);
+        return Zef::AbstractComponent::fetchObject(completeName);
+    }
+    QWidget* createWidget(const QString& name) override
+    {
+        return name.section(QLatin1Char('.'), -1) == QLatin1String("propertyEditor") ? new PropertyEditorWidget : nullptr;
     }
 };
 } // namespace
@@ -398,6 +504,88 @@ private slots:
         QCOMPARE(about->shortDescription(), QStringLiteral("Provides a canvas for editor Tarvel circuits"));
         QCOMPARE(about->bugAddress(), about->homepage());
         QVERIFY(about->programLogo().isNull() && about->credits().isEmpty() && about->copyrightStatement().isEmpty());
+    }
+    // "Study Element" is offered for subcircuits only and opens their inner circuit,
+    // read-only, beside a property editor; closing the view leaves that circuit whole.
+    // (Without a description holding the layout the view draws no items.)
+    void studyElement()
+    {
+        Zef::ComponentFactory::instance()->registerComponentInfo(
+            QStringLiteral("StudyPropertyEditorComponent"), &StudyPropertyEditorComponent::CreateInstance,
+            &StudyPropertyEditorComponent::staticMetaObject);
+        ProjectProvider::project = nullptr;
+        ZefTest::ComponentSession session;
+        CCircuitEditorComponent* comp = CCircuitEditorComponent::instance();
+        QVERIFY(comp);
+        comp->addExposedObjectName(QStringLiteral("circuitEditor"));
+        {
+            EditorFixture::Bench b;
+            CCircuitSolver inner;
+            inner.setElementDescDict(b.dict.get());
+            inner.setXmlUtils(&b.xml);
+            inner.setSymbolFilesPath(EditorFixture::dataDir() + QStringLiteral("/symbols"));
+            ICircuitElement* innerResistor = inner.createElement(QStringLiteral("resistor.ece"));
+            QVERIFY(innerResistor);
+            inner.circuit()->addElement(innerResistor);
+
+            auto* desc = new SubcircuitDesc;
+            b.dict->registerDesc(desc);
+            SubcircuitFactory factory;
+            factory.desc = desc;
+            factory.inner = inner.circuit();
+            factory.xml = &b.xml;
+            QVERIFY(b.solver->addFactory(QStringLiteral("subckt"), &factory));
+            ICircuitElement* r = b.place(QStringLiteral("resistor.ece"));
+            ICircuitElement* sub = b.place(QStringLiteral("divider.subckt"), QPointF(200, 0));
+            QVERIFY(sub && b.item(sub));
+            sub->setElementCaption(QStringLiteral("X1"));
+
+            BoxTestSupport::Responder answers;
+            QList<bool> enabled;
+            auto study = [&enabled](QMenu* m) {
+                QAction* a = BoxTestSupport::entry(m, QStringLiteral("Study Element"));
+                enabled << (a && a->isEnabled());
+                return a;
+            };
+            answers.menus << study << study;
+            QString title;
+            bool viewSound = false;
+            QPointer<CCircuitEditor> shownCanvas;
+            QPointer<QWidget> shownEditor;
+            answers.dialogs << [&](QDialog* d) {
+                title = d->windowTitle();
+                d->show();
+                const QList<CCircuitEditor*> canvases = d->findChildren<CCircuitEditor*>();
+                const QList<QWidget*> editors = d->findChildren<QWidget*>(QStringLiteral("studyPropertyEditor"));
+                if (canvases.size() == 1 && editors.size() == 1) {
+                    shownCanvas = canvases.first();
+                    shownEditor = editors.first();
+                    viewSound = shownCanvas->circuit() == factory.inner && shownCanvas->isReadOnly() &&
+                                static_cast<PropertyEditorWidget*>(shownEditor.data())->face.property("ReadOnly").toBool();
+                }
+                d->close();
+                return int(QDialog::Rejected);
+            };
+            QGraphicsSceneContextMenuEvent menu(QEvent::GraphicsSceneContextMenu);
+            b.canvas->graphicsScene()->sendEvent(b.item(r), &menu);
+            b.canvas->graphicsScene()->sendEvent(b.item(sub), &menu);
+            QCOMPARE(enabled, QList<bool>({false, true}));
+            QVERIFY(title.isEmpty()); // queued: nothing opens inside the menu
+            EditorFixture::Bench::settle();
+            QCOMPARE(title, QStringLiteral("Studying X1 (divider) element"));
+            QVERIFY(answers.dialogs.isEmpty());
+            QVERIFY(viewSound);
+            QVERIFY2(shownCanvas.isNull() && shownEditor.isNull(), "the view's canvas and editor outlive it");
+            QVERIFY(answers.messages.isEmpty());
+            QCOMPARE(inner.circuit()->elementCount(), 1);
+            QCOMPARE(inner.circuit()->element(0), innerResistor);
+            QCOMPARE(b.circuit()->elementCount(), 2);
+            b.solver->removeFactory(&factory);
+            b.circuit()->clearCircuit();
+            inner.circuit()->clearCircuit();
+        }
+        delete comp->circuitEditor();
+        CCircuitEditorCmds::CircuitEditor = nullptr;
     }
 };
 
