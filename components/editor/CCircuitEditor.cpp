@@ -79,6 +79,9 @@ public:
     bool readOnly = false;
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
+    // Element items to reload once a paste ends (each rename of a terminal asks anew).
+    bool holdReloads = false;
+    QSet<CCircuitEditorElementItem*> heldReloads;
     bool ownsScene = false;
     bool modifiedPending = false;
     // The relay of each element and node object shown (CanvasRelay.h).
@@ -440,7 +443,10 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
 
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
-    if (CCircuitEditorElementItem* item = elementItems.value(element))
+    CCircuitEditorElementItem* item = elementItems.value(element);
+    if (item && holdReloads)
+        heldReloads.insert(item);
+    else if (item)
         item->reloadElement();
 }
 
@@ -767,6 +773,8 @@ void CCircuitEditor::forgetItem(QGraphicsItem* item)
         d->scene->setHighlightedItem(nullptr);
     if (item->type() == CCircuitEditorNodeItem::Type)
         d->pendingNodes.remove(static_cast<CCircuitEditorNodeItem*>(item));
+    if (item->type() == CCircuitEditorElementItem::Type)
+        d->heldReloads.remove(static_cast<CCircuitEditorElementItem*>(item));
 }
 
 // Grid
@@ -957,6 +965,17 @@ void CCircuitEditor::scheduleModified()
 
 bool CCircuitEditor::isInternalMove() const { return d->internalMove; }
 
+void CCircuitEditor::holdElementReloads(bool on)
+{
+    d->holdReloads = on;
+    if (on)
+        return;
+    const QSet<CCircuitEditorElementItem*> held = d->heldReloads;
+    d->heldReloads.clear();
+    for (CCircuitEditorElementItem* item : held)
+        item->reloadElement();
+}
+
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
 {
     if (item)
@@ -1133,6 +1152,7 @@ void CCircuitEditorData::removeAllItems()
     }
     const auto elements = elementItems.values();
     elementItems.clear();
+    heldReloads.clear();
     qDeleteAll(elements);
     const QList<QGraphicsItem*> rest = scene->items();
     for (QGraphicsItem* item : rest)

@@ -195,6 +195,9 @@ public:
     void setInternalMove(bool on);
     bool isInternalMove() const;
     void scheduleNodeUpdate(CCircuitEditorNodeItem* item);
+    // While on, element items that their element asks to reload wait; each is reloaded
+    // once when it goes off.
+    void holdElementReloads(bool on);
     // Raises projectPartModified() once from the event loop, however often asked
     // (items may be in the middle of an event).
     void scheduleModified();
