@@ -17,6 +17,7 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -251,6 +252,16 @@ void CCircuitFileIOComponent::creationAnnounced()
         if (tabs && tabs->indexOf(d->pane) >= 0)
             tabs->setCurrentWidget(d->pane);
     }
+    updateSolverActions();
+}
+
+// "Run Solver" while no solver runs, "Stop Solver" while one does.
+void CCircuitFileIOComponent::updateSolverActions()
+{
+    if (QAction* run = fetchAction(QStringLiteral("CCircuitFileIOComponent.runSolver")))
+        run->setEnabled(!d->process);
+    if (QAction* stop = fetchAction(QStringLiteral("CCircuitFileIOComponent.stopSolver")))
+        stop->setEnabled(d->process != nullptr);
 }
 
 void CCircuitFileIOComponent::initializeComponent()
@@ -372,6 +383,7 @@ bool CCircuitFileIOComponent::runSolver()
 
     auto* process = new QProcess(this);
     d->process = process;
+    updateSolverActions();
     connect(process, &QProcess::started, this, &CCircuitFileIOComponent::on_started);
     connect(process, &QProcess::stateChanged, this, &CCircuitFileIOComponent::on_stateChanged);
     connect(process, &QProcess::readyReadStandardOutput, this, &CCircuitFileIOComponent::on_readyReadStandardOutput);
@@ -519,6 +531,7 @@ void CCircuitFileIOComponent::releaseProcess()
     d->process = nullptr;
     if (!process)
         return;
+    updateSolverActions();
     // a released process reports nothing more
     process->disconnect(this);
     process->deleteLater();
@@ -558,6 +571,7 @@ void CCircuitFileIOComponent::stopSolver()
         return;
     QProcess* process = d->process;
     d->process = nullptr;
+    updateSolverActions();
     process->disconnect(this);
     process->kill();
     process->waitForFinished(5000);

@@ -119,6 +119,7 @@ private:
     void appendToPane(const QString& text);
     QString relayErrorOutput();
     void releaseProcess();
+    void updateSolverActions();
     void endRun(bool aborted, bool success, const QString& message);
     CCircuitFileIOComponentData* d;
 };

@@ -6,10 +6,12 @@
 #include <ICircuit.h>
 #include <ICircuitFile.h>
 #include <ICircuitSolverProcess.h>
+#include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,11 +63,21 @@ private slots:
         QVERIFY(QFile::link(engine, m_root.filePath("engine/runtrvcpp_fixed")));
         auto* run = Zef::findFirstObject<ICircuitSolverProcess>(ZEF_IID(ICircuitSolverProcess));
         QVERIFY(run);
+        // "Run Solver" is offered while no solver runs, "Stop Solver" while one does.
+        auto* comp = Zef::AbstractComponent::findComponent(QStringLiteral("CCircuitFileIOComponent"));
+        QVERIFY(comp);
+        QAction* runAction = comp->fetchAction(QStringLiteral("CCircuitFileIOComponent.runSolver"));
+        QAction* stopAction = comp->fetchAction(QStringLiteral("CCircuitFileIOComponent.stopSolver"));
+        QVERIFY(runAction && stopAction);
+        QVERIFY(runAction->isEnabled() && !stopAction->isEnabled());
+        QVERIFY(!runAction->icon().isNull() && !stopAction->icon().isNull());
         QSignalSpy finished(run->containerObject(), SIGNAL(solverFinished(bool, QString)));
         QVERIFY(run->runSolver());
+        QVERIFY(finished.count() || (!runAction->isEnabled() && stopAction->isEnabled()));
         QVERIFY(finished.wait(30000) || finished.count());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(runAction->isEnabled() && !stopAction->isEnabled());
         QVERIFY(QFileInfo(m_root.filePath("Output/tmp.in")).size() > 0);
     }
 

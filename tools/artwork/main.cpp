@@ -502,13 +502,46 @@ void makeEditorIcons(const QString& folder)
          "projecthelp.png");
     g_out = keep;
 }
+// The solver tool bar (run, stop) and the circuit file viewer's save button.
+void makeSolverIcons(const QString& folder)
+{
+    const QString keep = g_out;
+    g_out = folder;
+    QDir().mkpath(folder);
+    save(icon([](QPainter& p) {
+             QPainterPath play;
+             play.moveTo(9, 5);
+             play.lineTo(27, 16);
+             play.lineTo(9, 27);
+             play.closeSubpath();
+             QLinearGradient g(0, 5, 0, 27);
+             g.setColorAt(0, QColor(0x6c, 0xc2, 0x4a));
+             g.setColorAt(1, QColor(0x2e, 0x7d, 0x32));
+             p.setBrush(g);
+             p.setPen(iconPen(QColor(0x1b, 0x5e, 0x20), 1.8));
+             p.drawPath(play);
+         }),
+         "run.png");
+    save(icon([](QPainter& p) {
+             QLinearGradient g(0, 7, 0, 25);
+             g.setColorAt(0, QColor(0xef, 0x6c, 0x5a));
+             g.setColorAt(1, QColor(0xb7, 0x1c, 0x1c));
+             p.setBrush(g);
+             p.setPen(iconPen(QColor(0x7f, 0x10, 0x10), 1.8));
+             p.drawRoundedRect(QRectF(7, 7, 18, 18), 2.5, 2.5);
+         }),
+         "stop.png");
+    save(icon([](QPainter& p) { floppy(p); }), "save.png");
+    g_out = keep;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> [editor icons] [solver icons]\n", argv[0]);
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
@@ -539,5 +572,7 @@ int main(int argc, char** argv)
     makeToolIcons();
     if (argc > 2)
         makeEditorIcons(QString::fromLocal8Bit(argv[2]));
+    if (argc > 3)
+        makeSolverIcons(QString::fromLocal8Bit(argv[3]));
     return g_ok ? 0 : 1;
 }
