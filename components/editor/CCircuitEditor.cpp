@@ -79,13 +79,14 @@ public:
     bool readOnly = false;
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
+    // Element items to reload once a paste or a load ends (each rename of a terminal asks anew).
+    bool holdReloads = false;
+    QSet<CCircuitEditorElementItem*> heldReloads;
     bool ownsScene = false;
     bool modifiedPending = false;
     // The relay of each element and node object shown (CanvasRelay.h).
     QHash<QObject*, QPointer<CanvasRelay>> relays;
     void unwatch(QObject* o) { delete relays.take(o).data(); }
-    bool redrawsHeld = false;
-    QSet<ICircuitElement*> heldRedraws;
     void elementChanged(ICircuitElement* element);
     void nodeChanged(ICircuitNode* node);
     CCircuitEditorInteraction* interaction = nullptr;
@@ -349,7 +350,6 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
 {
     unhighlight();
-    d->heldRedraws.remove(element);
     CCircuitEditorElementItem* item = d->elementItems.take(element);
     if (!item)
         return;
@@ -443,21 +443,11 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
 
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
-    if (redrawsHeld && elementItems.contains(element))
-        heldRedraws.insert(element);
-    else if (CCircuitEditorElementItem* item = elementItems.value(element))
+    CCircuitEditorElementItem* item = elementItems.value(element);
+    if (item && holdReloads)
+        heldReloads.insert(item);
+    else if (item)
         item->reloadElement();
-}
-
-void CCircuitEditor::holdElementRedraws(bool hold)
-{
-    d->redrawsHeld = hold;
-    if (hold)
-        return;
-    const QSet<ICircuitElement*> held = std::move(d->heldRedraws);
-    d->heldRedraws.clear();
-    for (ICircuitElement* element : held)
-        d->elementChanged(element);
 }
 
 namespace
@@ -783,6 +773,8 @@ void CCircuitEditor::forgetItem(QGraphicsItem* item)
         d->scene->setHighlightedItem(nullptr);
     if (item->type() == CCircuitEditorNodeItem::Type)
         d->pendingNodes.remove(static_cast<CCircuitEditorNodeItem*>(item));
+    if (item->type() == CCircuitEditorElementItem::Type)
+        d->heldReloads.remove(static_cast<CCircuitEditorElementItem*>(item));
 }
 
 // Grid
@@ -973,6 +965,17 @@ void CCircuitEditor::scheduleModified()
 
 bool CCircuitEditor::isInternalMove() const { return d->internalMove; }
 
+void CCircuitEditor::holdElementReloads(bool on)
+{
+    d->holdReloads = on;
+    if (on)
+        return;
+    const QSet<CCircuitEditorElementItem*> held = d->heldReloads;
+    d->heldReloads.clear();
+    for (CCircuitEditorElementItem* item : held)
+        item->reloadElement();
+}
+
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
 {
     if (item)
@@ -1149,6 +1152,7 @@ void CCircuitEditorData::removeAllItems()
     }
     const auto elements = elementItems.values();
     elementItems.clear();
+    heldReloads.clear();
     qDeleteAll(elements);
     const QList<QGraphicsItem*> rest = scene->items();
     for (QGraphicsItem* item : rest)

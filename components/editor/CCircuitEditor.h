@@ -195,6 +195,9 @@ public:
     void setInternalMove(bool on);
     bool isInternalMove() const;
     void scheduleNodeUpdate(CCircuitEditorNodeItem* item);
+    // While on, element items that their element asks to reload wait; each is reloaded
+    // once when it goes off.
+    void holdElementReloads(bool on);
     // Raises projectPartModified() once from the event loop, however often asked
     // (items may be in the middle of an event).
     void scheduleModified();
@@ -223,8 +226,6 @@ public:
     void forgetItem(QGraphicsItem* item);
 
     void clearEditor();
-    // While held, an element's redraw on a change waits; releasing redraws each such element once.
-    void holdElementRedraws(bool hold);
 
     // ---- interaction (mouse, keys, menus, clipboard; CCircuitEditorInteraction.cpp)
     CCircuitEditorInteraction* interaction() const;

@@ -409,10 +409,10 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
     for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitElement")))
         byIndex << rec.loadElement(e);
     // Joining terminals renames them, one redraw each: an element is redrawn once at the end.
-    holdElementRedraws(true);
+    holdElementReloads(true);
     for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitNode")))
         rec.loadNode(e);
-    holdElementRedraws(false);
+    holdElementReloads(false);
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
     for (const QDomElement& g : childRecords(xml, part, QStringLiteral("GlobalVar"))) {

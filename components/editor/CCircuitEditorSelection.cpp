@@ -373,6 +373,7 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     // Wires are routed once, when everything is in place.
     const bool wasInternal = m_editor->isInternalMove();
     m_editor->setInternalMove(true);
+    m_editor->holdElementReloads(true);
     if (root.tagName() == QLatin1String("CircuitElement")) {
         pasteElement(root);
     } else if (root.tagName() == QLatin1String("TextBox")) {
@@ -393,6 +394,7 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     }
     for (QGraphicsItem* item : qAsConst(m_pasted))
         item->setPos(item->pos() + offset);
+    m_editor->holdElementReloads(false);
     m_editor->setInternalMove(wasInternal);
     QRectF united;
     for (QGraphicsItem* item : qAsConst(m_pasted))
