@@ -775,7 +775,8 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (object != m_canvas->viewport() || event->type() != QEvent::ContextMenu)
+        // The type first: the canvas's destruction sends events here, and by then it is no scroll area.
+        if (event->type() != QEvent::ContextMenu || object != m_canvas->viewport())
             return false;
         auto* ce = static_cast<QContextMenuEvent*>(event);
         QGraphicsItem* item = m_canvas->itemAt(ce->pos());
