@@ -2,6 +2,7 @@
 #include "EngineText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -161,7 +162,8 @@ OutputBlock parseOutput(const std::vector<LogicalLine>& lines, size_t& i)
                     ob.fileName = v;
                 } else if (k == "limit_lines") {
                     double d;
-                    if (!parseNumber(v, d) || d < 0 || d != long(d)) throw InputError(ln, "limit_lines must be a whole number");
+                    if (!parseNumber(v, d) || !(d >= 0 && d <= 1e15) || d != std::floor(d))
+                        throw InputError(ln, "limit_lines must be a whole number");
                     ob.limitLines = long(d);
                 } else if (k == "append") ob.append = yesNo(v, ln, k);
                 else if (k == "fourier") ob.fourier = yesNo(v, ln, k);

@@ -414,9 +414,11 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
     const double freq = methodNumber(p, "ssw_frequency", 0, gf);
     if (!gp) period = freq > 0 ? 1 / freq : 0;
     if (period <= 0) throw InputError(sb.line, "the ssw period must be above zero");
-    const double ndiv = std::max(8.0, methodNumber(p, "ssw_ndiv", 100, given));
+    const double ndiv = std::floor(std::max(8.0, methodNumber(p, "ssw_ndiv", 100, given)));
     const double norm = methodNumber(p, "ssw_norm", 1e-3, given);
     const double budget = methodNumber(p, "ssw_itmax_newton", 256, given);
+    if (!(ndiv <= 1e6)) throw InputError(sb.line, "ssw_ndiv must be at most 1000000");
+    if (!(budget <= 1e6)) throw InputError(sb.line, "ssw_itmax_newton must be at most 1000000");
     double diff = 0;
     for (long periods = 8;; periods *= 2) {
         if (double(periods) > budget) periods = long(budget);
