@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QHoverEvent>
 #include <QLabel>
-#include <QMap>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
@@ -61,8 +60,8 @@ public:
     CUndoRedoStack* undoStack = nullptr;
     QPointer<QObject> objectShown;
     mutable QLabel* statusLabel = nullptr;
-    QMap<ICircuitElement*, CCircuitEditorElementItem*> elementItems;
-    QMap<ICircuitNode*, CCircuitEditorNodeItem*> nodeItems;
+    QHash<ICircuitElement*, CCircuitEditorElementItem*> elementItems;
+    QHash<ICircuitNode*, CCircuitEditorNodeItem*> nodeItems;
     bool nodeSelectionGuard = false;
     QGraphicsItem* connectionStart = nullptr;
     QGraphicsItem* connectionEnd = nullptr;
@@ -443,11 +442,7 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
 
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
-    CCircuitEditorElementItem* item = elementItems.value(element);
-    if (item && holdReloads)
-        heldReloads.insert(item);
-    else if (item)
-        item->reloadElement();
+    canvas->reloadElementItem(elementItems.value(element));
 }
 
 namespace
@@ -976,6 +971,14 @@ void CCircuitEditor::holdElementReloads(bool on)
         item->reloadElement();
 }
 
+void CCircuitEditor::reloadElementItem(CCircuitEditorElementItem* item)
+{
+    if (item && d->holdReloads)
+        d->heldReloads.insert(item);
+    else if (item)
+        item->reloadElement();
+}
+
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
 {
     if (item)
@@ -1139,49 +1142,45 @@ void CCircuitEditorData::removeAllItems()
     scene->setHighlightedItem(nullptr);
     selection->reset();
     pendingNodes.clear();
+    // The relays keep their size while they empty one by one (no rehash at every shrink).
+    relays.reserve(relays.size());
     for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
         QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
         unwatch(it.key()->containerObject());
     }
-    const auto nodes = nodeItems.values();
-    nodeItems.clear();
-    qDeleteAll(nodes);
     for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
         QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
         unwatch(it.key()->containerObject());
     }
-    const auto elements = elementItems.values();
+    nodeItems.clear();
     elementItems.clear();
     heldReloads.clear();
-    qDeleteAll(elements);
-    const QList<QGraphicsItem*> rest = scene->items();
-    for (QGraphicsItem* item : rest)
-        if (!item->parentItem())
-            delete item;
+    if (relays.isEmpty())
+        relays = {};
+    // Every item goes, oldest first: taken one by one from anywhere else, each would be
+    // looked for in the scene's whole list.
+    scene->clear();
 }
 
 void CCircuitEditor::clearEditor()
 {
     if (!d->circuitSolver)
         return;
+    // A still picture never empties the circuit it shows.
+    const bool still = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver) != nullptr;
     if (d->propertyEditor && d->propertyEditor->object()) {
         QObject* o = d->propertyEditor->object();
         const bool ownItem = d->elementItems.contains(qobject_cast<ICircuitElement*>(o)) ||
                              d->nodeItems.contains(qobject_cast<ICircuitNode*>(o));
-        if (!ownItem)
+        if (!ownItem || !still)
             d->propertyEditor->setObject(nullptr, false);
     }
-    // A still picture never empties the circuit it shows.
-    const bool still = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver) != nullptr;
-    // The relays keep their size while they empty one by one (no rehash at every shrink).
-    d->relays.reserve(d->relays.size());
+    // The items go first, all at once; the circuit then empties with nobody drawing it.
+    clearTextBoxes();
+    d->removeAllItems();
     if (ICircuit* c = circuit())
         if (!still)
             c->clearCircuit();
-    clearTextBoxes();
-    d->removeAllItems();
-    if (d->relays.isEmpty())
-        d->relays = {};
 }
 
 void CCircuitEditor::on_scene_changed()

@@ -198,6 +198,8 @@ public:
     // While on, element items that their element asks to reload wait; each is reloaded
     // once when it goes off.
     void holdElementReloads(bool on);
+    // Reloads the item now, or once when the hold ends.
+    void reloadElementItem(CCircuitEditorElementItem* item);
     // Raises projectPartModified() once from the event loop, however often asked
     // (items may be in the middle of an event).
     void scheduleModified();

@@ -184,24 +184,44 @@ public:
         element->containerObject()->setProperty(kUniqueId, id);
         if (!m_loaded.contains(id)) // the first element of an ID is the one nodes bind to
             m_loaded.insert(id, element);
-        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
+        CCircuitEditorElementItem* item = m_ed->elementItem(element);
+        if (item) {
+            const bool wasInternal = m_ed->isInternalMove();
             m_ed->setInternalMove(true);
             item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
-            m_ed->setInternalMove(false);
+            m_ed->setInternalMove(wasInternal);
         }
-        if (rec.hasAttribute(QStringLiteral("ModelName")))
-            element->assignModel(rec.attribute(QStringLiteral("ModelName")));
-        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave()) {
+        {
             // Read quietly: a fresh element has no wires or boxes yet, and its item is
             // redrawn once below instead of once per property.
             const QSignalBlocker quiet(element->containerObject());
-            ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
+            if (rec.hasAttribute(QStringLiteral("ModelName")))
+                element->assignModel(rec.attribute(QStringLiteral("ModelName")));
+            if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
+                ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
         }
-        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
-            item->reloadElement();
-            item->updateToolTip();
-        }
+        m_ed->reloadElementItem(item);
         return element;
+    }
+
+    // The element and node records under parent; the elements by record position, a
+    // dropped record keeping its place as null. Each element item is redrawn and each
+    // wire routed once, after the last record: joining terminals renames them, and
+    // each rename would redraw the element again.
+    QList<ICircuitElement*> loadCircuit(const QDomElement& parent)
+    {
+        IXmlUtils* xml = m_ed->xmlUtils();
+        const bool wasInternal = m_ed->isInternalMove();
+        m_ed->setInternalMove(true);
+        m_ed->holdElementReloads(true);
+        QList<ICircuitElement*> byIndex;
+        for (const QDomElement& e : childRecords(xml, parent, QStringLiteral("CircuitElement")))
+            byIndex << loadElement(e);
+        for (const QDomElement& e : childRecords(xml, parent, QStringLiteral("CircuitNode")))
+            loadNode(e);
+        m_ed->holdElementReloads(false);
+        m_ed->setInternalMove(wasInternal);
+        return byIndex;
     }
 
     ICircuitElement* circuitElement(int id) const
@@ -404,15 +424,7 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
     if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
         title->setTitle(part.attribute(QStringLiteral("Title")));
     CircuitRecords rec(this);
-    // Element records by file position; a dropped record keeps its place as null.
-    QList<ICircuitElement*> byIndex;
-    for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitElement")))
-        byIndex << rec.loadElement(e);
-    // Joining terminals renames them, one redraw each: an element is redrawn once at the end.
-    holdElementReloads(true);
-    for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitNode")))
-        rec.loadNode(e);
-    holdElementReloads(false);
+    const QList<ICircuitElement*> byIndex = rec.loadCircuit(part);
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
     for (const QDomElement& g : childRecords(xml, part, QStringLiteral("GlobalVar"))) {
@@ -530,10 +542,7 @@ bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorT
     clearEditor();
     undoStack()->clear();
     CircuitRecords rec(this);
-    for (const QDomElement& e : childRecords(xmlUtils(), root, QStringLiteral("CircuitElement")))
-        rec.loadElement(e);
-    for (const QDomElement& e : childRecords(xmlUtils(), root, QStringLiteral("CircuitNode")))
-        rec.loadNode(e);
+    rec.loadCircuit(root);
     rec.resolveControls();
     return true;
 }
