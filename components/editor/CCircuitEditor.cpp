@@ -106,7 +106,12 @@ public:
     void connectCircuit();
     void terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined);
     void highlightItem(QGraphicsItem* item);
-    void removeAllItems();
+    // Takes every item away. Unless the circuit's objects are going too (their relays,
+    // their children, then go with them), the canvas stops following them.
+    void removeAllItems(bool objectsGoing = false);
+    // Deletes the relays left.
+    void dropRelays();
+    bool clearing = false;
     void makeElementItem(ICircuitElement* element);
     void makeNodeItem(ICircuitNode* node);
 };
@@ -178,9 +183,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
 CCircuitEditor::~CCircuitEditor()
 {
     destroyBoxes();
-    for (const QPointer<CanvasRelay>& relay : qAsConst(d->relays))
-        delete relay.data(); // the objects they watch may outlive the canvas
-    d->relays.clear();
+    d->dropRelays();
     if (d->circuitSolver && d->circuitSolver->circuit())
         disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
     // The items go before the scene may outlive the canvas (it belongs to the parent);
@@ -398,11 +401,13 @@ void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
 
 void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined)
 {
-    canvas->unhighlight();
     ICircuitNode* node = qobject_cast<ICircuitNode*>(sender);
-    if (!terminal || !node)
-        return;
     CCircuitEditorNodeItem* item = nodeItems.value(node);
+    if (!item) // the canvas is letting go of the node
+        return;
+    canvas->unhighlight();
+    if (!terminal)
+        return;
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
         // An element with another terminal still on the node keeps its wire.
         bool stillJoined = false;
@@ -413,8 +418,7 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         else if (!stillJoined)
             e->removeCircuitNodeItem(item);
     }
-    if (item)
-        item->updateNode();
+    item->updateNode();
 }
 
 void CCircuitEditor::on_circuitElementNodeAdded(ICircuitElementNode* terminal)
@@ -1133,7 +1137,14 @@ void CCircuitEditor::undo() { d->undoStack->undo(); }
 void CCircuitEditor::redo() { d->undoStack->redo(); }
 void CCircuitEditor::clear() { clearEditor(); }
 
-void CCircuitEditorData::removeAllItems()
+void CCircuitEditorData::dropRelays()
+{
+    for (const QPointer<CanvasRelay>& relay : qAsConst(relays))
+        delete relay.data(); // the objects they watch may outlive the canvas
+    relays = {};
+}
+
+void CCircuitEditorData::removeAllItems(bool objectsGoing)
 {
     canvas->deleteManualConnectorLine();
     canvas->deleteSelectionRectangle();
@@ -1142,25 +1153,31 @@ void CCircuitEditorData::removeAllItems()
     scene->setHighlightedItem(nullptr);
     selection->reset();
     pendingNodes.clear();
-    // The relays keep their size while they empty one by one (no rehash at every shrink).
-    relays.reserve(relays.size());
-    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
-        QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
-        unwatch(it.key()->containerObject());
-    }
-    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
-        QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
-        unwatch(it.key()->containerObject());
+    if (!objectsGoing) {
+        // The relays keep their size while they empty one by one (no rehash at every shrink).
+        relays.reserve(relays.size());
+        for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
+            QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+            unwatch(it.key()->containerObject());
+        }
+        for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
+            QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+            unwatch(it.key()->containerObject());
+        }
+        if (relays.isEmpty())
+            relays = {};
     }
     nodeItems.clear();
     elementItems.clear();
     heldReloads.clear();
-    if (relays.isEmpty())
-        relays = {};
     // Every item goes, oldest first: taken one by one from anywhere else, each would be
     // looked for in the scene's whole list.
+    clearing = true;
     scene->clear();
+    clearing = false;
 }
+
+bool CCircuitEditor::isClearing() const { return d->clearing; }
 
 void CCircuitEditor::clearEditor()
 {
@@ -1177,10 +1194,11 @@ void CCircuitEditor::clearEditor()
     }
     // The items go first, all at once; the circuit then empties with nobody drawing it.
     clearTextBoxes();
-    d->removeAllItems();
-    if (ICircuit* c = circuit())
-        if (!still)
-            c->clearCircuit();
+    ICircuit* c = still ? nullptr : circuit();
+    d->removeAllItems(c != nullptr);
+    if (c)
+        c->clearCircuit();
+    d->dropRelays(); // of objects another owner deletes later
 }
 
 void CCircuitEditor::on_scene_changed()

@@ -228,6 +228,8 @@ public:
     void forgetItem(QGraphicsItem* item);
 
     void clearEditor();
+    // On while clearEditor() deletes the items.
+    bool isClearing() const;
 
     // ---- interaction (mouse, keys, menus, clipboard; CCircuitEditorInteraction.cpp)
     CCircuitEditorInteraction* interaction() const;

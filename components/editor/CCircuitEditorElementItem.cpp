@@ -185,7 +185,7 @@ CCircuitEditorElementItem::~CCircuitEditorElementItem()
     m_circuitNodeItems.clear();
     for (CCircuitEditorNodeItem* n : attached)
         n->noteDetached(this);
-    if (onCanvas && m_positionChanged)
+    if (onCanvas && m_positionChanged && !m_editor->isClearing())
         for (CCircuitEditorNodeItem* n : attached)
             n->setManuallyConnected(false);
     if (onCanvas) {

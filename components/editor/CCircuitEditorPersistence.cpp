@@ -210,14 +210,14 @@ public:
     // each rename would redraw the element again.
     QList<ICircuitElement*> loadCircuit(const QDomElement& parent)
     {
-        IXmlUtils* xml = m_ed->xmlUtils();
         const bool wasInternal = m_ed->isInternalMove();
         m_ed->setInternalMove(true);
         m_ed->holdElementReloads(true);
         QList<ICircuitElement*> byIndex;
-        for (const QDomElement& e : childRecords(xml, parent, QStringLiteral("CircuitElement")))
+        static const QString elementTag = QStringLiteral("CircuitElement"), nodeTag = QStringLiteral("CircuitNode");
+        for (QDomElement e = parent.firstChildElement(elementTag); !e.isNull(); e = e.nextSiblingElement(elementTag))
             byIndex << loadElement(e);
-        for (const QDomElement& e : childRecords(xml, parent, QStringLiteral("CircuitNode")))
+        for (QDomElement e = parent.firstChildElement(nodeTag); !e.isNull(); e = e.nextSiblingElement(nodeTag))
             loadNode(e);
         m_ed->holdElementReloads(false);
         m_ed->setInternalMove(wasInternal);
@@ -254,7 +254,10 @@ public:
         ICircuitSolver* solver = m_ed->circuitSolver();
         if (!solver)
             return;
-        const QList<QDomElement> terms = childRecords(m_ed->xmlUtils(), rec, QStringLiteral("ElementNode"));
+        static const QString terminalTag = QStringLiteral("ElementNode");
+        QList<QDomElement> terms;
+        for (QDomElement t = rec.firstChildElement(terminalTag); !t.isNull(); t = t.nextSiblingElement(terminalTag))
+            terms << t;
         if (terms.size() < 2) {
             skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
