@@ -38,6 +38,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QStringBuilder>
 #include <QSvgRenderer>
 #include <QtMath>
 
@@ -292,8 +293,9 @@ void CCircuitEditorElementItem::updateToolTip()
     if (!e)
         return;
     const QString descName = e->elementDesc() ? e->elementDesc()->name() : QString();
-    QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") + e->elementName().toHtmlEscaped() +
-                  QLatin1String("</font></b> (<b><i><font color=\"blue\">") + descName.toHtmlEscaped() +
+    // Built in one go (QStringBuilder): thousands of items get their tip on a load.
+    QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") % e->elementName().toHtmlEscaped() %
+                  QLatin1String("</font></b> (<b><i><font color=\"blue\">") % descName.toHtmlEscaped() %
                   QLatin1String("</font></i></b>)</font><br>");
     const QString model = e->assignedModelName();
     if (!model.isEmpty()) {

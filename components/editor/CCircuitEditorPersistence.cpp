@@ -33,8 +33,9 @@ int s_nextElementId = 0; // labels of element records, for the whole process
 
 const char* const kUniqueId = "_UniqueId_";
 
-double realAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); }
-int intAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt(); }
+// Names are passed as QStringLiteral: no text is made per look-up.
+double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
+int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
 
 // Direct children of a tag, in file order (works without the XML service too).
 QList<QDomElement> childRecords(IXmlUtils* xml, const QDomElement& parent, const QString& tag)
@@ -58,7 +59,8 @@ QFont recordFont(const QDomElement& e)
 
 QRectF recordRect(const QDomElement& e)
 {
-    return QRectF(realAttr(e, "X"), realAttr(e, "Y"), realAttr(e, "Width"), realAttr(e, "Height"));
+    return QRectF(realAttr(e, QStringLiteral("X")), realAttr(e, QStringLiteral("Y")), realAttr(e, QStringLiteral("Width")),
+                  realAttr(e, QStringLiteral("Height")));
 }
 
 void writeRect(QDomElement& e, const QRectF& r)
@@ -180,7 +182,7 @@ public:
             return nullptr;
         }
         circuit->addElement(element);
-        const int id = intAttr(rec, "ID");
+        const int id = intAttr(rec, QStringLiteral("ID"));
         element->containerObject()->setProperty(kUniqueId, id);
         if (!m_loaded.contains(id)) // the first element of an ID is the one nodes bind to
             m_loaded.insert(id, element);
@@ -188,7 +190,7 @@ public:
         if (item) {
             const bool wasInternal = m_ed->isInternalMove();
             m_ed->setInternalMove(true);
-            item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
+            item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
             m_ed->setInternalMove(wasInternal);
         }
         {
@@ -245,7 +247,7 @@ public:
     {
         if (!en.hasAttribute(QStringLiteral("ElementID")))
             return nullptr;
-        ICircuitElement* e = circuitElement(intAttr(en, "ElementID"));
+        ICircuitElement* e = circuitElement(intAttr(en, QStringLiteral("ElementID")));
         return e ? e->elementNode(en.attribute(QStringLiteral("Name"))) : nullptr;
     }
 
@@ -289,8 +291,8 @@ public:
             if (!shape.isNull()) {
                 QPainterPath path;
                 for (const QDomElement& se : childRecords(m_ed->xmlUtils(), shape, QStringLiteral("ShapeElement"))) {
-                    const int type = intAttr(se, "Type");
-                    const QPointF p(realAttr(se, "X"), realAttr(se, "Y"));
+                    const int type = intAttr(se, QStringLiteral("Type"));
+                    const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
                     if (type == 0)
                         path.moveTo(p);
                     else if (type == 1)
@@ -298,7 +300,7 @@ public:
                 }
                 item->addShape(path, true);
             }
-            item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
+            item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
         }
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->loadProperties(node->containerObject(), rec.ownerDocument(), rec);
@@ -433,10 +435,10 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
     for (const QDomElement& g : childRecords(xml, part, QStringLiteral("GlobalVar"))) {
         const QString name = g.attribute(QStringLiteral("Name"));
         const QString value = g.attribute(QStringLiteral("Value"));
-        if (intAttr(g, "IsString") != 0 && strings)
+        if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
             strings->addStringGlobalVariable(name, value);
         else
-            c->addGlobalVariable(name, QVariant(value), intAttr(g, "IsReal") != 0);
+            c->addGlobalVariable(name, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
     }
     for (const QDomElement& t : childRecords(xml, part, QStringLiteral("TextBox"))) {
         CCircuitEditorTextBox* box = addTextBox(recordRect(t));
