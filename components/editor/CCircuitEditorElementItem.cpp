@@ -232,7 +232,12 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
     }
     connectByName(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
                   Qt::QueuedConnection);
-    reloadElement();
+    // While a load or paste holds reloads, the item is drawn once when it ends (its
+    // terminals already stand where the element puts them).
+    if (m_editor)
+        m_editor->reloadElementItem(this);
+    else
+        reloadElement();
 }
 
 ICircuitElement* CCircuitEditorElementItem::element() const
