@@ -52,8 +52,14 @@ void CCircuitEditorElementNodeItem::applyLook()
         setBrush(QBrush(c, Qt::SolidPattern));
     if (pen().color() != outline || pen().widthF() != 0 || pen().style() != Qt::SolidLine)
         setPen(QPen(outline, 0));
-    setToolTip(elementNodeNameProperty());
+    updateToolTip();
     setVisible(true);
+}
+
+void CCircuitEditorElementNodeItem::updateToolTip()
+{
+    if (m_elementNode)
+        setToolTip(elementNodeNameProperty());
 }
 
 QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
