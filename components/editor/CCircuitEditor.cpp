@@ -79,8 +79,8 @@ public:
     bool readOnly = false;
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
-    // Element items to reload once a paste or a load ends, and those whose terminals were
-    // renamed meanwhile (their terminals' tool tips are renewed then).
+    // Element items to reload once a paste or a load ends, and those whose terminals'
+    // tool tips wait for that end (made or renamed meanwhile).
     bool holdReloads = false;
     QSet<CCircuitEditorElementItem*> heldReloads;
     QSet<CCircuitEditorElementItem*> heldRenames;
@@ -452,9 +452,7 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
 void CCircuitEditorData::terminalRenamed(ICircuitElement* element, ICircuitElementNode* terminal)
 {
     CCircuitEditorElementItem* item = elementItems.value(element);
-    if (item && holdReloads)
-        heldRenames.insert(item);
-    else if (CCircuitEditorElementNodeItem* t = item ? item->nodeItem(terminal) : nullptr)
+    if (CCircuitEditorElementNodeItem* t = item ? item->nodeItem(terminal) : nullptr)
         t->updateToolTip();
 }
 
@@ -1020,6 +1018,14 @@ void CCircuitEditor::holdElementReloads(bool on)
             for (const QString& name : item->element()->elementNodeNames())
                 if (CCircuitEditorElementNodeItem* t = item->nodeItem(name))
                     t->updateToolTip();
+}
+
+bool CCircuitEditor::deferTerminalToolTips(CCircuitEditorElementItem* item)
+{
+    if (!d->holdReloads || !item)
+        return false;
+    d->heldRenames.insert(item);
+    return true;
 }
 
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)

@@ -199,6 +199,8 @@ public:
     // once when it goes off, and terminals renamed meanwhile get their tool tips then.
     // The element factory checks each symbol file once while on.
     void holdElementReloads(bool on);
+    // True while reloads are held: the item's terminal tool tips are then renewed at the end.
+    bool deferTerminalToolTips(CCircuitEditorElementItem* item);
     // Raises projectPartModified() once from the event loop, however often asked
     // (items may be in the middle of an event).
     void scheduleModified();

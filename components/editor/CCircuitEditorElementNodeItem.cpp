@@ -58,7 +58,8 @@ void CCircuitEditorElementNodeItem::applyLook()
 
 void CCircuitEditorElementNodeItem::updateToolTip()
 {
-    if (m_elementNode)
+    CCircuitEditor* editor = m_elementItem ? m_elementItem->circuitEditor() : nullptr;
+    if (m_elementNode && !(editor && editor->deferTerminalToolTips(m_elementItem)))
         setToolTip(elementNodeNameProperty());
 }
 
