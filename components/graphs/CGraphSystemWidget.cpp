@@ -81,12 +81,22 @@ CGraphSystemWidget::CGraphSystemWidget(QWidget* parent) : QWidget(parent), d(new
     connect(d->navigateButton, &QPushButton::clicked, this, &CGraphSystemWidget::on_navigateButton_clicked);
     connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::selectedFileChanged, this,
             &CGraphSystemWidget::slotOutputFileChanged);
-    d->nextButton->setToolTip(QStringLiteral("Pick an output file, its X column and one or more Y columns"));
+    updateButtonTips();
     connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::choiceChanged, this,
             &CGraphSystemWidget::graphStateChanged);
     connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::selectedFileChanged, this,
             &CGraphSystemWidget::graphStateChanged);
     connect(d->graphDisplayWS, &QMdiArea::subWindowActivated, this, &CGraphSystemWidget::graphStateChanged);
+}
+
+void CGraphSystemWidget::updateButtonTips()
+{
+    // Shown also while a button is off: what it does, or how to get there.
+    d->nextButton->setToolTip(d->graphVisible
+                                  ? QStringLiteral("Go Back to the output files to make another graph")
+                                  : QStringLiteral("Pick an output file, its X column and one or more Y columns"));
+    d->navigateButton->setToolTip(d->graphVisible ? QStringLiteral("Back to the output files and their columns")
+                                                  : QStringLiteral("Forward to the graph windows"));
 }
 
 bool CGraphSystemWidget::hasGraphWindows() const { return !d->graphDisplayWS->graphDisplayWidgetList().isEmpty(); }
@@ -338,6 +348,7 @@ void CGraphSystemWidget::on_timeline_finished()
         d->timeLine = nullptr;
     d->nextButton->setEnabled(!d->graphVisible);
     d->navigateButton->setText(d->graphVisible ? QStringLiteral("Back") : QStringLiteral("Forward"));
+    updateButtonTips();
     emit graphStateChanged();
     TimingTrace::mark("slide finished");
 }

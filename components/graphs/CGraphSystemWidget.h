@@ -86,6 +86,7 @@ protected:
 private:
     class CGraphDisplayWidget* captureTarget();
     void createTimeline();
+    void updateButtonTips();
     void showTable();
     CGraphSystemWidgetData* d;
 };
