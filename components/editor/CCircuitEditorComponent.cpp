@@ -3,6 +3,7 @@
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
 #include "COutputVariablesWidget.h"
+#include "ClipboardState.h"
 #include "TextBoxColors.h"
 
 #include <CUndoRedoStack.h>
@@ -21,15 +22,20 @@
 #include <Zef/Prompts.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
 #include <QLabel>
 #include <ICircuit.h>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGLWidget>
+#include <QGraphicsScene>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 const QString CCircuitEditorComponent::CircuitEditorClipboardContext = QStringLiteral("CircuitEditor");
@@ -72,6 +78,7 @@ public:
     QPointer<Zef::AbstractComponent> elementExplorerComponent;
     QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
+    QTimer clipboardActionsTimer; // one update after a burst of changes
 };
 
 CCircuitEditorComponent::CCircuitEditorComponent() : d(new CCircuitEditorComponentData)
@@ -280,6 +287,58 @@ void CCircuitEditorComponent::creationAnnounced()
         redo->setEnabled(ed->undoStack()->canRedo());
         connect(ed, SIGNAL(canRedoChanged(bool)), redo, SLOT(setEnabled(bool)));
     }
+
+    // Cut and Copy follow the group selection, Paste the clipboards. A group taken with
+    // the selection rectangle or erased by key changes no scene selection: input on the
+    // canvas counts as a change too. The menus showing the actions look once more.
+    d->clipboardActionsTimer.setSingleShot(true);
+    d->clipboardActionsTimer.setInterval(0);
+    connect(&d->clipboardActionsTimer, &QTimer::timeout, this, &CCircuitEditorComponent::updateClipboardActions,
+            Qt::UniqueConnection);
+    connect(ed->scene(), &QGraphicsScene::selectionChanged, this,
+            &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
+    connect(ed, SIGNAL(projectPartModified()), this, SLOT(updateClipboardActions()), Qt::UniqueConnection);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
+    if (clip && clip->containerObject())
+        connect(clip->containerObject(), SIGNAL(contextChanged(QString)), this, SLOT(updateClipboardActions()),
+                Qt::UniqueConnection);
+    ed->viewport()->installEventFilter(this);
+    ed->installEventFilter(this);
+    if (auto* app = Zef::Application::instance())
+        connect(app, &Zef::Application::allComponentsLoaded, this, [this] {
+            for (const char* name : {"cut", "copy", "paste"})
+                if (QAction* a = fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name)))
+                    for (QWidget* w : a->associatedWidgets())
+                        if (auto* menu = qobject_cast<QMenu*>(w))
+                            connect(menu, &QMenu::aboutToShow, this, &CCircuitEditorComponent::updateClipboardActions,
+                                    Qt::UniqueConnection);
+        });
+    updateClipboardActions();
+}
+
+void CCircuitEditorComponent::scheduleClipboardActionsUpdate() { d->clipboardActionsTimer.start(); }
+
+void CCircuitEditorComponent::updateClipboardActions()
+{
+    const bool copy = ClipboardState::canCopy(d->circuitEditor);
+    const bool paste = ClipboardState::canPaste(d->circuitEditor);
+    const struct
+    {
+        const char* name;
+        bool enabled;
+    } actions[] = {{"cut", copy}, {"copy", copy}, {"paste", paste}};
+    for (const auto& action : actions)
+        if (QAction* a = fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(action.name)))
+            a->setEnabled(action.enabled);
+}
+
+bool CCircuitEditorComponent::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == d->circuitEditor || watched == d->circuitEditor->viewport()) &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+        scheduleClipboardActionsUpdate();
+    return Zef::AbstractComponent::eventFilter(watched, event);
 }
 
 void CCircuitEditorComponent::finalizeComponent() {}

@@ -16,10 +16,14 @@
 #include <Zef/MainWindow.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QTabBar>
 #include <QDomDocument>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QIcon>
 #include <QTemporaryDir>
@@ -98,6 +102,57 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, false)));
         QVERIFY(!undo->isEnabled() && redo->isEnabled());
         QVERIFY(QMetaObject::invokeMethod(m_canvas, "canRedoChanged", Q_ARG(bool, false)));
+    }
+
+    // Cut and Copy are offered while the group selection holds something, Paste while
+    // a clipboard holds a circuit text; the canvas's menu offers Paste likewise.
+    void clipboardActionsFollowSelectionAndClipboard()
+    {
+        QAction* cut = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.cut"));
+        QAction* copy = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.copy"));
+        QAction* paste = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.paste"));
+        QVERIFY(cut && copy && paste);
+        QApplication::clipboard()->clear();
+        QVERIFY(!cut->isEnabled() && !copy->isEnabled() && !paste->isEnabled());
+
+        // A circuit text on the system clipboard can be pasted; other text cannot.
+        QApplication::clipboard()->setText(QStringLiteral(
+            "<!DOCTYPE TarvelGUICircuitEditor><TextBox X=\"0\" Y=\"0\" Width=\"40\" Height=\"20\">note</TextBox>"));
+        QTRY_VERIFY(paste->isEnabled());
+        QVERIFY(!cut->isEnabled() && !copy->isEnabled());
+        QApplication::clipboard()->setText(QStringLiteral("plain words"));
+        QTRY_VERIFY(!paste->isEnabled());
+
+        // A selected element can be cut and copied; a copy fills the framework clipboard.
+        auto* editor = static_cast<ICircuitEditor*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditor/1.0"));
+        auto* ext = static_cast<ICircuitEditorExt2*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditorExt2/1.0"));
+        QVERIFY(editor && ext);
+        ICircuitElement* r = ext->circuitElementFactory()->createElement(QStringLiteral("resistor.ece"));
+        QVERIFY(r);
+        ext->circuit()->addElement(r);
+        struct Emptied
+        {
+            ICircuit* circuit;
+            ~Emptied() { circuit->clearCircuit(); }
+        } emptied{ext->circuit()};
+        QGraphicsItem* item = nullptr;
+        for (QGraphicsItem* each : m_canvas->scene()->items())
+            if ((each->flags() & QGraphicsItem::ItemIsSelectable) && each->toolTip().contains(QLatin1String("resistor")))
+                item = each;
+        QVERIFY(item);
+        item->setSelected(true);
+        QTRY_VERIFY(copy->isEnabled());
+        QVERIFY(cut->isEnabled() && !paste->isEnabled());
+        copy->trigger();
+        QTRY_VERIFY(paste->isEnabled());
+        QApplication::clipboard()->clear();
+        QTest::qWait(20);
+        QVERIFY(paste->isEnabled()); // the framework clipboard still holds the copy
+
+        // Nothing selected after the selection is dropped.
+        editor->unhighlight();
+        QTRY_VERIFY(!copy->isEnabled());
+        QVERIFY(!cut->isEnabled());
     }
 
     void actionsAndToolBar()
