@@ -177,6 +177,17 @@ private slots:
         QVERIFY(!manual->isChecked());
     }
 
+    // The project's menu entries carry pictures, as the editor's do.
+    void projectActionsHaveIcons()
+    {
+        Zef::AbstractComponent* projects = Zef::AbstractComponent::findComponent(QStringLiteral("CProjectManagerComponent"));
+        QVERIFY(projects);
+        for (const char* name : {"fileNew", "fileOpen", "fileSave", "fileSaveAs", "fileClose"}) {
+            QAction* a = projects->fetchAction(QStringLiteral("CProjectManagerComponent.") + QLatin1String(name));
+            QVERIFY2(a && !a->icon().isNull(), name);
+        }
+    }
+
     void services()
     {
         auto* ext = static_cast<ICircuitEditorExt2*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditorExt2/1.0"));
