@@ -22,6 +22,7 @@
 #include <Zef/Prompts.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
@@ -79,6 +80,8 @@ public:
     QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
     QTimer clipboardActionsTimer; // one update after a burst of changes
+    // The actions that act on the canvas as it is shown: off while another page is.
+    QPointer<QActionGroup> canvasActions;
 };
 
 CCircuitEditorComponent::CCircuitEditorComponent() : d(new CCircuitEditorComponentData)
@@ -315,6 +318,19 @@ void CCircuitEditorComponent::creationAnnounced()
                                     Qt::UniqueConnection);
         });
     updateClipboardActions();
+
+    // Zooming, undoing or adding a box on a canvas that another page hides would change
+    // what nobody sees (the Graphs page shows this tool bar too): these actions are
+    // offered on the canvas's page only. The group keeps each action's own state.
+    if (!d->canvasActions) {
+        d->canvasActions = new QActionGroup(this);
+        d->canvasActions->setExclusive(false);
+        for (const char* name : {"undo", "redo", "cut", "copy", "paste", "zoomIn", "zoomOut", "zoomOne", "zoomFit",
+                                 "bringToCenter", "manualCtorMode", "addTextBox", "showTextBoxes"})
+            if (QAction* a = fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name)))
+                d->canvasActions->addAction(a);
+        d->canvasActions->setEnabled(isActive());
+    }
 }
 
 void CCircuitEditorComponent::scheduleClipboardActionsUpdate() { d->clipboardActionsTimer.start(); }
@@ -478,6 +494,8 @@ void CCircuitEditorComponent::on_workspaceWidgetActivated(QWidget* widget)
 {
     const bool mine = widget && widget == d->circuitEditor;
     setActive(mine);
+    if (d->canvasActions)
+        d->canvasActions->setEnabled(mine);
     if (!isActive())
         return;
     for (Zef::AbstractComponent* c : {d->elementExplorerComponent.data(), d->propertyEditorComponent.data()}) {

@@ -26,6 +26,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QIcon>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -153,6 +154,32 @@ private slots:
         editor->unhighlight();
         QTRY_VERIFY(!copy->isEnabled());
         QVERIFY(!cut->isEnabled());
+    }
+
+    // On another page the actions on the shown canvas are off, and come back as they were.
+    void canvasActionsOnTheCanvasPageOnly()
+    {
+        auto* window = qobject_cast<Zef::Components::MainWindow*>(Zef::AbstractComponent::mainWindow());
+        QVERIFY(window);
+        QWidget* other = nullptr;
+        for (int i = 0; i < window->workspace()->count() && !other; ++i)
+            if (window->workspace()->widget(i) != m_canvas)
+                other = window->workspace()->widget(i);
+        QVERIFY(other);
+        auto action = [this](const char* name) {
+            return m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name));
+        };
+        QVERIFY(action("zoomIn")->isEnabled() && !action("undo")->isEnabled());
+        window->setCurrentWorkspaceWidget(other);
+        for (const char* name : {"zoomIn", "zoomFit", "addTextBox", "manualCtorMode", "showTextBoxes"})
+            QVERIFY2(!action(name)->isEnabled(), name);
+        QVERIFY(action("newCircuit")->isEnabled() && action("captureToPNG")->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, true)));
+        QVERIFY(!action("undo")->isEnabled());
+        window->setCurrentWorkspaceWidget(m_canvas);
+        QVERIFY(action("zoomIn")->isEnabled() && action("undo")->isEnabled() && !action("redo")->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, false)));
+        QVERIFY(!action("undo")->isEnabled());
     }
 
     void actionsAndToolBar()
