@@ -143,6 +143,15 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
 bool CSymbolFileCache::read(IXmlUtils* xml, const QString& dir, const QString& name, SSymbolFileContent& content)
 {
     const QString path = CircuitSymbolFiles::symbolFilePath(dir, name);
+    if (m_held && m_checked.contains(path)) {
+        const auto it = m_entries.constFind(path);
+        if (it != m_entries.constEnd()) {
+            content = it->content;
+            return true;
+        }
+    }
+    if (m_held)
+        m_checked.insert(path);
     Stamp stamp;
     struct stat st;
     if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0) {
@@ -163,4 +172,10 @@ bool CSymbolFileCache::read(IXmlUtils* xml, const QString& dir, const QString& n
     if (stamp.size >= 0)
         m_entries.insert(path, Entry{stamp, content});
     return true;
+}
+
+void CSymbolFileCache::hold(bool on)
+{
+    m_held = on;
+    m_checked.clear();
 }

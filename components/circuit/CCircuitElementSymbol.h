@@ -3,6 +3,7 @@
 #include <ICircuitElement.h>
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
@@ -71,6 +72,9 @@ class CSymbolFileCache
 {
 public:
     bool read(IXmlUtils* xmlUtils, const QString& dir, const QString& name, SSymbolFileContent& content);
+    // While held, a file checked once is taken as it was then, without looking at it
+    // again, until the hold ends: one check per file for a paste or load of many elements.
+    void hold(bool on);
 
 private:
     struct Stamp
@@ -89,4 +93,6 @@ private:
         SSymbolFileContent content;
     };
     QHash<QString, Entry> m_entries; // by file path
+    bool m_held = false;
+    QSet<QString> m_checked; // paths checked while held
 };

@@ -208,6 +208,8 @@ bool CCircuitSolver::disconnectElement(ICircuitElement* first, ICircuitElement* 
 
 // ---- Element factory and symbol loader ----
 
+void CCircuitSolver::holdSymbolFileChecks(bool on) { d->symbols.hold(on); }
+
 ICircuitElement* CCircuitSolver::createElement(QString name)
 {
     if (!d->dict || !d->xmlUtils)

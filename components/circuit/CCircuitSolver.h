@@ -49,6 +49,9 @@ public:
 
     // The circuit held by value.
     CCircuit* circuitObject();
+    // Symbol files checked once stay as they were until released (CSymbolFileCache::hold);
+    // the canvas holds them, by name, while it pastes or loads.
+    Q_INVOKABLE void holdSymbolFileChecks(bool on);
 
     // IContainer
     QObject* containerObject() override;

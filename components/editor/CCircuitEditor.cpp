@@ -79,15 +79,18 @@ public:
     bool readOnly = false;
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
-    // Element items to reload once a paste or a load ends (each rename of a terminal asks anew).
+    // Element items to reload once a paste or a load ends, and those whose terminals'
+    // tool tips wait for that end (made or renamed meanwhile).
     bool holdReloads = false;
     QSet<CCircuitEditorElementItem*> heldReloads;
+    QSet<CCircuitEditorElementItem*> heldRenames;
     bool ownsScene = false;
     bool modifiedPending = false;
     // The relay of each element and node object shown (CanvasRelay.h).
     QHash<QObject*, QPointer<CanvasRelay>> relays;
     void unwatch(QObject* o) { delete relays.take(o).data(); }
     void elementChanged(ICircuitElement* element);
+    void terminalRenamed(ICircuitElement* element, ICircuitElementNode* terminal);
     void nodeChanged(ICircuitNode* node);
     CCircuitEditorInteraction* interaction = nullptr;
 
@@ -345,6 +348,11 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
     auto* relay = new CanvasRelay(d, element);
     d->relays.insert(o, relay);
     connectByName(o, SIGNAL(elementChanged()), relay, SLOT(elementChanged()));
+    // A terminal rename comes before its elementChanged(): the item then renews that
+    // terminal's tool tip instead of reloading.
+    if (hasMethod(o, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString))))
+        connectByName(o, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), relay,
+                      SLOT(terminalRenamed(ICircuitElementNode*)));
 }
 
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
@@ -441,6 +449,13 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
     }
 }
 
+void CCircuitEditorData::terminalRenamed(ICircuitElement* element, ICircuitElementNode* terminal)
+{
+    CCircuitEditorElementItem* item = elementItems.value(element);
+    if (CCircuitEditorElementNodeItem* t = item ? item->nodeItem(terminal) : nullptr)
+        t->updateToolTip();
+}
+
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
     CCircuitEditorElementItem* item = elementItems.value(element);
@@ -466,6 +481,11 @@ QMetaMethod namedMethod(const QMetaObject* mo, const char* text)
 }
 } // namespace
 
+bool hasMethod(QObject* object, const char* method)
+{
+    return object && namedMethod(object->metaObject(), method).isValid();
+}
+
 bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot, Qt::ConnectionType type)
 {
     if (!sender || !receiver)
@@ -487,7 +507,18 @@ CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitNode* node)
 {
 }
 
-void CanvasRelay::elementChanged() { m_data->elementChanged(m_element); }
+void CanvasRelay::elementChanged()
+{
+    if (m_renames > 0)
+        --m_renames;
+    else
+        m_data->elementChanged(m_element);
+}
+void CanvasRelay::terminalRenamed(ICircuitElementNode* terminal)
+{
+    ++m_renames;
+    m_data->terminalRenamed(m_element, terminal);
+}
 void CanvasRelay::nodeChanged() { m_data->nodeChanged(m_node); }
 void CanvasRelay::elementNodeAdded(ICircuitElementNode* terminal)
 {
@@ -773,8 +804,10 @@ void CCircuitEditor::forgetItem(QGraphicsItem* item)
         d->scene->setHighlightedItem(nullptr);
     if (item->type() == CCircuitEditorNodeItem::Type)
         d->pendingNodes.remove(static_cast<CCircuitEditorNodeItem*>(item));
-    if (item->type() == CCircuitEditorElementItem::Type)
+    if (item->type() == CCircuitEditorElementItem::Type) {
         d->heldReloads.remove(static_cast<CCircuitEditorElementItem*>(item));
+        d->heldRenames.remove(static_cast<CCircuitEditorElementItem*>(item));
+    }
 }
 
 // Grid
@@ -968,12 +1001,31 @@ bool CCircuitEditor::isInternalMove() const { return d->internalMove; }
 void CCircuitEditor::holdElementReloads(bool on)
 {
     d->holdReloads = on;
+    // The factory's symbol files are checked once for the whole run.
+    QObject* factory = d->elementFactory ? d->elementFactory->containerObject() : nullptr;
+    if (hasMethod(factory, SLOT(holdSymbolFileChecks(bool))))
+        QMetaObject::invokeMethod(factory, "holdSymbolFileChecks", Qt::DirectConnection, Q_ARG(bool, on));
     if (on)
         return;
     const QSet<CCircuitEditorElementItem*> held = d->heldReloads;
+    const QSet<CCircuitEditorElementItem*> renamed = d->heldRenames;
     d->heldReloads.clear();
+    d->heldRenames.clear();
     for (CCircuitEditorElementItem* item : held)
         item->reloadElement();
+    for (CCircuitEditorElementItem* item : renamed)
+        if (!held.contains(item) && item->element())
+            for (const QString& name : item->element()->elementNodeNames())
+                if (CCircuitEditorElementNodeItem* t = item->nodeItem(name))
+                    t->updateToolTip();
+}
+
+bool CCircuitEditor::deferTerminalToolTips(CCircuitEditorElementItem* item)
+{
+    if (!d->holdReloads || !item)
+        return false;
+    d->heldRenames.insert(item);
+    return true;
 }
 
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
@@ -1153,6 +1205,7 @@ void CCircuitEditorData::removeAllItems()
     const auto elements = elementItems.values();
     elementItems.clear();
     heldReloads.clear();
+    heldRenames.clear();
     qDeleteAll(elements);
     const QList<QGraphicsItem*> rest = scene->items();
     for (QGraphicsItem* item : rest)

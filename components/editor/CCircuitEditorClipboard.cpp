@@ -7,7 +7,15 @@ namespace CCircuitEditorClipboard
 {
 namespace
 {
+bool nameChar(QChar ch, bool first)
+{
+    return ch.isLetter() || ch == QLatin1Char('_') || ch == QLatin1Char(':') ||
+           (!first && (ch.isDigit() || ch == QLatin1Char('.') || ch == QLatin1Char('-')));
+}
+
 // The text with a leading document type declaration cut out, internal subset included.
+// A plain "<!DOCTYPE Name>" declares nothing and reads as if it were absent: the text
+// comes back as it is, uncopied.
 QString withoutDoctype(const QString& text)
 {
     const int start = text.indexOf(QLatin1String("<!DOCTYPE"));
@@ -18,8 +26,15 @@ QString withoutDoctype(const QString& text)
         return text; // a declaration after the root is not a declaration
     int depth = 0;
     QChar quote;
+    int names = 0;
+    bool plain = start + 9 < text.size() && text.at(start + 9).isSpace();
     for (int i = start + 9; i < text.size(); ++i) {
         const QChar ch = text.at(i);
+        if (plain && !ch.isSpace() && ch != QLatin1Char('>')) {
+            const bool first = text.at(i - 1).isSpace();
+            names += first ? 1 : 0;
+            plain = names == 1 && nameChar(ch, first);
+        }
         if (!quote.isNull()) {
             if (ch == quote)
                 quote = QChar();
@@ -30,15 +45,17 @@ QString withoutDoctype(const QString& text)
         } else if (ch == QLatin1Char(']')) {
             --depth;
         } else if (ch == QLatin1Char('>') && depth <= 0) {
+            if (plain && names == 1)
+                return text;
             return text.left(start) + text.mid(i + 1);
         }
     }
     return QString();
 }
 
-bool numberOk(const QDomElement& e, const char* name, double limit)
+bool numberOk(const QDomElement& e, const QString& name, double limit)
 {
-    const QString s = e.attribute(QLatin1String(name));
+    const QString s = e.attribute(name);
     if (s.isEmpty())
         return true;
     bool ok = false;
@@ -48,8 +65,10 @@ bool numberOk(const QDomElement& e, const char* name, double limit)
 
 bool geometryOk(const QDomElement& e)
 {
-    return numberOk(e, "X", MaxCoordinate) && numberOk(e, "Y", MaxCoordinate) &&
-           numberOk(e, "Width", MaxCoordinate) && numberOk(e, "Height", MaxCoordinate);
+    static const QString x = QStringLiteral("X"), y = QStringLiteral("Y"), width = QStringLiteral("Width"),
+                         height = QStringLiteral("Height");
+    return numberOk(e, x, MaxCoordinate) && numberOk(e, y, MaxCoordinate) && numberOk(e, width, MaxCoordinate) &&
+           numberOk(e, height, MaxCoordinate);
 }
 
 // Walks every element below root: counts them and checks their numbers.
@@ -69,7 +88,7 @@ bool treeOk(const QDomElement& root)
                 if (++points > MaxShapePoints)
                     return false;
         }
-        if (e.tagName() == QLatin1String("TextBox") && !numberOk(e, "FontSize", 1000))
+        if (e.tagName() == QLatin1String("TextBox") && !numberOk(e, QStringLiteral("FontSize"), 1000))
             return false;
         for (QDomElement child = e.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
             stack.append(child);

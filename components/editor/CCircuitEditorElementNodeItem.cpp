@@ -52,8 +52,15 @@ void CCircuitEditorElementNodeItem::applyLook()
         setBrush(QBrush(c, Qt::SolidPattern));
     if (pen().color() != outline || pen().widthF() != 0 || pen().style() != Qt::SolidLine)
         setPen(QPen(outline, 0));
-    setToolTip(elementNodeNameProperty());
+    updateToolTip();
     setVisible(true);
+}
+
+void CCircuitEditorElementNodeItem::updateToolTip()
+{
+    CCircuitEditor* editor = m_elementItem ? m_elementItem->circuitEditor() : nullptr;
+    if (m_elementNode && !(editor && editor->deferTerminalToolTips(m_elementItem)))
+        setToolTip(elementNodeNameProperty());
 }
 
 QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const

@@ -19,6 +19,8 @@ public:
     CCircuitEditorElementItem* elementItem() const { return m_elementItem; }
     void setElementNode(ICircuitElementNode* terminal);
     void reloadNode();
+    // The tool tip alone: the terminal's node name and its own.
+    void updateToolTip();
 
     // The 4 x 4 dot in the terminal's colour, at its own place in the parent's coordinates
     // shifted by offset (the element item paints it with offset pos()).

@@ -506,7 +506,8 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
          p = p.nextSiblingElement(QStringLiteral("Property")))
         if (p.attribute(QStringLiteral("Name")) != QLatin1String("NodeName"))
             stored.appendChild(p.cloneNode(true));
-    ls->loadProperties(node->containerObject(), doc, stored);
+    if (stored.hasChildNodes())
+        ls->loadProperties(node->containerObject(), doc, stored);
     node->setNodeName(name);
     const QDomElement shape = entry.firstChildElement(QStringLiteral("Shape"));
     QPainterPath path;

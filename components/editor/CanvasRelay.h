@@ -11,6 +11,8 @@ class CCircuitEditorData;
 // looked up once per class and text (the texts are literals) instead of on each call.
 bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot,
                    Qt::ConnectionType type = Qt::AutoConnection);
+// Whether the object's class has that SIGNAL() or SLOT() (looked up as above).
+bool hasMethod(QObject* object, const char* method);
 class ICircuitElement;
 class ICircuitElementNode;
 class ICircuitNode;
@@ -25,6 +27,7 @@ public:
 
 public slots:
     void elementChanged();
+    void terminalRenamed(ICircuitElementNode* terminal);
     void elementNodeAdded(ICircuitElementNode* terminal);
     void elementNodeRemoved(ICircuitElementNode* terminal);
     void nodeChanged();
@@ -33,4 +36,6 @@ private:
     CCircuitEditorData* m_data;
     ICircuitElement* m_element = nullptr;
     ICircuitNode* m_node = nullptr;
+    // Renames announced whose elementChanged() is still to come (they nest).
+    int m_renames = 0;
 };

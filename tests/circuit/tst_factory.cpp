@@ -185,6 +185,24 @@ private slots:
         QCOMPARE(terminalNames(e), QStringList({"x"}));
     }
 
+    // While the canvas holds the checks (a paste, a load), a file is looked at once: what
+    // is made meanwhile has the version first seen; the next one after the hold is read anew.
+    void heldChecksSeeOneVersion()
+    {
+        Fixture f;
+        QVERIFY(QMetaObject::invokeMethod(f.solver.get(), "holdSymbolFileChecks", Q_ARG(bool, true)));
+        auto* before = f.add(QStringLiteral("R.ece"));
+        f.writeSvgSymbol(QStringLiteral("R.ece"), {{"x", 0, 0}});
+        auto* during = f.add(QStringLiteral("R.ece"));
+        QVERIFY(before && during);
+        QCOMPARE(terminalNames(during), QStringList({"n", "p"}));
+        QCOMPARE(during->svgRenderer(), before->svgRenderer());
+        QVERIFY(QMetaObject::invokeMethod(f.solver.get(), "holdSymbolFileChecks", Q_ARG(bool, false)));
+        auto* after = f.add(QStringLiteral("R.ece"));
+        QVERIFY(after);
+        QCOMPARE(terminalNames(after), QStringList({"x"}));
+    }
+
     void svgWinsOverPixmap()
     {
         Fixture f;

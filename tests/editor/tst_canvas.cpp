@@ -354,6 +354,44 @@ private slots:
         QVERIFY(b.item(r)->toolTip().contains("&lt;b&gt;R&amp;1&lt;/b&gt;"));
     }
 
+    // A terminal rename renews that terminal's tool tip and reloads nothing (the item's
+    // own tool tip stays as it was set); any other change still reloads. While reloads
+    // are held, the tool tip is renewed when the hold ends.
+    void terminalRenameRenewsItsToolTipOnly_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("at once") << false;
+        QTest::newRow("held") << true;
+    }
+    void terminalRenameRenewsItsToolTipOnly()
+    {
+        QFETCH(bool, held);
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(200, 0));
+        b.item(r)->setToolTip("marker");
+        if (held)
+            b.canvas->holdElementReloads(true);
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(c, "p"), b.terminal(r, "n"));
+        QVERIFY(node);
+        const QString expected = node->nodeName() + " (n)";
+        QCOMPARE(b.terminalItem(r, "n")->toolTip() == expected, !held);
+        if (held)
+            b.canvas->holdElementReloads(false);
+        QCOMPARE(b.terminalItem(r, "n")->toolTip(), expected);
+        QCOMPARE(b.terminalItem(c, "p")->toolTip(), node->nodeName() + " (p)");
+        QCOMPARE(b.item(r)->toolTip(), QStringLiteral("marker"));
+        // Renaming the node renames both terminals, each through its own element.
+        node->setNodeName("renamed");
+        QCOMPARE(b.terminalItem(r, "n")->toolTip(), QStringLiteral("renamed (n)"));
+        QCOMPARE(b.terminalItem(c, "p")->toolTip(), QStringLiteral("renamed (p)"));
+        QCOMPARE(b.item(r)->toolTip(), QStringLiteral("marker"));
+        b.solver->breakConnection(node);
+        b.item(r)->setToolTip("marker");
+        r->containerObject()->setProperty("Rotation", 1);
+        QVERIFY(b.item(r)->toolTip() != QStringLiteral("marker"));
+    }
+
     void routingOfTwoTerminals_data()
     {
         QTest::addColumn<QPointF>("p0");

@@ -712,12 +712,20 @@ private slots:
         QCOMPARE(d.circuit()->elementCount(), 0);
     }
 
+    void pasteAcceptsAnyDoctypeName_data()
+    {
+        QTest::addColumn<QString>("doctype");
+        QTest::newRow("internal subset") << "<!DOCTYPE Other [<!ELEMENT x ANY>]>";
+        QTest::newRow("name alone") << "<!DOCTYPE Other>\n";
+        QTest::newRow("external id") << "<!DOCTYPE Other SYSTEM \"none.dtd\">";
+        QTest::newRow("after a comment") << "<!-- x --><!DOCTYPE Other >";
+    }
     void pasteAcceptsAnyDoctypeName()
     {
+        QFETCH(QString, doctype);
         Desk d;
-        d.board.addData(ClipboardData(QIcon(), QStringLiteral("<!DOCTYPE Other [<!ELEMENT x ANY>]>"
-                                                       "<CircuitElement Name=\"resistor.ece\" X=\"5\" Y=\"5\"/>"),
-                                      QString()));
+        d.board.addData(ClipboardData(
+            QIcon(), doctype + QStringLiteral("<CircuitElement Name=\"resistor.ece\" X=\"5\" Y=\"5\"/>"), QString()));
         QVERIFY(!d.canvas->groupSelection()->paste(QPointF(100, 100), 5).isEmpty());
         QCOMPARE(d.circuit()->elementCount(), 1);
     }
