@@ -300,11 +300,12 @@ void CCircuitEditorComponent::creationAnnounced()
             Qt::UniqueConnection);
     connect(ed->scene(), &QGraphicsScene::selectionChanged, this,
             &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
-    connect(ed, SIGNAL(projectPartModified()), this, SLOT(updateClipboardActions()), Qt::UniqueConnection);
+    // A load reports many changes: one update after them.
+    connect(ed, SIGNAL(projectPartModified()), &d->clipboardActionsTimer, SLOT(start()), Qt::UniqueConnection);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
     if (clip && clip->containerObject())
-        connect(clip->containerObject(), SIGNAL(contextChanged(QString)), this, SLOT(updateClipboardActions()),
+        connect(clip->containerObject(), SIGNAL(contextChanged(QString)), &d->clipboardActionsTimer, SLOT(start()),
                 Qt::UniqueConnection);
     ed->viewport()->installEventFilter(this);
     ed->installEventFilter(this);

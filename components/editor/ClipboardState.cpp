@@ -20,9 +20,17 @@ bool canCopy(const CCircuitEditor* editor)
 
 bool canPasteSystemClipboard()
 {
-    const QString text = QApplication::clipboard()->text();
-    QDomDocument doc;
-    return !text.isEmpty() && CCircuitEditorClipboard::read(text, &doc);
+    // Read once per change of the system clipboard: its text may be large.
+    static int known = -1;
+    static QMetaObject::Connection watch;
+    if (!watch)
+        watch = QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [] { known = -1; });
+    if (known < 0) {
+        const QString text = QApplication::clipboard()->text();
+        QDomDocument doc;
+        known = !text.isEmpty() && CCircuitEditorClipboard::read(text, &doc) ? 1 : 0;
+    }
+    return known == 1;
 }
 
 bool canPaste(const CCircuitEditor* editor)
