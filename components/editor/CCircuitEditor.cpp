@@ -24,7 +24,6 @@
 #include <QHash>
 #include <QHoverEvent>
 #include <QLabel>
-#include <QMap>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
@@ -61,8 +60,8 @@ public:
     CUndoRedoStack* undoStack = nullptr;
     QPointer<QObject> objectShown;
     mutable QLabel* statusLabel = nullptr;
-    QMap<ICircuitElement*, CCircuitEditorElementItem*> elementItems;
-    QMap<ICircuitNode*, CCircuitEditorNodeItem*> nodeItems;
+    QHash<ICircuitElement*, CCircuitEditorElementItem*> elementItems;
+    QHash<ICircuitNode*, CCircuitEditorNodeItem*> nodeItems;
     bool nodeSelectionGuard = false;
     QGraphicsItem* connectionStart = nullptr;
     QGraphicsItem* connectionEnd = nullptr;
@@ -110,7 +109,12 @@ public:
     void connectCircuit();
     void terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined);
     void highlightItem(QGraphicsItem* item);
-    void removeAllItems();
+    // Takes every item away. Unless the circuit's objects are going too (their relays,
+    // their children, then go with them), the canvas stops following them.
+    void removeAllItems(bool objectsGoing = false);
+    // Deletes the relays left.
+    void dropRelays();
+    bool clearing = false;
     void makeElementItem(ICircuitElement* element);
     void makeNodeItem(ICircuitNode* node);
 };
@@ -182,9 +186,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
 CCircuitEditor::~CCircuitEditor()
 {
     destroyBoxes();
-    for (const QPointer<CanvasRelay>& relay : qAsConst(d->relays))
-        delete relay.data(); // the objects they watch may outlive the canvas
-    d->relays.clear();
+    d->dropRelays();
     if (d->circuitSolver && d->circuitSolver->circuit())
         disconnect(d->circuitSolver->circuit()->containerObject(), nullptr, this, nullptr);
     // The items go before the scene may outlive the canvas (it belongs to the parent);
@@ -407,11 +409,13 @@ void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
 
 void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined)
 {
-    canvas->unhighlight();
     ICircuitNode* node = qobject_cast<ICircuitNode*>(sender);
-    if (!terminal || !node)
-        return;
     CCircuitEditorNodeItem* item = nodeItems.value(node);
+    if (!item) // the canvas is letting go of the node
+        return;
+    canvas->unhighlight();
+    if (!terminal)
+        return;
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
         // An element with another terminal still on the node keeps its wire.
         bool stillJoined = false;
@@ -422,8 +426,7 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         else if (!stillJoined)
             e->removeCircuitNodeItem(item);
     }
-    if (item)
-        item->updateNode();
+    item->updateNode();
 }
 
 void CCircuitEditor::on_circuitElementNodeAdded(ICircuitElementNode* terminal)
@@ -458,11 +461,7 @@ void CCircuitEditorData::terminalRenamed(ICircuitElement* element, ICircuitEleme
 
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
-    CCircuitEditorElementItem* item = elementItems.value(element);
-    if (item && holdReloads)
-        heldReloads.insert(item);
-    else if (item)
-        item->reloadElement();
+    canvas->reloadElementItem(elementItems.value(element));
 }
 
 namespace
@@ -1028,6 +1027,14 @@ bool CCircuitEditor::deferTerminalToolTips(CCircuitEditorElementItem* item)
     return true;
 }
 
+void CCircuitEditor::reloadElementItem(CCircuitEditorElementItem* item)
+{
+    if (item && d->holdReloads)
+        d->heldReloads.insert(item);
+    else if (item)
+        item->reloadElement();
+}
+
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
 {
     if (item)
@@ -1182,7 +1189,14 @@ void CCircuitEditor::undo() { d->undoStack->undo(); }
 void CCircuitEditor::redo() { d->undoStack->redo(); }
 void CCircuitEditor::clear() { clearEditor(); }
 
-void CCircuitEditorData::removeAllItems()
+void CCircuitEditorData::dropRelays()
+{
+    for (const QPointer<CanvasRelay>& relay : qAsConst(relays))
+        delete relay.data(); // the objects they watch may outlive the canvas
+    relays = {};
+}
+
+void CCircuitEditorData::removeAllItems(bool objectsGoing)
 {
     canvas->deleteManualConnectorLine();
     canvas->deleteSelectionRectangle();
@@ -1191,50 +1205,53 @@ void CCircuitEditorData::removeAllItems()
     scene->setHighlightedItem(nullptr);
     selection->reset();
     pendingNodes.clear();
-    for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
-        QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
-        unwatch(it.key()->containerObject());
+    if (!objectsGoing) {
+        // The relays keep their size while they empty one by one (no rehash at every shrink).
+        relays.reserve(relays.size());
+        for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
+            QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+            unwatch(it.key()->containerObject());
+        }
+        for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
+            QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
+            unwatch(it.key()->containerObject());
+        }
+        if (relays.isEmpty())
+            relays = {};
     }
-    const auto nodes = nodeItems.values();
     nodeItems.clear();
-    qDeleteAll(nodes);
-    for (auto it = elementItems.constBegin(); it != elementItems.constEnd(); ++it) {
-        QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
-        unwatch(it.key()->containerObject());
-    }
-    const auto elements = elementItems.values();
     elementItems.clear();
     heldReloads.clear();
     heldRenames.clear();
-    qDeleteAll(elements);
-    const QList<QGraphicsItem*> rest = scene->items();
-    for (QGraphicsItem* item : rest)
-        if (!item->parentItem())
-            delete item;
+    // Every item goes, oldest first: taken one by one from anywhere else, each would be
+    // looked for in the scene's whole list.
+    clearing = true;
+    scene->clear();
+    clearing = false;
 }
+
+bool CCircuitEditor::isClearing() const { return d->clearing; }
 
 void CCircuitEditor::clearEditor()
 {
     if (!d->circuitSolver)
         return;
+    // A still picture never empties the circuit it shows.
+    const bool still = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver) != nullptr;
     if (d->propertyEditor && d->propertyEditor->object()) {
         QObject* o = d->propertyEditor->object();
         const bool ownItem = d->elementItems.contains(qobject_cast<ICircuitElement*>(o)) ||
                              d->nodeItems.contains(qobject_cast<ICircuitNode*>(o));
-        if (!ownItem)
+        if (!ownItem || !still)
             d->propertyEditor->setObject(nullptr, false);
     }
-    // A still picture never empties the circuit it shows.
-    const bool still = dynamic_cast<DummyCircuitSolver*>(d->circuitSolver) != nullptr;
-    // The relays keep their size while they empty one by one (no rehash at every shrink).
-    d->relays.reserve(d->relays.size());
-    if (ICircuit* c = circuit())
-        if (!still)
-            c->clearCircuit();
+    // The items go first, all at once; the circuit then empties with nobody drawing it.
     clearTextBoxes();
-    d->removeAllItems();
-    if (d->relays.isEmpty())
-        d->relays = {};
+    ICircuit* c = still ? nullptr : circuit();
+    d->removeAllItems(c != nullptr);
+    if (c)
+        c->clearCircuit();
+    d->dropRelays(); // of objects another owner deletes later
 }
 
 void CCircuitEditor::on_scene_changed()

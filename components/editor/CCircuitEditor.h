@@ -199,6 +199,8 @@ public:
     // once when it goes off, and terminals renamed meanwhile get their tool tips then.
     // The element factory checks each symbol file once while on.
     void holdElementReloads(bool on);
+    // Reloads the item now, or once when the hold ends.
+    void reloadElementItem(CCircuitEditorElementItem* item);
     // True while reloads are held: the item's terminal tool tips are then renewed at the end.
     bool deferTerminalToolTips(CCircuitEditorElementItem* item);
     // Raises projectPartModified() once from the event loop, however often asked
@@ -229,6 +231,8 @@ public:
     void forgetItem(QGraphicsItem* item);
 
     void clearEditor();
+    // On while clearEditor() deletes the items.
+    bool isClearing() const;
 
     // ---- interaction (mouse, keys, menus, clipboard; CCircuitEditorInteraction.cpp)
     CCircuitEditorInteraction* interaction() const;

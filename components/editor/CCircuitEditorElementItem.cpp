@@ -38,6 +38,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QStringBuilder>
 #include <QSvgRenderer>
 #include <QtMath>
 
@@ -185,7 +186,7 @@ CCircuitEditorElementItem::~CCircuitEditorElementItem()
     m_circuitNodeItems.clear();
     for (CCircuitEditorNodeItem* n : attached)
         n->noteDetached(this);
-    if (onCanvas && m_positionChanged)
+    if (onCanvas && m_positionChanged && !m_editor->isClearing())
         for (CCircuitEditorNodeItem* n : attached)
             n->setManuallyConnected(false);
     if (onCanvas) {
@@ -231,7 +232,12 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
     }
     connectByName(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
                   Qt::QueuedConnection);
-    reloadElement();
+    // While a load or paste holds reloads, the item is drawn once when it ends (its
+    // terminals already stand where the element puts them).
+    if (m_editor)
+        m_editor->reloadElementItem(this);
+    else
+        reloadElement();
 }
 
 ICircuitElement* CCircuitEditorElementItem::element() const
@@ -292,8 +298,9 @@ void CCircuitEditorElementItem::updateToolTip()
     if (!e)
         return;
     const QString descName = e->elementDesc() ? e->elementDesc()->name() : QString();
-    QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") + e->elementName().toHtmlEscaped() +
-                  QLatin1String("</font></b> (<b><i><font color=\"blue\">") + descName.toHtmlEscaped() +
+    // Built in one go (QStringBuilder): thousands of items get their tip on a load.
+    QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") % e->elementName().toHtmlEscaped() %
+                  QLatin1String("</font></b> (<b><i><font color=\"blue\">") % descName.toHtmlEscaped() %
                   QLatin1String("</font></i></b>)</font><br>");
     const QString model = e->assignedModelName();
     if (!model.isEmpty()) {

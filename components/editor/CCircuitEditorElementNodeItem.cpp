@@ -9,6 +9,7 @@
 #include <QBrush>
 #include <QPainter>
 #include <QPen>
+#include <QStringBuilder>
 
 CCircuitEditorElementNodeItem::CCircuitEditorElementNodeItem(CCircuitEditorElementItem* elementItem)
     : QGraphicsRectItem(elementItem), m_elementItem(elementItem)
@@ -74,7 +75,7 @@ QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
                 value = props->propertyValue(i).toString();
                 break;
             }
-    return value + QLatin1String(" (") + name + QLatin1Char(')');
+    return value % QLatin1String(" (") % name % QLatin1Char(')');
 }
 
 void CCircuitEditorElementNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -33,8 +33,9 @@ int s_nextElementId = 0; // labels of element records, for the whole process
 
 const char* const kUniqueId = "_UniqueId_";
 
-double realAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toDouble(); }
-int intAttr(const QDomElement& e, const char* name) { return e.attribute(QLatin1String(name)).toInt(); }
+// Names are passed as QStringLiteral: no text is made per look-up.
+double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
+int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
 
 // Direct children of a tag, in file order (works without the XML service too).
 QList<QDomElement> childRecords(IXmlUtils* xml, const QDomElement& parent, const QString& tag)
@@ -58,7 +59,8 @@ QFont recordFont(const QDomElement& e)
 
 QRectF recordRect(const QDomElement& e)
 {
-    return QRectF(realAttr(e, "X"), realAttr(e, "Y"), realAttr(e, "Width"), realAttr(e, "Height"));
+    return QRectF(realAttr(e, QStringLiteral("X")), realAttr(e, QStringLiteral("Y")), realAttr(e, QStringLiteral("Width")),
+                  realAttr(e, QStringLiteral("Height")));
 }
 
 void writeRect(QDomElement& e, const QRectF& r)
@@ -180,28 +182,48 @@ public:
             return nullptr;
         }
         circuit->addElement(element);
-        const int id = intAttr(rec, "ID");
+        const int id = intAttr(rec, QStringLiteral("ID"));
         element->containerObject()->setProperty(kUniqueId, id);
         if (!m_loaded.contains(id)) // the first element of an ID is the one nodes bind to
             m_loaded.insert(id, element);
-        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
+        CCircuitEditorElementItem* item = m_ed->elementItem(element);
+        if (item) {
+            const bool wasInternal = m_ed->isInternalMove();
             m_ed->setInternalMove(true);
-            item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
-            m_ed->setInternalMove(false);
+            item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
+            m_ed->setInternalMove(wasInternal);
         }
-        if (rec.hasAttribute(QStringLiteral("ModelName")))
-            element->assignModel(rec.attribute(QStringLiteral("ModelName")));
-        if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave()) {
+        {
             // Read quietly: a fresh element has no wires or boxes yet, and its item is
             // redrawn once below instead of once per property.
             const QSignalBlocker quiet(element->containerObject());
-            ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
+            if (rec.hasAttribute(QStringLiteral("ModelName")))
+                element->assignModel(rec.attribute(QStringLiteral("ModelName")));
+            if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
+                ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
         }
-        if (CCircuitEditorElementItem* item = m_ed->elementItem(element)) {
-            item->reloadElement();
-            item->updateToolTip();
-        }
+        m_ed->reloadElementItem(item);
         return element;
+    }
+
+    // The element and node records under parent; the elements by record position, a
+    // dropped record keeping its place as null. Each element item is redrawn and each
+    // wire routed once, after the last record: joining terminals renames them, and
+    // each rename would redraw the element again.
+    QList<ICircuitElement*> loadCircuit(const QDomElement& parent)
+    {
+        const bool wasInternal = m_ed->isInternalMove();
+        m_ed->setInternalMove(true);
+        m_ed->holdElementReloads(true);
+        QList<ICircuitElement*> byIndex;
+        static const QString elementTag = QStringLiteral("CircuitElement"), nodeTag = QStringLiteral("CircuitNode");
+        for (QDomElement e = parent.firstChildElement(elementTag); !e.isNull(); e = e.nextSiblingElement(elementTag))
+            byIndex << loadElement(e);
+        for (QDomElement e = parent.firstChildElement(nodeTag); !e.isNull(); e = e.nextSiblingElement(nodeTag))
+            loadNode(e);
+        m_ed->holdElementReloads(false);
+        m_ed->setInternalMove(wasInternal);
+        return byIndex;
     }
 
     ICircuitElement* circuitElement(int id) const
@@ -225,7 +247,7 @@ public:
     {
         if (!en.hasAttribute(QStringLiteral("ElementID")))
             return nullptr;
-        ICircuitElement* e = circuitElement(intAttr(en, "ElementID"));
+        ICircuitElement* e = circuitElement(intAttr(en, QStringLiteral("ElementID")));
         return e ? e->elementNode(en.attribute(QStringLiteral("Name"))) : nullptr;
     }
 
@@ -234,7 +256,10 @@ public:
         ICircuitSolver* solver = m_ed->circuitSolver();
         if (!solver)
             return;
-        const QList<QDomElement> terms = childRecords(m_ed->xmlUtils(), rec, QStringLiteral("ElementNode"));
+        static const QString terminalTag = QStringLiteral("ElementNode");
+        QList<QDomElement> terms;
+        for (QDomElement t = rec.firstChildElement(terminalTag); !t.isNull(); t = t.nextSiblingElement(terminalTag))
+            terms << t;
         if (terms.size() < 2) {
             skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
@@ -266,8 +291,8 @@ public:
             if (!shape.isNull()) {
                 QPainterPath path;
                 for (const QDomElement& se : childRecords(m_ed->xmlUtils(), shape, QStringLiteral("ShapeElement"))) {
-                    const int type = intAttr(se, "Type");
-                    const QPointF p(realAttr(se, "X"), realAttr(se, "Y"));
+                    const int type = intAttr(se, QStringLiteral("Type"));
+                    const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
                     if (type == 0)
                         path.moveTo(p);
                     else if (type == 1)
@@ -275,7 +300,7 @@ public:
                 }
                 item->addShape(path, true);
             }
-            item->setPos(realAttr(rec, "X"), realAttr(rec, "Y"));
+            item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
         }
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->loadProperties(node->containerObject(), rec.ownerDocument(), rec);
@@ -404,24 +429,16 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
     if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
         title->setTitle(part.attribute(QStringLiteral("Title")));
     CircuitRecords rec(this);
-    // Element records by file position; a dropped record keeps its place as null.
-    QList<ICircuitElement*> byIndex;
-    for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitElement")))
-        byIndex << rec.loadElement(e);
-    // Joining terminals renames them, one redraw each: an element is redrawn once at the end.
-    holdElementReloads(true);
-    for (const QDomElement& e : childRecords(xml, part, QStringLiteral("CircuitNode")))
-        rec.loadNode(e);
-    holdElementReloads(false);
+    const QList<ICircuitElement*> byIndex = rec.loadCircuit(part);
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
     for (const QDomElement& g : childRecords(xml, part, QStringLiteral("GlobalVar"))) {
         const QString name = g.attribute(QStringLiteral("Name"));
         const QString value = g.attribute(QStringLiteral("Value"));
-        if (intAttr(g, "IsString") != 0 && strings)
+        if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
             strings->addStringGlobalVariable(name, value);
         else
-            c->addGlobalVariable(name, QVariant(value), intAttr(g, "IsReal") != 0);
+            c->addGlobalVariable(name, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
     }
     for (const QDomElement& t : childRecords(xml, part, QStringLiteral("TextBox"))) {
         CCircuitEditorTextBox* box = addTextBox(recordRect(t));
@@ -530,10 +547,7 @@ bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorT
     clearEditor();
     undoStack()->clear();
     CircuitRecords rec(this);
-    for (const QDomElement& e : childRecords(xmlUtils(), root, QStringLiteral("CircuitElement")))
-        rec.loadElement(e);
-    for (const QDomElement& e : childRecords(xmlUtils(), root, QStringLiteral("CircuitNode")))
-        rec.loadNode(e);
+    rec.loadCircuit(root);
     rec.resolveControls();
     return true;
 }

@@ -610,6 +610,12 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
         d->graphYRightAxes = yRight;
         d->graphYRightNames = yRightNames;
     }
+    // A Y axis scale menu is offered while curves lie on that axis.
+    bool onLeft = false, onRight = false;
+    for (const TarvelCurve* c : qAsConst(d->curves))
+        (c->yAxis() == QwtPlot::yRight ? onRight : onLeft) = true;
+    d->yLeftAxisScaleMenu->menuAction()->setEnabled(onLeft);
+    d->yRightAxisScaleMenu->menuAction()->setEnabled(onRight);
     d->reloadGraphAction->setEnabled(false);
     ++d->graphCount;
 }

@@ -13,11 +13,14 @@
 #include <Zef/Prompts.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 
 class CGraphSystemComponentData
 {
@@ -25,7 +28,16 @@ public:
     QPointer<CGraphSystemWidget> graphSystemWidget;
     QWidget* graphOptions = nullptr;
     QMenu recentGraphsMenu;
+    bool roomMade = false;
 };
+
+namespace
+{
+const char* const kCaptureActions[] = {"captureToPS",  "captureToPDF", "captureToJPG",
+                                       "captureToPNG", "captureToSVG", "captureToClipboard"};
+const char* const kArrangeActions[] = {"cascadeGraphs", "tileGraphs", "tileGraphsVertically",
+                                       "tileGraphsHorizontally"};
+} // namespace
 
 static QString lastPart(const QString& completeName)
 {
@@ -127,6 +139,55 @@ void CGraphSystemComponent::creationAnnounced()
     widget->registerEvaluator(&meanCurveEvaluator);
     widget->registerEvaluator(&minMaxCurveEvaluator);
     CPostProcessorCurveEvaluator::RegisterPostProcessors(widget);
+
+    // Entries the description leaves without an icon get the style's.
+    QStyle* style = QApplication::style();
+    const struct
+    {
+        const char* action;
+        QStyle::StandardPixmap icon;
+    } icons[] = {{"openGraph", QStyle::SP_DialogOpenButton}, {"captureToPS", QStyle::SP_DialogSaveButton},
+                 {"captureToPDF", QStyle::SP_DialogSaveButton}, {"captureToJPG", QStyle::SP_DialogSaveButton},
+                 {"captureToPNG", QStyle::SP_DialogSaveButton}, {"captureToSVG", QStyle::SP_DialogSaveButton}};
+    for (const auto& entry : icons) {
+        QAction* a = fetchAction(QLatin1String(entry.action));
+        if (a && a->icon().isNull())
+            a->setIcon(style->standardIcon(entry.icon));
+    }
+    connect(widget, &CGraphSystemWidget::graphStateChanged, this, &CGraphSystemComponent::updateGraphActions,
+            Qt::UniqueConnection);
+    updateGraphActions();
+}
+
+void CGraphSystemComponent::updateGraphActions()
+{
+    CGraphSystemWidget* widget = graphSystemWidget();
+    const bool capture = widget && widget->canCapture();
+    const bool arrange = widget && widget->hasGraphWindows();
+    for (const char* name : kCaptureActions)
+        if (QAction* a = fetchAction(QLatin1String(name)))
+            a->setEnabled(capture);
+    for (const char* name : kArrangeActions)
+        if (QAction* a = fetchAction(QLatin1String(name)))
+            a->setEnabled(arrange);
+}
+
+void CGraphSystemComponent::makeRoomForGraphs()
+{
+    QMainWindow* window = mainWindow();
+    if (d->roomMade || !window || !window->isVisible())
+        return;
+    d->roomMade = true;
+    // The right docks may be as wide as their widest tab, the output dock as tall as its
+    // text: the graphs get what is left. Each dock keeps at most its share.
+    QDockWidget* options = d->graphOptions ? qobject_cast<QDockWidget*>(d->graphOptions->parentWidget()) : nullptr;
+    const int width = options ? qMax(d->graphOptions->sizeHint().width(), window->width() / 5) : 0;
+    if (options && options->isVisible() && !options->isFloating() && options->width() > width)
+        window->resizeDocks({options}, {width}, Qt::Horizontal);
+    auto* bottom = window->findChild<QDockWidget*>(QStringLiteral("bottomDockArea"));
+    const int height = window->height() / 4;
+    if (bottom && bottom->isVisible() && !bottom->isFloating() && bottom->height() > height)
+        window->resizeDocks({bottom}, {height}, Qt::Vertical);
 }
 
 void CGraphSystemComponent::finalizeComponent() {}
@@ -189,7 +250,10 @@ void CGraphSystemComponent::recentGraphActionTriggered()
 
 void CGraphSystemComponent::on_workspaceWidgetActivated(QWidget* widget)
 {
-    setActive(widget && widget == d->graphSystemWidget);
+    const bool graphs = widget && widget == d->graphSystemWidget;
+    setActive(graphs);
+    if (graphs)
+        makeRoomForGraphs();
 }
 
 QString CGraphSystemComponent::productName() const { return QStringLiteral("Graph Visualization"); }

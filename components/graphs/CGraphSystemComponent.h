@@ -57,10 +57,15 @@ public slots:
     void recentGraphsMenuAboutToShow();
     void recentGraphActionTriggered();
     void on_workspaceWidgetActivated(QWidget* widget);
+    // Enables the Graph menu's entries that can work now: the captures while there is
+    // a graph to capture, the arranging while there are graph windows.
+    void updateGraphActions();
 
 protected:
     CGraphSystemComponent();
 
 private:
+    // At the first showing of the graphs page, narrows the docks around it to a fair share.
+    void makeRoomForGraphs();
     CGraphSystemComponentData* d;
 };

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -80,6 +81,40 @@ CGraphSystemWidget::CGraphSystemWidget(QWidget* parent) : QWidget(parent), d(new
     connect(d->navigateButton, &QPushButton::clicked, this, &CGraphSystemWidget::on_navigateButton_clicked);
     connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::selectedFileChanged, this,
             &CGraphSystemWidget::slotOutputFileChanged);
+    updateButtonTips();
+    connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::choiceChanged, this,
+            &CGraphSystemWidget::graphStateChanged);
+    connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::selectedFileChanged, this,
+            &CGraphSystemWidget::graphStateChanged);
+    connect(d->graphDisplayWS, &QMdiArea::subWindowActivated, this, &CGraphSystemWidget::graphStateChanged);
+}
+
+void CGraphSystemWidget::updateButtonTips()
+{
+    // Shown also while a button is off: what it does, or how to get there.
+    d->nextButton->setToolTip(d->graphVisible
+                                  ? QStringLiteral("Go Back to the output files to make another graph")
+                                  : QStringLiteral("Pick an output file, its X column and one or more Y columns"));
+    d->navigateButton->setToolTip(d->graphVisible ? QStringLiteral("Back to the output files and their columns")
+                                                  : QStringLiteral("Forward to the graph windows"));
+}
+
+bool CGraphSystemWidget::hasGraphWindows() const { return !d->graphDisplayWS->graphDisplayWidgetList().isEmpty(); }
+
+bool CGraphSystemWidget::canCapture() const
+{
+    if (hasGraphWindows())
+        return true;
+    if (!d->nextButton->isEnabled() || d->nextButton->property("NumberOfLines").toInt() == 1)
+        return false;
+    QString fileName;
+    AxisInfo x;
+    QString xTitle;
+    QList<AxisInfo> yLeft, yRight;
+    QStringList yLeftNames, yRightNames;
+    return d->simulationOutputExplorer->fetchGraphParams(fileName, x, xTitle, yLeft, yLeftNames, yRight,
+                                                         yRightNames) &&
+           !(yLeft.isEmpty() && yRight.isEmpty());
 }
 
 CGraphSystemWidget::~CGraphSystemWidget()
@@ -162,6 +197,7 @@ void CGraphSystemWidget::loadGraph(const QString& fileName)
     d->nextButton->setText(QStringLiteral("New Graph"));
     // The file tree is new: the count of the last selected file no longer holds.
     d->nextButton->setProperty("NumberOfLines", QVariant());
+    emit graphStateChanged();
 }
 
 void CGraphSystemWidget::slotOutputFileChanged(const QString& fileName)
@@ -233,6 +269,9 @@ void CGraphSystemWidget::on_next_clicked()
     if (!window)
         return;
     TimingTrace::mark("graph window created");
+    // A closed window leaves its sub-window once the close is handled.
+    connect(window, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &CGraphSystemWidget::graphStateChanged, Qt::QueuedConnection); });
     d->simulationOutputExplorer->setModified(false);
     for (IGraphCurveEvaluator* e : qAsConst(d->evaluators))
         window->registerEvaluator(e);
@@ -309,6 +348,8 @@ void CGraphSystemWidget::on_timeline_finished()
         d->timeLine = nullptr;
     d->nextButton->setEnabled(!d->graphVisible);
     d->navigateButton->setText(d->graphVisible ? QStringLiteral("Back") : QStringLiteral("Forward"));
+    updateButtonTips();
+    emit graphStateChanged();
     TimingTrace::mark("slide finished");
 }
 

@@ -42,6 +42,11 @@ public:
     void captureTo(CaptureFormat format);
     // Whether the slide between the two pages runs.
     bool isSliding() const;
+    // Whether the workspace holds a graph window.
+    bool hasGraphWindows() const;
+    // Whether a capture finds a graph: a window of the workspace, or the explorer's
+    // choice of file, X and Y columns that "New Graph" draws first.
+    bool canCapture() const;
 
     // IContainer
     QObject* containerObject() override { return this; }
@@ -54,6 +59,10 @@ public:
     void unregisterEvaluator(IGraphCurveEvaluator* evaluator) override;
     // IGraphSystemExt
     QList<QPair<QString, QStringList>> availableGraphs() const override;
+
+signals:
+    // Graph windows came or went, or the explorer's choice changed.
+    void graphStateChanged();
 
 public slots:
     void loadGraph(const QString& fileName);
@@ -77,6 +86,7 @@ protected:
 private:
     class CGraphDisplayWidget* captureTarget();
     void createTimeline();
+    void updateButtonTips();
     void showTable();
     CGraphSystemWidgetData* d;
 };

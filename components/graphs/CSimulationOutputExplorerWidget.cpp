@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -92,7 +93,17 @@ public:
     Ui_CSimulationOutputExplorerWidget ui;
     bool modified = false;
     bool updating = false;
+    QString hint;
 };
+
+namespace
+{
+QString noFileHint()
+{
+    return QStringLiteral("Run the solver, or open a circuit file with Graph > Open Graph..., "
+                          "to list its output files here.");
+}
+} // namespace
 
 // Sets a flag for the life of the guard.
 struct FlagGuard
@@ -118,6 +129,30 @@ CSimulationOutputExplorerWidget::CSimulationOutputExplorerWidget(QWidget* parent
     connect(d->ui.lstOutputExp, &QTreeWidget::currentItemChanged, this, &CSimulationOutputExplorerWidget::markModified);
     connect(d->ui.lstXValues, &QListWidget::currentItemChanged, this, &CSimulationOutputExplorerWidget::markModified);
     connect(d->ui.lstYValues, &QTreeWidget::currentItemChanged, this, &CSimulationOutputExplorerWidget::markModified);
+    connect(d->ui.lstXValues, &QListWidget::currentItemChanged, this, &CSimulationOutputExplorerWidget::choiceChanged);
+    connect(d->ui.lstYValues, &QTreeWidget::itemSelectionChanged, this,
+            &CSimulationOutputExplorerWidget::choiceChanged);
+    d->hint = noFileHint();
+    d->ui.lstOutputExp->viewport()->installEventFilter(this);
+}
+
+QString CSimulationOutputExplorerWidget::hint() const
+{
+    return d->ui.lstOutputExp->topLevelItemCount() ? QString() : d->hint;
+}
+
+bool CSimulationOutputExplorerWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // An empty file tree says how to fill it.
+    if (event->type() == QEvent::Paint && watched == d->ui.lstOutputExp->viewport() && !hint().isEmpty()) {
+        QWidget* viewport = d->ui.lstOutputExp->viewport();
+        QPainter painter(viewport);
+        painter.setPen(viewport->palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(viewport->rect().adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+                         hint());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CSimulationOutputExplorerWidget::~CSimulationOutputExplorerWidget()
@@ -136,12 +171,20 @@ QString CSimulationOutputExplorerWidget::columnText(const QString& name, double 
 void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
 {
     d->ui.lstOutputExp->clear();
+    d->ui.lstOutputExp->viewport()->update();
+    d->hint = noFileHint();
     if (circuitFilePath.isEmpty())
         return;
+    const QString shownName = QFileInfo(circuitFilePath).fileName();
+    d->hint = QStringLiteral("%1 is empty or could not be read. Open another circuit file with Graph > Open Graph...")
+                  .arg(shownName);
     const QString dir = QFileInfo(circuitFilePath).absolutePath();
     const QString text = readCircuitFileText(circuitFilePath);
     if (text.isEmpty())
         return;
+    d->hint = QStringLiteral("%1 lists no output files: give a solve block an output block with a file name "
+                             "and variables, then run the solver again.")
+                  .arg(shownName);
     for (const OutputFileEntry& entry : scanOutputBlocks(text, dir)) {
         auto* item = new QTreeWidgetItem(d->ui.lstOutputExp);
         item->setText(0, entry.fileName);

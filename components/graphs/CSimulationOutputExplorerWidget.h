@@ -67,6 +67,9 @@ public:
 
     const Ui_CSimulationOutputExplorerWidget& ui() const;
 
+    // What the empty file tree shows in place of files (how to fill it); empty when it lists files.
+    QString hint() const;
+
     // The two-line text of a column item: name, then "a=<a>, b=<b>".
     static QString columnText(const QString& name, double a, double b);
 
@@ -75,12 +78,17 @@ public slots:
 
 signals:
     void selectedFileChanged(const QString& fileName);
+    // The X column or the selection of Y columns changed.
+    void choiceChanged();
 
 protected slots:
     void on_lstOutputExp_currentItemChanged(QTreeWidgetItem* item);
     void on_lstYValues_itemChanged(QTreeWidgetItem* item, int column);
     void on_lstXValues_itemDoubleClicked(QListWidgetItem* item);
     void on_lstYValues_itemDoubleClicked(QTreeWidgetItem* item, int column);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Asks for new a and b; true with them when accepted.

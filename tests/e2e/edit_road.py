@@ -88,8 +88,7 @@ def test(build):
 
         # place: search, pick, double-click an empty spot
         search = open_explorer(s)
-        s.click(search)
-        s.type("resistor")
+        s.type_into("resistor", kind="widget", name=search["name"])
         s.click(kind="item", owner="elementTree", text="resistor.ece")
         canvas = s.find(kind="widget", name="circuitEditor")
         s.click_at(*free_spot(s, canvas), count=2)

@@ -20,8 +20,7 @@ def test(build):
             except Failure:
                 if attempt == 4:
                     raise
-        s.click(search)
-        s.type("resistor")
+        s.type_into("resistor", kind="widget", name=search["name"])
         s.click(kind="item", owner="elementTree", text="resistor.ece")
 
         canvas = s.find(kind="widget", name="circuitEditor")

@@ -23,6 +23,12 @@ def test(build):
         s.wait_for(lambda: os.path.isfile(tmp_in), tmp_in)
         # At the end of the run the graph system takes over with the run's file.
         s.find(kind="widget", text="Output Files Tree", timeout=30)
+        # The graphs page gets room at 1280x800: the docks around it keep a fair share.
+        new_graph, forward = s.find(kind="widget", text="New Graph"), s.find(kind="widget", text="Forward")
+        page = new_graph["x"] + 120 - (forward["x"] - 20)
+        output = s.find(kind="widget", cls="QDockWidget", name="bottomDockArea")
+        if page < 640 or output["h"] > 210:
+            raise Failure("the graphs page is %d wide, the output dock %d high" % (page, output["h"]))
 
         s.menu("Graph", "Recent Graphs", "Last opened graph (tmp.in)")
         s.wait_gone(kind="menu")

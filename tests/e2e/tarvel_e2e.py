@@ -230,6 +230,21 @@ class Session:
     def type(self, text):
         self.input.type(text)
 
+    def type_into(self, text, attempts=3, **criteria):
+        """Clicks a line edit and types `text` until the widget map shows it: while the docks
+        still settle, a press can land beside the field and the keys get lost."""
+        for attempt in range(attempts):
+            entry = self.click(**criteria)
+            self.key("ctrl+a")
+            self.type(text)
+            try:
+                return self.wait_for(lambda: [e for e in self.find_all(**criteria) if e["text"] == text],
+                                     "%r in %s" % (text, criteria), timeout=5)[0]
+            except Failure:
+                if attempt == attempts - 1:
+                    raise
+        return entry
+
     def key(self, combination):
         self.input.key(combination)
 

@@ -3,6 +3,7 @@
 #include "CGraphDisplayWidgetWorkspace.h"
 #include "CGraphSystemComponent.h"
 #include "CGraphSystemWidget.h"
+#include "CSimulationOutputExplorerWidget.h"
 #include "GraphFixtures.h"
 
 #include <IComponentPlugin.h>
@@ -14,8 +15,11 @@
 #include <QAction>
 #include <QDir>
 #include <QLibrary>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace GraphFixtures;
@@ -133,6 +137,42 @@ private slots:
         responder.fileNames << ZefTest::writeFile(m_root.path(), "run/tmp.in", twoBlockCircuit());
         m_comp->openGraph();
         QCOMPARE(widget->availableGraphs().size(), 2);
+    }
+
+    void graphMenuFollowsTheGraphs()
+    {
+        const QStringList captures{"captureToPS",  "captureToPDF", "captureToJPG",
+                                   "captureToPNG", "captureToSVG", "captureToClipboard"};
+        const QStringList arranging{"cascadeGraphs", "tileGraphs", "tileGraphsVertically", "tileGraphsHorizontally"};
+        auto enabled = [&] {
+            QStringList on;
+            for (const QString& name : captures + arranging)
+                if (QAction* a = m_comp->fetchAction(name); a && a->isEnabled())
+                    on << name;
+            return on;
+        };
+        for (const QString& name : QStringList{"openGraph"} + captures.mid(0, 5))
+            QVERIFY2(!m_comp->fetchAction(name)->icon().isNull(), qPrintable(name));
+
+        CGraphSystemWidget* widget = m_comp->graphSystemWidget();
+        widget->loadGraph(QString());
+        QCOMPARE(enabled(), QStringList());
+        ZefTest::writeFile(m_root.path(), "menu/out.dat", "0 1 2\n1 2 3\n");
+        widget->loadGraph(ZefTest::writeFile(m_root.path(), "menu/tmp.in", twoBlockCircuit()));
+        const auto& ui = widget->simulationOutputExplorer()->ui();
+        ui.lstOutputExp->setCurrentItem(ui.lstOutputExp->topLevelItem(0));
+        ui.lstXValues->setCurrentRow(0);
+        QCOMPARE(enabled(), QStringList()); // no Y column: "New Graph" would draw nothing
+        ui.lstYValues->topLevelItem(1)->setSelected(true);
+        QCOMPARE(enabled(), captures); // a capture draws the choice first
+
+        widget->nextButton()->click();
+        QTRY_VERIFY(!widget->isSliding());
+        QCOMPARE(enabled(), captures + arranging);
+        widget->closeAllOpenGraphWindows();
+        QTRY_COMPARE(enabled(), captures); // back on the explorer with the same choice
+        widget->loadGraph(QString());
+        QCOMPARE(enabled(), QStringList());
     }
 
     void activeWhileItsWidgetIs()

@@ -168,6 +168,7 @@ private slots:
         QVERIFY(!w.simulationOutputExplorer()->isVisible());
         QVERIFY(!w.nextButton()->isEnabled());
         QCOMPARE(w.navigateButton()->text(), QString("Back"));
+        QVERIFY(w.nextButton()->toolTip().startsWith("Go Back to the output files"));
 
         // Loading a circuit file keeps the graph page and the windows.
         w.loadCircuitFile(m_dir.filePath("tmp.in"));
@@ -179,6 +180,7 @@ private slots:
         QVERIFY(!w.isGraphVisible());
         QVERIFY(w.nextButton()->isEnabled());
         QCOMPARE(w.navigateButton()->text(), QString("Forward"));
+        QVERIFY(w.nextButton()->toolTip().startsWith("Pick an output file"));
         w.navigateButton()->click();
         settle(w);
         QVERIFY(w.isGraphVisible());

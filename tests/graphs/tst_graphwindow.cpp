@@ -362,6 +362,15 @@ private slots:
         QCOMPARE(left.plotWidget()->axisTitle(QwtPlot::xBottom).text(), QString("x"));
         QVERIFY(!left.action("Exchange Y")->isVisible());
         QVERIFY(!left.plotWidget()->axisEnabled(QwtPlot::yRight));
+        // The scale menu of an axis without curves is off; a right column beyond the
+        // column count draws nothing there either.
+        QVERIFY(left.action("Y (Left) Axis Scale")->isEnabled());
+        QVERIFY(!left.action("Y (Right) Axis Scale")->isEnabled());
+        CGraphDisplayWidget right;
+        draw(right, path, {}, {2, 9});
+        QVERIFY(!right.action("Y (Left) Axis Scale")->isEnabled());
+        QVERIFY(right.action("Y (Right) Axis Scale")->isEnabled());
+        QVERIFY(w.action("Y (Left) Axis Scale")->isEnabled() && w.action("Y (Right) Axis Scale")->isEnabled());
     }
 
     void reloadsNumberTitlesAndLightenColours()

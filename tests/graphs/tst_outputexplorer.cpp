@@ -6,6 +6,8 @@
 #include "QScienceSpinBox.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -115,6 +117,46 @@ private slots:
             w.loadGraph(bad);
             QCOMPARE(w.ui().lstOutputExp->topLevelItemCount(), 0);
         }
+    }
+
+    void emptyTreeSaysWhatToDo_data()
+    {
+        QTest::addColumn<QString>("file"); // under the test folder; empty: none loaded
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("hint"); // pattern; empty: the tree lists files and shows no hint
+        QTest::newRow("nothing loaded") << QString() << QByteArray() << "^Run the solver, or open a circuit file";
+        QTest::newRow("missing file") << "gone.in" << QByteArray() << "^gone.in is empty or could not be read";
+        QTest::newRow("no output block") << "plain.in" << QByteArray("begin_solve\nsolve_type=dc\nend_solve\n")
+                                         << "^plain.in lists no output files: give a solve block an output block";
+        QTest::newRow("output files") << "tmp.in" << twoBlockCircuit() << QString();
+    }
+
+    void emptyTreeSaysWhatToDo()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, hint);
+        CSimulationOutputExplorerWidget w;
+        w.loadGraph(ZefTest::writeFile(m_dir.path(), "t.in", twoBlockCircuit()));
+        QString path;
+        if (!file.isEmpty())
+            path = content.isEmpty() ? m_dir.filePath(file) : ZefTest::writeFile(m_dir.path(), file, content);
+        w.loadGraph(path);
+        if (hint.isEmpty())
+            QVERIFY2(w.hint().isEmpty(), qPrintable(w.hint()));
+        else
+            QVERIFY2(QRegularExpression(hint).match(w.hint()).hasMatch(), qPrintable(w.hint()));
+        if (hint.isEmpty())
+            return;
+        // The hint is drawn into the empty tree.
+        w.resize(600, 300);
+        const QImage shown = w.ui().lstOutputExp->viewport()->grab().toImage();
+        const QColor base = w.ui().lstOutputExp->viewport()->palette().color(QPalette::Base);
+        int marked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                marked += shown.pixelColor(x, y) != base;
+        QVERIFY(marked > 20);
     }
 
     void fillsColumnListsOnSelection()
