@@ -10,3 +10,5 @@ QT_QPA_PLATFORM=offscreen "$build/bin/tarvel_artwork" "$root/shell/resources" "$
 for f in zoomin zoomout zoomone zoomfit bringtocenter; do
   cp "$root/shell/resources/$f.png" "$root/components/editor/icons/$f.png"
 done
+# The project manager's Save As picture is the editor's.
+cp "$root/components/editor/icons/saveas.png" "$root/framework/services/icons/saveas.png"

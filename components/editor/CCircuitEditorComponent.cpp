@@ -3,6 +3,7 @@
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
 #include "COutputVariablesWidget.h"
+#include "ClipboardState.h"
 #include "TextBoxColors.h"
 
 #include <CUndoRedoStack.h>
@@ -21,15 +22,21 @@
 #include <Zef/Prompts.h>
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
 #include <QLabel>
 #include <ICircuit.h>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGLWidget>
+#include <QGraphicsScene>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 const QString CCircuitEditorComponent::CircuitEditorClipboardContext = QStringLiteral("CircuitEditor");
@@ -72,6 +79,9 @@ public:
     QPointer<Zef::AbstractComponent> elementExplorerComponent;
     QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
+    QTimer clipboardActionsTimer; // one update after a burst of changes
+    // The actions that act on the canvas as it is shown: off while another page is.
+    QPointer<QActionGroup> canvasActions;
 };
 
 CCircuitEditorComponent::CCircuitEditorComponent() : d(new CCircuitEditorComponentData)
@@ -280,6 +290,72 @@ void CCircuitEditorComponent::creationAnnounced()
         redo->setEnabled(ed->undoStack()->canRedo());
         connect(ed, SIGNAL(canRedoChanged(bool)), redo, SLOT(setEnabled(bool)));
     }
+
+    // Cut and Copy follow the group selection, Paste the clipboards. A group taken with
+    // the selection rectangle or erased by key changes no scene selection: input on the
+    // canvas counts as a change too. The menus showing the actions look once more.
+    d->clipboardActionsTimer.setSingleShot(true);
+    d->clipboardActionsTimer.setInterval(0);
+    connect(&d->clipboardActionsTimer, &QTimer::timeout, this, &CCircuitEditorComponent::updateClipboardActions,
+            Qt::UniqueConnection);
+    connect(ed->scene(), &QGraphicsScene::selectionChanged, this,
+            &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
+    // A load reports many changes: one update after them.
+    connect(ed, SIGNAL(projectPartModified()), &d->clipboardActionsTimer, SLOT(start()), Qt::UniqueConnection);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
+    if (clip && clip->containerObject())
+        connect(clip->containerObject(), SIGNAL(contextChanged(QString)), &d->clipboardActionsTimer, SLOT(start()),
+                Qt::UniqueConnection);
+    ed->viewport()->installEventFilter(this);
+    ed->installEventFilter(this);
+    if (auto* app = Zef::Application::instance())
+        connect(app, &Zef::Application::allComponentsLoaded, this, [this] {
+            for (const char* name : {"cut", "copy", "paste"})
+                if (QAction* a = fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name)))
+                    for (QWidget* w : a->associatedWidgets())
+                        if (auto* menu = qobject_cast<QMenu*>(w))
+                            connect(menu, &QMenu::aboutToShow, this, &CCircuitEditorComponent::updateClipboardActions,
+                                    Qt::UniqueConnection);
+        });
+    updateClipboardActions();
+
+    // Zooming, undoing or adding a box on a canvas that another page hides would change
+    // what nobody sees (the Graphs page shows this tool bar too): these actions are
+    // offered on the canvas's page only. The group keeps each action's own state.
+    if (!d->canvasActions) {
+        d->canvasActions = new QActionGroup(this);
+        d->canvasActions->setExclusive(false);
+        for (const char* name : {"undo", "redo", "cut", "copy", "paste", "zoomIn", "zoomOut", "zoomOne", "zoomFit",
+                                 "bringToCenter", "manualCtorMode", "addTextBox", "showTextBoxes"})
+            if (QAction* a = fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name)))
+                d->canvasActions->addAction(a);
+        d->canvasActions->setEnabled(isActive());
+    }
+}
+
+void CCircuitEditorComponent::scheduleClipboardActionsUpdate() { d->clipboardActionsTimer.start(); }
+
+void CCircuitEditorComponent::updateClipboardActions()
+{
+    const bool copy = ClipboardState::canCopy(d->circuitEditor);
+    const bool paste = ClipboardState::canPaste(d->circuitEditor);
+    const struct
+    {
+        const char* name;
+        bool enabled;
+    } actions[] = {{"cut", copy}, {"copy", copy}, {"paste", paste}};
+    for (const auto& action : actions)
+        if (QAction* a = fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(action.name)))
+            a->setEnabled(action.enabled);
+}
+
+bool CCircuitEditorComponent::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == d->circuitEditor || watched == d->circuitEditor->viewport()) &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+        scheduleClipboardActionsUpdate();
+    return Zef::AbstractComponent::eventFilter(watched, event);
 }
 
 void CCircuitEditorComponent::finalizeComponent() {}
@@ -419,6 +495,8 @@ void CCircuitEditorComponent::on_workspaceWidgetActivated(QWidget* widget)
 {
     const bool mine = widget && widget == d->circuitEditor;
     setActive(mine);
+    if (d->canvasActions)
+        d->canvasActions->setEnabled(mine);
     if (!isActive())
         return;
     for (Zef::AbstractComponent* c : {d->elementExplorerComponent.data(), d->propertyEditorComponent.data()}) {

@@ -72,6 +72,8 @@ public slots:
     void loadCircuit(QString fileName);
     void setManualConnectionMode(bool val);
     void showCurrentProjectHelpFile();
+    // Enables Cut, Copy and Paste by what they can act on now.
+    void updateClipboardActions();
 
 protected slots:
     void on_circuitEditor_editorModeChanged();
@@ -80,7 +82,11 @@ protected slots:
     void on_workspaceWidgetActivated(QWidget* widget);
     void onCurrentProjectChanged(QString projectFileName);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CCircuitEditorComponentData* d;
+    void scheduleClipboardActionsUpdate();
     static QString lastPiece(const QString& completeName);
 };

@@ -10,6 +10,7 @@
 #include "CCircuitElementPropertyTextBox.h"
 #include "CMoveElementDialog.h"
 #include "CanvasHelperItems.h"
+#include "ClipboardState.h"
 
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
@@ -490,6 +491,8 @@ void CCircuitEditorInteraction::contextMenu(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* paste = menu.addAction(QStringLiteral("Paste"));
     QAction* pasteSystem = menu.addAction(QStringLiteral("Paste From System Clipboard"));
+    paste->setEnabled(ClipboardState::canPaste(c));
+    pasteSystem->setEnabled(ClipboardState::canPasteSystemClipboard());
     emit c->canvasContextMenuEvent(c, &menu, event->modifiers());
     QAction* chosen = Zef::Prompts::execMenu(&menu, QCursor::pos());
     if (!chosen)

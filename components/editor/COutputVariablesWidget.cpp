@@ -416,6 +416,7 @@ COutputVariablesWidget::COutputVariablesWidget(QWidget* parent) : QWidget(parent
     d->cmdDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     d->cmdUp->setEnabled(false);
     d->cmdDown->setEnabled(false);
+    d->cmdDeleteVariable->setEnabled(false); // it deletes the current row's variable
     d->cmdUp->setToolTip(QStringLiteral("Move Up"));
     d->cmdDown->setToolTip(QStringLiteral("Move Down"));
     qApp->installEventFilter(this);
@@ -629,6 +630,7 @@ void COutputVariablesWidget::on_outputVariableEdited(ICircuitOutputVariable* var
 
 void COutputVariablesWidget::on_outVarsList_currentItemChanged(QTreeWidgetItem* item)
 {
+    d->cmdDeleteVariable->setEnabled(item != nullptr);
     if (!item) {
         d->cmdUp->setEnabled(false);
         d->cmdDown->setEnabled(false);

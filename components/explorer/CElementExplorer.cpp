@@ -249,6 +249,7 @@ CElementExplorer::CElementExplorer(QWidget* parent) : QWidget(parent), d(new CEl
 {
     qRegisterMetaType<IElementDesc*>("IElementDesc*");
     d->ui.setupUi(this);
+    d->ui.tbClear->setToolTip(tr("Clear the search"));
     d->ui.elementTree->header()->hide();
     QAbstractItemDelegate* defaultDelegate = d->ui.elementTree->itemDelegate();
     d->ui.elementTree->setItemDelegate(new CElementExplorerDelegate(defaultDelegate, d->ui.elementTree, this));

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSpacerItem>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 
 class Ui_CSolveBlockEditorTools
@@ -348,6 +349,18 @@ void CSolveBlockEditor::on_cmdAddSolveBlock_clicked()
     auto* block = new CSolveBlockWidget(d->container, true);
     block->show();
     emit projectPartModified();
+    // The block joins the end of the list once the container has laid it out: scroll
+    // to it then, or a click on the button seems to do nothing in a long list.
+    QPointer<CSolveBlockWidget> added(block);
+    QTimer::singleShot(0, this, [this, added] {
+        if (!added || !d->container)
+            return;
+        if (QLayout* layout = d->container->layout())
+            layout->activate();
+        // The scroll area would follow the new height only on its own later turn.
+        d->container->resize(viewport()->width(), qMax(viewport()->height(), d->container->sizeHint().height()));
+        ensureWidgetVisible(added, 0, 0);
+    });
 }
 
 void CSolveBlockEditor::on_cmdRemoveSolveBlock_clicked() {}

@@ -68,6 +68,10 @@ public:
     // ICircuitSolveBlocks
     QList<ISolveBlock*> solveBlocks() override;
 
+    // paste() would add something: the clipboard holds a block, or a statement while
+    // a block is active.
+    bool canPaste() const;
+
 signals:
     void projectPartModified() override;
 

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QFile>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -70,8 +71,11 @@ CSolveBlockStatementFactoryExplorer::CSolveBlockStatementFactoryExplorer(QWidget
     d->label->setBuddy(d->lineEdit);
     row->addWidget(d->lineEdit);
     d->clearButton = new QToolButton(this);
-    // The element explorer's icon; without its plug-in the button stays blank.
-    d->clearButton->setIcon(QIcon(QStringLiteral(":/ElementExplorer/icons/clear.png")));
+    // The element explorer's icon; without its plug-in the style's own.
+    const QString clearPicture = QStringLiteral(":/ElementExplorer/icons/clear.png");
+    d->clearButton->setIcon(QFile::exists(clearPicture) ? QIcon(clearPicture)
+                                                        : style()->standardIcon(QStyle::SP_LineEditClearButton));
+    d->clearButton->setToolTip(tr("Clear the search"));
     row->addWidget(d->clearButton);
     layout->addLayout(row);
     d->tree = new CSolveBlockStatementList(this);

@@ -487,6 +487,8 @@ void CSolveBlockWidget::contextMenuEvent(QContextMenuEvent* event)
     QAction* cut = menu.addAction(QStringLiteral("Cut"));
     QAction* copy = menu.addAction(QStringLiteral("Copy"));
     QAction* paste = menu.addAction(QStringLiteral("Paste"));
+    if (CSolveBlockEditor* editor = solveBlockEditor())
+        paste->setEnabled(editor->canPaste());
     QAction* remove = nullptr;
     if (t) {
         menu.addSeparator();

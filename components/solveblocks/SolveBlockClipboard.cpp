@@ -188,6 +188,7 @@ void CSolveBlockWidgetContainer::contextMenuEvent(QContextMenuEvent*)
 {
     QMenu menu;
     QAction* paste = menu.addAction(QStringLiteral("Paste"));
+    paste->setEnabled(solveBlockEditor() && solveBlockEditor()->canPaste());
     QPointer<CSolveBlockWidgetContainer> self(this);
     if (Zef::Prompts::execMenu(&menu, QCursor::pos()) == paste && self && solveBlockEditor())
         solveBlockEditor()->paste();
@@ -215,6 +216,19 @@ void CSolveBlockEditor::cut()
         block->cutStatement();
     else
         container->cutSolveBlock();
+}
+
+bool CSolveBlockEditor::canPaste() const
+{
+    auto* container = qobject_cast<CSolveBlockWidgetContainer*>(widget());
+    if (!container)
+        return false;
+    const QString text = clipboardText();
+    QDomDocument doc;
+    if (text.startsWith(BlockDoctype))
+        return parseClipboard(text, QStringLiteral("SolveBlock"), BlockDoctype, &doc);
+    return container->activeSolveBlockWidget()
+        && parseClipboard(text, QStringLiteral("SolveBlockStatement"), StatementDoctype, &doc);
 }
 
 void CSolveBlockEditor::paste()

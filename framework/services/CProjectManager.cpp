@@ -151,7 +151,7 @@ bool CProjectManager::openProject(const QString& fileName)
     int line = 0, column = 0;
     if (!doc.setContent(&file, false, &error, &line, &column)) {
         Zef::Prompts::critical(parent, title,
-                               tr("Cannot read the project file \"%1\": %2 at line %3, column %4.")
+                               tr("\"%1\" is not a readable TarvelGUI project file: %2 at line %3, column %4.")
                                    .arg(fileName, error)
                                    .arg(line)
                                    .arg(column));

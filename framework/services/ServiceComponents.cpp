@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QStyle>
 
 namespace
@@ -91,6 +92,10 @@ void CProjectManagerComponent::creationAnnounced()
         if (QAction* a = fetchAction(componentName() + QLatin1Char('.') + QLatin1String(i.action)))
             if (a->icon().isNull())
                 a->setIcon(QApplication::style()->standardIcon(i.icon));
+    // No standard picture says "save as": ours.
+    if (QAction* a = fetchAction(componentName() + QStringLiteral(".fileSaveAs")))
+        if (a->icon().isNull())
+            a->setIcon(QIcon(QStringLiteral(":/ProjectManager/saveas.png")));
     m_manager->projectParts(); // connects their modification signals
     m_manager->watchMainWindow();
     m_manager->updateWindowTitle();

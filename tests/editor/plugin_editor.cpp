@@ -16,12 +16,17 @@
 #include <Zef/MainWindow.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QTabBar>
 #include <QDomDocument>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QIcon>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -100,6 +105,83 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(m_canvas, "canRedoChanged", Q_ARG(bool, false)));
     }
 
+    // Cut and Copy are offered while the group selection holds something, Paste while
+    // a clipboard holds a circuit text; the canvas's menu offers Paste likewise.
+    void clipboardActionsFollowSelectionAndClipboard()
+    {
+        QAction* cut = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.cut"));
+        QAction* copy = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.copy"));
+        QAction* paste = m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.paste"));
+        QVERIFY(cut && copy && paste);
+        QApplication::clipboard()->clear();
+        QVERIFY(!cut->isEnabled() && !copy->isEnabled() && !paste->isEnabled());
+
+        // A circuit text on the system clipboard can be pasted; other text cannot.
+        QApplication::clipboard()->setText(QStringLiteral(
+            "<!DOCTYPE TarvelGUICircuitEditor><TextBox X=\"0\" Y=\"0\" Width=\"40\" Height=\"20\">note</TextBox>"));
+        QTRY_VERIFY(paste->isEnabled());
+        QVERIFY(!cut->isEnabled() && !copy->isEnabled());
+        QApplication::clipboard()->setText(QStringLiteral("plain words"));
+        QTRY_VERIFY(!paste->isEnabled());
+
+        // A selected element can be cut and copied; a copy fills the framework clipboard.
+        auto* editor = static_cast<ICircuitEditor*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditor/1.0"));
+        auto* ext = static_cast<ICircuitEditorExt2*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditorExt2/1.0"));
+        QVERIFY(editor && ext);
+        ICircuitElement* r = ext->circuitElementFactory()->createElement(QStringLiteral("resistor.ece"));
+        QVERIFY(r);
+        ext->circuit()->addElement(r);
+        struct Emptied
+        {
+            ICircuit* circuit;
+            ~Emptied() { circuit->clearCircuit(); }
+        } emptied{ext->circuit()};
+        QGraphicsItem* item = nullptr;
+        for (QGraphicsItem* each : m_canvas->scene()->items())
+            if ((each->flags() & QGraphicsItem::ItemIsSelectable) && each->toolTip().contains(QLatin1String("resistor")))
+                item = each;
+        QVERIFY(item);
+        item->setSelected(true);
+        QTRY_VERIFY(copy->isEnabled());
+        QVERIFY(cut->isEnabled() && !paste->isEnabled());
+        copy->trigger();
+        QTRY_VERIFY(paste->isEnabled());
+        QApplication::clipboard()->clear();
+        QTest::qWait(20);
+        QVERIFY(paste->isEnabled()); // the framework clipboard still holds the copy
+
+        // Nothing selected after the selection is dropped.
+        editor->unhighlight();
+        QTRY_VERIFY(!copy->isEnabled());
+        QVERIFY(!cut->isEnabled());
+    }
+
+    // On another page the actions on the shown canvas are off, and come back as they were.
+    void canvasActionsOnTheCanvasPageOnly()
+    {
+        auto* window = qobject_cast<Zef::Components::MainWindow*>(Zef::AbstractComponent::mainWindow());
+        QVERIFY(window);
+        QWidget* other = nullptr;
+        for (int i = 0; i < window->workspace()->count() && !other; ++i)
+            if (window->workspace()->widget(i) != m_canvas)
+                other = window->workspace()->widget(i);
+        QVERIFY(other);
+        auto action = [this](const char* name) {
+            return m_comp->fetchAction(QStringLiteral("CCircuitEditorComponent.") + QLatin1String(name));
+        };
+        QVERIFY(action("zoomIn")->isEnabled() && !action("undo")->isEnabled());
+        window->setCurrentWorkspaceWidget(other);
+        for (const char* name : {"zoomIn", "zoomFit", "addTextBox", "manualCtorMode", "showTextBoxes"})
+            QVERIFY2(!action(name)->isEnabled(), name);
+        QVERIFY(action("newCircuit")->isEnabled() && action("captureToPNG")->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, true)));
+        QVERIFY(!action("undo")->isEnabled());
+        window->setCurrentWorkspaceWidget(m_canvas);
+        QVERIFY(action("zoomIn")->isEnabled() && action("undo")->isEnabled() && !action("redo")->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(m_canvas, "canUndoChanged", Q_ARG(bool, false)));
+        QVERIFY(!action("undo")->isEnabled());
+    }
+
     void actionsAndToolBar()
     {
         for (const char* name : {"newCircuit", "openCircuit", "saveCircuit", "undo", "redo", "zoomIn", "zoomOut",
@@ -120,6 +202,17 @@ private slots:
         QVERIFY(manual->isChecked());
         manual->trigger(); // unchecks, back to editing
         QVERIFY(!manual->isChecked());
+    }
+
+    // The project's menu entries carry pictures, as the editor's do.
+    void projectActionsHaveIcons()
+    {
+        Zef::AbstractComponent* projects = Zef::AbstractComponent::findComponent(QStringLiteral("CProjectManagerComponent"));
+        QVERIFY(projects);
+        for (const char* name : {"fileNew", "fileOpen", "fileSave", "fileSaveAs", "fileClose"}) {
+            QAction* a = projects->fetchAction(QStringLiteral("CProjectManagerComponent.") + QLatin1String(name));
+            QVERIFY2(a && !a->icon().isNull(), name);
+        }
     }
 
     void services()

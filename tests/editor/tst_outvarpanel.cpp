@@ -417,6 +417,21 @@ private slots:
         p.child<QPushButton>("cmdDeleteVariable")->click(); // no row: nothing
     }
 
+    // Delete Variable is offered while a row is current, as the arrows are.
+    void deleteOfferedWithACurrentRowOnly()
+    {
+        Panel p;
+        auto* remove = p.child<QPushButton>("cmdDeleteVariable");
+        QVERIFY(!remove->isEnabled());
+        p.addThree();
+        QVERIFY(!remove->isEnabled());
+        p.select(1);
+        QVERIFY(remove->isEnabled());
+        remove->click();
+        QCOMPARE(p.circuit()->outputVariableCount(), 2);
+        QCOMPARE(remove->isEnabled(), p.list()->currentItem() != nullptr);
+    }
+
     void dragMovesRowsInPlaceAndTheCircuitFollows()
     {
         Panel p;

@@ -240,6 +240,7 @@ private slots:
                                    << "line 3, column";
         QTest::newRow("other root") << QByteArray("<Other/>") << "is not a TarvelGUI project file";
         QTest::newRow("empty") << QByteArray() << "line 1, column";
+        QTest::newRow("plain text") << QByteArray("hello\n") << "is not a readable TarvelGUI project file";
     }
 
     void badFilesLeaveProjectUntouched()

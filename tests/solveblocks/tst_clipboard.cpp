@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDomDocument>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
@@ -281,6 +282,55 @@ private slots:
         QApplication::sendEvent(containerOf(session), &event);
         QCOMPARE(responder.shown.size(), 1);
         QCOMPARE(session.editor()->blocks().size(), 2);
+    }
+
+    // Paste is offered only for what it pastes: a block anywhere, a statement into the
+    // active block; the container's menu follows.
+    void pasteOfferedOnlyForWhatPastes_data()
+    {
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("block, none active") << "block" << false << true;
+        QTest::newRow("statement, block active") << "statement" << true << true;
+        QTest::newRow("statement, none active") << "statement" << false << false;
+        QTest::newRow("other text") << "other" << true << false;
+        QTest::newRow("nothing") << "" << true << false;
+        QTest::newRow("block type, broken") << "broken" << true << false;
+    }
+    void pasteOfferedOnlyForWhatPastes()
+    {
+        QFETCH(QString, copied);
+        QFETCH(bool, active);
+        QFETCH(bool, offered);
+        Session session;
+        CSolveBlockWidget* block = transientBlock(session);
+        if (copied == "statement")
+            block->setActiveStatementIndex(0);
+        session.editor()->copy();
+        if (copied == "other")
+            setClipboard("<SolveBlockStatement/> and words");
+        else if (copied == "broken")
+            setClipboard("<!DOCTYPE SolveBlock><SolveBlock>");
+        else if (copied.isEmpty())
+            QApplication::clipboard()->clear();
+        if (!active)
+            containerOf(session)->setActiveSolveBlockWidget(nullptr);
+        QCOMPARE(session.editor()->canPaste(), offered);
+
+        struct : ZefTest::ScriptedResponder
+        {
+            QList<bool> enabled;
+            QAction* menu(const Zef::PromptRecord& rec, QMenu* menu) override
+            {
+                for (QAction* a : menu->actions())
+                    enabled << a->isEnabled();
+                return ScriptedResponder::menu(rec, menu);
+            }
+        } responder;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QApplication::sendEvent(containerOf(session), &event);
+        QCOMPARE(responder.enabled, QList<bool>{offered});
     }
 };
 

@@ -287,6 +287,15 @@ private slots:
         QCOMPARE(dump(palette.tree()), QStringLiteral("g[h[shared]]"));
     }
 
+    // The clear button shows a picture and says what it does, with or without the
+    // element explorer's plug-in that carries the usual picture.
+    void clearButtonIsRecognisable()
+    {
+        CSolveBlockStatementFactoryExplorer palette;
+        QVERIFY(!palette.clearButton()->icon().isNull());
+        QVERIFY(!palette.clearButton()->toolTip().isEmpty());
+    }
+
     void pressTogglesGroups_data()
     {
         QTest::addColumn<int>("button");

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace SolveBlockFixture;
@@ -371,6 +372,25 @@ private slots:
         QCOMPARE(container->waitingCount(), 0);
         QCOMPARE(session.editor()->blocks().size(), 1);
         QVERIFY(session.editor()->blocks().first()->isVisibleTo(container));
+    }
+
+    // A block added to a list longer than the view is scrolled into sight.
+    void addedBlockIsScrolledIntoView()
+    {
+        Session session;
+        CSolveBlockEditor* editor = session.editor();
+        editor->resize(400, 300);
+        editor->show();
+        for (int i = 0; i < 4; ++i)
+            session.addBlock();
+        QCoreApplication::processEvents();
+        QVERIFY(QMetaObject::invokeMethod(editor, "on_cmdAddSolveBlock_clicked"));
+        QTRY_COMPARE(editor->blocks().size(), 5);
+        auto* added = qobject_cast<QWidget*>(editor->blocks().last()->containerObject());
+        QVERIFY(added);
+        QTRY_VERIFY(editor->verticalScrollBar()->value() > 0);
+        const QRect shown(added->mapTo(editor->viewport(), QPoint()), added->size());
+        QVERIFY2(editor->viewport()->rect().intersects(shown), "the new block is out of sight");
     }
 };
 
