@@ -102,16 +102,39 @@ double number(const QDomElement& e, const char* name)
     return e.attribute(QLatin1String(name)).toDouble();
 }
 
+namespace
+{
+struct Written
+{
+    QString text;
+    QDomDocument doc;
+};
+
+Written& written()
+{
+    static Written w;
+    return w;
+}
+} // namespace
+
+void remember(const QString& text, const QDomDocument& doc)
+{
+    written().text = text;
+    written().doc = doc;
+}
+
 bool read(const QString& text, QDomDocument* doc)
 {
     if (text.isEmpty() || text.size() > MaxTextLength)
         return false;
-    const QString body = withoutDoctype(text);
-    if (body.isEmpty())
-        return false;
     QDomDocument parsed;
-    if (!parsed.setContent(body, false))
-        return false;
+    if (text == written().text) {
+        parsed = written().doc;
+    } else {
+        const QString body = withoutDoctype(text);
+        if (body.isEmpty() || !parsed.setContent(body, false))
+            return false;
+    }
     const QDomElement root = parsed.documentElement();
     const QString tag = root.tagName();
     if (tag != QLatin1String("CircuitElementGroup") && tag != QLatin1String("CircuitElement") &&

@@ -16,6 +16,9 @@ const double MaxCoordinate = 1.0e7;
 // entry and point counts are capped, and every coordinate and size must be a finite
 // number within the canvas's range. False, with doc untouched, when refused.
 bool read(const QString& text, QDomDocument* doc);
+// Keeps the document behind the text last written for the clipboards (one at a time, until
+// the next): reading that same text again takes the document instead of parsing the text.
+void remember(const QString& text, const QDomDocument& doc);
 // A coordinate attribute; a missing one is 0.
 double number(const QDomElement& e, const char* name);
 } // namespace CCircuitEditorClipboard

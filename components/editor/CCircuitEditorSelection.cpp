@@ -328,7 +328,8 @@ QString CCircuitEditorSelection::clipboardText() const
 {
     if (m_text.isEmpty() && !m_document.isNull()) {
         m_text = m_document.toString(m_indent);
-        m_document.clear();
+        CCircuitEditorClipboard::remember(m_text, m_document);
+        m_document = QDomDocument();
     }
     return m_text;
 }

@@ -2,6 +2,7 @@
 // document: how a selection writes them and how paste brings them back.
 #include "EditorFixture.h"
 
+#include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorGlobaParamTextBox.h"
 #include "CCircuitEditorSelection.h"
 #include "CCircuitEditorTextBox.h"
@@ -10,6 +11,7 @@
 #include "TextBoxColors.h"
 
 #include <QDomDocument>
+#include <QTextStream>
 
 using namespace EditorFixture;
 
@@ -156,6 +158,19 @@ private slots:
         QCOMPARE(root.attribute("Y").toDouble(), united.bottom());
 
         sel->copy();
+        // The copied text reads back to the same document whether the document kept from
+        // the copy serves or the text is parsed anew.
+        const QString text = sel->clipboardText();
+        QDomDocument kept, parsed;
+        QVERIFY(CCircuitEditorClipboard::read(text, &kept));
+        QVERIFY(CCircuitEditorClipboard::read(text + QLatin1Char('\n'), &parsed));
+        const auto serialised = [](const QDomDocument& doc) {
+            QString out;
+            QTextStream stream(&out);
+            doc.documentElement().save(stream, 1);
+            return out;
+        };
+        QCOMPARE(serialised(kept), serialised(parsed));
         const int propertyBoxes = d.canvas->elementPropertyTextBoxCount();
         sel->paste(QPointF(0, 400), -1);
         QCOMPARE(d.circuit()->elementCount(), 2);
