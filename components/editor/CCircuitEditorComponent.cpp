@@ -352,8 +352,9 @@ void CCircuitEditorComponent::updateClipboardActions()
 
 bool CCircuitEditorComponent::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == d->circuitEditor || watched == d->circuitEditor->viewport()) &&
-        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+    // The type first: the canvas's destruction sends events when it is no scroll area any more.
+    if ((event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) &&
+        d->circuitEditor && (watched == d->circuitEditor || watched == d->circuitEditor->viewport()))
         scheduleClipboardActionsUpdate();
     return Zef::AbstractComponent::eventFilter(watched, event);
 }

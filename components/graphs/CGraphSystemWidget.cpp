@@ -119,6 +119,8 @@ bool CGraphSystemWidget::canCapture() const
 
 CGraphSystemWidget::~CGraphSystemWidget()
 {
+    // The workspace, a child, announces its windows going while ~QWidget deletes it.
+    disconnect(d->graphDisplayWS, nullptr, this, nullptr);
     delete d;
     d = nullptr;
 }
