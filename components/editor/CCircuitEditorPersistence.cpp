@@ -15,7 +15,6 @@
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
 #include <IQObjectLoadSave.h>
-#include <IXmlUtils.h>
 #include <Zef/Prompts.h>
 
 #include <QFile>
@@ -37,11 +36,9 @@ const char* const kUniqueId = "_UniqueId_";
 double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
 int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
 
-// Direct children of a tag, in file order (works without the XML service too).
-QList<QDomElement> childRecords(IXmlUtils* xml, const QDomElement& parent, const QString& tag)
+// Direct children of a tag, in file order.
+QList<QDomElement> childRecords(const QDomElement& parent, const QString& tag)
 {
-    if (xml)
-        return xml->childElements(parent, tag);
     QList<QDomElement> list;
     for (QDomElement c = parent.firstChildElement(tag); !c.isNull(); c = c.nextSiblingElement(tag))
         list << c;
@@ -257,9 +254,7 @@ public:
         if (!solver)
             return;
         static const QString terminalTag = QStringLiteral("ElementNode");
-        QList<QDomElement> terms;
-        for (QDomElement t = rec.firstChildElement(terminalTag); !t.isNull(); t = t.nextSiblingElement(terminalTag))
-            terms << t;
+        const QList<QDomElement> terms = childRecords(rec, terminalTag);
         if (terms.size() < 2) {
             skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
@@ -290,7 +285,7 @@ public:
             const QDomElement shape = rec.firstChildElement(QStringLiteral("Shape"));
             if (!shape.isNull()) {
                 QPainterPath path;
-                for (const QDomElement& se : childRecords(m_ed->xmlUtils(), shape, QStringLiteral("ShapeElement"))) {
+                for (const QDomElement& se : childRecords(shape, QStringLiteral("ShapeElement"))) {
                     const int type = intAttr(se, QStringLiteral("Type"));
                     const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
                     if (type == 0)
@@ -422,7 +417,6 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
     ICircuit* c = circuitSolver() ? circuit() : nullptr;
     if (!c)
         return false;
-    IXmlUtils* xml = xmlUtils();
     clearEditor();
     undoStack()->clear(); // commands of the old circuit have nothing to act on
     QObject* co = c->containerObject();
@@ -432,7 +426,7 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
     const QList<ICircuitElement*> byIndex = rec.loadCircuit(part);
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
-    for (const QDomElement& g : childRecords(xml, part, QStringLiteral("GlobalVar"))) {
+    for (const QDomElement& g : childRecords(part, QStringLiteral("GlobalVar"))) {
         const QString name = g.attribute(QStringLiteral("Name"));
         const QString value = g.attribute(QStringLiteral("Value"));
         if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
@@ -440,7 +434,7 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
         else
             c->addGlobalVariable(name, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
     }
-    for (const QDomElement& t : childRecords(xml, part, QStringLiteral("TextBox"))) {
+    for (const QDomElement& t : childRecords(part, QStringLiteral("TextBox"))) {
         CCircuitEditorTextBox* box = addTextBox(recordRect(t));
         box->setDefaultFont(recordFont(t));
         box->setText(textContent(t));
@@ -451,7 +445,7 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
         if (t.hasAttribute(QStringLiteral("TextColor")))
             box->setTextColor(QColor(t.attribute(QStringLiteral("TextColor"))));
     }
-    for (const QDomElement& t : childRecords(xml, part, QStringLiteral("EPTextBox"))) {
+    for (const QDomElement& t : childRecords(part, QStringLiteral("EPTextBox"))) {
         bool ok = false;
         const int index = t.attribute(QStringLiteral("ElementIndex")).toInt(&ok);
         // The index counts element records: a dropped record binds no box.
@@ -464,7 +458,7 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
         box->setFont(recordFont(t));
         box->setElementProperty(element, t.attribute(QStringLiteral("Property")));
     }
-    for (const QDomElement& t : childRecords(xml, part, QStringLiteral("GlobalParamTextBox"))) {
+    for (const QDomElement& t : childRecords(part, QStringLiteral("GlobalParamTextBox"))) {
         CCircuitEditorGlobaParamTextBox* box = addGlobalParamTextBox(recordRect(t));
         box->setDefaultFont(recordFont(t));
         box->setGlobalParameterName(t.attribute(QStringLiteral("GlobalParamName")));
