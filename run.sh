@@ -1,12 +1,13 @@
 #!/bin/sh
-# Installs missing packages, builds into ./build and starts TarvelGUI.
+# Installs missing packages, builds the runnable tree into ./build/stage (no tests)
+# and starts TarvelGUI.
 #   ./run.sh          opens the RC low-pass demo
 #   ./run.sh FILE     opens FILE (a project, or a circuit document *.ckt)
 set -eu
 here=$(pwd)
 cd "$(dirname "$0")"
 stage="${BUILD_DIR:-build}/stage"
-scripts/build.sh
+scripts/build.sh stage
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: start TarvelGUI from a desktop session (or try xvfb-run ./run.sh)." >&2
 fi

@@ -35,6 +35,60 @@ function(tarvel_link_allocator target)
   endif()
 endfunction()
 
+# The gold linker links the many test programs about three times faster than ld.bfd.
+find_program(TARVEL_LD_GOLD ld.gold)
+if(TARVEL_LD_GOLD)
+  add_link_options(-fuse-ld=gold)
+endif()
+
+# Targets the runnable tree needs: `cmake --build <dir> --target stage` builds only
+# those (run.sh), without tests, fuzz targets and benchmarks.
+function(tarvel_stage)
+  set_property(GLOBAL APPEND PROPERTY TARVEL_STAGE_TARGETS ${ARGN})
+endfunction()
+
+# Precompiled headers: the Qt and framework headers most sources include are compiled
+# once for all libraries and plug-ins (the holder tarvel_pch_<key>), and each reuses
+# them. The holder's compile definitions are a subset of its users' (clang refuses a
+# header precompiled with a macro its user lacks), so it links just what every user
+# links. Test programs are one source each: loading the large header costs them more
+# than it saves, so they go without.
+option(TARVEL_PCH "Precompile the Qt and framework headers most sources include" ON)
+set(TARVEL_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+function(tarvel_use_pch target)
+  if(NOT TARVEL_PCH)
+    return()
+  endif()
+  # Folders may set compile definitions of their own (Qt's deprecation level): one
+  # holder per set.
+  get_directory_property(dir_defs COMPILE_DEFINITIONS)
+  string(MD5 defs_key "${dir_defs}")
+  string(SUBSTRING ${defs_key} 0 8 defs_key)
+  set(holder tarvel_pch_${defs_key})
+  if(NOT TARGET ${holder})
+    file(WRITE ${CMAKE_BINARY_DIR}/pch/pch_unit.cpp "// Holds the libraries' precompiled headers.\n")
+    add_library(${holder} OBJECT ${CMAKE_BINARY_DIR}/pch/pch_unit.cpp)
+    target_link_libraries(${holder} PRIVATE Zef2)
+    target_precompile_headers(${holder} PRIVATE ${TARVEL_PCH_DIR}/FrameworkHeaders.h)
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# Unity builds: the sources of a library compiled in batches, one translation unit each.
+option(TARVEL_UNITY "Compile each library's sources in batches" ON)
+set(TARVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit")
+function(tarvel_unity target)
+  if(TARVEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVEL_UNITY_BATCH})
+    # A class of one source holding a type of that source's anonymous namespace is
+    # fine; in a batch the compiler takes the source for a header and warns.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # tarvel_add_plugin(NAME <n> SOURCES ... [PLUGIN_SOURCES ...] [LIBS ...])
 # Builds the component sources once as the object library <n>_obj, which tests
 # link directly, and the loadable module lib<n>.so in the staged plugins/ folder.
@@ -44,11 +98,15 @@ function(tarvel_add_plugin)
   add_library(${P_NAME}_obj OBJECT ${P_SOURCES})
   target_include_directories(${P_NAME}_obj PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_NAME}_obj PUBLIC Zef2 ${P_LIBS})
+  tarvel_use_pch(${P_NAME}_obj)
+  tarvel_unity(${P_NAME}_obj)
   add_library(${P_NAME} MODULE ${P_PLUGIN_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_NAME}_obj)
+  tarvel_use_pch(${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${TARVEL_PLUGIN_DIR}
     PREFIX "lib")
+  tarvel_stage(${P_NAME})
 endfunction()
 
 # tarvel_add_test(NAME <n> SOURCES ... [LIBS ...])
@@ -56,8 +114,17 @@ endfunction()
 # runnable tree so tests can load the real plug-ins and data.
 function(tarvel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  # The sanitizer suite never runs benchmarks: they are not built there.
+  if(TARVEL_SANITIZE AND T_NAME MATCHES "bench")
+    return()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test ZefTestSupport ${T_LIBS})
+  # Test code is compiled with light optimization and line tables only (the code under
+  # test comes optimized from its libraries); benchmarks keep the full flags.
+  if(NOT T_NAME MATCHES "bench")
+    target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  endif()
   tarvel_link_allocator(${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
     TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}"
@@ -76,6 +143,21 @@ function(tarvel_add_test)
   if(T_NAME MATCHES "bench")
     set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE LABELS bench)
   endif()
+endfunction()
+
+# tarvel_test_fixtures(NAME <n> HEADERS ... [LIBS ...])
+# Fixture headers with Q_OBJECT classes, moc'ed and compiled once for all the test
+# programs of a folder (link <n>; leave the headers out of the tests' SOURCES).
+function(tarvel_test_fixtures)
+  cmake_parse_arguments(X "" "NAME" "HEADERS;LIBS" ${ARGN})
+  add_library(${X_NAME} OBJECT ${X_HEADERS})
+  target_link_libraries(${X_NAME} PUBLIC Qt5::Test ZefTestSupport ${X_LIBS})
+  target_include_directories(${X_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${X_NAME} PRIVATE
+    TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}"
+    TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TARVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  tarvel_use_pch(${X_NAME})
 endfunction()
 
 # tarvel_stage_data(<source dir or file> <destination below data/>)
@@ -98,7 +180,11 @@ function(tarvel_add_fuzz)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${F_NAME} ${F_SOURCES} ${TARVEL_FUZZ_REPLAY_MAIN})
+    if(NOT TARGET tarvel_fuzz_replay)
+      add_library(tarvel_fuzz_replay OBJECT ${TARVEL_FUZZ_REPLAY_MAIN})
+      set_target_properties(tarvel_fuzz_replay PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
+    add_executable(${F_NAME} ${F_SOURCES} $<TARGET_OBJECTS:tarvel_fuzz_replay>)
   endif()
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_compile_definitions(${F_NAME} PRIVATE
