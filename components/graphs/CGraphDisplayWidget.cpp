@@ -4,6 +4,7 @@
 
 #include "CGraphDisplayWidgetData.h"
 #include "CGraphDisplayWidgetWorkspace.h"
+#include "PlotRanges.h"
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
 
@@ -46,7 +47,7 @@ struct WaitCursor
 // Widens a range by [lo, hi]; non-finite bounds are left out.
 void widen(SAxisRange& range, double lo, double hi)
 {
-    if (!std::isfinite(lo) || !std::isfinite(hi))
+    if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
         return;
     if (!range.valid) {
         range.min = lo;
@@ -562,15 +563,15 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
         }
     }
 
-    // Legend entries follow the plot's items, oldest first.
-    QRectF united;
+    // Legend entries follow the plot's items, oldest first. The bounds hold the
+    // finite points only; a range without extent is opened up so that the scales
+    // and the zoom base can be divided.
+    QRectF united = PlotRanges::none();
     for (TarvelCurve* c : qAsConst(d->curves)) {
         c->setItemAttribute(QwtPlotItem::AutoScale, true);
-        const QRectF r = c->boundingRect();
-        if (std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width())
-            && std::isfinite(r.height()))
-            united = united.isNull() ? r : united.united(r);
+        united = PlotRanges::unite(united, c->boundingRect());
     }
+    united = PlotRanges::open(united);
     d->plot->updateLegend();
 
     d->plot->setAxisAutoScale(QwtPlot::xBottom, true);
@@ -581,9 +582,21 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     d->zoomer->setRubberBandPen(QPen(QColor(255, 0, 0, 128)));
     d->zoomer->setMousePattern(QwtEventPattern::MouseSelect2, Qt::RightButton, Qt::ControlModifier);
     d->zoomer->setMousePattern(QwtEventPattern::MouseSelect3, Qt::RightButton);
-    d->zoomer->setZoomBase(united);
-    d->zoomer->zoom(united);
+    if (PlotRanges::holdsPoints(united)) {
+        d->zoomer->setZoomBase(united);
+        d->zoomer->zoom(united);
+    }
     d->panner->setMouseButton(Qt::MiddleButton);
+
+    // The axes show the data ranges, opened up when they have no extent.
+    auto opened = [](SAxisRange range) {
+        if (range.valid)
+            PlotRanges::open(range.min, range.max);
+        return range;
+    };
+    d->xAxisLimits = opened(d->xDataRange);
+    d->yLeftAxisLimits = opened(d->yLeftDataRange);
+    d->yRightAxisLimits = opened(d->yRightDataRange);
 
     // Qwt 6 gives the scale division by value: writing its bounds goes through
     // setAxisScaleDiv, which fixes that axis's scale.
@@ -594,12 +607,8 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
         div.setInterval(range.min, range.max);
         d->plot->setAxisScaleDiv(axis, div);
     };
-    fixBounds(QwtPlot::yLeft, d->yLeftDataRange);
-    fixBounds(QwtPlot::yRight, d->yRightDataRange);
-
-    d->xAxisLimits = d->xDataRange;
-    d->yLeftAxisLimits = d->yLeftDataRange;
-    d->yRightAxisLimits = d->yRightDataRange;
+    fixBounds(QwtPlot::yLeft, d->yLeftAxisLimits);
+    fixBounds(QwtPlot::yRight, d->yRightAxisLimits);
 
     if (d->graphCount == 0) {
         d->graphFileName = fileName;
