@@ -25,7 +25,8 @@ public:
     // number, a token that a line lacks and a negative column read as 0.0.
     const QVector<QVector<double>>& columns() const { return m_columns; }
 
-    // The number of a token as QString::toDouble reads it, 0.0 when it is none.
+    // The number of a token as QString::toDouble reads it (and "-nan" as NaN),
+    // 0.0 when it is none.
     static double toNumber(const char* begin, const char* end);
 
 private:
