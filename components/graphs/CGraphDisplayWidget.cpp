@@ -4,6 +4,7 @@
 
 #include "CGraphDisplayWidgetData.h"
 #include "CGraphDisplayWidgetWorkspace.h"
+#include "OutputBlocks.h"
 #include "PlotRanges.h"
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
@@ -11,10 +12,12 @@
 #include <ICircuitSolverProcess.h>
 #include <IGraphCurveEvaluator.h>
 #include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -221,6 +224,8 @@ QAction* CGraphDisplayWidget::action(const QString& text) const
 }
 
 void CGraphDisplayWidget::setMdiArea(QMdiArea* area) { d->mdiArea = area; }
+void CGraphDisplayWidget::setCircuitFile(const QString& path) { d->circuitFile = path; }
+QString CGraphDisplayWidget::circuitFile() const { return d->circuitFile; }
 QMdiArea* CGraphDisplayWidget::mdiArea() const { return d->mdiArea; }
 void CGraphDisplayWidget::setMajorGridColor(const QColor& color) { d->grid->setMajorPen(QPen(color)); }
 void CGraphDisplayWidget::setMinorGridColor(const QColor& color) { d->grid->setMinorPen(QPen(color)); }
@@ -372,11 +377,70 @@ void CGraphDisplayWidget::regraph()
     // Copies: graph() may record into the same fields.
     const QString fileName = d->graphFileName;
     const QString xTitle = d->graphXTitle;
-    const QList<AxisInfo> yLeft = d->graphYLeftAxes;
-    const QStringList yLeftNames = d->graphYLeftNames;
-    const QList<AxisInfo> yRight = d->graphYRightAxes;
-    const QStringList yRightNames = d->graphYRightNames;
+    QList<AxisInfo> yLeft = d->graphYLeftAxes;
+    QStringList yLeftNames = d->graphYLeftNames;
+    QList<AxisInfo> yRight = d->graphYRightAxes;
+    QStringList yRightNames = d->graphYRightNames;
+    if (!d->circuitFile.isEmpty() && !findColumnsAgain(x, yLeft, yLeftNames, yRight, yRightNames))
+        return;
     graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
+}
+
+bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, QStringList& yLeftNames,
+                                           QList<AxisInfo>& yRight, QStringList& yRightNames)
+{
+    // The run may have written other columns: each is found by its name in the
+    // output block of the circuit file as it is now; a column that is gone is
+    // never drawn from another one.
+    const QString outputName = QFileInfo(d->graphFileName).fileName();
+    const QString circuitName = QFileInfo(d->circuitFile).fileName();
+    const QString dir = QFileInfo(d->circuitFile).absolutePath();
+    const QList<OutputFileEntry> entries = scanOutputBlocks(readCircuitFileText(d->circuitFile), dir);
+    const OutputFileEntry* entry = nullptr;
+    for (const OutputFileEntry& e : entries) {
+        if (e.path == d->graphFileName) {
+            entry = &e;
+            break;
+        }
+    }
+    auto say = [&](const QString& text) {
+        qWarning().noquote() << "Reload Graph:" << text;
+        Zef::Prompts::information(this, QStringLiteral("Reload Graph"), text);
+    };
+    if (!entry) {
+        say(QStringLiteral("%1 no longer writes %2: nothing is drawn again.").arg(circuitName, outputName));
+        return false;
+    }
+    auto find = [&](AxisInfo& info) {
+        if (info.name.isEmpty())
+            return true;
+        if (info.column >= 0 && info.column < entry->columns.size() && entry->columns.at(info.column) == info.name)
+            return true;
+        info.column = entry->columns.indexOf(info.name);
+        return info.column >= 0;
+    };
+    if (!find(x)) {
+        say(QStringLiteral("%1 has no column %2 any more: nothing is drawn again.").arg(outputName, x.name));
+        return false;
+    }
+    QStringList gone;
+    auto keep = [&](QList<AxisInfo>& infos, QStringList& names) {
+        for (int i = infos.size() - 1; i >= 0; --i) {
+            if (!find(infos[i])) {
+                gone.prepend(infos.at(i).name);
+                infos.removeAt(i);
+                names.removeAt(i);
+            }
+        }
+    };
+    keep(yRight, yRightNames);
+    keep(yLeft, yLeftNames);
+    if (!gone.isEmpty())
+        say(gone.size() == 1
+                ? QStringLiteral("%1 has no column %2 any more: its curve is left out.").arg(outputName, gone.first())
+                : QStringLiteral("%1 has no columns %2 any more: their curves are left out.")
+                      .arg(outputName, gone.join(QStringLiteral(", "))));
+    return true;
 }
 
 void CGraphDisplayWidget::toggleDislodge()

@@ -271,6 +271,7 @@ void CGraphSystemWidget::on_next_clicked()
     if (!window)
         return;
     TimingTrace::mark("graph window created");
+    window->setCircuitFile(d->simulationOutputExplorer->circuitFile());
     // A closed window leaves its sub-window once the close is handled.
     connect(window, &QObject::destroyed, this,
             [this] { QMetaObject::invokeMethod(this, &CGraphSystemWidget::graphStateChanged, Qt::QueuedConnection); });

@@ -94,6 +94,7 @@ public:
     bool modified = false;
     bool updating = false;
     QString hint;
+    QString circuitFile;
 };
 
 namespace
@@ -173,6 +174,7 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
     d->ui.lstOutputExp->clear();
     d->ui.lstOutputExp->viewport()->update();
     d->hint = noFileHint();
+    d->circuitFile = circuitFilePath;
     if (circuitFilePath.isEmpty())
         return;
     const QString shownName = QFileInfo(circuitFilePath).fileName();
@@ -194,6 +196,8 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
     }
     TimingTrace::mark("output files tree filled");
 }
+
+QString CSimulationOutputExplorerWidget::circuitFile() const { return d->circuitFile; }
 
 QString CSimulationOutputExplorerWidget::selectedFile() const
 {

@@ -55,6 +55,8 @@ public:
     ~CSimulationOutputExplorerWidget() override;
 
     void loadGraph(const QString& circuitFilePath);
+    // The path last given to loadGraph.
+    QString circuitFile() const;
     QString selectedFile() const;
     QList<AxisInfo> selectedColumns(int axisMask) const;
     QStringList selectedColumnNames(int axisMask) const;

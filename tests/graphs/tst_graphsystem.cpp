@@ -20,6 +20,8 @@
 #include <QTimeLine>
 #include <QTreeWidget>
 #include <QtTest>
+#include <qwt_plot_curve.h>
+#include <qwt_text.h>
 
 using namespace GraphFixtures;
 
@@ -192,6 +194,53 @@ private slots:
         QVERIFY(w.graphNames().isEmpty());
         QCOMPARE(w.navigateButton()->text(), QString("Forward"));
         QVERIFY(w.nextButton()->isEnabled());
+    }
+
+    void reloadFindsColumnsByName()
+    {
+        // A graph of vb; the next runs drop va, then vb: the reload draws vb's
+        // column where it is now, then leaves its curve out and says so.
+        CGraphSystemWidget w;
+        w.resize(800, 500);
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0 1 2 3\n1 1 2 3\n");
+        const QString circuit = ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("va vb vc"));
+        w.loadCircuitFile(circuit);
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        const auto& ui = w.simulationOutputExplorer()->ui();
+        ui.lstXValues->setCurrentRow(0);
+        ui.lstYValues->topLevelItem(2)->setSelected(true);
+        w.nextButton()->click();
+        CGraphDisplayWidget* window = w.graphDisplayWS()->graphDisplayWidgetList().value(0);
+        QVERIFY(window);
+        QCOMPARE(window->circuitFile(), circuit);
+        QCOMPARE(window->curve(0)->sample(0).y(), 2.0);
+
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0 2 3\n1 2 3\n");
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vb vc"));
+        w.loadCircuitFile(circuit);
+        ZefTest::ScriptedResponder r;
+        window->regraph();
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(window->curve(1)->title().text(), QString("vb (1)"));
+        QCOMPARE(window->curve(1)->sample(1), QPointF(1, 2));
+        QVERIFY(r.shown.isEmpty());
+
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0 3\n1 3\n");
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vc"));
+        window->regraph();
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(r.titles(), QStringList{"Reload Graph"});
+        QCOMPARE(r.shown.last().text, QString("out.dat has no column vb any more: its curve is left out."));
+
+        // The X column, or the whole output file, gone: nothing is drawn again.
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vb", "dc"));
+        window->regraph();
+        QCOMPARE(r.shown.last().text, QString("out.dat has no column time any more: nothing is drawn again."));
+        ZefTest::writeFile(m_dir.path(), "tmp.in", "begin_solve\nsolve_type=trns\nend_solve\n");
+        window->regraph();
+        QCOMPARE(r.shown.last().text, QString("tmp.in no longer writes out.dat: nothing is drawn again."));
+        QCOMPARE(window->curveCount(), 2);
     }
 
     void evaluatorsOnceEach()
