@@ -412,7 +412,7 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
         return false;
     }
     auto find = [&](AxisInfo& info) {
-        if (info.name.isEmpty())
+        if (info.name.isEmpty() || info.column == SolverOutputFile::RunNumberColumn)
             return true;
         if (info.column >= 0 && info.column < entry->columns.size() && entry->columns.at(info.column) == info.name)
             return true;
@@ -533,7 +533,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
 {
     WaitCursor wait;
     if (yLeftNames.size() != yLeft.size() || yRightNames.size() != yRight.size()
-        || (yLeft.isEmpty() && yRight.isEmpty()) || x.column < 0)
+        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && x.column != SolverOutputFile::RunNumberColumn))
         return;
     // One pass over the file gives the lines, the runs and the values of every
     // asked column (X first).
@@ -544,9 +544,14 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     if (!file.load(fileName, wanted) || file.dataLineCount() == 0)
         return;
     const int columnCount = file.columnCount();
-    // An X column the first data line does not hold cannot give the X values.
-    if (x.column >= columnCount)
+    // An X column the first data line does not hold cannot give the X values; the
+    // run number exists in a sweep only.
+    const bool sweep = file.isSweep();
+    const bool runNumbers = x.column == SolverOutputFile::RunNumberColumn;
+    if (x.column >= columnCount || (runNumbers && !sweep))
         return;
+    // The one-line runs of a sweep are joined in order as one curve.
+    const QList<int> breaks = sweep ? QList<int>() : file.breaks();
 
     struct NewCurve
     {
@@ -562,7 +567,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
             const AxisInfo& info = infos.at(i);
             if (info.column < 0 || info.column >= columnCount)
                 continue;
-            auto* c = new TarvelCurve(file.breaks(), d);
+            auto* c = new TarvelCurve(breaks, d);
             c->setTitle(d->graphCount == 0 ? names.at(i)
                                            : QStringLiteral("%1 (%2)").arg(names.at(i)).arg(d->graphCount));
             made.append({c, info, left, valueIndex});
@@ -575,8 +580,8 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
 
     QVector<QVector<double>> values = file.columns();
     QVector<double> xs = values.at(0);
-    for (double& v : xs)
-        v = x.a * v + x.b;
+    for (int i = 0; i < xs.size(); ++i)
+        xs[i] = x.a * (runNumbers ? i + 1 : xs.at(i)) + x.b;
 
     d->plot->enableAxis(QwtPlot::xBottom, true);
     d->plot->enableAxis(QwtPlot::yLeft, !yLeft.isEmpty());
