@@ -24,11 +24,20 @@
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_picker.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_engine.h>
 #include <qwt_text.h>
 
 using namespace GraphFixtures;
+
+// The pointer readout as the graph window's zoomer writes it.
+class Readout : public QwtPlotPicker
+{
+public:
+    Readout(int yAxis, QWidget* canvas) : QwtPlotPicker(QwtPlot::xBottom, yAxis, canvas) {}
+    QString at(const QPoint& pos) const { return trackerText(pos).text(); }
+};
 
 // A component standing in for the solver runner.
 class SolverProcessComponent : public Zef::AbstractComponent, virtual public ICircuitSolverProcess
@@ -535,6 +544,13 @@ private slots:
         QVERIFY2(far > value && far <= hi + (hi - lo) * 0.1, qPrintable(QString::number(far)));
         QVERIFY(pixel > (axis == QwtPlot::xBottom ? canvas.left() : canvas.top()));
         QVERIFY(pixel < (axis == QwtPlot::xBottom ? canvas.right() : canvas.bottom()));
+        const Readout readout(QwtPlot::yLeft, w.plotWidget()->canvas());
+        const QPoint pos = axis == QwtPlot::xBottom ? QPoint(qRound(pixel), canvas.center().y())
+                                                    : QPoint(canvas.center().x(), qRound(pixel));
+        const QStringList xy = readout.at(pos).split(", ");
+        QCOMPARE(xy.size(), 2);
+        const double read = xy.at(axis == QwtPlot::xBottom ? 0 : 1).toDouble();
+        QVERIFY2(std::abs(read - value) <= (hi - lo) / canvas.height() + 1e-4, qPrintable(readout.at(pos)));
     }
 
     void reducedDrawingGivesSamePicture_data()
