@@ -1,6 +1,7 @@
 #include "CCurveEvaluators.h"
 
 #include "CEvaluatedCurveDisplayDialog.h"
+#include "PlotRanges.h"
 
 #include <IGraphWindow.h>
 #include <Zef/Prompts.h>
@@ -29,14 +30,35 @@ bool query(IGraphCurveEvaluator* self, const char* className, const QString& nam
     return false;
 }
 
-QVector<double> yValues(const QwtPlotCurve* curve)
+QVector<QPointF> finitePoints(const QwtPlotCurve* curve, int& leftOut)
+{
+    QVector<QPointF> points;
+    const size_t n = curve->dataSize();
+    points.reserve(int(n));
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF p = curve->sample(int(i));
+        if (PlotRanges::isFinite(p))
+            points.append(p);
+    }
+    leftOut = int(n) - points.size();
+    return points;
+}
+
+QVector<double> yValues(const QVector<QPointF>& points)
 {
     QVector<double> values;
-    const size_t n = curve->dataSize();
-    values.reserve(int(n));
-    for (size_t i = 0; i < n; ++i)
-        values.append(curve->sample(int(i)).y());
+    values.reserve(points.size());
+    for (const QPointF& p : points)
+        values.append(p.y());
     return values;
+}
+
+QString leftOutNote(int leftOut)
+{
+    if (leftOut <= 0)
+        return QString();
+    return leftOut == 1 ? QStringLiteral(" (1 point without a value left out)")
+                        : QStringLiteral(" (%1 points without a value left out)").arg(leftOut);
 }
 
 double mean(const QVector<double>& values)
@@ -51,7 +73,7 @@ double mean(const QVector<double>& values)
 
 QString number(double value) { return QString::number(value, 'g', 6); }
 
-QwtPlotCurve* singleCurve(IGraphWindow* window)
+QwtPlotCurve* singleCurve(IGraphWindow* window, QVector<QPointF>& points, int& leftOut)
 {
     QWidget* parent = parentWidget(window);
     const int n = window->curveCount();
@@ -70,6 +92,12 @@ QwtPlotCurve* singleCurve(IGraphWindow* window)
     QwtPlotCurve* c = window->curve(0);
     if (!c || refuseEmptyCurve(parent, c))
         return nullptr;
+    points = finitePoints(c, leftOut);
+    if (points.isEmpty()) {
+        Zef::Prompts::information(parent, QStringLiteral("No points found"),
+                                  QStringLiteral("The curve %1 has no points with a value.").arg(c->title().text()));
+        return nullptr;
+    }
     return c;
 }
 
@@ -82,12 +110,8 @@ bool refuseEmptyCurve(QWidget* parent, const QwtPlotCurve* curve)
     return true;
 }
 
-QwtPlotCurve* copyCurve(const QwtPlotCurve* curve)
+QwtPlotCurve* copyCurve(const QwtPlotCurve* curve, const QVector<QPointF>& points)
 {
-    QVector<QPointF> points;
-    points.reserve(int(curve->dataSize()));
-    for (size_t i = 0; i < curve->dataSize(); ++i)
-        points.append(curve->sample(int(i)));
     auto* copy = new QwtPlotCurve(curve->title());
     copy->setSamples(points);
     copy->setPen(curve->pen());
@@ -125,18 +149,21 @@ void CMeanCurveEvaluator::unregisteredWith(IGraphWindow*) {}
 
 void CMeanCurveEvaluator::process(IGraphWindow* window)
 {
-    QwtPlotCurve* c = singleCurve(window);
+    QVector<QPointF> points;
+    int leftOut = 0;
+    QwtPlotCurve* c = singleCurve(window, points, leftOut);
     if (!c)
         return;
-    const double m = mean(yValues(c));
-    const QRectF box = c->boundingRect();
+    const double m = mean(yValues(points));
+    const QRectF box = PlotRanges::finiteBounds(c->data());
     const QString title = c->title().text();
 
     CEvaluatedCurveDisplayDialog dialog(parentWidget(window));
     dialog.setWindowTitle(QStringLiteral("Mean of %1").arg(title));
-    dialog.addCurve(copyCurve(c));
+    dialog.addCurve(copyCurve(c, points));
     dialog.addCurve(levelLine(QStringLiteral("Mean"), c->pen().color(), box.left(), box.right(), m));
-    dialog.setDescription(QStringLiteral("<html><p>The mean value of %1 is %2</p></html>").arg(title, number(m)));
+    dialog.setDescription(QStringLiteral("<html><p>The mean value of %1 is %2%3</p></html>")
+                              .arg(title, number(m), leftOutNote(leftOut)));
     Zef::Prompts::execDialog(&dialog);
 }
 
@@ -156,22 +183,24 @@ void CMinMaxCurveEvaluator::unregisteredWith(IGraphWindow*) {}
 
 void CMinMaxCurveEvaluator::process(IGraphWindow* window)
 {
-    QwtPlotCurve* c = singleCurve(window);
+    QVector<QPointF> points;
+    int leftOut = 0;
+    QwtPlotCurve* c = singleCurve(window, points, leftOut);
     if (!c)
         return;
-    const QRectF box = c->boundingRect();
+    const QRectF box = PlotRanges::finiteBounds(c->data());
     const double lo = box.top(), hi = box.bottom(); // Qwt's rectangle: top is the smallest y
-    const double m = mean(yValues(c));
+    const double m = mean(yValues(points));
     const QString title = c->title().text();
 
     CEvaluatedCurveDisplayDialog dialog(parentWidget(window));
     dialog.setWindowTitle(QStringLiteral("Min/Max/Average of %1").arg(title));
-    dialog.addCurve(copyCurve(c));
+    dialog.addCurve(copyCurve(c, points));
     dialog.addCurve(levelLine(QStringLiteral("Minimum"), Qt::red, box.left(), box.right(), lo));
     dialog.addCurve(levelLine(QStringLiteral("Maximum"), Qt::blue, box.left(), box.right(), hi));
     dialog.addCurve(levelLine(QStringLiteral("Mean"), Qt::green, box.left(), box.right(), m));
     dialog.setDescription(QStringLiteral("<html><p>The min value of %1 is %2<br>The max value of %1 is %3<br>"
-                                         "The mean value of %1 is %4</p></html>")
-                              .arg(title, number(lo), number(hi), number(m)));
+                                         "The mean value of %1 is %4%5</p></html>")
+                              .arg(title, number(lo), number(hi), number(m), leftOutNote(leftOut)));
     Zef::Prompts::execDialog(&dialog);
 }

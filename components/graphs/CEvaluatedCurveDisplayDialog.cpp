@@ -1,5 +1,7 @@
 #include "CEvaluatedCurveDisplayDialog.h"
 
+#include "PlotRanges.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -152,20 +154,12 @@ QString CEvaluatedCurveDisplayDialog::description() const { return d->ui.textEdi
 
 void CEvaluatedCurveDisplayDialog::updatePlot()
 {
-    // QRectF::united drops rectangles without area: a single point or a flat line
-    // still counts here.
-    QRectF united;
-    for (int i = 0; i < d->curves.size(); ++i) {
-        const QRectF r = d->curves.at(i)->boundingRect();
-        if (i == 0) {
-            united = r;
-        } else {
-            united.setLeft(qMin(united.left(), r.left()));
-            united.setTop(qMin(united.top(), r.top()));
-            united.setRight(qMax(united.right(), r.right()));
-            united.setBottom(qMax(united.bottom(), r.bottom()));
-        }
-    }
+    // A single point or a flat line still counts (QRectF::united would drop it),
+    // and a range without extent is opened up so that its scale has labels.
+    QRectF united = PlotRanges::none();
+    for (const QwtPlotCurve* c : qAsConst(d->curves))
+        united = PlotRanges::unite(united, c->boundingRect());
+    united = PlotRanges::holdsPoints(united) ? PlotRanges::open(united) : QRectF();
     d->zoomer->setZoomBase(united);
     d->zoomer->zoom(united);
     d->plot->replot();

@@ -4,16 +4,20 @@
 
 #include "CGraphDisplayWidgetData.h"
 #include "CGraphDisplayWidgetWorkspace.h"
+#include "OutputBlocks.h"
+#include "PlotRanges.h"
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
 
 #include <ICircuitSolverProcess.h>
 #include <IGraphCurveEvaluator.h>
 #include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,7 +50,7 @@ struct WaitCursor
 // Widens a range by [lo, hi]; non-finite bounds are left out.
 void widen(SAxisRange& range, double lo, double hi)
 {
-    if (!std::isfinite(lo) || !std::isfinite(hi))
+    if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi)
         return;
     if (!range.valid) {
         range.min = lo;
@@ -220,6 +224,8 @@ QAction* CGraphDisplayWidget::action(const QString& text) const
 }
 
 void CGraphDisplayWidget::setMdiArea(QMdiArea* area) { d->mdiArea = area; }
+void CGraphDisplayWidget::setCircuitFile(const QString& path) { d->circuitFile = path; }
+QString CGraphDisplayWidget::circuitFile() const { return d->circuitFile; }
 QMdiArea* CGraphDisplayWidget::mdiArea() const { return d->mdiArea; }
 void CGraphDisplayWidget::setMajorGridColor(const QColor& color) { d->grid->setMajorPen(QPen(color)); }
 void CGraphDisplayWidget::setMinorGridColor(const QColor& color) { d->grid->setMinorPen(QPen(color)); }
@@ -371,11 +377,70 @@ void CGraphDisplayWidget::regraph()
     // Copies: graph() may record into the same fields.
     const QString fileName = d->graphFileName;
     const QString xTitle = d->graphXTitle;
-    const QList<AxisInfo> yLeft = d->graphYLeftAxes;
-    const QStringList yLeftNames = d->graphYLeftNames;
-    const QList<AxisInfo> yRight = d->graphYRightAxes;
-    const QStringList yRightNames = d->graphYRightNames;
+    QList<AxisInfo> yLeft = d->graphYLeftAxes;
+    QStringList yLeftNames = d->graphYLeftNames;
+    QList<AxisInfo> yRight = d->graphYRightAxes;
+    QStringList yRightNames = d->graphYRightNames;
+    if (!d->circuitFile.isEmpty() && !findColumnsAgain(x, yLeft, yLeftNames, yRight, yRightNames))
+        return;
     graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
+}
+
+bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, QStringList& yLeftNames,
+                                           QList<AxisInfo>& yRight, QStringList& yRightNames)
+{
+    // The run may have written other columns: each is found by its name in the
+    // output block of the circuit file as it is now; a column that is gone is
+    // never drawn from another one.
+    const QString outputName = QFileInfo(d->graphFileName).fileName();
+    const QString circuitName = QFileInfo(d->circuitFile).fileName();
+    const QString dir = QFileInfo(d->circuitFile).absolutePath();
+    const QList<OutputFileEntry> entries = scanOutputBlocks(readCircuitFileText(d->circuitFile), dir);
+    const OutputFileEntry* entry = nullptr;
+    for (const OutputFileEntry& e : entries) {
+        if (e.path == d->graphFileName) {
+            entry = &e;
+            break;
+        }
+    }
+    auto say = [&](const QString& text) {
+        qWarning().noquote() << "Reload Graph:" << text;
+        Zef::Prompts::information(this, QStringLiteral("Reload Graph"), text);
+    };
+    if (!entry) {
+        say(QStringLiteral("%1 no longer writes %2: nothing is drawn again.").arg(circuitName, outputName));
+        return false;
+    }
+    auto find = [&](AxisInfo& info) {
+        if (info.name.isEmpty() || info.column == SolverOutputFile::RunNumberColumn)
+            return true;
+        if (info.column >= 0 && info.column < entry->columns.size() && entry->columns.at(info.column) == info.name)
+            return true;
+        info.column = entry->columns.indexOf(info.name);
+        return info.column >= 0;
+    };
+    if (!find(x)) {
+        say(QStringLiteral("%1 has no column %2 any more: nothing is drawn again.").arg(outputName, x.name));
+        return false;
+    }
+    QStringList gone;
+    auto keep = [&](QList<AxisInfo>& infos, QStringList& names) {
+        for (int i = infos.size() - 1; i >= 0; --i) {
+            if (!find(infos[i])) {
+                gone.prepend(infos.at(i).name);
+                infos.removeAt(i);
+                names.removeAt(i);
+            }
+        }
+    };
+    keep(yRight, yRightNames);
+    keep(yLeft, yLeftNames);
+    if (!gone.isEmpty())
+        say(gone.size() == 1
+                ? QStringLiteral("%1 has no column %2 any more: its curve is left out.").arg(outputName, gone.first())
+                : QStringLiteral("%1 has no columns %2 any more: their curves are left out.")
+                      .arg(outputName, gone.join(QStringLiteral(", "))));
+    return true;
 }
 
 void CGraphDisplayWidget::toggleDislodge()
@@ -468,7 +533,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
 {
     WaitCursor wait;
     if (yLeftNames.size() != yLeft.size() || yRightNames.size() != yRight.size()
-        || (yLeft.isEmpty() && yRight.isEmpty()) || x.column < 0)
+        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && x.column != SolverOutputFile::RunNumberColumn))
         return;
     // One pass over the file gives the lines, the runs and the values of every
     // asked column (X first).
@@ -479,9 +544,14 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     if (!file.load(fileName, wanted) || file.dataLineCount() == 0)
         return;
     const int columnCount = file.columnCount();
-    // An X column the first data line does not hold cannot give the X values.
-    if (x.column >= columnCount)
+    // An X column the first data line does not hold cannot give the X values; the
+    // run number exists in a sweep only.
+    const bool sweep = file.isSweep();
+    const bool runNumbers = x.column == SolverOutputFile::RunNumberColumn;
+    if (x.column >= columnCount || (runNumbers && !sweep))
         return;
+    // The one-line runs of a sweep are joined in order as one curve.
+    const QList<int> breaks = sweep ? QList<int>() : file.breaks();
 
     struct NewCurve
     {
@@ -497,7 +567,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
             const AxisInfo& info = infos.at(i);
             if (info.column < 0 || info.column >= columnCount)
                 continue;
-            auto* c = new TarvelCurve(file.breaks(), d);
+            auto* c = new TarvelCurve(breaks, d);
             c->setTitle(d->graphCount == 0 ? names.at(i)
                                            : QStringLiteral("%1 (%2)").arg(names.at(i)).arg(d->graphCount));
             made.append({c, info, left, valueIndex});
@@ -510,8 +580,8 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
 
     QVector<QVector<double>> values = file.columns();
     QVector<double> xs = values.at(0);
-    for (double& v : xs)
-        v = x.a * v + x.b;
+    for (int i = 0; i < xs.size(); ++i)
+        xs[i] = x.a * (runNumbers ? i + 1 : xs.at(i)) + x.b;
 
     d->plot->enableAxis(QwtPlot::xBottom, true);
     d->plot->enableAxis(QwtPlot::yLeft, !yLeft.isEmpty());
@@ -562,15 +632,15 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
         }
     }
 
-    // Legend entries follow the plot's items, oldest first.
-    QRectF united;
+    // Legend entries follow the plot's items, oldest first. The bounds hold the
+    // finite points only; a range without extent is opened up so that the scales
+    // and the zoom base can be divided.
+    QRectF united = PlotRanges::none();
     for (TarvelCurve* c : qAsConst(d->curves)) {
         c->setItemAttribute(QwtPlotItem::AutoScale, true);
-        const QRectF r = c->boundingRect();
-        if (std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width())
-            && std::isfinite(r.height()))
-            united = united.isNull() ? r : united.united(r);
+        united = PlotRanges::unite(united, c->boundingRect());
     }
+    united = PlotRanges::open(united);
     d->plot->updateLegend();
 
     d->plot->setAxisAutoScale(QwtPlot::xBottom, true);
@@ -581,9 +651,21 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     d->zoomer->setRubberBandPen(QPen(QColor(255, 0, 0, 128)));
     d->zoomer->setMousePattern(QwtEventPattern::MouseSelect2, Qt::RightButton, Qt::ControlModifier);
     d->zoomer->setMousePattern(QwtEventPattern::MouseSelect3, Qt::RightButton);
-    d->zoomer->setZoomBase(united);
-    d->zoomer->zoom(united);
+    if (PlotRanges::holdsPoints(united)) {
+        d->zoomer->setZoomBase(united);
+        d->zoomer->zoom(united);
+    }
     d->panner->setMouseButton(Qt::MiddleButton);
+
+    // The axes show the data ranges, opened up when they have no extent.
+    auto opened = [](SAxisRange range) {
+        if (range.valid)
+            PlotRanges::open(range.min, range.max);
+        return range;
+    };
+    d->xAxisLimits = opened(d->xDataRange);
+    d->yLeftAxisLimits = opened(d->yLeftDataRange);
+    d->yRightAxisLimits = opened(d->yRightDataRange);
 
     // Qwt 6 gives the scale division by value: writing its bounds goes through
     // setAxisScaleDiv, which fixes that axis's scale.
@@ -594,12 +676,8 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
         div.setInterval(range.min, range.max);
         d->plot->setAxisScaleDiv(axis, div);
     };
-    fixBounds(QwtPlot::yLeft, d->yLeftDataRange);
-    fixBounds(QwtPlot::yRight, d->yRightDataRange);
-
-    d->xAxisLimits = d->xDataRange;
-    d->yLeftAxisLimits = d->yLeftDataRange;
-    d->yRightAxisLimits = d->yRightDataRange;
+    fixBounds(QwtPlot::yLeft, d->yLeftAxisLimits);
+    fixBounds(QwtPlot::yRight, d->yRightAxisLimits);
 
     if (d->graphCount == 0) {
         d->graphFileName = fileName;

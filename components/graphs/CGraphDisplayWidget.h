@@ -28,6 +28,10 @@ public:
     void setMinorGridColor(const QColor& color);
     QColor majorGridColor() const;
     QColor minorGridColor() const;
+    // The circuit file that lists the output file: "Reload Graph" finds the
+    // columns again by name in its output block.
+    void setCircuitFile(const QString& path);
+    QString circuitFile() const;
     void preparePlotForCapture();
     void unpreparePlotForCapture();
 
@@ -78,6 +82,10 @@ protected slots:
     void slotChangeLineThickness();
 
 private:
+    // The kept columns looked up again by name for a reload; false when nothing
+    // can be drawn. Says what is left out.
+    bool findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, QStringList& yLeftNames, QList<AxisInfo>& yRight,
+                          QStringList& yRightNames);
     void setAxisScale(int axis, AxisScale& recorded, AxisScale scale);
     CGraphDisplayWidgetData* d;
 };

@@ -77,5 +77,8 @@ public:
     QStringList graphYLeftNames;
     QList<AxisInfo> graphYRightAxes;
     QStringList graphYRightNames;
+    // The circuit file whose output block lists the graph's output file; a reload
+    // finds the columns there again by name.
+    QString circuitFile;
     QList<QPointer<QWidget>> captureWidgets;
 };

@@ -1,6 +1,7 @@
 #include "CGraphDisplayWidgetWorkspace.h"
 
 #include "CGraphDisplayWidget.h"
+#include "SolverOutputFile.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -60,7 +61,7 @@ CGraphDisplayWidget* CGraphDisplayWidgetWorkspace::graph(const QString& fileName
                                                          const QStringList& yRightNames)
 {
     if (fileName.isEmpty() || yLeftNames.size() != yLeft.size() || yRightNames.size() != yRight.size()
-        || (yLeft.isEmpty() && yRight.isEmpty()) || x.column < 0)
+        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && x.column != SolverOutputFile::RunNumberColumn))
         return nullptr;
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isReadable())

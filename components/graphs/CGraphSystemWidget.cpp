@@ -3,6 +3,7 @@
 #include "CGraphDisplayWidget.h"
 #include "CGraphDisplayWidgetWorkspace.h"
 #include "CSimulationOutputExplorerWidget.h"
+#include "SolverOutputFile.h"
 
 #include <TimingTrace.h>
 
@@ -58,6 +59,8 @@ public:
     CGraphDisplayWidgetWorkspace* graphDisplayWS = nullptr;
     QPushButton* nextButton = nullptr;
     QPushButton* navigateButton = nullptr;
+    // "Show Table" beside "New Graph" while a sweep is selected.
+    QPushButton* tableButton = nullptr;
     QTimeLine* timeLine = nullptr;
     bool slidingForward = false;
     bool slidingBack = false;
@@ -72,6 +75,8 @@ CGraphSystemWidget::CGraphSystemWidget(QWidget* parent) : QWidget(parent), d(new
     d->graphDisplayWS = new CGraphDisplayWidgetWorkspace(this);
     d->nextButton = new QPushButton(QStringLiteral("New Graph"), this);
     d->navigateButton = new QPushButton(QStringLiteral("Forward"), this);
+    d->tableButton = new QPushButton(QStringLiteral("Show Table"), this);
+    d->tableButton->hide();
     d->simulationOutputExplorer->hide();
     d->graphDisplayWS->hide();
     d->nextButton->setEnabled(true);
@@ -79,6 +84,7 @@ CGraphSystemWidget::CGraphSystemWidget(QWidget* parent) : QWidget(parent), d(new
     d->defaultPSPath = QDir::homePath();
     connect(d->nextButton, &QPushButton::clicked, this, &CGraphSystemWidget::on_next_clicked);
     connect(d->navigateButton, &QPushButton::clicked, this, &CGraphSystemWidget::on_navigateButton_clicked);
+    connect(d->tableButton, &QPushButton::clicked, this, &CGraphSystemWidget::showTable);
     connect(d->simulationOutputExplorer, &CSimulationOutputExplorerWidget::selectedFileChanged, this,
             &CGraphSystemWidget::slotOutputFileChanged);
     updateButtonTips();
@@ -105,7 +111,7 @@ bool CGraphSystemWidget::canCapture() const
 {
     if (hasGraphWindows())
         return true;
-    if (!d->nextButton->isEnabled() || d->nextButton->property("NumberOfLines").toInt() == 1)
+    if (!d->nextButton->isEnabled() || showsTable())
         return false;
     QString fileName;
     AxisInfo x;
@@ -132,6 +138,12 @@ CSimulationOutputExplorerWidget* CGraphSystemWidget::simulationOutputExplorer() 
 CGraphDisplayWidgetWorkspace* CGraphSystemWidget::graphDisplayWS() const { return d->graphDisplayWS; }
 QPushButton* CGraphSystemWidget::nextButton() const { return d->nextButton; }
 QPushButton* CGraphSystemWidget::navigateButton() const { return d->navigateButton; }
+QPushButton* CGraphSystemWidget::tableButton() const { return d->tableButton; }
+
+bool CGraphSystemWidget::showsTable() const
+{
+    return d->nextButton->property("NumberOfLines").toInt() == 1 && !d->nextButton->property("Sweep").toBool();
+}
 bool CGraphSystemWidget::isSimulationOutputExplorerVisible() const { return !d->graphVisible; }
 bool CGraphSystemWidget::isGraphVisible() const { return d->graphVisible; }
 void CGraphSystemWidget::setDefaultPSPath(const QString& path) { d->defaultPSPath = path; }
@@ -199,6 +211,8 @@ void CGraphSystemWidget::loadGraph(const QString& fileName)
     d->nextButton->setText(QStringLiteral("New Graph"));
     // The file tree is new: the count of the last selected file no longer holds.
     d->nextButton->setProperty("NumberOfLines", QVariant());
+    d->nextButton->setProperty("Sweep", QVariant());
+    d->tableButton->hide();
     emit graphStateChanged();
 }
 
@@ -217,8 +231,14 @@ void CGraphSystemWidget::slotOutputFileChanged(const QString& fileName)
             break;
         ++count;
     }
+    // Several runs of one line each are a sweep, graphed over the runs.
+    SolverOutputFile lines;
+    const bool sweep = count == 1 && lines.load(fileName) && lines.isSweep();
     d->nextButton->setProperty("NumberOfLines", count);
-    d->nextButton->setText(count == 1 ? QStringLiteral("Show Table") : QStringLiteral("New Graph"));
+    d->nextButton->setProperty("Sweep", sweep);
+    d->nextButton->setText(showsTable() ? QStringLiteral("Show Table") : QStringLiteral("New Graph"));
+    d->tableButton->setVisible(sweep);
+    d->simulationOutputExplorer->setSweep(sweep);
 }
 
 void CGraphSystemWidget::showTable()
@@ -228,20 +248,31 @@ void CGraphSystemWidget::showTable()
     ui.setupUi(&dialog);
     const QString fileName = d->simulationOutputExplorer->selectedFile();
     dialog.setWindowTitle(QStringLiteral("%1 - Output Variable Values").arg(QFileInfo(fileName).fileName()));
-    QStringList values;
+    // The values of the first line; of a sweep, those of every run.
+    const bool sweep = d->nextButton->property("Sweep").toBool();
+    QList<QStringList> runs;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
-        values = QString::fromLatin1(file.readLine())
-                     .simplified()
-                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStandardItemModel model(0, 2);
-    model.setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value")});
+    if (file.open(QIODevice::ReadOnly)) {
+        do {
+            const QString line = QString::fromLatin1(file.readLine()).simplified();
+            if (!line.isEmpty() || !sweep)
+                runs.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        } while (sweep && !file.atEnd());
+    }
+    if (runs.isEmpty())
+        runs.append(QStringList());
+    QStringList header{QStringLiteral("Variable")};
+    for (int k = 0; k < runs.size(); ++k)
+        header.append(sweep ? QStringLiteral("Run %1").arg(k + 1) : QStringLiteral("Value"));
+    QStandardItemModel model(0, header.size());
+    model.setHorizontalHeaderLabels(header);
     const QStringList names = d->simulationOutputExplorer->allColumnNames();
     const QFont font(QStringLiteral("Monospace"), 12);
     for (int i = 0; i < names.size(); ++i) {
         // A name without a value gets an empty cell.
-        QList<QStandardItem*> row{new QStandardItem(names.at(i).section(QLatin1Char('\n'), 0, 0)),
-                                  new QStandardItem(i < values.size() ? values.at(i) : QString())};
+        QList<QStandardItem*> row{new QStandardItem(names.at(i).section(QLatin1Char('\n'), 0, 0))};
+        for (const QStringList& values : qAsConst(runs))
+            row.append(new QStandardItem(i < values.size() ? values.at(i) : QString()));
         for (QStandardItem* item : row) {
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             item->setFont(font);
@@ -255,7 +286,7 @@ void CGraphSystemWidget::showTable()
 
 void CGraphSystemWidget::on_next_clicked()
 {
-    if (d->nextButton->property("NumberOfLines").toInt() == 1) {
+    if (showsTable()) {
         showTable();
         return;
     }
@@ -271,6 +302,7 @@ void CGraphSystemWidget::on_next_clicked()
     if (!window)
         return;
     TimingTrace::mark("graph window created");
+    window->setCircuitFile(d->simulationOutputExplorer->circuitFile());
     // A closed window leaves its sub-window once the close is handled.
     connect(window, &QObject::destroyed, this,
             [this] { QMetaObject::invokeMethod(this, &CGraphSystemWidget::graphStateChanged, Qt::QueuedConnection); });
@@ -349,6 +381,7 @@ void CGraphSystemWidget::on_timeline_finished()
     if (!line || line == d->timeLine)
         d->timeLine = nullptr;
     d->nextButton->setEnabled(!d->graphVisible);
+    d->tableButton->setEnabled(!d->graphVisible);
     d->navigateButton->setText(d->graphVisible ? QStringLiteral("Back") : QStringLiteral("Forward"));
     updateButtonTips();
     emit graphStateChanged();
@@ -362,6 +395,7 @@ void CGraphSystemWidget::resizeEvent(QResizeEvent* event)
     const int h = height();
     d->nextButton->setGeometry(w - 120, h - 35, 100, 30);
     d->navigateButton->setGeometry(20, h - 35, 100, 30);
+    d->tableButton->setGeometry(w - 230, h - 35, 100, 30);
     d->simulationOutputExplorer->setGeometry(0, 0, w, h - 40);
     d->graphDisplayWS->setGeometry(0, 0, w, h - 40);
     d->graphDisplayWS->setVisible(d->graphVisible);

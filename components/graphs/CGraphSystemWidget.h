@@ -33,6 +33,7 @@ public:
     CGraphDisplayWidgetWorkspace* graphDisplayWS() const;
     QPushButton* nextButton() const;
     QPushButton* navigateButton() const;
+    QPushButton* tableButton() const;
     bool isSimulationOutputExplorerVisible() const;
     bool isGraphVisible() const;
     void setDefaultPSPath(const QString& path);
@@ -88,5 +89,7 @@ private:
     void createTimeline();
     void updateButtonTips();
     void showTable();
+    // The selected file is one line of one run: "New Graph" shows its table.
+    bool showsTable() const;
     CGraphSystemWidgetData* d;
 };

@@ -3,6 +3,8 @@
 #include "CCurveEvaluators.h"
 #include "CEvaluatedCurveDisplayDialog.h"
 #include "CGraphDisplayWidget.h"
+#include "SolverOutputFile.h"
+#include "TarvelCurve.h"
 
 #include <IGraphSystem.h>
 #include <IGraphWindow.h>
@@ -165,17 +167,13 @@ PostProcessorResult::Status PostProcessorResult::parse(const QByteArray& text, Q
             columns->clear();
             return EmptyLines;
         }
+        // C-locale numbers, "nan", "-nan", "inf" and "-inf" as their values; any
+        // other field reads as 0.
         const QList<QByteArray> fields = simple.split(' ');
         for (int j = 0; j < columnCount; ++j) {
             double v = 0.0;
-            if (j < fields.size()) {
-                bool ok = false;
-                v = QString::fromLatin1(fields.at(j)).toDouble(&ok);
-                if (!ok) {
-                    columns->clear();
-                    return InvalidOutput;
-                }
-            }
+            if (j < fields.size())
+                v = SolverOutputFile::toNumber(fields.at(j).constData(), fields.at(j).constData() + fields.at(j).size());
             (*columns)[j].append(v); // fields beyond the column count are ignored
         }
     }
@@ -429,7 +427,9 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
         samples.reserve(columns.at(0).size());
         for (int i = 0; i < columns.at(0).size(); ++i)
             samples.append(QPointF(columns.at(0).at(i), columns.at(k).at(i)));
-        auto* c = new QwtPlotCurve(QStringLiteral("c%1").arg(k));
+        // Points without a finite value break the line and stay out of the bounds.
+        auto* c = new TarvelCurve(QList<int>(), nullptr);
+        c->setTitle(QStringLiteral("c%1").arg(k));
         c->setSamples(samples);
         c->setPen(QPen(QBrush(colors.at((k - 1) % colors.size()), Qt::SolidPattern), 2, Qt::SolidLine,
                        Qt::SquareCap, Qt::BevelJoin));

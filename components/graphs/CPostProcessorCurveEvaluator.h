@@ -43,7 +43,7 @@ enum Status
 {
     Ok,
     NoOutput,      // no line
-    InvalidOutput, // first line of fewer than two columns, or a field that is no number
+    InvalidOutput, // first line of fewer than two columns
     EmptyLines     // a data line after a blank line
 };
 // The columns of a result text, each one value per data line.

@@ -1,6 +1,7 @@
 #include "CSimulationOutputExplorerWidget.h"
 
 #include "OutputBlocks.h"
+#include "SolverOutputFile.h"
 #include "QScienceSpinBox.h"
 
 #include <TimingTrace.h>
@@ -94,6 +95,7 @@ public:
     bool modified = false;
     bool updating = false;
     QString hint;
+    QString circuitFile;
 };
 
 namespace
@@ -173,6 +175,7 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
     d->ui.lstOutputExp->clear();
     d->ui.lstOutputExp->viewport()->update();
     d->hint = noFileHint();
+    d->circuitFile = circuitFilePath;
     if (circuitFilePath.isEmpty())
         return;
     const QString shownName = QFileInfo(circuitFilePath).fileName();
@@ -189,11 +192,14 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
         auto* item = new QTreeWidgetItem(d->ui.lstOutputExp);
         item->setText(0, entry.fileName);
         item->setData(0, Qt::UserRole, entry.path);
+        item->setData(0, RunRole, entry.swept);
         for (const QString& column : entry.columns)
             (new QTreeWidgetItem(item))->setText(0, column);
     }
     TimingTrace::mark("output files tree filled");
 }
+
+QString CSimulationOutputExplorerWidget::circuitFile() const { return d->circuitFile; }
 
 QString CSimulationOutputExplorerWidget::selectedFile() const
 {
@@ -209,7 +215,7 @@ QList<AxisInfo> CSimulationOutputExplorerWidget::selectedColumns(int axisMask) c
     if (axisMask & XAxis) {
         if (QListWidgetItem* x = d->ui.lstXValues->currentItem()) {
             AxisInfo info;
-            info.column = d->ui.lstXValues->row(x);
+            info.column = x->data(RunRole).toBool() ? SolverOutputFile::RunNumberColumn : d->ui.lstXValues->row(x);
             info.name = x->text().split(QLatin1Char('\n')).first();
             info.a = x->data(ARole).toDouble();
             info.b = x->data(BRole).toDouble();
@@ -248,8 +254,44 @@ QStringList CSimulationOutputExplorerWidget::allColumnNames() const
 {
     QStringList out;
     for (int i = 0; i < d->ui.lstXValues->count(); ++i)
-        out.append(d->ui.lstXValues->item(i)->text());
+        if (!d->ui.lstXValues->item(i)->data(RunRole).toBool())
+            out.append(d->ui.lstXValues->item(i)->text());
     return out;
+}
+
+void CSimulationOutputExplorerWidget::setSweep(bool sweep)
+{
+    QListWidget* xs = d->ui.lstXValues;
+    QListWidgetItem* run = nullptr;
+    for (int i = 0; i < xs->count() && !run; ++i)
+        if (xs->item(i)->data(RunRole).toBool())
+            run = xs->item(i);
+    if (!sweep) {
+        delete run;
+        return;
+    }
+    QTreeWidgetItem* file = d->ui.lstOutputExp->currentItem();
+    while (file && file->parent())
+        file = file->parent();
+    if (!file || run)
+        return;
+    run = new QListWidgetItem(columnText(QStringLiteral("run"), 1.0, 0.0), xs);
+    run->setData(ARole, 1.0);
+    run->setData(BRole, 0.0);
+    run->setData(RunRole, true);
+    QListWidgetItem* x = run;
+    const QStringList swept = file->data(0, RunRole).toStringList();
+    for (const QString& name : swept) {
+        for (int i = 0; i + 1 < xs->count(); ++i) {
+            if (xs->item(i)->text().section(QLatin1Char('\n'), 0, 0) == name) {
+                x = xs->item(i);
+                break;
+            }
+        }
+        if (x != run)
+            break;
+    }
+    xs->setCurrentItem(x);
 }
 
 QList<QPair<QString, QStringList>> CSimulationOutputExplorerWidget::availableGraphs() const

@@ -50,15 +50,23 @@ public:
     };
     static constexpr int ARole = Qt::UserRole + 1000;
     static constexpr int BRole = Qt::UserRole + 1001;
+    // Marks the X item of the run number; on a file item, the names its solve block sweeps.
+    static constexpr int RunRole = Qt::UserRole + 1002;
 
     explicit CSimulationOutputExplorerWidget(QWidget* parent = nullptr);
     ~CSimulationOutputExplorerWidget() override;
 
     void loadGraph(const QString& circuitFilePath);
+    // The path last given to loadGraph.
+    QString circuitFile() const;
     QString selectedFile() const;
     QList<AxisInfo> selectedColumns(int axisMask) const;
     QStringList selectedColumnNames(int axisMask) const;
     QStringList allColumnNames() const;
+    // The selected file is a sweep (or no longer one): the X list offers the run
+    // number, and the swept value, when the output block has it, or else the run
+    // number becomes the X column.
+    void setSweep(bool sweep);
     QList<QPair<QString, QStringList>> availableGraphs() const;
     bool fetchGraphParams(QString& fileName, AxisInfo& x, QString& xTitle, QList<AxisInfo>& yLeft,
                           QStringList& yLeftNames, QList<AxisInfo>& yRight, QStringList& yRightNames) const;

@@ -52,6 +52,16 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
             continue;
         const int e = text.indexOf(QLatin1String("end_solve"), p);
         const QString solveType = wordAt(text, st + 11);
+        QStringList swept;
+        for (int v = text.indexOf(QLatin1String("vary_parm "), p); v >= 0 && v < e;
+             v = text.indexOf(QLatin1String("vary_parm "), v + 10)) {
+            int from = v + 10;
+            while (from < text.size() && text.at(from) == QLatin1Char(' '))
+                ++from;
+            const QString name = wordAt(text, from);
+            if (!name.isEmpty())
+                swept.append(name);
+        }
         int r = p;
         while (true) {
             const int o = text.indexOf(QLatin1String("begin_output"), r);
@@ -67,6 +77,7 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
             OutputFileEntry entry;
             entry.fileName = wordAt(text, f + 9);
             entry.path = QStringLiteral("%1/%2").arg(dir, entry.fileName);
+            entry.swept = swept;
             if (fr >= 0 && eo > fr)
                 entry.columns.append(QStringLiteral("N"));
             else if (solveType == QLatin1String("trns") || solveType == QLatin1String("ssw"))

@@ -10,6 +10,8 @@ struct OutputFileEntry
     QString fileName; // as written after "filename="
     QString path;     // the circuit file's directory, "/", the file name
     QStringList columns;
+    // The names the solve block sweeps ("vary_parm <name> ..."), outermost first.
+    QStringList swept;
 };
 
 // Scans the text of a circuit file; dir is its absolute directory.

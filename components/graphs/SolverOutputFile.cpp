@@ -62,6 +62,7 @@ void SolverOutputFile::readTerminated(const char* data, int size, const QVector<
     m_breaks.clear();
     m_columnCount = 0;
     m_dataLines = 0;
+    m_runs = 0;
     m_columns = QVector<QVector<double>>(wanted.size());
     const void* nul = std::memchr(data, '\0', size_t(size));
     if (nul)
@@ -88,6 +89,7 @@ void SolverOutputFile::readTerminated(const char* data, int size, const QVector<
     const int wantedCount = wanted.size();
 
     int line = 0;
+    bool inRun = false;
     const char* pos = data;
     const char* const stop = data + size;
     // The part after the last line feed is a line of its own (empty when the
@@ -99,8 +101,12 @@ void SolverOutputFile::readTerminated(const char* data, int size, const QVector<
         const char* end;
         if (p == stop || *p == '\n') {
             m_breaks.append(line);
+            inRun = false;
             end = p;
         } else {
+            if (!inRun)
+                ++m_runs;
+            inRun = true;
             if (m_dataLines == 0) {
                 // Tokens split at spaces only.
                 const void* nl = std::memchr(pos, '\n', size_t(stop - pos));

@@ -9,6 +9,9 @@
 class SolverOutputFile
 {
 public:
+    // The X column that stands for the run number (1, 2, ...) of a sweep.
+    static constexpr int RunNumberColumn = -2;
+
     // Reads the file and, in the same pass, the values of the wanted columns;
     // false when it cannot be opened.
     bool load(const QString& fileName, const QVector<int>& wanted = {});
@@ -20,12 +23,18 @@ public:
     // Token count of the first data line; 0 when there is no data line.
     int columnCount() const { return m_columnCount; }
     int dataLineCount() const { return m_dataLines; }
+    // Runs that hold data lines.
+    int runCount() const { return m_runs; }
+    // A sweep: several runs, each of one line (a dc or startup block swept over
+    // values writes one line per value).
+    bool isSweep() const { return m_runs >= 2 && m_runs == m_dataLines; }
 
     // One array per wanted column, one value per data line. A token that is not a
     // number, a token that a line lacks and a negative column read as 0.0.
     const QVector<QVector<double>>& columns() const { return m_columns; }
 
-    // The number of a token as QString::toDouble reads it, 0.0 when it is none.
+    // The number of a token as QString::toDouble reads it (and "-nan" as NaN),
+    // 0.0 when it is none.
     static double toNumber(const char* begin, const char* end);
 
 private:
@@ -38,4 +47,5 @@ private:
     QVector<QVector<double>> m_columns;
     int m_columnCount = 0;
     int m_dataLines = 0;
+    int m_runs = 0;
 };

@@ -1,6 +1,7 @@
 #include "TarvelCurve.h"
 
 #include "CGraphDisplayWidgetData.h"
+#include "PlotRanges.h"
 
 #include <TimingTrace.h>
 
@@ -23,17 +24,39 @@ TarvelCurve::~TarvelCurve() = default;
 
 QList<QPair<int, int>> TarvelCurve::runs() const
 {
+    // The runs of the file, each cut where a point has no finite value.
     QList<QPair<int, int>> out;
+    const QwtSeriesData<QPointF>* series = data();
+    const auto* arrays = dynamic_cast<const QwtPointArrayData*>(series);
+    const double* xs = arrays ? arrays->xData().constData() : nullptr;
+    const double* ys = arrays ? arrays->yData().constData() : nullptr;
+    auto finite = [&](int i) {
+        return xs ? std::isfinite(xs[i]) && std::isfinite(ys[i]) : PlotRanges::isFinite(series->sample(size_t(i)));
+    };
+    auto add = [&](int from, int to) {
+        int start = -1;
+        for (int i = from; i <= to; ++i) {
+            if (finite(i)) {
+                if (start < 0)
+                    start = i;
+            } else if (start >= 0) {
+                out.append(qMakePair(start, i - 1));
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            out.append(qMakePair(start, to));
+    };
     const int last = int(dataSize()) - 1;
     int from = 0;
     for (int k = 0; k < m_segmentBreaks.size(); ++k) {
         const int to = m_segmentBreaks.at(k) - k - 1; // the point before break k
         if (to >= from && from <= last)
-            out.append(qMakePair(from, qMin(to, last)));
+            add(from, qMin(to, last));
         from = m_segmentBreaks.at(k) - k;
     }
     if (from <= last)
-        out.append(qMakePair(from, last));
+        add(from, last);
     return out;
 }
 
@@ -45,10 +68,12 @@ void TarvelCurve::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScal
     TimingTrace::mark("curve drawn");
 }
 
-QRectF TarvelCurve::boundingRect() const { return QwtPlotCurve::boundingRect(); }
+QRectF TarvelCurve::boundingRect() const { return PlotRanges::finiteBounds(data()); }
 
-QwtGraphic TarvelCurve::legendIcon(int, const QSizeF& size) const
+QwtGraphic TarvelCurve::legendIcon(int index, const QSizeF& size) const
 {
+    if (!m_graphData)
+        return QwtPlotCurve::legendIcon(index, size);
     QwtGraphic icon;
     if (size.isEmpty())
         return icon;

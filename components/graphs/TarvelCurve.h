@@ -1,6 +1,7 @@
 #pragma once
 // The graph window's curve: each run of an output file (the lines between blank
-// lines) is drawn as its own polyline. The line drawn is reduced per pixel column
+// lines) is drawn as its own polyline, and a point without a finite value breaks
+// the line as a blank line does; such points take no part in the bounds. The line drawn is reduced per pixel column
 // to the first, lowest, highest and last point of the column, which gives the same
 // picture as drawing every point; the curve keeps all its points.
 #include <QList>
@@ -13,11 +14,13 @@ class CGraphDisplayWidgetData;
 class TarvelCurve : public QwtPlotCurve
 {
 public:
+    // Without a window's record the curve draws no symbol marks and keeps Qwt's
+    // legend icon.
     TarvelCurve(const QList<int>& segmentBreaks, CGraphDisplayWidgetData* graphData);
     ~TarvelCurve() override;
 
     const QList<int>& segmentBreaks() const { return m_segmentBreaks; }
-    // The point ranges [from, to] of the runs that hold points.
+    // The point ranges [from, to] of finite points of the runs that hold points.
     QList<QPair<int, int>> runs() const;
 
     // Off: every point of a run goes to the painter (as a plain curve draws).

@@ -41,4 +41,17 @@ inline QByteArray twoBlockCircuit()
            "end_output\n"
            "end_solve\n";
 }
+// A circuit file of one solve block of the given type whose output block names
+// out.dat with the given variables.
+inline QByteArray oneBlockCircuit(const QByteArray& variables, const QByteArray& type = "trns",
+                                  const QByteArray& statements = QByteArray())
+{
+    return "begin_solve\n"
+           "solve_type=" + type + "\n" + statements +
+           "begin_output\n"
+           "  filename=out.dat fourier=no\n"
+           "  variables: " + variables + "\n"
+           "end_output\n"
+           "end_solve\n";
+}
 } // namespace GraphFixtures

@@ -6,6 +6,7 @@
 #include "EvaluatorFixtures.h"
 
 #include <QTextEdit>
+#include <cmath>
 #include <numeric>
 #include <QtTest>
 #include <qwt_plot.h>
@@ -136,6 +137,68 @@ private slots:
         for (const Zef::PromptRecord& rec : qAsConst(r.shown))
             QCOMPARE(rec.kind, Zef::PromptRecord::Dialog); // no box
         QCOMPARE(w.curveCount(), 1); // the window keeps its curve
+    }
+
+    void nonFiniteSamplesLeftOut_data()
+    {
+        QTest::addColumn<QVector<double>>("x");
+        QTest::addColumn<QVector<double>>("y");
+        QTest::addColumn<QString>("mean");
+        QTest::addColumn<QString>("min");
+        QTest::addColumn<QString>("max");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<double>("left"); // where the level lines start
+        const double nan = qQNaN(), inf = qInf();
+        QTest::newRow("nan and inf") << QVector<double>{0, 1, 2, 3} << QVector<double>{1, nan, 3, inf} << "2" << "1"
+                                     << "3" << " (2 points without a value left out)" << 0.0;
+        QTest::newRow("-inf first") << QVector<double>{0, 1, 2} << QVector<double>{-inf, 4, 6} << "5" << "4" << "6"
+                                    << " (1 point without a value left out)" << 1.0;
+        QTest::newRow("x without a value") << QVector<double>{nan, 1, 2} << QVector<double>{9, 4, 6} << "5" << "4"
+                                           << "6" << " (1 point without a value left out)" << 1.0;
+    }
+    void nonFiniteSamplesLeftOut()
+    {
+        QFETCH(QVector<double>, x);
+        QFETCH(QVector<double>, y);
+        QFETCH(QString, mean);
+        QFETCH(QString, min);
+        QFETCH(QString, max);
+        QFETCH(QString, note);
+        QFETCH(double, left);
+        FakeGraphWindow w;
+        w.addCurve("y", x, y);
+        ZefTest::ScriptedResponder r;
+        CMeanCurveEvaluator meanEvaluator;
+        QList<Shown> shown = run(meanEvaluator, w, r);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("The mean value of y is %1%2").arg(mean, note));
+        // The copy and the line hold the points with a value only.
+        for (const QVector<QPointF>& curve : qAsConst(shown[0].curvePoints))
+            for (const QPointF& p : curve)
+                QVERIFY(std::isfinite(p.x()) && std::isfinite(p.y()));
+        QCOMPARE(shown[0].curvePoints[1].first().x(), left);
+        CMinMaxCurveEvaluator minMax;
+        shown = run(minMax, w, r);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QString("The min value of y is %1\nThe max value of y is %2\n"
+                                        "The mean value of y is %3%4")
+                                    .arg(min, max, mean, note));
+        QVERIFY(!shown[0].text.contains("nan") && !shown[0].text.contains("inf"));
+    }
+
+    void noFiniteSampleRefused()
+    {
+        FakeGraphWindow w;
+        w.addCurve("y", {0, 1}, {qQNaN(), qInf()});
+        CMeanCurveEvaluator mean;
+        CMinMaxCurveEvaluator minMax;
+        for (IGraphCurveEvaluator* e : {static_cast<IGraphCurveEvaluator*>(&mean),
+                                        static_cast<IGraphCurveEvaluator*>(&minMax)}) {
+            ZefTest::ScriptedResponder r;
+            QCOMPARE(run(*e, w, r).size(), 0);
+            QCOMPARE(r.titles(), QStringList{"No points found"});
+            QCOMPARE(r.shown[0].text, QString("The curve y has no points with a value."));
+        }
     }
 
     void refusals_data()

@@ -6,6 +6,7 @@
 #include "CGraphSystemWidget.h"
 #include "CSimulationOutputExplorerWidget.h"
 #include "GraphFixtures.h"
+#include "TarvelCurve.h"
 
 #include <IGraphCurveEvaluator.h>
 
@@ -20,6 +21,9 @@
 #include <QTimeLine>
 #include <QTreeWidget>
 #include <QtTest>
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_text.h>
 
 using namespace GraphFixtures;
 
@@ -85,7 +89,8 @@ private slots:
         QTest::newRow("blanks and tabs first") << QByteArray(" \t\n1 2\n") << 0 << "New Graph";
         QTest::newRow("one line") << QByteArray("1 2\n") << 1 << "Show Table";
         QTest::newRow("one line, no feed") << QByteArray("1 2") << 1 << "Show Table";
-        QTest::newRow("one line then blank") << QByteArray("1 2\n\t\n3 4\n") << 1 << "Show Table";
+        QTest::newRow("one-line runs: a sweep") << QByteArray("1 2\n\t\n3 4\n") << 1 << "New Graph";
+        QTest::newRow("one line then a longer run") << QByteArray("1 2\n\n3 4\n5 6\n") << 1 << "Show Table";
         QTest::newRow("two lines") << QByteArray("1 2\n3 4\n5 6\n") << 2 << "New Graph";
         QTest::newRow("NUL first") << QByteArray("\0" "1 2\n", 5) << 0 << "New Graph";
     }
@@ -126,6 +131,75 @@ private slots:
         QCOMPARE(title, QString("out.dat - Output Variable Values"));
         QCOMPARE(cells, (QStringList{"Variable", "Value", "time", "1.5", "va", "2.5", "vb", ""}));
         QVERIFY(w.graphDisplayWS()->subWindowList().isEmpty());
+    }
+
+    void sweepGraphedOverRuns_data()
+    {
+        QTest::addColumn<QByteArray>("statements");
+        QTest::addColumn<QString>("xTitle");
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::newRow("run number") << QByteArray("vary_parm r_of_R1 from 1 to 3 type=linear n_points=3\n") << "run"
+                                    << QVector<QPointF>{{1, 10}, {2, 20}, {3, 30}};
+        QTest::newRow("swept value in the output block")
+            << QByteArray("vary_parm vin from 0.5 to 1.5 type=linear n_points=3\n") << "vin"
+            << QVector<QPointF>{{0.5, 10}, {1, 20}, {1.5, 30}};
+    }
+    void sweepGraphedOverRuns()
+    {
+        // A dc block swept over three values writes one line per value: a graph
+        // of the runs joined as one curve, and a table of every run.
+        QFETCH(QByteArray, statements);
+        QFETCH(QString, xTitle);
+        QFETCH(QVector<QPointF>, points);
+        CGraphSystemWidget w;
+        w.resize(800, 500);
+        w.show();
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 10\n\n1 20\n\n1.5 30\n");
+        w.loadCircuitFile(ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vin vout", "dc", statements)));
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QCOMPARE(w.nextButton()->text(), QString("New Graph"));
+        QVERIFY(w.tableButton()->isVisible());
+        const auto& ui = w.simulationOutputExplorer()->ui();
+        QCOMPARE(ui.lstXValues->count(), 3);
+        QCOMPARE(ui.lstXValues->currentItem()->text().section('\n', 0, 0), xTitle);
+        QCOMPARE(w.simulationOutputExplorer()->allColumnNames().size(), 2);
+
+        ZefTest::ScriptedResponder responder;
+        QStringList cells;
+        responder.onDialog = [&](QDialog* dialog) {
+            QAbstractItemModel* m = dialog->findChild<QTableView*>("tableView")->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->index(r, c).data().toString();
+        };
+        w.tableButton()->click();
+        QCOMPARE(cells, (QStringList{"Variable", "Run 1", "Run 2", "Run 3", "vin", "0.5", "1", "1.5", "vout", "10",
+                                     "20", "30"}));
+
+        ui.lstYValues->topLevelItem(1)->setSelected(true);
+        w.nextButton()->click();
+        CGraphDisplayWidget* window = w.graphDisplayWS()->graphDisplayWidgetList().value(0);
+        QVERIFY(window);
+        auto* c = static_cast<TarvelCurve*>(window->curve(0));
+        QVector<QPointF> got;
+        for (size_t i = 0; i < c->dataSize(); ++i)
+            got << c->sample(i);
+        QCOMPARE(got, points);
+        QCOMPARE(c->runs(), (QList<QPair<int, int>>{{0, 2}}));
+        QCOMPARE(window->plotWidget()->axisTitle(QwtPlot::xBottom).text(), xTitle);
+        settle(w);
+        QVERIFY(!w.tableButton()->isEnabled());
+
+        // Another output file that is no sweep takes the button away.
+        w.navigateButton()->click();
+        settle(w);
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 10\n1 20\n");
+        tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+        QVERIFY(!w.tableButton()->isVisible());
+        QCOMPARE(ui.lstXValues->count(), 2);
     }
 
     void opensGraphAndSlides()
@@ -192,6 +266,53 @@ private slots:
         QVERIFY(w.graphNames().isEmpty());
         QCOMPARE(w.navigateButton()->text(), QString("Forward"));
         QVERIFY(w.nextButton()->isEnabled());
+    }
+
+    void reloadFindsColumnsByName()
+    {
+        // A graph of vb; the next runs drop va, then vb: the reload draws vb's
+        // column where it is now, then leaves its curve out and says so.
+        CGraphSystemWidget w;
+        w.resize(800, 500);
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0 1 2 3\n1 1 2 3\n");
+        const QString circuit = ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("va vb vc"));
+        w.loadCircuitFile(circuit);
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        const auto& ui = w.simulationOutputExplorer()->ui();
+        ui.lstXValues->setCurrentRow(0);
+        ui.lstYValues->topLevelItem(2)->setSelected(true);
+        w.nextButton()->click();
+        CGraphDisplayWidget* window = w.graphDisplayWS()->graphDisplayWidgetList().value(0);
+        QVERIFY(window);
+        QCOMPARE(window->circuitFile(), circuit);
+        QCOMPARE(window->curve(0)->sample(0).y(), 2.0);
+
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0 2 3\n1 2 3\n");
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vb vc"));
+        w.loadCircuitFile(circuit);
+        ZefTest::ScriptedResponder r;
+        window->regraph();
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(window->curve(1)->title().text(), QString("vb (1)"));
+        QCOMPARE(window->curve(1)->sample(1), QPointF(1, 2));
+        QVERIFY(r.shown.isEmpty());
+
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0 3\n1 3\n");
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vc"));
+        window->regraph();
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(r.titles(), QStringList{"Reload Graph"});
+        QCOMPARE(r.shown.last().text, QString("out.dat has no column vb any more: its curve is left out."));
+
+        // The X column, or the whole output file, gone: nothing is drawn again.
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vb", "dc"));
+        window->regraph();
+        QCOMPARE(r.shown.last().text, QString("out.dat has no column time any more: nothing is drawn again."));
+        ZefTest::writeFile(m_dir.path(), "tmp.in", "begin_solve\nsolve_type=trns\nend_solve\n");
+        window->regraph();
+        QCOMPARE(r.shown.last().text, QString("tmp.in no longer writes out.dat: nothing is drawn again."));
+        QCOMPARE(window->curveCount(), 2);
     }
 
     void evaluatorsOnceEach()

@@ -17,15 +17,27 @@
 #include <QToolBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 #include <qwt_legend.h>
 #include <qwt_painter.h>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_picker.h>
+#include <qwt_plot_zoomer.h>
 #include <qwt_scale_engine.h>
 #include <qwt_text.h>
 
 using namespace GraphFixtures;
+
+// The pointer readout as the graph window's zoomer writes it.
+class Readout : public QwtPlotPicker
+{
+public:
+    Readout(int yAxis, QWidget* canvas) : QwtPlotPicker(QwtPlot::xBottom, yAxis, canvas) {}
+    QString at(const QPoint& pos) const { return trackerText(pos).text(); }
+};
 
 // A component standing in for the solver runner.
 class SolverProcessComponent : public Zef::AbstractComponent, virtual public ICircuitSolverProcess
@@ -432,6 +444,113 @@ private slots:
         const QwtScaleDiv& div = w.plotWidget()->axisScaleDiv(QwtPlot::yLeft);
         QVERIFY(std::isfinite(div.lowerBound()) && std::isfinite(div.upperBound()));
         QVERIFY(!w.data()->yLeftDataRange.valid || std::isfinite(w.data()->yLeftDataRange.max));
+    }
+
+    void nonFinitePointsLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QPair<int, int>>>("runs");
+        QTest::addColumn<QRectF>("bounds"); // left, top = smallest y, width, height
+        using Runs = QList<QPair<int, int>>;
+        const QRectF all(0, 1, 3, 3);
+        QTest::newRow("y nan middle") << QByteArray("0 1\n1 nan\n2 3\n3 4\n") << Runs{{0, 0}, {2, 3}} << all;
+        QTest::newRow("y inf middle") << QByteArray("0 1\n1 inf\n2 3\n3 4\n") << Runs{{0, 0}, {2, 3}} << all;
+        QTest::newRow("y -inf middle") << QByteArray("0 1\n1 -inf\n2 3\n3 4\n") << Runs{{0, 0}, {2, 3}} << all;
+        QTest::newRow("y nan first") << QByteArray("0 nan\n1 1\n2 3\n3 4\n") << Runs{{1, 3}} << QRectF(1, 1, 2, 3);
+        QTest::newRow("y inf last") << QByteArray("0 1\n1 2\n2 3\n3 inf\n") << Runs{{0, 2}} << QRectF(0, 1, 2, 2);
+        QTest::newRow("x nan middle") << QByteArray("0 1\nnan 2\n2 3\n3 4\n") << Runs{{0, 0}, {2, 3}} << all;
+        QTest::newRow("x -inf first") << QByteArray("-inf 0\n0 1\n2 3\n3 4\n") << Runs{{1, 3}} << all;
+        QTest::newRow("x inf last") << QByteArray("0 1\n1 2\n3 4\ninf 9\n") << Runs{{0, 2}} << all;
+        QTest::newRow("next to a run break") << QByteArray("0 1\n1 nan\n\n2 3\n3 4\n") << Runs{{0, 0}, {2, 3}} << all;
+    }
+    void nonFinitePointsLeftOut()
+    {
+        // A point without a value breaks the line and takes no part in the bounds;
+        // the other points are drawn with their scales.
+        QFETCH(QByteArray, bytes);
+        using Runs = QList<QPair<int, int>>;
+        QFETCH(Runs, runs);
+        QFETCH(QRectF, bounds);
+        CGraphDisplayWidget w;
+        draw(w, file(bytes), {1});
+        QCOMPARE(w.curveCount(), 1);
+        auto* c = static_cast<TarvelCurve*>(w.curve(0));
+        QCOMPARE(w.data()->xDataRange.min, bounds.left());
+        QCOMPARE(w.data()->xDataRange.max, bounds.right());
+        QCOMPARE(w.data()->yLeftDataRange.min, bounds.top());
+        QCOMPARE(w.data()->yLeftDataRange.max, bounds.bottom());
+        for (int axis : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+            const QwtScaleDiv& div = w.plotWidget()->axisScaleDiv(axis);
+            const double lo = axis == QwtPlot::xBottom ? bounds.left() : bounds.top();
+            const double hi = axis == QwtPlot::xBottom ? bounds.right() : bounds.bottom();
+            QVERIFY2(div.lowerBound() <= lo && div.upperBound() >= hi, qPrintable(QString::number(axis)));
+            QVERIFY(div.ticks(QwtScaleDiv::MajorTick).size() >= 2);
+        }
+        QVERIFY(w.data()->zoomer->zoomBase().contains(bounds));
+        QCOMPARE(c->boundingRect(), bounds);
+        // The line breaks at the points without a value.
+        QCOMPARE(c->runs(), runs);
+    }
+
+    void flatRangesWidened_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::newRow("divider at 6 V") << QByteArray("0 6\n0.5 6\n1 6\n") << int(QwtPlot::yLeft) << 6.0 << 5.0 << 7.0;
+        QTest::newRow("zero") << QByteArray("0 0\n1 0\n") << int(QwtPlot::yLeft) << 0.0 << -1.0 << 1.0;
+        QTest::newRow("small negative") << QByteArray("0 -0.0025\n1 -0.0025\n") << int(QwtPlot::yLeft) << -0.0025
+                                        << -0.0035 << -0.0015;
+        QTest::newRow("constant x") << QByteArray("5 1\n5 2\n5 3\n") << int(QwtPlot::xBottom) << 5.0 << 4.0 << 6.0;
+    }
+    void flatRangesWidened()
+    {
+        // A curve without height (or width) gets a scale with labels around its value,
+        // and the pointer reads the value it points at.
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, axis);
+        QFETCH(double, value);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        CGraphDisplayWidget w;
+        draw(w, file(bytes), {1});
+        QCOMPARE(w.curveCount(), 1);
+        w.resize(600, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.plotWidget()->replot();
+        const QwtScaleDiv& div = w.plotWidget()->axisScaleDiv(axis);
+        QVERIFY2(qFuzzyCompare(div.lowerBound(), lo) && qFuzzyCompare(div.upperBound(), hi),
+                 qPrintable(QString("%1 %2").arg(div.lowerBound()).arg(div.upperBound())));
+        QList<double> ticks;
+        for (double t : div.ticks(QwtScaleDiv::MajorTick))
+            if (t >= lo && t <= hi)
+                ticks << t;
+        QVERIFY(ticks.size() >= 3);
+        const SAxisRange& limits = axis == QwtPlot::xBottom ? w.data()->xAxisLimits : w.data()->yLeftAxisLimits;
+        QVERIFY(qFuzzyCompare(limits.min, lo) && qFuzzyCompare(limits.max, hi));
+        const QRectF base = w.data()->zoomer->zoomBase();
+        QVERIFY(base.width() > 0 && base.height() > 0);
+        // The readout: the pixel of the value maps back to the value, the canvas
+        // edges to the ends of the scale.
+        const QwtScaleMap map = w.plotWidget()->canvasMap(axis);
+        const double pixel = map.transform(value);
+        QVERIFY(std::abs(map.invTransform(pixel) - value) < 1e-9 + std::abs(value) * 1e-9);
+        const QRect canvas = w.plotWidget()->canvas()->contentsRect();
+        const double edge = axis == QwtPlot::xBottom ? canvas.right() : canvas.top();
+        const double far = map.invTransform(edge);
+        QVERIFY2(far > value && far <= hi + (hi - lo) * 0.1, qPrintable(QString::number(far)));
+        QVERIFY(pixel > (axis == QwtPlot::xBottom ? canvas.left() : canvas.top()));
+        QVERIFY(pixel < (axis == QwtPlot::xBottom ? canvas.right() : canvas.bottom()));
+        const Readout readout(QwtPlot::yLeft, w.plotWidget()->canvas());
+        const QPoint pos = axis == QwtPlot::xBottom ? QPoint(qRound(pixel), canvas.center().y())
+                                                    : QPoint(canvas.center().x(), qRound(pixel));
+        const QStringList xy = readout.at(pos).split(", ");
+        QCOMPARE(xy.size(), 2);
+        const double read = xy.at(axis == QwtPlot::xBottom ? 0 : 1).toDouble();
+        QVERIFY2(std::abs(read - value) <= (hi - lo) / canvas.height() + 1e-4, qPrintable(readout.at(pos)));
     }
 
     void reducedDrawingGivesSamePicture_data()

@@ -49,6 +49,29 @@ private slots:
         }
     }
 
+    void tellsSweeps_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<bool>("sweep");
+        QTest::newRow("one line") << QByteArray("1 2\n") << 1 << false;
+        QTest::newRow("one-line runs") << QByteArray("1 2\n\n3 4\n \n5 6") << 3 << true;
+        QTest::newRow("blank lines around") << QByteArray("\n\n1 2\n\n\n3 4\n\n") << 2 << true;
+        QTest::newRow("one run of two lines") << QByteArray("1 2\n\n3 4\n5 6\n") << 2 << false;
+        QTest::newRow("transient") << QByteArray("0 1\n1 2\n") << 1 << false;
+        QTest::newRow("empty") << QByteArray() << 0 << false;
+    }
+    void tellsSweeps()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, runs);
+        QFETCH(bool, sweep);
+        SolverOutputFile f;
+        f.read(bytes);
+        QCOMPARE(f.runCount(), runs);
+        QCOMPARE(f.isSweep(), sweep);
+    }
+
     void countsColumnsAndLines()
     {
         SolverOutputFile f;

@@ -5,12 +5,16 @@
 #include "CGraphDisplayWidget.h"
 #include "CPostProcessorCurveEvaluator.h"
 #include "EvaluatorFixtures.h"
+#include "TarvelCurve.h"
 
 #include <QDir>
 #include <QTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qwt_plot.h>
+
+#include <cmath>
 
 using Columns = QVector<QVector<double>>;
 Q_DECLARE_METATYPE(PostProcessorResult::Status)
@@ -216,7 +220,7 @@ private slots:
                                                    << Columns{{0, 1}, {1, 3}, {2, 0}};
         QTest::newRow("one column") << QByteArray("5\n") << R::InvalidOutput << Columns();
         QTest::newRow("tab is no separator") << QByteArray("0\t1\n") << R::InvalidOutput << Columns();
-        QTest::newRow("letters") << QByteArray("0 1\n1 abc\n") << R::InvalidOutput << Columns();
+        QTest::newRow("letters read as 0") << QByteArray("0 1\n1 abc\n2 1,5\n") << R::Ok << Columns{{0, 1, 2}, {1, 0, 0}};
         QTest::newRow("nothing") << QByteArray() << R::NoOutput << Columns();
         QTest::newRow("line feeds only") << QByteArray("\n\n") << R::NoOutput << Columns();
         QTest::newRow("cut at a zero byte") << QByteArray("0 1\n1 2\0garbage\n", 17) << R::Ok
@@ -230,6 +234,48 @@ private slots:
         Columns got;
         QCOMPARE(PostProcessorResult::parse(text, &got), status);
         QCOMPARE(got, columns);
+    }
+
+    void resultReadsNonFiniteFields()
+    {
+        // What a C library prints for results without a value reads as that value.
+        Columns got;
+        QCOMPARE(PostProcessorResult::parse("1.00000e+00  -nan\n2 nan\n3 inf\n4 -inf\n5 +inf\n6 NaN\n", &got),
+                 PostProcessorResult::Ok);
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0], (QVector<double>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(std::isnan(got[1][0]) && std::isnan(got[1][1]) && std::isnan(got[1][5]));
+        QCOMPARE(got[1][2], qInf());
+        QCOMPARE(got[1][3], -qInf());
+        QCOMPARE(got[1][4], qInf());
+    }
+
+    void resultWithoutValueDrawsTheRest()
+    {
+        // The curve breaks at the point without a value; the others set the scales.
+        const QString path = script("nan.sh", "printf '0 1\\n1 -nan\\n2 3\\n3 4\\n' > pp_output.dat\n", false);
+        CPostProcessorCurveEvaluator e("N", path, 1, 10, InterpreterPath("sh"));
+        FakeGraphWindow w;
+        w.addCurve("a", {0, 1}, {5, 7});
+        ZefTest::ScriptedResponder r;
+        QRectF base;
+        QList<QPair<int, int>> runs;
+        r.onDialog = [&](QDialog* dialog) {
+            auto* dlg = qobject_cast<CEvaluatedCurveDisplayDialog*>(dialog);
+            QVERIFY(dlg && dlg->curveCount() == 1);
+            auto* c = dynamic_cast<TarvelCurve*>(dlg->curve(0));
+            QVERIFY(c);
+            runs = c->runs();
+            dlg->show();
+            const QwtScaleDiv x = dlg->plot()->axisScaleDiv(QwtPlot::xBottom);
+            const QwtScaleDiv y = dlg->plot()->axisScaleDiv(QwtPlot::yLeft);
+            base = QRectF(QPointF(x.lowerBound(), y.lowerBound()), QPointF(x.upperBound(), y.upperBound()));
+        };
+        e.process(&w);
+        for (const Zef::PromptRecord& rec : qAsConst(r.shown))
+            QCOMPARE(rec.kind, Zef::PromptRecord::Dialog);
+        QCOMPARE(runs, (QList<QPair<int, int>>{{0, 0}, {2, 3}}));
+        QCOMPARE(base, QRectF(QPointF(0, 1), QPointF(3, 4)));
     }
 
     void stagedPrograms_data()
