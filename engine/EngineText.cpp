@@ -93,6 +93,14 @@ bool parseNumber(std::string_view text, double& value)
     return std::isfinite(value);
 }
 
+bool looksNumeric(std::string_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i < text.size() && text[i] == '.') ++i;
+    return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
 void appendNumber(std::string& out, double v)
 {
     // The same text as "%.15g" in the C locale, without printf's cost.

@@ -29,6 +29,9 @@ bool startsWith(std::string_view s, std::string_view prefix);
 bool splitKeyValue(std::string_view token, std::string& key, std::string& value);
 // Parses a number with an optional scale suffix (t g meg k m u n p f mil, any case).
 bool parseNumber(std::string_view text, double& value);
+// Whether the text is meant as a number rather than a name: it starts with a digit, or
+// with a sign or a point before one ("1,5k", "2..5", "1e", "-.5x").
+bool looksNumeric(std::string_view text);
 // C-locale text of a number, round-trip exact for the netlist and output files.
 std::string formatNumber(double v);
 // The same text appended to out.

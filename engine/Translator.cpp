@@ -210,6 +210,10 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
             throw InputError(el.line, "the element name " + el.name + " is used twice");
         m_elements.push_back(std::move(e));
     }
+    // ngspice solves nothing without its node 0; a circuit of digital nodes alone needs none.
+    if (deck.refNodes.empty() && !m_analogUsers.empty())
+        throw InputError(0, "the circuit has no ground: add the element \"ground\" from the Element Explorer and "
+                            "connect it to the node that is to be 0 V");
     // Parameter values must be numbers or globals; supported values only.
     m_numberStore.assign(m_paramStore.size(), std::nan(""));
     for (const auto& e : m_elements) {
@@ -217,7 +221,7 @@ Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const T
             if (e.lib->paramKinds[i] == 'S') continue;
             double v;
             if (parseNumber(param(e, i), v)) m_numberStore[e.paramsAt + i] = v;
-            else numberOf(param(e, i), nullptr, e.lib->paramNames[i] + " of " + e.line->name, e.line->line);
+            else elementNumber(e, i, param(e, i), nullptr);
         }
         for (const auto& [p, v] : e.table->only) {
             const int pi = e.lib->paramIndex(p);
@@ -297,6 +301,8 @@ double Translator::numberOf(std::string_view text, const RunSettings* run, const
     }
     auto g = m_deck.globals.find(text);
     if (!found && g != m_deck.globals.end()) { gv = g->second.value; found = true; }
+    if (!found && looksNumeric(text))
+        throw InputError(line, "value \"" + text + "\" is not a number (" + what + ")");
     if (!found) throw InputError(line, "undefined global \"" + text + "\" (" + what + ")");
     if (g != m_deck.globals.end() && g->second.kind == "gstring")
         throw InputError(line, "the global " + text + " is a text, not a number (" + what + ")");
@@ -326,7 +332,18 @@ std::string Translator::paramValue(const Element& e, int index, const RunSetting
     if (!overridden && !std::isnan(number)) return formatNumber(number);
     double v;
     if (parseNumber(text, v)) return formatNumber(v);
-    return formatNumber(numberOf(text, run, p + " of " + e.line->name, e.line->line));
+    return formatNumber(elementNumber(e, i, text, run));
+}
+
+double Translator::elementNumber(const Element& e, size_t index, std::string_view text, const RunSettings* run) const
+{
+    const std::string& p = e.lib->paramNames[index];
+    const bool global = m_deck.globals.find(text) != m_deck.globals.end() ||
+                        (run && run->globals.find(text) != run->globals.end());
+    if (!global && looksNumeric(text))
+        throw InputError(e.line->line, e.line->name + ": value \"" + text + "\" is not a number (" + p +
+                                           "; numbers are written like 1.5k, 2.5 or 1e-3)");
+    return numberOf(text, run, p + " of " + e.line->name, e.line->line);
 }
 
 std::string_view Translator::node(const Element& e, const std::string& terminal) const
@@ -647,13 +664,28 @@ std::string Translator::outvarExpression(const std::string& name, int line) cons
 
 std::string Translator::userNode(const std::string& ngNode) const
 {
-    if (const std::string_view* user = userOfNode(lower(ngNode))) return std::string(*user);
+    if (const std::string_view* user = userOfNode(lower(ngNode))) {
+        // A name the program made ("e$2") means nothing to the user: the terminals on it do.
+        if (user->find('$') == std::string_view::npos) return "node " + *user;
+        const std::string& ng = m_nodes.at(*user).ng;
+        std::vector<std::string> terminals;
+        for (const auto& e : m_elements)
+            for (size_t t = 0; t < e.lib->terminals.size(); ++t)
+                if (node(e, t) == ng) terminals.push_back(e.line->name + " (" + e.lib->terminals[t].name + ")");
+        if (terminals.empty()) return "node " + *user;
+        std::string text = terminals.size() == 1 ? "node at " : "node between ";
+        const size_t shown = std::min<size_t>(terminals.size(), 4);
+        for (size_t i = 0; i < shown; ++i)
+            text += (i == 0 ? "" : i + 1 == shown && shown == terminals.size() ? " and " : ", ") + terminals[i];
+        if (shown < terminals.size()) text += " and " + std::to_string(terminals.size() - shown) + " more";
+        return text;
+    }
     const size_t us = ngNode.find('_');
     if (us != std::string::npos) {
         const size_t e = elementOfId(lower(ngNode.substr(0, us)));
-        if (e != std::string::npos) return "an inner node of " + m_elements[e].line->name;
+        if (e != std::string::npos) return "node inside " + m_elements[e].line->name;
     }
-    return ngNode;
+    return "node " + ngNode;
 }
 
 std::string Translator::solutionName(const std::string& vector) const

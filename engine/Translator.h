@@ -73,7 +73,8 @@ public:
     // Solution variable names in the solution file form and back.
     std::string solutionName(const std::string& vector) const;
     std::string vectorOfSolutionName(const std::string& kind, const std::string& name) const;
-    // The user's name of an ngspice node, or the node itself.
+    // An ngspice node as the user knows it: "node Out", "node between R1 (n) and C1 (p)"
+    // for a name the program made, "node inside R1", or "node <ngspice name>".
     std::string userNode(const std::string& ngNode) const;
     // Checks a parameter override: element exists and has the parameter.
     void checkParameter(const std::string& element, const std::string& param, bool startup, int line) const;
@@ -116,6 +117,9 @@ private:
     const std::string_view* userOfNode(const std::string& ng) const;
     std::string paramValue(const Element& e, const std::string& p, const RunSettings* run) const;
     std::string paramValue(const Element& e, int index, const RunSettings* run) const;
+    // A parameter text that is no number of its own: a global's value, else an error
+    // naming the element.
+    double elementNumber(const Element& e, size_t index, std::string_view text, const RunSettings* run) const;
     void appendParam(std::string& out, const Element& e, int index, const RunSettings* run) const;
     std::string elementOutput(const Element& e, const std::string& key, int line) const;
     std::string formula(const Element& e, const std::string& expr) const;

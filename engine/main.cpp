@@ -323,7 +323,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         // ngspice names the node it could not solve: a node without a DC path.
         std::string node = trim(why.substr(at + 10));
         node = node.substr(0, node.find_first_of(" \n"));
-        return "floating node " + m_tr.userNode(node) + ": it has no DC path to the reference node (ngspice: " + why + ")";
+        return "floating " + m_tr.userNode(node) + ": it has no DC path to the ground";
     };
     auto load = [&]() {
         Netlist lines;

@@ -486,13 +486,15 @@ ICircuitOutputVariable* CCircuit::addVariable(int kind, ICircuitElement* element
     CCircuitOutputVariable* v = new CCircuitOutputVariable(this, kind, element, terminal, node, variableName);
     v->initName(givenName.isEmpty() ? QStringLiteral("var%1").arg(d->outputVariableCounter++) : givenName);
     if (kind == ICircuitOutputVariable::ElementVariable) {
+        // AC only for a name of the AC list alone: a name of both lists ("i", "v") is
+        // the plain variable, which the panel's AC switch turns into the AC form.
         bool ac = false;
         IElementDesc* desc = element->elementDesc();
         IElementBasicParametersDesc* basic = nullptr;
         if (desc && desc->queryInterface(QStringLiteral("IElementBasicParametersDesc"),
                                          reinterpret_cast<void**>(&basic)) &&
             basic)
-            ac = basic->outputVariables_AC().hasKey(variableName);
+            ac = basic->outputVariables_AC().hasKey(variableName) && !basic->outputVariables().hasKey(variableName);
         v->initACType(ac);
     }
     if (likeAC)

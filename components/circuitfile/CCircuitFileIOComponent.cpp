@@ -9,6 +9,7 @@
 
 #include <TimingTrace.h>
 
+#include <ICircuit.h>
 #include <ICircuitSolver.h>
 #include <IDefaultPropertyManager.h>
 #include <IGraphSystem.h>
@@ -347,6 +348,13 @@ bool CCircuitFileIOComponent::runSolver()
         qDebug("No circuit in current project");
         return false;
     }
+    if (circuit->elementCount() == 0) {
+        const QString empty = QStringLiteral("The circuit is empty: place at least one element on the canvas "
+                                             "before running the solver.");
+        appendToPane(empty);
+        Zef::Prompts::warning(componentHostWidget(), QStringLiteral("Circuit Error"), empty);
+        return false;
+    }
     const QString groundError = CircuitRunSupport::groundError(circuit);
     if (!groundError.isEmpty()) {
         Zef::Prompts::critical(mainWindow(), QStringLiteral("Invalid circuit"), groundError);
@@ -363,7 +371,7 @@ bool CCircuitFileIOComponent::runSolver()
     if (!errors.isEmpty()) {
         for (const QString& error : errors)
             appendToPane(error);
-        Zef::Prompts::information(componentHostWidget(), QStringLiteral("Circuit Error"),
+        Zef::Prompts::warning(componentHostWidget(), QStringLiteral("Circuit Error"),
                                   QStringLiteral("Error(s) were encountered while generating the circuit file. "
                                                  "Please view the 'Solver Output' tab for details"));
         return false;
@@ -518,7 +526,7 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
     } else {
         releaseProcess();
         endRun(false, false, QStringLiteral("TARVEL Solver reported error in circuit."));
-        Zef::Prompts::information(mainWindow(), QStringLiteral("Solver Error"),
+        Zef::Prompts::warning(mainWindow(), QStringLiteral("Solver Error"),
                                   QStringLiteral("The solver could not evaluate the circuit properly. No output was "
                                                  "generated.\n\nPlease check the output dump in the solver output "
                                                  "tab for more information."));

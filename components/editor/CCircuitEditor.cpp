@@ -336,6 +336,8 @@ void CCircuitEditorData::makeElementItem(ICircuitElement* element)
     CCircuitEditorElementItem* item = new CCircuitEditorElementItem(canvas);
     item->setElement(element);
     item->show();
+    if (elementItems.isEmpty())
+        canvas->viewport()->update(); // the empty canvas's hint goes
     elementItems.insert(element, item);
     canvas->snapToGrid(item);
 }
@@ -364,6 +366,8 @@ void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
     if (!item)
         return;
     delete item;
+    if (d->elementItems.isEmpty())
+        viewport()->update();
     QObject* o = element->containerObject();
     if (d->shows(o))
         d->propertyEditor->setObject(nullptr, false);
@@ -1043,6 +1047,22 @@ void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
 
 // Modes
 
+namespace
+{
+// What a press does in the mode, for the status label.
+QString modeAction(CCircuitEditor::Mode mode)
+{
+    switch (mode) {
+    case CCircuitEditor::OutVarSelectionMode:
+        return QStringLiteral("Click a node, terminal or element to add an output variable");
+    case CCircuitEditor::ManualConnectionMode:
+        return QStringLiteral("Click a terminal or node to start a wire, another to end it");
+    default:
+        return QStringLiteral("Double-click to place the chosen element");
+    }
+}
+} // namespace
+
 CCircuitEditor::Mode CCircuitEditor::mode() const { return d->mode; }
 
 void CCircuitEditor::setMode(Mode mode)
@@ -1050,6 +1070,8 @@ void CCircuitEditor::setMode(Mode mode)
     if (mode == d->mode)
         return;
     d->mode = mode;
+    if (d->statusLabel)
+        d->statusLabel->setText(modeAction(mode));
     if (mode == OutVarSelectionMode)
         viewport()->setCursor(Qt::CrossCursor);
     else
@@ -1270,8 +1292,8 @@ void CCircuitEditor::on_scene_changed()
 QLabel* CCircuitEditor::statusLabel() const
 {
     if (!d->statusLabel) {
-        d->statusLabel = new QLabel;
-        d->statusLabel->setFixedWidth(80);
+        d->statusLabel = new QLabel(modeAction(d->mode));
+        d->statusLabel->setMinimumWidth(80);
         d->statusLabel->setAlignment(Qt::AlignCenter);
         d->statusLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         // The label has no parent: it goes with the canvas unless someone else takes it.
@@ -1288,7 +1310,7 @@ bool CCircuitEditor::event(QEvent* event)
     if (d->statusLabel) {
         switch (event->type()) {
         case QEvent::HoverLeave:
-            d->statusLabel->setText(QString());
+            d->statusLabel->setText(modeAction(d->mode));
             break;
         case QEvent::HoverEnter:
         case QEvent::HoverMove: {
@@ -1297,7 +1319,7 @@ bool CCircuitEditor::event(QEvent* event)
             const int g = d->gridSize;
             const int column = int(s.x()) / g;
             const int row = int(s.y()) / g;
-            d->statusLabel->setText(QStringLiteral("%1, %2").arg(column).arg(-row));
+            d->statusLabel->setText(QStringLiteral("%1, %2 \u00b7 %3").arg(column).arg(-row).arg(modeAction(d->mode)));
             break;
         }
         default:
@@ -1363,9 +1385,25 @@ void CCircuitEditor::drawBackground(QPainter* painter, const QRectF& rect)
     painter->drawRect(S);
 }
 
+void CCircuitEditor::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    if (d->elementItems.isEmpty())
+        viewport()->update(); // the hint stays in the middle
+}
+
 void CCircuitEditor::drawForeground(QPainter* painter, const QRectF& rect)
 {
     QGraphicsView::drawForeground(painter, rect);
+    if (d->elementItems.isEmpty() && isEnabled()) {
+        // A one-line hint on the empty canvas, in the middle of what shows.
+        painter->save();
+        painter->resetTransform();
+        painter->setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter->drawText(viewport()->rect(), Qt::AlignCenter,
+                          QStringLiteral("Double-click to place the element chosen in the Element Explorer"));
+        painter->restore();
+    }
     if (!d->gridPointHighlight)
         return;
     painter->setPen(QPen(d->crosshairColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));

@@ -36,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -201,9 +202,12 @@ void CCircuitEditorComponent::componentDestroyed(Zef::AbstractComponent* comp)
 
 void CCircuitEditorComponent::initializeComponent()
 {
-    if (QMainWindow* mw = mainWindow())
+    if (QMainWindow* mw = mainWindow()) {
         if (mw->metaObject()->indexOfSignal("workspaceWidgetActivated(QWidget*)") >= 0)
             connect(mw, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)));
+        // The status label tells what a press does in the current mode.
+        mw->statusBar()->addPermanentWidget(d->circuitEditor->statusLabel());
+    }
     if (QObject* o = firstAnswering("com.halvorix.IProjectPart/1.0")) {
         auto* part = static_cast<IProjectPart*>(o->qt_metacast("com.halvorix.IProjectPart/1.0"));
         if (part->containerObject() && o != d->circuitEditor)

@@ -36,7 +36,9 @@ private slots:
     {
         bench.start();
         desc->ovac.setValue("iac", "1");
+        desc->ovac.setValue("v", "1");
         desc->ov.setValue("i", "1");
+        desc->ov.setValue("v", "1");
     }
     void init() { bench.open(); }
     void cleanup() { bench.close(); }
@@ -369,6 +371,10 @@ private slots:
         QVERIFY(!v2->circuitNode());
         QVERIFY(v3->isACType());
         QVERIFY(!v4->isACType() && !v2->isACType());
+        // a name of both lists is the plain variable
+        ICircuitOutputVariable* both = circuit->addOutputVariable(a, QStringLiteral("v"));
+        QVERIFY(!both->isACType());
+        circuit->removeOutputVariable(both);
         QCOMPARE(v3->elementOutputVariableName(), QStringLiteral("iac"));
 
         QVERIFY(!circuit->addOutputVariable(static_cast<ICircuitNode*>(nullptr)));

@@ -1,6 +1,7 @@
 // The installed plug-in: the framework loads libnetlistrun beside the circuit model,
 // the dictionary and the services; its circuit file carries the header and circuit
 // block writers, in order, for the model's circuit.
+#include "RunnableCircuit.h"
 #include "TestSupport.h"
 
 #include <ICircuit.h>
@@ -72,6 +73,7 @@ private slots:
         QVERIFY(runAction->isEnabled() && !stopAction->isEnabled());
         QVERIFY(!runAction->icon().isNull() && !stopAction->icon().isNull());
         QSignalSpy finished(run->containerObject(), SIGNAL(solverFinished(bool, QString)));
+        QVERIFY(ZefTest::addRunnableCircuit()); // an empty circuit is not run
         QVERIFY(run->runSolver());
         QVERIFY(finished.count() || (!runAction->isEnabled() && stopAction->isEnabled()));
         QVERIFY(finished.wait(30000) || finished.count());

@@ -102,6 +102,7 @@ private slots:
         QCOMPARE(m_comp->viewer()->project(), static_cast<IProject*>(&m_host->project));
         QCOMPARE(m_comp->circuitFile()->partWriterCount(), 2); // header and circuit block
         m_scene = new Scene;
+        m_scene->element(QStringLiteral("resistor"), QStringLiteral("R1"));
         m_comp->circuitFile()->setCircuit(m_scene->circuit);
         m_comp->circuitFile()->addPartWriter(&m_solve);
         QVERIFY(installEngine(fixedEngine()));
@@ -160,6 +161,8 @@ private slots:
         QCOMPARE(o.finished.at(0).at(0).toBool(), success);
         QCOMPARE(o.finished.at(0).at(1).toString(), message);
         QCOMPARE(m_prompts->titles(), box.isEmpty() ? QStringList() : QStringList{box});
+        if (!box.isEmpty())
+            QCOMPARE(m_prompts->shown.at(0).icon, QMessageBox::Warning);
         const QString text = pane();
         QCOMPARE(text.contains(QStringLiteral("\nFinished")), success);
         const QStringList loaded = success ? QStringList{"load " + runDir() + "/tmp.in"} : QStringList();
@@ -248,6 +251,7 @@ private slots:
         QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
         QCOMPARE(pane(), QStringLiteral("first problem\nsecond problem"));
         QCOMPARE(m_prompts->titles(), QStringList{"Circuit Error"});
+        QCOMPARE(m_prompts->shown.at(0).icon, QMessageBox::Warning);
         QCOMPARE(m_prompts->shown.at(0).text,
                  QStringLiteral("Error(s) were encountered while generating the circuit file. Please view the "
                                 "'Solver Output' tab for details"));
@@ -262,6 +266,23 @@ private slots:
         QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
         QVERIFY2(pane().contains("could not be opened"), qPrintable(pane()));
         QCOMPARE(m_prompts->titles(), (QStringList{"Circuit Error", "Circuit Error"}));
+    }
+
+    // A circuit without any element is refused before anything is written or started.
+    void emptyCircuit()
+    {
+        Scene empty;
+        m_comp->circuitFile()->setCircuit(empty.circuit);
+        QFile::remove(runDir() + "/tmp.in");
+        const Outcome o = run("ok");
+        m_comp->circuitFile()->setCircuit(m_scene->circuit);
+        QVERIFY(!o.returned);
+        QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
+        QCOMPARE(m_prompts->titles(), QStringList{"Circuit Error"});
+        QCOMPARE(m_prompts->shown.at(0).icon, QMessageBox::Warning);
+        QVERIFY2(m_prompts->shown.at(0).text.startsWith("The circuit is empty"), qPrintable(m_prompts->shown.at(0).text));
+        QCOMPARE(pane(), m_prompts->shown.at(0).text);
+        QVERIFY(!QFile::exists(runDir() + "/tmp.in"));
     }
 
     void projectCopy_data()

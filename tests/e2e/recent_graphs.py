@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The staged TarvelGUI, driven with real input events from a private installation:
-"Run Solver" writes tmp.in into the installation's Output folder, and Graph >
-Recent Graphs offers it as the last opened graph.      recent_graphs.py BUILD_DIR"""
+"""The staged TarvelGUI, driven with real input events from a private installation, on
+the RC low-pass demo: "Run Solver" writes tmp.in into the installation's Output folder,
+and Graph > Recent Graphs offers it as the last opened graph.   recent_graphs.py BUILD_DIR"""
 import os
 
 from tarvel_e2e import Failure, Session, run
@@ -9,8 +9,9 @@ from tarvel_e2e import Failure, Session, run
 
 def test(build):
     with Session(build, os.path.join(build, "e2e", "recent_graphs")) as s:
-        s.start(private_install=True)
-        s.wait_window("TarvelGUI")
+        # a circuit to run: an empty one is refused
+        s.start(args=[os.path.join(build, "stage", "data", "examples", "rc_lowpass.trvproj")], private_install=True)
+        s.wait_window("^rc_lowpass.trvproj.* - TarvelGUI$")
         tmp_in = os.path.join(s.install_dir, "Output", "tmp.in")
 
         s.menu("Graph", "Recent Graphs")

@@ -113,18 +113,53 @@ private slots:
         CCircuitEditor canvas;
         canvas.resize(400, 300);
         canvas.show();
+        // The label names what a press does in the mode, beside the grid point.
+        const QList<QPair<CCircuitEditor::Mode, QString>> actions = {
+            {CCircuitEditor::EditMode, "Double-click to place the chosen element"},
+            {CCircuitEditor::ManualConnectionMode, "Click a terminal or node to start a wire, another to end it"},
+            {CCircuitEditor::OutVarSelectionMode, "Click a node, terminal or element to add an output variable"}};
         QLabel* label = canvas.statusLabel();
         QCOMPARE(label, canvas.statusLabel());
+        QCOMPARE(label->text(), actions.first().second);
         canvas.centerOn(scene);
         const QPoint view = canvas.viewport()->mapTo(&canvas, canvas.mapFromScene(scene));
         // The view's mapping rounds to pixels: aim at the pixel holding the point.
         QVERIFY((canvas.mapToScene(canvas.mapFromScene(scene)) - scene).manhattanLength() < 1);
-        QHoverEvent move(QEvent::HoverMove, view, view);
-        QApplication::sendEvent(&canvas, &move);
-        QCOMPARE(label->text(), text);
-        QHoverEvent leave(QEvent::HoverLeave, QPoint(), QPoint());
-        QApplication::sendEvent(&canvas, &leave);
-        QVERIFY(label->text().isEmpty());
+        for (const auto& [mode, action] : actions) {
+            canvas.setMode(mode);
+            QCOMPARE(label->text(), action);
+            QHoverEvent move(QEvent::HoverMove, view, view);
+            QApplication::sendEvent(&canvas, &move);
+            QCOMPARE(label->text(), text + QStringLiteral(" \u00b7 ") + action);
+            QHoverEvent leave(QEvent::HoverLeave, QPoint(), QPoint());
+            QApplication::sendEvent(&canvas, &leave);
+            QCOMPARE(label->text(), action);
+        }
+    }
+
+    // The empty canvas shows a hint in its middle; the first element takes it away.
+    void emptyCanvasHint()
+    {
+        Bench b;
+        b.canvas->resize(600, 400);
+        b.canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
+        auto middleRow = [&] {
+            const QImage picture = b.canvas->viewport()->grab().toImage();
+            QSet<QRgb> colours;
+            const int y = picture.height() / 2;
+            for (int x = picture.width() / 4; x < picture.width() * 3 / 4; ++x)
+                colours.insert(picture.pixel(x, y));
+            return colours;
+        };
+        b.canvas->centerOn(QPointF(0, -1000)); // no grid line in the middle row
+        const QSet<QRgb> empty = middleRow();
+        b.place("resistor.ece", QPointF(0, 1000));
+        Bench::settle();
+        b.canvas->centerOn(QPointF(0, -1000));
+        const QSet<QRgb> placed = middleRow();
+        QVERIFY2(empty.size() > placed.size() + 2,
+                 qPrintable(QStringLiteral("%1 colours, then %2").arg(empty.size()).arg(placed.size())));
     }
 
     void bindingMakesElementsBeforeNodes()

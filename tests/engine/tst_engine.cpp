@@ -338,7 +338,13 @@ void TestEngine::inputChecks_data()
     QTest::newRow("floating node") << QByteArray("  refnode=")
                                    << QByteArray("  eelement type=capacitor name=Ca p=Out n=fl$1\n"
                                                  "  eelement type=capacitor name=Cb p=fl$1 n=gnd$0\n  refnode=")
-                                   << 3 << "floating node fl$1";
+                                   << 3 << "floating node between Ca (n) and Cb (p): it has no DC path to the ground";
+    QTest::newRow("floating named node") << QByteArray("  refnode=")
+                                         << QByteArray("  eelement type=capacitor name=Ca p=Out n=mid\n"
+                                                       "  eelement type=capacitor name=Cb p=mid n=gnd$0\n  refnode=")
+                                         << 3 << "floating node mid: it has no DC path to the ground";
+    QTest::newRow("no ground") << QByteArray("  refnode=gnd$0\n") << QByteArray() << 2
+                               << "error: the circuit has no ground: add the element \"ground\"";
     QTest::newRow("truncated file") << QByteArray("end_cf") << QByteArray("") << 2 << "truncated";
     QTest::newRow("global twice") << QByteArray("greal dt=10u") << QByteArray("greal dt=10u\ngreal tend=6m") << 2
                                   << "greal tend=5m (line 3) and greal tend=6m";
@@ -350,8 +356,18 @@ void TestEngine::inputChecks_data()
                                           << QByteArray("# SubCircuit: sub1 (sub.subckt) \n"
                                                         "  eelement type=resistor name=Rs p=Out n=sgnd\n  refnode=sgnd\n  refnode=gnd$0")
                                           << 0 << "";
-    QTest::newRow("bad number") << QByteArray("type=capacitor name=C$1") << QByteArray("type=capacitor name=C$1 c=1x") << 2
-                                << "undefined global \"1x\"";
+    QTest::newRow("letter in a number") << QByteArray("type=capacitor name=C$1") << QByteArray("type=capacitor name=C$1 c=1x")
+                                        << 2 << "tmp.in:11: error: C$1: value \"1x\" is not a number (c;";
+    QTest::newRow("decimal comma") << QByteArray("type=resistor name=R$1") << QByteArray("type=resistor name=R$1 r=1,5k") << 2
+                                   << "R$1: value \"1,5k\" is not a number (r;";
+    QTest::newRow("two points") << QByteArray("type=resistor name=R$1") << QByteArray("type=resistor name=R$1 r=2..5") << 2
+                                << "R$1: value \"2..5\" is not a number";
+    QTest::newRow("bare exponent") << QByteArray("type=resistor name=R$1") << QByteArray("type=resistor name=R$1 r=1e") << 2
+                                   << "R$1: value \"1e\" is not a number";
+    QTest::newRow("method number") << QByteArray("method: t_end=tend") << QByteArray("method: t_end=5,0m") << 2
+                                   << "value \"5,0m\" is not a number";
+    QTest::newRow("named value") << QByteArray("type=resistor name=R$1") << QByteArray("type=resistor name=R$1 r=rload")
+                                 << 2 << "undefined global \"rload\"";
 }
 
 void TestEngine::inputChecks()
@@ -367,6 +383,8 @@ void TestEngine::inputChecks()
     const EngineResult r = runEngine(dir.path(), in);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // never the ngspice names of nodes
+    QVERIFY2(!r.err.contains("check node"), qPrintable(r.err));
     QCOMPARE(r.out.contains("TARVEL: Program completed"), exitCode == 0);
 }
 

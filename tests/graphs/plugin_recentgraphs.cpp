@@ -1,5 +1,6 @@
 // The installed runner and graph system together: after a solver run, the recent
 // graphs menu's first entry is the run's "tmp.in" in the runner's run directory.
+#include "RunnableCircuit.h"
 #include "TestSupport.h"
 
 #include <ICircuitSolverProcess.h>
@@ -44,6 +45,7 @@ private slots:
         QAction* recent = graphs->fetchAction(QStringLiteral("CGraphSystemComponent.recentGraphs"));
         QVERIFY(recent && recent->menu());
         m_recent = recent->menu();
+        QVERIFY(ZefTest::addRunnableCircuit()); // an empty circuit is not run
     }
 
     void lastRunIsTheFirstEntry_data()

@@ -196,8 +196,8 @@ private slots:
         QTest::newRow("DC") << 0 << "filename=dc.dat ";
         QTest::newRow("AC") << 1 << "vary_freq from 10 to 1e6 type=log n_points=50\n";
         QTest::newRow("Start_Up") << 2 << "filename=startup.dat ";
-        QTest::newRow("Transient") << 3 << "method: t_end=tend\n";
-        QTest::newRow("SSW") << 4 << "method: ssw_period=period\n";
+        QTest::newRow("Transient") << 3 << "method: t_end=1m\n";
+        QTest::newRow("SSW") << 4 << "method: ssw_period=1m\n";
     }
     void shippedPresets()
     {

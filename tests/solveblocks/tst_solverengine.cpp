@@ -1,12 +1,14 @@
-// A project with two solve blocks, written through the circuit file writer, is read
-// and run by the solver engine.
+// Solve blocks written through the circuit file writer are read and run by the solver
+// engine: a project's two blocks, and new blocks with the shipped presets.
 #include "SolveBlockFixture.h"
 
+#include <IEditableProperties.h>
 #include <TestSupport.h>
 #include <Zef/ObjectIterator.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,12 +16,10 @@ using namespace SolveBlockFixture;
 
 static const char* const enginePath = TARVEL_STAGE_DIR "/engine/runtrvcpp_fixed";
 
-// The circuit the engine solves: an RC low-pass with the output variables vout and ir.
+// The circuit the engine solves: an RC low-pass with the output variables vout and ir,
+// after the header with the globals the project's blocks use.
+static const char* const globals = "greal tend=5m\ngreal dt=10u\n";
 static const char* const circuitPart =
-    "# Header\n"
-    "title: RC low-pass\n"
-    "greal tend=5m\n"
-    "greal dt=10u\n"
     "\n"
     "# CircuitBlock\n"
     "begin_circuit\n"
@@ -46,15 +46,60 @@ static const char* const project =
     " </SolveBlock>"
     "</ProjectPart>";
 
+// The editor's solve blocks part after the header and the circuit block, run by the
+// engine in the folder; false with the engine's output in log when the run fails.
+static bool runBlocks(Session& session, const QByteArray& header, const QString& folder, QString* part, QString* log)
+{
+    auto* creator = Zef::findFirstObject<ICircuitFileCreator>("com.halvorix.ICircuitFileCreator/1.0");
+    if (!creator)
+        return false;
+    // The writer's assembly with the solve blocks as its only part.
+    ICircuitFile* file = creator->createCircuitFile();
+    std::unique_ptr<QObject> owner(file->containerObject());
+    for (int i = file->partWriterCount() - 1; i >= 0; --i)
+        if (file->partWriter(i) != static_cast<ICircuitFilePartWriter*>(session.editor()))
+            file->removePartWriter(file->partWriter(i));
+    file->setCircuit(session.circuit());
+    *part = qobject_cast<ICircuitFileExt*>(file->containerObject())->circuitFileContents();
+
+    QFile in(folder + QStringLiteral("/tmp.in"));
+    if (!in.open(QIODevice::WriteOnly))
+        return false;
+    in.write("# Header\ntitle: RC low-pass\n" + header + circuitPart + part->toLatin1());
+    in.close();
+    QProcess engine;
+    engine.setWorkingDirectory(folder);
+    engine.start(QLatin1String(enginePath), {QStringLiteral("tmp.in")});
+    if (!engine.waitForFinished(120000))
+        return false;
+    *log = QString::fromLatin1(engine.readAllStandardOutput() + engine.readAllStandardError());
+    return engine.exitCode() == 0 && log->contains("TARVEL: Program completed");
+}
+
+static QList<QStringList> rows(const QString& path)
+{
+    QFile f(path);
+    QList<QStringList> result;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                result << QString::fromLatin1(line).simplified().split(' ');
+    return result;
+}
+
 class TestSolverEngine : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void engineReadsTheSolveBlocks()
+    void init()
     {
         if (!QFile::exists(QLatin1String(enginePath)))
             QSKIP("the solver engine is not built");
+    }
+
+    void engineReadsTheSolveBlocks()
+    {
         Session session(true);
         session.addVariable("vout");
         session.addVariable("ir");
@@ -62,49 +107,48 @@ private slots:
         QVERIFY(doc.setContent(QByteArray(project)));
         QVERIFY(session.editor()->loadProjectPart(doc, doc.documentElement()));
 
-        // The writer's assembly with the solve blocks as its only part.
-        auto* creator = Zef::findFirstObject<ICircuitFileCreator>("com.halvorix.ICircuitFileCreator/1.0");
-        QVERIFY(creator);
-        std::unique_ptr<QObject> owner;
-        ICircuitFile* file = creator->createCircuitFile();
-        owner.reset(file->containerObject());
-        for (int i = file->partWriterCount() - 1; i >= 0; --i)
-            if (file->partWriter(i) != static_cast<ICircuitFilePartWriter*>(session.editor()))
-                file->removePartWriter(file->partWriter(i));
-        QCOMPARE(file->partWriterCount(), 1);
-        file->setCircuit(session.circuit());
-        const QString part = qobject_cast<ICircuitFileExt*>(file->containerObject())->circuitFileContents();
-        QVERIFY2(part.startsWith("# Solve Blocks\n\n# Solve Block 1\n# operating point\n"), qPrintable(part));
-
         QTemporaryDir run;
-        QFile in(run.filePath("tmp.in"));
-        QVERIFY(in.open(QIODevice::WriteOnly));
-        in.write(QByteArray(circuitPart) + part.toLatin1());
-        in.close();
-        QProcess engine;
-        engine.setWorkingDirectory(run.path());
-        engine.start(QLatin1String(enginePath), {QStringLiteral("tmp.in")});
-        QVERIFY(engine.waitForFinished(120000));
-        const QString out = QString::fromLatin1(engine.readAllStandardOutput());
-        QVERIFY2(engine.exitCode() == 0, qPrintable(out + QString::fromLatin1(engine.readAllStandardError())));
-        QVERIFY(out.contains("TARVEL: Program completed"));
-
-        auto rows = [&](const QString& name) {
-            QFile f(run.filePath(name));
-            QList<QStringList> result;
-            if (f.open(QIODevice::ReadOnly))
-                for (const QByteArray& line : f.readAll().split('\n'))
-                    if (!line.trimmed().isEmpty())
-                        result << QString::fromLatin1(line).simplified().split(' ');
-            return result;
-        };
-        const auto dc = rows("dc.dat");
+        QString part, log;
+        QVERIFY2(runBlocks(session, globals, run.path(), &part, &log), qPrintable(log));
+        QVERIFY2(part.startsWith("# Solve Blocks\n\n# Solve Block 1\n# operating point\n"), qPrintable(part));
+        const auto dc = rows(run.filePath("dc.dat"));
         QCOMPARE(dc.size(), 1);
         QCOMPARE(dc.first().size(), 2);
-        const auto tr = rows("tr.dat");
+        const auto tr = rows(run.filePath("tr.dat"));
         QVERIFY(tr.size() > 10);
         QCOMPARE(tr.last().size(), 2);
         QVERIFY(qAbs(tr.last().first().toDouble() - 5e-3) < 1e-9);
+    }
+
+    // A new block switched to another type runs with the shipped presets in a circuit
+    // that has no global variables.
+    void newBlockRuns_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("Transient") << int(CSolveBlockWidget::Transient) << "trns.dat";
+        QTest::newRow("SSW") << int(CSolveBlockWidget::SSW) << "ssw.dat";
+    }
+    void newBlockRuns()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, output);
+        Session session(true);
+        session.addVariable("vout");
+        session.editor()->findChild<QPushButton*>("cmdAddSolveBlock")->click();
+        CSolveBlockWidget* block = session.editor()->blocks().last();
+        block->setSolveBlockType(CSolveBlockWidget::SolveBlockType(type));
+        IEditableProperties* variables = nullptr;
+        for (int i = 0; i < block->statementCount(); ++i)
+            if (block->statement(i)->statementName() == QLatin1String("output block"))
+                variables = qobject_cast<IEditableProperties*>(block->statement(i)->containerObject());
+        QVERIFY(variables);
+        variables->setPropertyValue(0, QStringList({"vout"}));
+
+        QTemporaryDir run;
+        QString part, log;
+        QVERIFY2(runBlocks(session, QByteArray(), run.path(), &part, &log), qPrintable(part + log));
+        QVERIFY(rows(run.filePath(output)).size() > 10);
     }
 };
 
