@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QThreadPool>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 
@@ -234,12 +235,15 @@ QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit)
     int fds[2];
     if (pipe(fds) != 0)
         return QStringLiteral("child not started: no pipe");
+    // The child has none of the parent's threads: the pool must not think it has.
+    QThreadPool::globalInstance()->waitForDone();
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0)
         return QStringLiteral("child not started: no fork");
     if (pid == 0) {
         close(fds[0]);
+        alarm(120); // a child that hangs must not outlive the test
         signal(SIGXFSZ, SIG_IGN);
         dropFileOverrides();
         if (fileSizeLimit >= 0) {

@@ -104,7 +104,8 @@ QString writeFile(const QString& dir, const QString& relative, const QByteArray&
 // ignores SIGXFSZ and, when run as root, gives up passing over file permissions (so
 // a read-only folder stops it as it stops a user); with fileSizeLimit >= 0 no file
 // it writes grows beyond that many bytes. A child that ends without an answer gives
-// a text starting with "child ".
+// a text starting with "child ". The work must not need threads that were running
+// before (the global thread pool is emptied first).
 QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit = -1);
 
 // The ways a save is hindered in the child.
