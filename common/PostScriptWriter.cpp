@@ -1,7 +1,5 @@
 #include "PostScriptWriter.h"
 
-#include <QSaveFile>
-
 #include <cmath>
 
 namespace PostScriptWriter
@@ -77,18 +75,5 @@ QByteArray document(const QImage& image, const QSizeF& pageSize, const QRectF& t
     ps += ascii85(flate);
     ps += "\ngrestore\nshowpage\n%%Trailer\n%%EOF\n";
     return ps;
-}
-
-bool write(const QString& fileName, const QImage& image, const QSizeF& pageSize, const QRectF& target,
-           QString* error)
-{
-    QSaveFile file(fileName);
-    const QByteArray ps = document(image, pageSize, target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ps) != ps.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 } // namespace PostScriptWriter

@@ -8,12 +8,8 @@
 
 namespace PostScriptWriter
 {
-// The page in points (1/72 inch); target is where the image goes on the page,
-// in points from the page's top left corner. False with *error set when the
-// file cannot be written.
-bool write(const QString& fileName, const QImage& image, const QSizeF& pageSize, const QRectF& target,
-           QString* error = nullptr);
-// The document's text, as write stores it.
+// The document's text. The page in points (1/72 inch); target is where the image
+// goes on the page, in points from the page's top left corner.
 QByteArray document(const QImage& image, const QSizeF& pageSize, const QRectF& target);
 // ASCII85 encoding as PostScript reads it (ends with "~>").
 QByteArray ascii85(const QByteArray& bytes);

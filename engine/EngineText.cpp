@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace trv {
 
@@ -126,11 +129,13 @@ bool isPlainFileName(std::string_view name)
     return true;
 }
 
-std::string readFile(const std::string& path, bool& ok)
+namespace {
+
+// The whole of an open file, which it closes.
+std::string readAll(FILE* f, bool& ok)
 {
     // One read into a string of the file's size: no stream buffers, no regrowth.
     std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
     ok = f != nullptr;
     if (!ok) return text;
     struct stat st;
@@ -154,6 +159,61 @@ std::string readFile(const std::string& path, bool& ok)
     std::fclose(f);
     if (!ok) text.clear();
     return text;
+}
+
+} // namespace
+
+std::string readFile(const std::string& path, bool& ok)
+{
+    return readAll(std::fopen(path.c_str(), "rb"), ok);
+}
+
+std::string readRegularFile(const std::string& path, bool& ok, std::string& why)
+{
+    // No link is followed and a pipe cannot block the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = fd < 0 && errno == ELOOP ? "it is a symbolic link"
+              : fd < 0                 ? std::strerror(errno)
+                                       : "it is not a regular file";
+        if (fd >= 0) ::close(fd);
+        ok = false;
+        return std::string();
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    std::string text = readAll(f, ok);
+    if (!ok) why = "it cannot be read";
+    return text;
+}
+
+FILE* openOutputFile(const std::string& path, bool append, std::string& why)
+{
+    // lstat first for a clear reason; O_NOFOLLOW keeps a link made since from being followed.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        why = "it is a symbolic link";
+        return nullptr;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, append ? "ab" : "wb");
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
+bool writeAndClose(FILE* out, const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
 }
 
 } // namespace trv

@@ -1,5 +1,6 @@
 // Small text helpers shared by the engine's readers and writers.
 #pragma once
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,5 +40,13 @@ void appendNumber(std::string& out, double v);
 // A bare file name: no directory parts, not empty, not "." or "..".
 bool isPlainFileName(std::string_view name);
 std::string readFile(const std::string& path, bool& ok);
+// The same for a file that must be a regular file itself (no link, pipe or device);
+// why says what stopped it.
+std::string readRegularFile(const std::string& path, bool& ok, std::string& why);
+// Opens a file of the run folder for writing, replacing or appending; a symbolic link
+// in its place is never written through, dangling or not. Null with why set on failure.
+FILE* openOutputFile(const std::string& path, bool append, std::string& why);
+// Writes text into out and closes it; false when any of it failed.
+bool writeAndClose(FILE* out, const std::string& text);
 
 } // namespace trv

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace trv {
 
@@ -146,11 +146,11 @@ void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::s
 {
     const std::vector<std::string> lines = formatOutput(ob, analysis, runs);
     const std::string path = dir + "/" + ob.fileName;
-    bool nonEmpty = false;
-    if (ob.append) {
-        std::ifstream probe(path, std::ios::binary | std::ios::ate);
-        nonEmpty = probe && probe.tellg() > 0;
-    }
+    std::string why;
+    FILE* out = openOutputFile(path, ob.append, why);
+    if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written: " + why);
+    struct stat st;
+    const bool nonEmpty = ob.append && fstat(fileno(out), &st) == 0 && st.st_size > 0;
     // The whole text first, then one write.
     size_t bytes = 1;
     for (const auto& l : lines) bytes += l.size() + 1;
@@ -163,10 +163,7 @@ void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::s
         text += l;
         text += '\n';
     }
-    FILE* out = std::fopen(path.c_str(), ob.append ? "ab" : "wb");
-    if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (std::fclose(out) != 0 || !written) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
+    if (!writeAndClose(out, text)) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
 }
 
 } // namespace trv

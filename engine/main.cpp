@@ -69,7 +69,7 @@ void reserveHeap(const std::string& input)
 {
 #ifdef MADV_POPULATE_WRITE
     struct stat st;
-    if (stat(input.c_str(), &st) != 0 || st.st_size <= 0) return;
+    if (lstat(input.c_str(), &st) != 0 || st.st_size <= 0) return;
     const size_t piece = 16u << 20;
     mallopt(M_MMAP_THRESHOLD, int(2 * piece));
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -475,10 +475,13 @@ void Engine::writeSolution(const OutputBlock& ob, const std::map<std::string, do
     }
     std::sort(vs.begin(), vs.end());
     std::sort(is.begin(), is.end());
-    std::ofstream out(ob.fileName, std::ios::trunc | std::ios::binary);
-    for (const auto& l : vs) out << l << "\n";
-    for (const auto& l : is) out << l << "\n";
-    if (!out) throw RunFailure("the solution file " + ob.fileName + " cannot be written");
+    std::string text;
+    for (const auto& l : vs) text += l + "\n";
+    for (const auto& l : is) text += l + "\n";
+    std::string why;
+    FILE* out = openOutputFile(ob.fileName, false, why);
+    if (!out) throw RunFailure("the solution file " + ob.fileName + " cannot be written: " + why);
+    if (!writeAndClose(out, text)) throw RunFailure("the solution file " + ob.fileName + " cannot be written");
 }
 
 void Engine::runBlock(const BlockPlan& p)
@@ -580,9 +583,10 @@ int main(int argc, char** argv)
     }
     g_times.switchTo(Phase::Reading);
     bool ok;
-    std::string text = readFile(input, ok);
+    std::string why;
+    std::string text = readRegularFile(input, ok, why);
     if (!ok) {
-        std::fprintf(stderr, "error: the input file %s cannot be read\n", input.c_str());
+        std::fprintf(stderr, "error: the input file %s cannot be read: %s\n", input.c_str(), why.c_str());
         return 2;
     }
     try {

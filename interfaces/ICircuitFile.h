@@ -32,7 +32,8 @@ public:
     virtual ICircuitFilePartWriter* partWriter(int index) = 0;
     // Assembles the text and writes it as Latin-1 into the file, replacing it. After an
     // assembly with errors the file is left empty (a run must never find an old text).
-    // Failures to open, write or commit the file are listed in errors().
+    // Failures to open, write or commit the file are listed in errors(); a symbolic
+    // link in the file's place is not written through, dangling or not.
     virtual void writeCircuitFile(const QString& fileName) = 0;
     virtual void notifyError(const QString& error) = 0;
     // The errors of the latest assembly or write, in the order reported.

@@ -1,8 +1,9 @@
 #include "CCircuitFile.h"
 #include "CircuitFileText.h"
 
+#include <Zef/SaveFile.h>
+
 #include <QHash>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QtDebug>
 
@@ -102,7 +103,7 @@ QString CCircuitFile::circuitFileContents()
     return laidOut;
 }
 
-bool CCircuitFile::write(const QString& fileName, bool emptyOnError)
+bool CCircuitFile::write(const QString& fileName, bool runFile)
 {
     if (!d->circuit) {
         d->errors = QStringList{QStringLiteral("There is no circuit to write.")};
@@ -110,24 +111,15 @@ bool CCircuitFile::write(const QString& fileName, bool emptyOnError)
     }
     const QString text = circuitFileContents();
     const bool assembled = d->errors.isEmpty();
-    if (!assembled && !emptyOnError)
+    if (!assembled && !runFile)
         return false;
-    QSaveFile file(fileName);
-    const auto failed = [&](const QString& what) {
-        d->errors.append(QStringLiteral("The circuit file %1 could not be %2: %3")
-                             .arg(fileName, what, file.errorString()));
-        file.cancelWriting();
+    // A run's input is left empty after errors, and never written through a link.
+    const QString error = Zef::saveFile(fileName, assembled ? text.toLatin1() : QByteArray(),
+                                        runFile ? Zef::LinkPolicy::Refuse : Zef::LinkPolicy::Follow);
+    if (!error.isEmpty()) {
+        d->errors.append(QStringLiteral("The circuit file %1 could not be written: %2").arg(fileName, error));
         return false;
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed(QStringLiteral("opened"));
-    if (assembled) {
-        const QByteArray bytes = text.toLatin1();
-        if (file.write(bytes) != bytes.size())
-            return failed(QStringLiteral("written"));
     }
-    if (!file.commit())
-        return failed(QStringLiteral("saved"));
     return assembled;
 }
 

@@ -42,6 +42,7 @@ public:
     QStringList modelFolders() const override;
 
 private:
-    bool write(const QString& fileName, bool emptyOnError);
+    // A run file is written empty after an assembly with errors, and never through a link.
+    bool write(const QString& fileName, bool runFile);
     CCircuitFileData* d;
 };

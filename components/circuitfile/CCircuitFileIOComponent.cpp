@@ -17,6 +17,7 @@
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QtDebug>
 
@@ -381,12 +381,15 @@ bool CCircuitFileIOComponent::runSolver()
     const QString projectFile = d->project() ? d->project()->currentProjectFileName() : QString();
     const QString base = CircuitRunSupport::projectBaseName(projectFile);
     if (!base.isEmpty() && base != QLatin1String("tmp")) {
+        const QString copy = d->runDirectory + QLatin1Char('/') + base + QStringLiteral(".in");
         QFile source(input);
-        QSaveFile copy(d->runDirectory + QLatin1Char('/') + base + QStringLiteral(".in"));
-        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly)
-            || copy.write(source.readAll()) != source.size() || !copy.commit())
-            qWarning().noquote() << QStringLiteral("The project copy %1 could not be written: %2")
-                                        .arg(copy.fileName(), copy.errorString());
+        QString error;
+        if (!source.open(QIODevice::ReadOnly))
+            error = source.errorString();
+        else
+            error = Zef::saveFile(copy, source.readAll(), Zef::LinkPolicy::Refuse);
+        if (!error.isEmpty())
+            qWarning().noquote() << QStringLiteral("The project copy %1 could not be written: %2").arg(copy, error);
     }
 
     auto* process = new QProcess(this);

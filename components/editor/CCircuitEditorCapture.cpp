@@ -2,8 +2,10 @@
 #include "CCircuitEditor.h"
 
 #include <CaptureFormats.h>
+#include <PdfDocument.h>
 #include <PostScriptWriter.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -15,7 +17,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -97,12 +98,8 @@ QImage renderImage(QGraphicsScene* scene, const QRectF& source, const QSize& siz
 
 bool commit(const QString& fileName, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    *error = Zef::saveFile(fileName, bytes);
+    return error->isEmpty();
 }
 
 bool writeRaster(QGraphicsScene* scene, const QRectF& r, const QString& fileName, const char* format, QString* error)
@@ -147,12 +144,13 @@ bool writePage(QGraphicsScene* scene, const QRectF& r, const QString& fileName, 
         printer.setPageOrientation(QPageLayout::Landscape);
     if (pdf) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(fileName);
-        if (!render(scene, &printer, r)) {
-            *error = QStringLiteral("the file could not be opened for writing");
+        const QByteArray document = PdfDocument::make(printer.pageLayout(), printer.resolution(),
+                                                      [&](QPaintDevice* page) { return render(scene, page, r); });
+        if (document.isEmpty()) {
+            *error = QStringLiteral("the picture could not be drawn");
             return false;
         }
-        return true;
+        return commit(fileName, document, error);
     }
     const QPageLayout layout = printer.pageLayout();
     const QRectF page = layout.fullRectPoints();
@@ -163,7 +161,7 @@ bool writePage(QGraphicsScene* scene, const QRectF& r, const QString& fileName, 
         *error = QStringLiteral("the picture could not be drawn");
         return false;
     }
-    return PostScriptWriter::write(fileName, image, page.size(), paint, error);
+    return commit(fileName, PostScriptWriter::document(image, page.size(), paint), error);
 }
 
 bool writeCapture(QGraphicsScene* scene, CCircuitEditor::CaptureFormat format, const QString& fileName,

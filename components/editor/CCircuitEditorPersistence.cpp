@@ -16,6 +16,7 @@
 #include <IElementDesc.h>
 #include <IQObjectLoadSave.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 #include <QFile>
 #include <QHash>
@@ -23,7 +24,6 @@
 #include <QMetaMethod>
 #include <QPainterPath>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 namespace
@@ -506,11 +506,10 @@ bool CCircuitEditor::save(const QString& fileName)
 {
     if (!circuitSolver() || !circuit())
         return false;
-    const QByteArray bytes = circuitDocument();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    const QString error = Zef::saveFile(fileName, circuitDocument());
+    if (!error.isEmpty()) {
         Zef::Prompts::warning(this, tr("Save failed"),
-                              tr("Cannot write the circuit to \"%1\": %2").arg(fileName, f.errorString()));
+                              tr("Cannot write the circuit to \"%1\": %2").arg(fileName, error));
         return false;
     }
     return true;

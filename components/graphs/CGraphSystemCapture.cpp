@@ -4,10 +4,13 @@
 #include "CGraphSystemWidget.h"
 
 #include <CaptureFormats.h>
+#include <PdfDocument.h>
 #include <PostScriptWriter.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QImage>
@@ -56,6 +59,12 @@ bool renderToPainter(QwtPlot* plot, QPaintDevice* device, const QRectF& rect)
     return painter.end();
 }
 
+// The bytes go to the file only when all of them were made.
+bool save(const QString& fileName, const QByteArray& bytes)
+{
+    return !bytes.isEmpty() && Zef::saveFile(fileName, bytes).isEmpty();
+}
+
 bool capturePage(QwtPlot* plot, const QString& fileName, bool pdf)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -63,8 +72,9 @@ bool capturePage(QwtPlot* plot, const QString& fileName, bool pdf)
         printer.setPageOrientation(QPageLayout::Landscape);
     if (pdf) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(fileName);
-        return renderToPainter(plot, &printer, QRectF(0, 0, printer.width(), printer.height()));
+        return save(fileName, PdfDocument::make(printer.pageLayout(), printer.resolution(), [&](QPaintDevice* page) {
+                        return renderToPainter(plot, page, QRectF(0, 0, page->width(), page->height()));
+                    }));
     }
     // PostScript: the same page and printable area, drawn into an image that the
     // PostScript writer places on the page.
@@ -78,7 +88,7 @@ bool capturePage(QwtPlot* plot, const QString& fileName, bool pdf)
     image.fill(Qt::white);
     if (!renderToPainter(plot, &image, QRectF(QPointF(0, 0), image.size())))
         return false;
-    return PostScriptWriter::write(fileName, image, page.size(), paint);
+    return save(fileName, PostScriptWriter::document(image, page.size(), paint));
 }
 
 bool captureImage(QwtPlot* plot, const QString& fileName, const char* format)
@@ -86,17 +96,21 @@ bool captureImage(QwtPlot* plot, const QString& fileName, const char* format)
     QPixmap pixmap(plot->size());
     pixmap.fill(Qt::white);
     QwtPlotRenderer().renderTo(plot, pixmap);
-    return pixmap.save(fileName, format);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return pixmap.save(&buffer, format) && save(fileName, buffer.data());
 }
 
 bool captureSvg(QwtPlot* plot, const QString& fileName)
 {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setFileName(fileName);
+    generator.setOutputDevice(&buffer);
     generator.setSize(plot->size());
     generator.setResolution(plot->logicalDpiX());
     generator.setViewBox(QRect(QPoint(0, 0), plot->size()));
-    return renderToPainter(plot, &generator, QRectF(QPointF(0, 0), plot->size()));
+    return renderToPainter(plot, &generator, QRectF(QPointF(0, 0), plot->size())) && save(fileName, buffer.data());
 }
 } // namespace
 

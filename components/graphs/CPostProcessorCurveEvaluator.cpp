@@ -10,6 +10,7 @@
 #include <IGraphWindow.h>
 #include <Zef/Application.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,7 +22,6 @@
 #include <QPen>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <qwt_plot_curve.h>
 #include <qwt_text.h>
@@ -356,10 +356,7 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
     }
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tarvel-pp-XXXXXX"));
-    QSaveFile input(work.isValid() ? work.filePath(QStringLiteral("pp_input.dat")) : QString());
-    const QByteArray points = pointFile(curves);
-    if (!work.isValid() || !input.open(QIODevice::WriteOnly) || input.write(points) != points.size()
-        || !input.commit()) {
+    if (!work.isValid() || !Zef::saveFile(work.filePath(QStringLiteral("pp_input.dat")), pointFile(curves)).isEmpty()) {
         Zef::Prompts::information(parent, kError, QStringLiteral("%1 could not write the point file").arg(d->name));
         return;
     }

@@ -3,6 +3,7 @@
 #include <Zef/AbstractComponent.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QSet>
 
 namespace
@@ -251,11 +251,8 @@ bool CProjectManager::writeProject(const QString& fileName)
     const QString title = tr("Save Project");
     if (fileName.isEmpty())
         return false;
-    const QByteArray bytes = projectDocument().toByteArray(2);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString reason = Zef::saveFile(fileName, projectDocument().toByteArray(2));
+    if (!reason.isEmpty()) {
         Zef::Prompts::critical(parent, title,
                                tr("Cannot save the project file \"%1\": %2.").arg(fileName, reason));
         return false;

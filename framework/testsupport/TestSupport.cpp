@@ -5,8 +5,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QThreadPool>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
+
+#include <cerrno>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ZefTest
 {
@@ -204,6 +213,93 @@ QString writeFile(const QString& dir, const QString& relative, const QByteArray&
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+namespace
+{
+// Drops the capabilities that let root pass over file permissions.
+void dropFileOverrides()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return;
+    const quint32 overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    data[0].effective &= ~overrides;
+    syscall(SYS_capset, &header, data);
+}
+} // namespace
+
+QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return QStringLiteral("child not started: no pipe");
+    // The child has none of the parent's threads: the pool must not think it has.
+    QThreadPool::globalInstance()->waitForDone();
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return QStringLiteral("child not started: no fork");
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(120); // a child that hangs must not outlive the test
+        signal(SIGXFSZ, SIG_IGN);
+        dropFileOverrides();
+        if (fileSizeLimit >= 0) {
+            rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const QByteArray answer = work().toUtf8();
+        const char* p = answer.constData();
+        for (qint64 left = answer.size(); left > 0;) {
+            const ssize_t n = write(fds[1], p, size_t(left));
+            if (n <= 0)
+                _exit(2);
+            p += n;
+            left -= n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        answer.append(buffer, int(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status))
+        return QStringLiteral("child killed by signal %1").arg(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("child failed");
+    return QString::fromUtf8(answer);
+}
+
+QString hindered(Hindrance how, const QString& folder, const std::function<QString()>& work)
+{
+    if (how == Hindrance::SizeLimit)
+        return inChild(work, 16);
+    const QFileDevice::Permissions before = QFile::permissions(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString answer = inChild(work);
+    QFile::setPermissions(folder, before);
+    return answer;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 qint64 statusKb(const char* key)

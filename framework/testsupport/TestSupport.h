@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the QtTest programs.
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -99,6 +100,23 @@ QStringList& eventLog();
 // program when the file can't be written. Returns the file's path.
 QString writeFile(const QString& dir, const QString& relative, const QByteArray& bytes);
 
+// Runs work in a forked child process and returns the text it returns. The child
+// ignores SIGXFSZ and, when run as root, gives up passing over file permissions (so
+// a read-only folder stops it as it stops a user); with fileSizeLimit >= 0 no file
+// it writes grows beyond that many bytes. A child that ends without an answer gives
+// a text starting with "child ". The work must not need threads that were running
+// before (the global thread pool is emptied first).
+QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit = -1);
+
+// The ways a save is hindered in the child.
+enum class Hindrance { ReadOnlyFolder, SizeLimit };
+// Runs work in a child hindered so: folder is read-only for the time (its old
+// permissions come back), or no file may grow beyond 16 bytes.
+QString hindered(Hindrance how, const QString& folder, const std::function<QString()>& work);
+
+// All bytes of a file, empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when unknown.
 qint64 statusKb(const char* key);
 
@@ -107,6 +125,8 @@ qint64 statusKb(const char* key);
 bool loadStagedPlugins(const QString& root, const QStringList& libraries, QString* missing);
 
 } // namespace ZefTest
+
+Q_DECLARE_METATYPE(ZefTest::Hindrance)
 
 #include "ITestGreeter.h"
 

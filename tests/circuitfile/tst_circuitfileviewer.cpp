@@ -158,6 +158,33 @@ private slots:
         QCOMPARE(viewer.textEdit()->toPlainText(), QStringLiteral("refused"));
     }
 
+    // A full disk or a read-only folder: the chosen file keeps its old text and the
+    // viewer shows why.
+    void hinderedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<ZefTest::Hindrance>("hindrance");
+        QTest::newRow("size limit") << ZefTest::Hindrance::SizeLimit;
+        QTest::newRow("read-only folder") << ZefTest::Hindrance::ReadOnlyFolder;
+    }
+    void hinderedSaveKeepsTheOldFile()
+    {
+        QFETCH(ZefTest::Hindrance, hindrance);
+        const QString folder = m_dir.filePath("hindered");
+        const QString kept = ZefTest::writeFile(folder, "x.in", "old text");
+        CCircuitFileViewer viewer;
+        viewer.setCircuitFile(&m_file);
+        const QString shown = ZefTest::hindered(hindrance, folder, [&] {
+            ZefTest::ScriptedResponder prompts;
+            prompts.fileNames = QStringList{kept};
+            viewer.findChild<QToolButton*>("cmdSaveCF")->click();
+            return viewer.textEdit()->toPlainText();
+        });
+        QVERIFY2(shown.startsWith(QStringLiteral("The circuit file %1 could not be written: ").arg(kept)), qPrintable(shown));
+        QCOMPARE(ZefTest::readFile(kept), QByteArray("old text"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"x.in"});
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
     void highlighting_data()
     {
         QTest::addColumn<QString>("line");

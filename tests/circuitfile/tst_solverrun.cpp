@@ -264,7 +264,7 @@ private slots:
         m_comp->setCircuitFilePath(runDir());
         QVERIFY(!o.returned);
         QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
-        QVERIFY2(pane().contains("could not be opened"), qPrintable(pane()));
+        QVERIFY2(pane().contains("could not be written"), qPrintable(pane()));
         QCOMPARE(m_prompts->titles(), (QStringList{"Circuit Error", "Circuit Error"}));
     }
 
@@ -283,6 +283,78 @@ private slots:
         QVERIFY2(m_prompts->shown.at(0).text.startsWith("The circuit is empty"), qPrintable(m_prompts->shown.at(0).text));
         QCOMPARE(pane(), m_prompts->shown.at(0).text);
         QVERIFY(!QFile::exists(runDir() + "/tmp.in"));
+    }
+
+    // A full disk or a read-only run folder refuses the run and leaves the old input.
+    void hinderedRunFile_data()
+    {
+        QTest::addColumn<ZefTest::Hindrance>("hindrance");
+        QTest::newRow("size limit") << ZefTest::Hindrance::SizeLimit;
+        QTest::newRow("read-only folder") << ZefTest::Hindrance::ReadOnlyFolder;
+    }
+    void hinderedRunFile()
+    {
+        QFETCH(ZefTest::Hindrance, hindrance);
+        QDir(runDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(runDir()));
+        const QString input = ZefTest::writeFile(runDir(), QStringLiteral("tmp.in"), "the old input");
+        const QString answer = ZefTest::hindered(hindrance, runDir(), [&] {
+            const bool returned = m_comp->runSolver();
+            return QStringList{QString::number(returned), m_prompts->titles().join(QLatin1Char(',')), pane()}.join(
+                QLatin1Char('|'));
+        });
+        const QStringList got = answer.split(QLatin1Char('|'));
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(got.mid(0, 2), (QStringList{"0", "Circuit Error"}));
+        QVERIFY2(got.at(2).startsWith(QStringLiteral("The circuit file %1 could not be written: ").arg(input)),
+                 qPrintable(got.at(2)));
+        QCOMPARE(ZefTest::readFile(input), QByteArray("the old input"));
+        QCOMPARE(QDir(runDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"tmp.in"});
+    }
+
+    // A link in the run folder in the place of the input or the project copy is not
+    // written through, whether its target exists or not: the input's refuses the run,
+    // the copy's is logged and the run goes on.
+    void runFolderLinks_data()
+    {
+        QTest::addColumn<bool>("input");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("tmp.in to a file") << true << false;
+        QTest::newRow("tmp.in dangling") << true << true;
+        QTest::newRow("project copy to a file") << false << false;
+        QTest::newRow("project copy dangling") << false << true;
+    }
+    void runFolderLinks()
+    {
+        QFETCH(bool, input);
+        QFETCH(bool, dangling);
+        QDir(runDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(runDir()));
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("victim"));
+        if (!dangling)
+            ZefTest::writeFile(outside.path(), QStringLiteral("victim"), "outside");
+        const QString link = runDir() + (input ? QStringLiteral("/tmp.in") : QStringLiteral("/proj.in"));
+        QVERIFY(QFile::link(target, link));
+        m_host->project.fileName = QStringLiteral("/somewhere/proj.trvproj");
+        ZefTest::WarningCollector warnings(true);
+        const Outcome o = run("ok");
+        QCOMPARE(o.returned, !input);
+        QCOMPARE(o.started, input ? 0 : 1);
+        if (input) {
+            QCOMPARE(m_prompts->titles(), QStringList{"Circuit Error"});
+            QVERIFY2(pane().contains(QStringLiteral("\"%1\" is a symbolic link").arg(link)), qPrintable(pane()));
+        } else {
+            QVERIFY2(!warnings.matching({"The project copy " + link + " could not be written", "symbolic link"}).isEmpty(),
+                     qPrintable(warnings.messages.join('\n')));
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), dangling ? QStringList() : QStringList{"victim"});
+        if (!dangling)
+            QCOMPARE(ZefTest::readFile(target), QByteArray("outside"));
+        QDir(runDir()).removeRecursively();
     }
 
     void projectCopy_data()

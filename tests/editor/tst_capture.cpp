@@ -3,6 +3,9 @@
 #include "BoxTestSupport.h"
 #include "EditorFixture.h"
 
+#include <CaptureFormats.h>
+#include <TestSupport.h>
+
 #include <QClipboard>
 #include <QGraphicsRectItem>
 #include <QPainter>
@@ -178,6 +181,45 @@ private slots:
         const QImage large = QApplication::clipboard()->image();
         QVERIFY(large.width() > small.width() && large.height() > small.height());
         QCOMPARE(responder.asked, 0);
+    }
+
+    // A full disk or a read-only folder: the warning says why and the old picture
+    // stays as it was, without a temporary file beside it.
+    void hinderedCaptureKeepsTheOldFile_data()
+    {
+        QTest::addColumn<CCircuitEditor::CaptureFormat>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<ZefTest::Hindrance>("hindrance");
+        for (int f = CCircuitEditor::PostScript; f <= CCircuitEditor::SVG; ++f) {
+            const QString name = QLatin1String(CaptureFormats::kFormats[f].name);
+            QTest::addRow("%s, size limit", qPrintable(name))
+                << CCircuitEditor::CaptureFormat(f) << name << ZefTest::Hindrance::SizeLimit;
+            QTest::addRow("%s, read-only folder", qPrintable(name))
+                << CCircuitEditor::CaptureFormat(f) << name << ZefTest::Hindrance::ReadOnlyFolder;
+        }
+    }
+    void hinderedCaptureKeepsTheOldFile()
+    {
+        QFETCH(CCircuitEditor::CaptureFormat, format);
+        QFETCH(QString, name);
+        QFETCH(ZefTest::Hindrance, hindrance);
+        QTemporaryDir dir;
+        const QString file = ZefTest::writeFile(dir.path(), QStringLiteral("old.picture"), "the old picture");
+        CCircuitEditor canvas;
+        addCorners(&canvas, 200, 100);
+        const QString answer = ZefTest::hindered(hindrance, dir.path(), [&] {
+            Responder responder;
+            responder.fileNames << file;
+            capture(&canvas, format);
+            return responder.messages.join(QLatin1Char('|'));
+        });
+        QVERIFY2(answer.startsWith(QStringLiteral("%1 not saved: The circuit diagram could not be saved into \"%2\": ")
+                                       .arg(name, file)),
+                 qPrintable(answer));
+        QVERIFY(!answer.contains(QLatin1Char('|')));
+        QCOMPARE(ZefTest::readFile(file), QByteArray("the old picture"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList(QStringLiteral("old.picture")));
     }
 
     void failuresAreReported_data()

@@ -16,8 +16,6 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace EditorFixture;
 
@@ -565,58 +563,50 @@ private slots:
         QCOMPARE(b.circuit()->elementCount(), 1);
     }
     // A save that cannot be completed leaves what was at the target as it was and no
-    // temporary file beside it. A file size limit stops the write (root too); a folder
+    // temporary file beside it: a file size limit stops the write (of a document small
+    // enough to be buffered, and of a large one), a read-only folder refuses it, a folder
     // put in the file's place cannot be replaced.
     void failedSaveKeepsTheOldFile_data()
     {
-        QTest::addColumn<bool>("folder");
-        QTest::newRow("write stopped by the file size limit") << false;
-        QTest::newRow("target became a folder") << true;
+        QTest::addColumn<int>("hindrance"); // -1: the folder in the file's place
+        QTest::addColumn<int>("added");
+        QTest::newRow("size limit, small document") << int(ZefTest::Hindrance::SizeLimit) << 1;
+        QTest::newRow("size limit, large document") << int(ZefTest::Hindrance::SizeLimit) << 39;
+        QTest::newRow("read-only folder") << int(ZefTest::Hindrance::ReadOnlyFolder) << 1;
+        QTest::newRow("target became a folder") << -1 << 39;
     }
     void failedSaveKeepsTheOldFile()
     {
-        QFETCH(bool, folder);
-        auto bytesOf = [](const QString& path) {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-        };
+        QFETCH(int, hindrance);
+        QFETCH(int, added);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("x.ckt"));
         Bench b;
         b.place(QStringLiteral("resistor.ece"));
         QVERIFY(b.canvas->save(file));
-        QByteArray old = bytesOf(file);
-        if (folder) {
+        QByteArray old = ZefTest::readFile(file);
+        if (hindrance < 0) {
             QVERIFY(QFile::remove(file));
             QVERIFY(QDir().mkdir(file));
             old = "kept";
             ZefTest::writeFile(file, QStringLiteral("inner"), old);
         }
-        for (int i = 1; i < 40; ++i)
+        for (int i = 1; i <= added; ++i)
             b.place(QStringLiteral("capacitor.ece"), QPointF(200 * i, 0));
-        QVERIFY(b.canvas->circuitDocument().size() > 4 * old.size());
 
-        BoxTestSupport::Responder answers;
-        bool saved = true;
-        {
-            rlimit before {};
-            QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
-            void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limited = before;
-            limited.rlim_cur = rlim_t(old.size() + 16);
-            if (!folder)
-                QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
-            saved = b.canvas->save(file);
-            setrlimit(RLIMIT_FSIZE, &before);
-            std::signal(SIGXFSZ, oldHandler);
-        }
-        QVERIFY(!saved);
-        QCOMPARE(answers.messages.size(), 1);
-        QVERIFY2(answers.messages.first().startsWith(QStringLiteral("Save failed: ")), qPrintable(answers.messages.first()));
-        QCOMPARE(bytesOf(folder ? file + QStringLiteral("/inner") : file), old);
+        const auto save = [&] {
+            BoxTestSupport::Responder answers;
+            const bool saved = b.canvas->save(file);
+            return QString::number(saved) + QLatin1Char('|') + answers.messages.join(QLatin1Char('|'));
+        };
+        const QString answer = hindrance < 0 ? save() : ZefTest::hindered(ZefTest::Hindrance(hindrance), dir.path(), save);
+        QVERIFY2(answer.startsWith(QStringLiteral("0|Save failed: Cannot write the circuit to \"%1\": ").arg(file)),
+                 qPrintable(answer));
+        QCOMPARE(answer.count(QLatin1Char('|')), 1);
+        QCOMPARE(ZefTest::readFile(hindrance < 0 ? file + QStringLiteral("/inner") : file), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList(QStringLiteral("x.ckt")));
-        QCOMPARE(b.circuit()->elementCount(), 40);
+        QCOMPARE(b.circuit()->elementCount(), 1 + added);
     }
 };
 

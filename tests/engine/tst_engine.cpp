@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,6 +59,8 @@ private slots:
     void periodicAndSpectra();
     void inputChecks_data();
     void inputChecks();
+    void runFolderLinks_data();
+    void runFolderLinks();
     void everyElement_data();
     void everyElement();
 };
@@ -386,6 +389,77 @@ void TestEngine::inputChecks()
     // never the ngspice names of nodes
     QVERIFY2(!r.err.contains("check node"), qPrintable(r.err));
     QCOMPARE(r.out.contains("TARVEL: Program completed"), exitCode == 0);
+}
+
+// Links in the run folder are never followed, whether their target exists or not:
+// not to read the input, not to write an output or solution file. The input must be
+// a regular file. Nothing outside the folder changes.
+void TestEngine::runFolderLinks_data()
+{
+    QTest::addColumn<QString>("name"); // the link's name in the run folder
+    QTest::addColumn<QString>("kind"); // "to a file", "dangling", "pipe", "folder"
+    QTest::addColumn<QByteArray>("deck"); // "", "append", "solution": the sweep deck, so changed
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString input = "error: the input file tmp.in cannot be read: ";
+    QTest::newRow("input to a file") << "tmp.in" << "to a file" << QByteArray() << 2 << input + "it is a symbolic link";
+    QTest::newRow("input dangling") << "tmp.in" << "dangling" << QByteArray() << 2 << input + "it is a symbolic link";
+    QTest::newRow("input a pipe") << "tmp.in" << "pipe" << QByteArray() << 2 << input + "it is not a regular file";
+    QTest::newRow("input a folder") << "tmp.in" << "folder" << QByteArray() << 2 << input + "it is not a regular file";
+    const QString output = "the output file sweep.dat cannot be written: it is a symbolic link";
+    QTest::newRow("output to a file") << "sweep.dat" << "to a file" << QByteArray() << 3 << output;
+    QTest::newRow("output dangling") << "sweep.dat" << "dangling" << QByteArray() << 3 << output;
+    QTest::newRow("appended output to a file") << "sweep.dat" << "to a file" << QByteArray("append") << 3 << output;
+    QTest::newRow("appended output dangling") << "sweep.dat" << "dangling" << QByteArray("append") << 3 << output;
+    const QString solution = "the solution file state.sol cannot be written: it is a symbolic link";
+    QTest::newRow("solution to a file") << "state.sol" << "to a file" << QByteArray("solution") << 3 << solution;
+    QTest::newRow("solution dangling") << "state.sol" << "dangling" << QByteArray("solution") << 3 << solution;
+}
+
+void TestEngine::runFolderLinks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, deck);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QByteArray in = fixture("dc_sweep.in");
+    if (deck == "append")
+        in.replace("append=no", "append=yes");
+    if (deck == "solution")
+        in.replace("filename=sweep.dat", "filename=state.sol")
+            .replace("variables: vmid i2", "variables: solution")
+            .replace("  vary_parm v_of_Vin from 1 to 5 type=linear n_points=5\n", "");
+    QTemporaryDir outside, dir;
+    const QString target = outside.filePath("victim");
+    // A target that would make a good input, so that following the link would run.
+    if (kind == "to a file") {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(in) == in.size());
+    }
+    const QString place = dir.filePath(name);
+    if (kind == "pipe")
+        QCOMPARE(mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkdir(place));
+    else
+        QVERIFY(QFile::link(target, place));
+    if (name != "tmp.in") {
+        QFile f(dir.filePath("tmp.in"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(in) == in.size());
+    }
+    const EngineResult r = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path());
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    QCOMPARE(QFileInfo(place).isSymLink(), kind == "to a file" || kind == "dangling");
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             kind == "to a file" ? QStringList{"victim"} : QStringList());
+    if (kind == "to a file") {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), in);
+    }
 }
 
 // Every element that writes a line, alone in a small circuit that drives its inputs.

@@ -1,4 +1,4 @@
-// Data stores, DOM path queries, JSON, prompts and folder deletion.
+// Data stores, DOM path queries, JSON, prompts, folder deletion and saving files.
 #include <QDialog>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -9,6 +9,7 @@
 #include <Zef/DomAccess.h>
 #include <Zef/JSON.h>
 #include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
 
 class TestZefUtilities : public QObject
 {
@@ -228,6 +229,65 @@ private slots:
         qWarning("second");
         QCOMPARE(outer.messages, (QStringList{"first", "second"}));
         QCOMPARE(outer.matching({"sec"}), QStringList{"second"});
+    }
+
+    // A save that fails leaves the old file byte for byte and says why; a link is
+    // written through or refused, never replaced by a file.
+    void saveFile_data()
+    {
+        QTest::addColumn<int>("hindrance"); // -1 none, else a ZefTest::Hindrance
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("link"); // "", "to a file", "dangling"
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("error"); // a part of the error text, empty when saved
+        const int readOnly = int(ZefTest::Hindrance::ReadOnlyFolder), limit = int(ZefTest::Hindrance::SizeLimit);
+        QTest::newRow("saved") << -1 << 100 << "" << true << "";
+        QTest::newRow("empty content") << -1 << 0 << "" << false << "";
+        QTest::newRow("read-only folder") << readOnly << 100 << "" << false << "Permission denied";
+        QTest::newRow("size limit, buffered") << limit << 100 << "" << false << "File too large";
+        QTest::newRow("size limit, large") << limit << 100000 << "" << false << "File too large";
+        QTest::newRow("link followed") << -1 << 100 << "to a file" << false << "";
+        QTest::newRow("dangling link followed") << -1 << 100 << "dangling" << false << "";
+        QTest::newRow("link refused") << -1 << 100 << "to a file" << true << "is a symbolic link";
+        QTest::newRow("dangling link refused") << -1 << 100 << "dangling" << true << "is a symbolic link";
+    }
+    void saveFile()
+    {
+        QFETCH(int, hindrance);
+        QFETCH(int, size);
+        QFETCH(QString, link);
+        QFETCH(bool, refuse);
+        QFETCH(QString, error);
+        QTemporaryDir tmp;
+        const QString folder = tmp.filePath(QStringLiteral("folder"));
+        const QString outside = tmp.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/file.txt");
+        const QByteArray old("the old content");
+        if (link.isEmpty())
+            ZefTest::writeFile(folder, QStringLiteral("file.txt"), old);
+        else
+            QVERIFY(QFile::link(outside, file));
+        if (link == QLatin1String("to a file"))
+            ZefTest::writeFile(tmp.path(), QStringLiteral("outside"), old);
+        const QByteArray bytes(size, 'n');
+        const auto save = [&] {
+            return Zef::saveFile(file, bytes, refuse ? Zef::LinkPolicy::Refuse : Zef::LinkPolicy::Follow);
+        };
+        const QString answer = hindrance < 0 ? save() : ZefTest::hindered(ZefTest::Hindrance(hindrance), folder, save);
+        const QString written = link.isEmpty() ? file : outside;
+        if (error.isEmpty()) {
+            QCOMPARE(answer, QString());
+            QCOMPARE(ZefTest::readFile(written), bytes);
+        } else {
+            QVERIFY2(answer.contains(error), qPrintable(answer));
+            QCOMPARE(ZefTest::readFile(written), link == QLatin1String("dangling") ? QByteArray() : old);
+            QCOMPARE(QFileInfo::exists(outside), link == QLatin1String("to a file"));
+        }
+        QCOMPARE(QFileInfo(file).isSymLink(), !link.isEmpty());
+        // No temporary file is left behind.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{QStringLiteral("file.txt")});
     }
 
     void deleteDirectory()

@@ -220,6 +220,43 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath("no/such/folder/graph")));
     }
 
+    // A full disk or a read-only folder: the box says the graph was not saved and
+    // the old picture stays as it was, without a temporary file beside it.
+    void hinderedCaptureKeepsTheOldFile_data()
+    {
+        QTest::addColumn<CGraphSystemWidget::CaptureFormat>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<ZefTest::Hindrance>("hindrance");
+        const QStringList names{"PostScript", "PDF", "JPEG", "PNG", "SVG"};
+        for (int f = CGraphSystemWidget::PostScript; f <= CGraphSystemWidget::SVG; ++f) {
+            QTest::addRow("%s, size limit", qPrintable(names.at(f)))
+                << CGraphSystemWidget::CaptureFormat(f) << names.at(f) << ZefTest::Hindrance::SizeLimit;
+            QTest::addRow("%s, read-only folder", qPrintable(names.at(f)))
+                << CGraphSystemWidget::CaptureFormat(f) << names.at(f) << ZefTest::Hindrance::ReadOnlyFolder;
+        }
+    }
+    void hinderedCaptureKeepsTheOldFile()
+    {
+        QFETCH(CGraphSystemWidget::CaptureFormat, format);
+        QFETCH(QString, name);
+        QFETCH(ZefTest::Hindrance, hindrance);
+        CGraphSystemWidget w;
+        QVERIFY(openGraph(w));
+        const QString folder = m_dir.filePath("pictures");
+        const QString file = ZefTest::writeFile(folder, "old.picture", "the old picture");
+        const QString answer = ZefTest::hindered(hindrance, folder, [&] {
+            ZefTest::ScriptedResponder r;
+            r.fileNames << file;
+            w.captureTo(format);
+            return r.titles().join('|') + '|' + r.shown.last().text;
+        });
+        QCOMPARE(answer, QString("Choose a %1 file name to save|%1 not saved|The graph could not be saved into the %1 file")
+                             .arg(name));
+        QCOMPARE(ZefTest::readFile(file), QByteArray("the old picture"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"old.picture"});
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
     void cancelledDialogWritesNothing()
     {
         CGraphSystemWidget w;
@@ -291,7 +328,6 @@ private slots:
                                         QByteArray(8, '\0'), QByteArray("\0\0\0\0x", 5)})
             QCOMPARE(ascii85Decode(PostScriptWriter::ascii85(bytes)), bytes);
         QCOMPARE(PostScriptWriter::ascii85("Man "), QByteArray("9jqo^~>"));
-        QVERIFY(!PostScriptWriter::write(m_dir.filePath("no/such/x.ps"), image, QSizeF(100, 100), QRectF(0, 0, 10, 10)));
     }
 };
 

@@ -403,19 +403,29 @@ private slots:
         QVERIFY(r.dialogTitle.isEmpty());
     }
 
+    // No temporary folder can be made, or the point file is cut by a full disk.
+    void unwritablePointFile_data()
+    {
+        QTest::addColumn<bool>("sizeLimit");
+        QTest::newRow("no temporary folder") << false;
+        QTest::newRow("size limit") << true;
+    }
     void unwritablePointFile()
     {
+        QFETCH(bool, sizeLimit);
         const QString tmp = qEnvironmentVariable("TMPDIR");
-        qputenv("TMPDIR", "/proc"); // no folder can be made there, not even by root
+        if (!sizeLimit)
+            qputenv("TMPDIR", "/proc"); // no folder can be made there, not even by root
         CPostProcessorCurveEvaluator e("S", stagedDir() + "/pp_power2", 1, 1);
         FakeGraphWindow w;
-        w.addCurve("a", {0}, {1});
-        const Run r = run(e, w);
+        w.addCurve("a", {0, 1, 2, 3}, {1, 2, 3, 4});
+        const QString boxes = sizeLimit ? ZefTest::inChild([&] { return run(e, w).boxes.join('|'); }, 16)
+                                        : run(e, w).boxes.join('|');
         if (tmp.isEmpty())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", tmp.toLocal8Bit());
-        QCOMPARE(r.boxes, QStringList{"PostProcessor Execution Error: S could not write the point file"});
+        QCOMPARE(boxes, QString("PostProcessor Execution Error: S could not write the point file"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -309,6 +310,55 @@ private slots:
         QVERIFY(responder.shown.at(0).text.startsWith("Cannot save the project file"));
         QVERIFY(manager->isModified());
         QCOMPARE(manager->currentProjectFileName(), path("ok.trvproj"));
+    }
+
+    // A save onto a full disk or into a read-only folder says so, keeps the changes
+    // unsaved and leaves the old file byte for byte.
+    void hinderedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<ZefTest::Hindrance>("hindrance");
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("Save, read-only folder") << ZefTest::Hindrance::ReadOnlyFolder << false;
+        QTest::newRow("Save, size limit") << ZefTest::Hindrance::SizeLimit << false;
+        QTest::newRow("Save As, read-only folder") << ZefTest::Hindrance::ReadOnlyFolder << true;
+        QTest::newRow("Save As, size limit") << ZefTest::Hindrance::SizeLimit << true;
+    }
+    void hinderedSaveKeepsTheOldFile()
+    {
+        QFETCH(ZefTest::Hindrance, hindrance);
+        QFETCH(bool, saveAs);
+        const QString folder = path(QStringLiteral("hindered"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString current = folder + QStringLiteral("/current.trvproj");
+        const QString other = folder + QStringLiteral("/other.trvproj");
+        ZefTest::writeFile(folder, QStringLiteral("other.trvproj"), "another project");
+        parts->circuit->text = QStringLiteral("saved");
+        QVERIFY(manager->saveProjectAs(current));
+        const QByteArray before = ZefTest::readFile(current);
+        parts->circuit->text = QStringLiteral("changed");
+        modify(parts->circuit);
+        QVERIFY(manager->isModified());
+        const QString answer = ZefTest::hindered(hindrance, folder, [&] {
+            ZefTest::ScriptedResponder responder;
+            const bool saved = saveAs ? manager->saveProjectAs(other) : manager->saveProject();
+            QStringList texts;
+            for (const Zef::PromptRecord& r : qAsConst(responder.shown))
+                texts << r.title + QStringLiteral(": ") + r.text;
+            return QStringList{QString::number(saved), QString::number(manager->isModified()),
+                               manager->currentProjectFileName(), texts.join(QLatin1Char('\n'))}
+                .join(QLatin1Char('|'));
+        });
+        const QStringList got = answer.split(QLatin1Char('|'));
+        QCOMPARE(got.size(), 4);
+        QCOMPARE(got.mid(0, 3), (QStringList{"0", "1", current}));
+        QVERIFY2(got.at(3).startsWith(QStringLiteral("Save Project: Cannot save the project file \"%1\": ")
+                                          .arg(saveAs ? other : current)),
+                 qPrintable(got.at(3)));
+        QVERIFY2(!got.at(3).contains(QLatin1Char('\n')), qPrintable(got.at(3)));
+        QCOMPARE(ZefTest::readFile(current), before);
+        QCOMPARE(ZefTest::readFile(other), QByteArray("another project"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"current.trvproj", "other.trvproj"}));
+        QVERIFY(QDir(folder).removeRecursively());
     }
 
     // The suffix added to a chosen name must not overwrite another file unasked.
