@@ -8,6 +8,7 @@
 #include <IGraphWindow.h>
 #include <Zef/Application.h>
 #include <Zef/Prompts.h>
+#include <Zef/XmlScan.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -42,6 +43,8 @@ int& timeoutMs()
 }
 
 const QString kError = QStringLiteral("PostProcessor Execution Error");
+// Far above what a registry of the installation holds.
+const qint64 MaxRegistrySize = 4 * 1024 * 1024;
 
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -120,7 +123,8 @@ bool PostProcessorRegistry::parse(const QByteArray& text, QList<Entry>* entries)
 {
     entries->clear();
     QDomDocument doc;
-    if (!doc.setContent(text, false) || doc.documentElement().tagName() != QLatin1String("PostProcessorRegistry"))
+    if (!Zef::parseXml(text, MaxRegistrySize, &doc) ||
+        doc.documentElement().tagName() != QLatin1String("PostProcessorRegistry"))
         return false;
     for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("PostProcessor")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("PostProcessor"))) {

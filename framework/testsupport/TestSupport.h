@@ -99,6 +99,11 @@ QStringList& eventLog();
 // program when the file can't be written. Returns the file's path.
 QString writeFile(const QString& dir, const QString& relative, const QByteArray& bytes);
 
+// A well-formed document nested levels deep: prolog, then the root element named
+// root, then levels - 1 elements named inner, each inside the one before.
+QByteArray deepXml(int levels, const QByteArray& root = "a", const QByteArray& prolog = QByteArray(),
+                   const QByteArray& inner = "a");
+
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when unknown.
 qint64 statusKb(const char* key);
 
