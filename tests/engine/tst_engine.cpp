@@ -384,10 +384,12 @@ void TestEngine::longRunsStopAtTheRowLimit_data()
         << true << QString()
         << "solve block 1 (output block hw.dat): the run would keep at least 5000000000000 points, more than the "
            "engine's limit of 20000000";
+    // Some seconds of points: fewer under the sanitizers, where ngspice's allocations are slow.
+    const QString rows = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? "10000" : "100000";
     QTest::newRow("ngspice's steps, a lowered limit")
-        << false << "100000"
-        << "solve block 1 (output block hw.dat): the run would keep at least 100001 points, more than the "
-           "engine's limit of 100000";
+        << false << rows
+        << "solve block 1 (output block hw.dat): the run would keep at least " + QString::number(rows.toInt() + 1) +
+               " points, more than the engine's limit of " + rows;
 }
 
 void TestEngine::longRunsStopAtTheRowLimit()
