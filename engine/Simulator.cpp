@@ -29,6 +29,26 @@ int controlledExit(int status, NG_BOOL, NG_BOOL, int, void* self)
     return 0;
 }
 
+int initData(pvecinfoall info, int, void* self)
+{
+    static_cast<Simulator*>(self)->onRunStart(info ? info->veccount : 0);
+    return 0;
+}
+
+int sendData(pvecvaluesall values, int, int, void* self)
+{
+    const char* name = "";
+    double value = 0;
+    for (int i = 0; values && i < values->veccount; ++i)
+        if (values->vecsa[i]->is_scale) {
+            name = values->vecsa[i]->name;
+            value = values->vecsa[i]->creal;
+            break;
+        }
+    static_cast<Simulator*>(self)->onPoint(name, value);
+    return 0;
+}
+
 int command(const std::string& c)
 {
     std::vector<char> buf(c.begin(), c.end());
@@ -50,15 +70,50 @@ void Simulator::onText(const char* text)
 void Simulator::onStatus(const char* text)
 {
     if (!text) return;
-    // "tran: 45.3%": one progress line per whole percent.
+    // "tran: 45.3%", kept to the whole percent.
     std::string s = text;
     if (s.find('%') == std::string::npos) return;
     const size_t dot = s.find('.');
-    if (dot != std::string::npos && s.find('%') != std::string::npos) s = s.substr(0, dot) + "%";
-    if (s == m_lastProgress) return;
-    m_lastProgress = s;
-    std::printf("progress: %s\n", s.c_str());
+    if (dot != std::string::npos) s = s.substr(0, dot) + "%";
+    m_percent = s;
+    progress(nullptr, 0);
+}
+
+void Simulator::onRunStart(int vectors)
+{
+    m_rows = 0;
+    m_vectors = vectors;
+}
+
+void Simulator::onPoint(const char* scaleName, double scaleValue)
+{
+    ++m_rows;
+    if (m_exceeded && (m_rows > m_maxRows || m_rows * m_vectors > m_maxValues)) m_exceeded(m_rows, m_vectors);
+    progress(scaleName, scaleValue);
+}
+
+void Simulator::progress(const char* scaleName, double scaleValue)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastLine < std::chrono::seconds(1)) return;
+    std::string line = m_percent.empty() ? m_analysis : m_percent;
+    if (scaleName && *scaleName) {
+        char points[96];
+        std::snprintf(points, sizeof points, " (%ld points, %s=%g)", m_rows, scaleName, scaleValue);
+        line += points;
+    }
+    if (line == m_lastProgress) return;
+    m_lastProgress = line;
+    m_lastLine = now;
+    std::printf("progress: %s\n", line.c_str());
     std::fflush(stdout);
+}
+
+void Simulator::setRunLimit(long maxRows, long maxValues, std::function<void(long, long)> exceeded)
+{
+    m_maxRows = maxRows;
+    m_maxValues = maxValues;
+    m_exceeded = std::move(exceeded);
 }
 
 void Simulator::onExit(int status)
@@ -69,7 +124,7 @@ void Simulator::onExit(int status)
 
 bool Simulator::start(std::string& error)
 {
-    if (ngSpice_Init(sendChar, sendStat, controlledExit, nullptr, nullptr, nullptr, this) != 0) {
+    if (ngSpice_Init(sendChar, sendStat, controlledExit, sendData, initData, nullptr, this) != 0) {
         error = "ngspice cannot be started";
         return false;
     }
@@ -115,6 +170,9 @@ bool Simulator::run(const std::string& cmd, std::string& error)
     m_errors.clear();
     m_collect = true;
     m_lastProgress.clear();
+    m_percent.clear();
+    m_analysis = cmd.substr(0, cmd.find(' '));
+    m_rows = 0;
     const int rc = command(cmd);
     m_collect = false;
     const char* after = ngSpice_CurPlot();

@@ -2,7 +2,9 @@
 #pragma once
 #include "Translator.h"
 
+#include <chrono>
 #include <complex>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,14 +27,32 @@ public:
     // The last value of every real vector of the current plot.
     std::map<std::string, double> lastValues();
 
+    // What one run may keep: at most maxRows points and maxValues values (points
+    // times vectors). A run that goes past either calls exceeded(points, vectors),
+    // which does not return.
+    void setRunLimit(long maxRows, long maxValues, std::function<void(long, long)> exceeded);
+
     // Called from ngspice's callbacks.
     void onText(const char* text);
     void onStatus(const char* text);
     void onExit(int status);
+    void onRunStart(int vectors);
+    void onPoint(const char* scaleName, double scaleValue);
 
 private:
+    // A progress line at most once a second: the last percentage, and the points so far.
+    void progress(const char* scaleName, double scaleValue);
+
     std::vector<std::string> m_errors;
+    std::string m_analysis;
+    std::string m_percent; // "tran: 45%"
     std::string m_lastProgress;
+    std::chrono::steady_clock::time_point m_lastLine;
+    long m_rows = 0;
+    long m_vectors = 0;
+    long m_maxRows = 0;
+    long m_maxValues = 0;
+    std::function<void(long, long)> m_exceeded;
     bool m_exited = false;
     bool m_collect = false;
 };

@@ -95,6 +95,34 @@ struct RunFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+int reportFailure(const std::string& why)
+{
+    std::fprintf(stderr, "error: the simulation failed: %s\n", why.c_str());
+    return 3;
+}
+
+// What one ngspice run may keep: points of its scale (rows of the output files) and
+// values (points times vectors, 8 bytes each in ngspice: 1 GiB). A run that would go
+// past either ends the engine before its memory does. TARVEL_ENGINE_MAX_ROWS lowers
+// the row limit for tests.
+const long kMaxRunRows = 20000000;
+const long kMaxRunValues = 1L << 27;
+
+long maxRunRows()
+{
+    const char* env = std::getenv("TARVEL_ENGINE_MAX_ROWS");
+    const long n = env ? std::atol(env) : 0;
+    return n > 0 && n < kMaxRunRows ? n : kMaxRunRows;
+}
+
+std::string overLimit(const std::string& block, double rows)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "the run would keep at least %.0f points, more than the engine's limit of %ld",
+                  rows, maxRunRows());
+    return block + ": " + text;
+}
+
 std::string dataDir(const char* argv0)
 {
     if (const char* env = std::getenv("TARVEL_DATA_DIR")) return env;
@@ -135,6 +163,8 @@ private:
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
                  size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {});
     void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
+    // Refuses a run that keeps at least rows points before it starts.
+    void checkRows(const BlockPlan& p, double rows) const;
 
     const InputDeck& m_deck;
     const Translator& m_tr;
@@ -142,6 +172,21 @@ private:
     std::map<std::string, double> m_previous;
     std::set<std::string> m_noted;
 };
+
+// "solve block 2 (output block hw.dat)": whose run went past the limit.
+std::string blockName(const BlockPlan& p)
+{
+    std::string name = "solve block " + std::to_string(p.number);
+    const auto& outputs = p.block->outputs;
+    for (size_t i = 0; i < outputs.size(); ++i)
+        name += (i ? ", " : outputs.size() > 1 ? " (output blocks " : " (output block ") + outputs[i].fileName;
+    return outputs.empty() ? name : name + ")";
+}
+
+void Engine::checkRows(const BlockPlan& p, double rows) const
+{
+    if (!(rows <= double(maxRunRows()))) throw RunFailure(overLimit(blockName(p), rows));
+}
 
 void Engine::note(const std::string& text)
 {
@@ -396,6 +441,9 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         double tmax = methodNumber(p, "delt_max", 0, hasMax);
         if (!hasMax && methodYes(p, "constant_step")) { tmax = step; hasMax = true; }
         if (step <= 0 || (hasMax && tmax <= 0)) throw InputError(sb.line, "delt_const and delt_max must be above zero");
+        // ngspice's steps are at most delt_max, else at most the smaller of the step
+        // and a fiftieth of the span: each is a point kept.
+        checkRows(p, (t1 - t0) / (hasMax ? tmax : std::min(step, (t1 - t0) / 50)));
         std::string cmd = "tran " + formatNumber(step) + " " + formatNumber(t1) + " " + formatNumber(t0);
         if (hasMax) cmd += " " + formatNumber(tmax);
         cmd += " uic";
@@ -423,6 +471,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
     for (long periods = 8;; periods *= 2) {
         if (double(periods) > budget) periods = long(budget);
         if (periods < 2) periods = 2;
+        checkRows(p, double(periods) * ndiv);
         const std::string cmd = "tran " + formatNumber(period / ndiv) + " " + formatNumber(period * double(periods)) + " 0 " +
                                 formatNumber(period / ndiv) + " uic";
         load();
@@ -519,6 +568,19 @@ void Engine::runBlock(const BlockPlan& p)
     }
     std::vector<std::vector<RunData>> perOutput(sb.outputs.size());
     std::map<std::string, double> solution;
+    // Past the limit ngspice is in the middle of its run: the engine ends there.
+    const std::string name = blockName(p);
+    m_sim.setRunLimit(maxRunRows(), kMaxRunValues, [name](long rows, long vectors) {
+        std::fflush(stdout);
+        if (rows > maxRunRows())
+            reportFailure(overLimit(name, double(rows)));
+        else
+            reportFailure(name + ": the run would keep more than " + std::to_string(kMaxRunValues) + " values (" +
+                          std::to_string(rows) + " points of " + std::to_string(vectors) +
+                          " vectors), the engine's limit");
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
     PhaseScope phase(Phase::Translating);
     // Every combination of the sweeps, the first sweep outermost.
     std::function<void(size_t, RunSettings)> sweep = [&](size_t level, RunSettings rs) {
@@ -641,9 +703,7 @@ int main(int argc, char** argv)
         else std::fprintf(stderr, "%s: error: %s\n", input.c_str(), e.what());
         return 2;
     } catch (const RunFailure& e) {
-        const std::string why = e.what();
-        std::fprintf(stderr, "error: the simulation failed: %s\n", why.c_str());
-        return 3;
+        return reportFailure(e.what());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
         return 3;

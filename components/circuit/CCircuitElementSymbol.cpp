@@ -2,6 +2,8 @@
 
 #include <IXmlUtils.h>
 
+#include <Zef/XmlScan.h>
+
 #include <QDomDocument>
 #include <QFile>
 #include <QSet>
@@ -9,6 +11,11 @@
 #include <QSvgRenderer>
 
 #include <sys/stat.h>
+
+namespace
+{
+const qint64 MaxSymbolFileSize = 16 * 1024 * 1024;
+}
 
 CCircuitElementSymbol::CCircuitElementSymbol(const QPixmap& pixmap, const QPointF& hotspot,
                                              const QSharedPointer<QSvgRenderer>& renderer)
@@ -86,14 +93,15 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
         qWarning("Symbol file for element '%s' not found", qPrintable(name));
         return false;
     }
-    QByteArray bytes = file.readAll();
+    // one byte more than a symbol file may hold, so that a larger one is refused
+    QByteArray bytes = file.read(MaxSymbolFileSize + 1);
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
 
     QDomDocument doc;
     // a document that does not parse counts as empty, whatever was read before the error
-    if (!doc.setContent(QString::fromLatin1(bytes), false) || doc.documentElement().isNull()) {
+    if (!Zef::parseXml(QString::fromLatin1(bytes), MaxSymbolFileSize, &doc) || doc.documentElement().isNull()) {
         qWarning("Symbol file '%s' for '%s' contained no information", qPrintable(path), qPrintable(name));
         return false;
     }

@@ -100,6 +100,10 @@ CCircuitFileIOComponent::~CCircuitFileIOComponent()
         QApplication::restoreOverrideCursor();
     if (CCircuitBlockWriter::defaultPropertyManager())
         CCircuitBlockWriter::setDefaultPropertyManager(nullptr);
+    // The page and the pane are ours: the main window gives them back (unparented)
+    // when the component goes.
+    delete d->viewer.data();
+    delete d->pane.data();
     delete d;
 }
 

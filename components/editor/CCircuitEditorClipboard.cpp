@@ -1,6 +1,9 @@
 #include "CCircuitEditorClipboard.h"
 
+#include <Zef/XmlScan.h>
+
 #include <QList>
+#include <QXmlStreamReader>
 #include <QtMath>
 
 namespace CCircuitEditorClipboard
@@ -52,6 +55,14 @@ QString withoutDoctype(const QString& text)
     }
     return QString();
 }
+
+bool rootTag(const QStringRef& tag)
+{
+    return tag == QLatin1String("CircuitElementGroup") || tag == QLatin1String("CircuitElement") ||
+           tag == QLatin1String("TextBox");
+}
+
+bool rootTag(const QString& tag) { return rootTag(QStringRef(&tag)); }
 
 bool numberOk(const QDomElement& e, const QString& name, double limit)
 {
@@ -132,17 +143,28 @@ bool read(const QString& text, QDomDocument* doc)
         parsed = written().doc;
     } else {
         const QString body = withoutDoctype(text);
-        if (body.isEmpty() || !parsed.setContent(body, false))
+        if (body.isEmpty() || !Zef::parseXml(body, MaxTextLength, &parsed))
             return false;
     }
     const QDomElement root = parsed.documentElement();
-    const QString tag = root.tagName();
-    if (tag != QLatin1String("CircuitElementGroup") && tag != QLatin1String("CircuitElement") &&
-        tag != QLatin1String("TextBox"))
+    if (!rootTag(root.tagName()))
         return false;
     if (!treeOk(root))
         return false;
     *doc = parsed;
     return true;
+}
+
+bool hasPastableRoot(const QString& text)
+{
+    if (text.isEmpty() || text.size() > MaxTextLength)
+        return false;
+    if (text == written().text)
+        return true;
+    QXmlStreamReader reader(withoutDoctype(text));
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return rootTag(reader.name());
+    return false;
 }
 } // namespace CCircuitEditorClipboard

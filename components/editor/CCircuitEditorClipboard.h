@@ -16,6 +16,10 @@ const double MaxCoordinate = 1.0e7;
 // entry and point counts are capped, and every coordinate and size must be a finite
 // number within the canvas's range. False, with doc untouched, when refused.
 bool read(const QString& text, QDomDocument* doc);
+// Whether the text's root element is one read() takes: only the text up to the
+// root's start tag is read, so a check on every clipboard change stays cheap
+// (read() may still refuse the rest).
+bool hasPastableRoot(const QString& text);
 // Keeps the document behind the text last written for the clipboards (one at a time, until
 // the next): reading that same text again takes the document instead of parsing the text.
 void remember(const QString& text, const QDomDocument& doc);

@@ -17,6 +17,7 @@
 #include <IQObjectLoadSave.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlScan.h>
 
 #include <QFile>
 #include <QHash>
@@ -28,6 +29,8 @@
 
 namespace
 {
+const qint64 MaxCircuitDocumentSize = 256 * 1024 * 1024;
+
 int s_nextElementId = 0; // labels of element records, for the whole process
 
 const char* const kUniqueId = "_UniqueId_";
@@ -526,7 +529,8 @@ bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorT
     QDomDocument doc;
     QString msg;
     int line = 0, column = 0;
-    if (!doc.setContent(withAstralReferences(QString::fromLatin1(bytes)), false, &msg, &line, &column)) {
+    if (!Zef::parseXml(withAstralReferences(QString::fromLatin1(bytes)), MaxCircuitDocumentSize, &doc, &msg, &line,
+                        &column)) {
         if (errorText)
             *errorText = tr("line %1, column %2: %3").arg(line).arg(column).arg(msg);
         return false;
@@ -553,7 +557,7 @@ bool CCircuitEditor::load(const QString& fileName)
     QString why;
     if (!f.open(QIODevice::ReadOnly))
         why = f.errorString();
-    else if (loadCircuitDocument(f.readAll(), &why))
+    else if (loadCircuitDocument(f.read(MaxCircuitDocumentSize + 1), &why)) // a larger one is refused
         return true;
     Zef::Prompts::warning(this, tr("Load failed"), tr("Cannot load the circuit \"%1\": %2").arg(fileName, why));
     return false;

@@ -20,15 +20,14 @@ bool canCopy(const CCircuitEditor* editor)
 
 bool canPasteSystemClipboard()
 {
-    // Read once per change of the system clipboard: its text may be large.
+    // Looked at once per change of the system clipboard: its text may be large and
+    // come from any program, so only its root element is read.
     static int known = -1;
     static QMetaObject::Connection watch;
     if (!watch)
         watch = QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, [] { known = -1; });
     if (known < 0) {
-        const QString text = QApplication::clipboard()->text();
-        QDomDocument doc;
-        known = !text.isEmpty() && CCircuitEditorClipboard::read(text, &doc) ? 1 : 0;
+        known = CCircuitEditorClipboard::hasPastableRoot(QApplication::clipboard()->text()) ? 1 : 0;
     }
     return known == 1;
 }

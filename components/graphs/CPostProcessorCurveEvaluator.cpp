@@ -11,6 +11,7 @@
 #include <Zef/Application.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlScan.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -44,6 +45,8 @@ int& timeoutMs()
 }
 
 const QString kError = QStringLiteral("PostProcessor Execution Error");
+// Far above what a registry of the installation holds.
+const qint64 MaxRegistrySize = 4 * 1024 * 1024;
 
 QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
@@ -122,7 +125,8 @@ bool PostProcessorRegistry::parse(const QByteArray& text, QList<Entry>* entries)
 {
     entries->clear();
     QDomDocument doc;
-    if (!doc.setContent(text, false) || doc.documentElement().tagName() != QLatin1String("PostProcessorRegistry"))
+    if (!Zef::parseXml(text, MaxRegistrySize, &doc) ||
+        doc.documentElement().tagName() != QLatin1String("PostProcessorRegistry"))
         return false;
     for (QDomElement e = doc.documentElement().firstChildElement(QStringLiteral("PostProcessor")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("PostProcessor"))) {

@@ -4,9 +4,16 @@
 #include <ISolveBlockStatement.h>
 #include <ISolveBlockStatementFactoryExplorer.h>
 
+#include <Zef/XmlScan.h>
+
 #include <QFile>
 #include <QMetaProperty>
 #include <QtDebug>
+
+namespace
+{
+const qint64 MaxFileSize = 16 * 1024 * 1024;
+}
 
 void CMandatoryStatements::read(const QString& path)
 {
@@ -14,7 +21,7 @@ void CMandatoryStatements::read(const QString& path)
         return;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        readContent(file.readAll(), path);
+        readContent(file.read(MaxFileSize + 1), path); // a larger one is refused
 }
 
 bool CMandatoryStatements::readContent(const QByteArray& content, const QString& path)
@@ -22,7 +29,7 @@ bool CMandatoryStatements::readContent(const QByteArray& content, const QString&
     QDomDocument document;
     QString message;
     int line = 0, column = 0;
-    if (!document.setContent(content, false, &message, &line, &column)) {
+    if (!Zef::parseXml(content, MaxFileSize, &document, &message, &line, &column)) {
         qWarning("Error processing mandatory statements: %s",
                  qPrintable(QStringLiteral("%1 at row %2 and column %3").arg(message).arg(line).arg(column)));
         return false;

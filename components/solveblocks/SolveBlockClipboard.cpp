@@ -9,6 +9,7 @@
 #include <ISolveBlockStatement.h>
 #include <ISolveBlockStatementFactoryExplorer.h>
 #include <Zef/Prompts.h>
+#include <Zef/XmlScan.h>
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +44,7 @@ bool parseClipboard(const QString& text, const QString& root, const QString& doc
     const QString body = text.startsWith(doctype) ? text.mid(doctype.size()) : text;
     if (body.contains(QLatin1String("<!DOCTYPE")) || body.contains(QLatin1String("<!ENTITY")))
         return false;
-    if (!doc->setContent(text, false))
+    if (!Zef::parseXml(text, MaxTextLength, doc))
         return false;
     return doc->documentElement().tagName() == root;
 }

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QStringList>
 #include <Zef/DomAccess.h>
+#include <Zef/XmlScan.h>
 
 namespace Zef
 {
@@ -14,7 +15,7 @@ DomAccess::DomAccess(const QDomDocument& doc)
     : m_doc(doc)
 { }
 
-DomAccess::DomAccess(const QString& filePath)
+DomAccess::DomAccess(const QString& filePath, qint64 maxSize)
     : m_fromFile(true)
 {
     QFile file(filePath);
@@ -25,7 +26,7 @@ DomAccess::DomAccess(const QString& filePath)
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(&file, &error, &line, &column)) {
+    if (!parseXml(&file, maxSize, &doc, &error, &line, &column)) {
         qWarning("Zef: XML file %s is malformed at line %d, column %d: %s", qPrintable(filePath), line,
             column, qPrintable(error));
         return;

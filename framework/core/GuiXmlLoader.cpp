@@ -20,6 +20,7 @@
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
 #include <Zef/EnumText.h>
+#include <Zef/XmlScan.h>
 #include <Zef/MainWindowHost.h>
 
 namespace Zef
@@ -28,6 +29,8 @@ namespace Zef
 namespace
 {
 const QString kController = QStringLiteral("controller");
+// Larger description files are refused unread.
+const qint64 MaxDescriptionSize = 16 * 1024 * 1024;
 
 void warn(const AbstractComponentData* d, const QString& message)
 {
@@ -566,7 +569,7 @@ void GuiXmlLoader::read(AbstractComponent* comp)
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(&file, &error, &line, &column)) {
+    if (!parseXml(&file, MaxDescriptionSize, &doc, &error, &line, &column)) {
         warn(d,
             QStringLiteral("malformed at line %1, column %2: %3; %4 loads without it")
                 .arg(line)

@@ -4,6 +4,7 @@
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlScan.h>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -20,6 +21,8 @@ const QString partTag = QStringLiteral("ProjectPart");
 const QString idAttribute = QStringLiteral("ID");
 const QString lastPartID = QStringLiteral("SolveBlockSet");
 const QString projectSuffix = QStringLiteral("trvproj");
+// Larger project files are refused unread.
+const qint64 MaxProjectSize = 256 * 1024 * 1024;
 
 // Keeps the modified flag untouched while parts are driven.
 struct BusyGuard
@@ -149,7 +152,7 @@ bool CProjectManager::openProject(const QString& fileName)
     QDomDocument doc;
     QString error;
     int line = 0, column = 0;
-    if (!doc.setContent(&file, false, &error, &line, &column)) {
+    if (!Zef::parseXml(&file, MaxProjectSize, &doc, &error, &line, &column)) {
         Zef::Prompts::critical(parent, title,
                                tr("\"%1\" is not a readable TarvelGUI project file: %2 at line %3, column %4.")
                                    .arg(fileName, error)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDataStream>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QtEndian>
 #include <QMetaObject>
 #include <QPoint>
@@ -278,6 +279,45 @@ bool charFromText(const QString& text, QChar* c)
     return true;
 }
 
+// Key sequences are stored in the portable text form. Not every sequence has one that
+// reads back (an unknown key writes as nothing, some keys as text that parses to
+// others): a key is kept only when the sequence up to it reads back from its text, so
+// every sequence read or saved is one its text gives again.
+QKeySequence portableKeys(const QKeySequence& keys)
+{
+    int kept[4] = {0, 0, 0, 0};
+    int count = 0;
+    for (int i = 0; i < keys.count(); ++i) {
+        kept[count] = keys[uint(i)];
+        const QKeySequence tried(kept[0], kept[1], kept[2], kept[3]);
+        if (QKeySequence::fromString(tried.toString(QKeySequence::PortableText), QKeySequence::PortableText) == tried)
+            ++count;
+        else
+            kept[count] = 0;
+    }
+    return QKeySequence(kept[0], kept[1], kept[2], kept[3]);
+}
+
+bool hasUnknownKey(const QKeySequence& keys)
+{
+    for (int i = 0; i < keys.count(); ++i)
+        if ((keys[uint(i)] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown)
+            return true;
+    return false;
+}
+
+// Older files hold the native text form: it is read when the portable one does not fit.
+QKeySequence keysFromText(const QString& text)
+{
+    const QKeySequence portable = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (hasUnknownKey(portable)) {
+        const QKeySequence native = QKeySequence::fromString(text, QKeySequence::NativeText);
+        if (!hasUnknownKey(native))
+            return portableKeys(native);
+    }
+    return portableKeys(portable);
+}
+
 // The data-stream form of a value as base64; empty and ok false when the type
 // has none that loads back.
 QString streamText(int type, const void* data, bool* ok)
@@ -417,6 +457,8 @@ QString variantToText(const QVariant& value, bool* binary, bool* ok)
         return QString::fromLatin1(value.toByteArray().toBase64());
     case QMetaType::QChar:
         return charText(value.toChar());
+    case QMetaType::QKeySequence:
+        return portableKeys(value.value<QKeySequence>()).toString(QKeySequence::PortableText);
     default:
         break;
     }
@@ -491,6 +533,9 @@ QVariant variantFromText(const QString& text, int userType, bool binary, bool* o
             result = c;
             break;
         }
+        case QMetaType::QKeySequence:
+            result = QVariant::fromValue(keysFromText(text));
+            break;
         case QMetaType::QDate:
         case QMetaType::QTime:
         case QMetaType::QDateTime:

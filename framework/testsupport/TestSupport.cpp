@@ -302,6 +302,18 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray deepXml(int levels, const QByteArray& root, const QByteArray& prolog, const QByteArray& inner)
+{
+    QByteArray open, close;
+    open.reserve(levels * (inner.size() + 2));
+    close.reserve(levels * (inner.size() + 3));
+    for (int i = 1; i < levels; ++i) {
+        open += '<' + inner + '>';
+        close += "</" + inner + '>';
+    }
+    return prolog + '<' + root + '>' + open + close + "</" + root + '>';
+}
+
 qint64 statusKb(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));

@@ -117,6 +117,11 @@ QString hindered(Hindrance how, const QString& folder, const std::function<QStri
 // All bytes of a file, empty when it cannot be read.
 QByteArray readFile(const QString& path);
 
+// A well-formed document nested levels deep: prolog, then the root element named
+// root, then levels - 1 elements named inner, each inside the one before.
+QByteArray deepXml(int levels, const QByteArray& root = "a", const QByteArray& prolog = QByteArray(),
+                   const QByteArray& inner = "a");
+
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when unknown.
 qint64 statusKb(const char* key);
 

@@ -248,6 +248,8 @@ private slots:
         QTest::newRow("empty") << "R.ece" << QByteArray() << "Symbol file '" + path + "' for 'R.ece' contained no information";
         QTest::newRow("malformed") << "R.ece" << QByteArray("<ElementSymbol><SymbolSVG>")
                                    << "Symbol file '" + path + "' for 'R.ece' contained no information";
+        QTest::newRow("100000 levels") << "R.ece" << ZefTest::deepXml(100000, "ElementSymbol", "", "ElementNode")
+                                       << "Symbol file '" + path + "' for 'R.ece' contained no information";
         QTest::newRow("only a NUL") << "R.ece" << QByteArray("\0<ElementSymbol/>", 17)
                                     << "Symbol file '" + path + "' for 'R.ece' contained no information";
         QTest::newRow("empty svg, good pixmap")

@@ -12,6 +12,7 @@
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -125,7 +126,10 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The component's page and pane go with it.
+        const QPointer<QWidget> viewer(m_comp->viewer()), pane(m_comp->solverOutputPane());
         Zef::ComponentFactory::instance()->destroyAllComponents();
+        QVERIFY(!viewer && !pane);
         delete m_scene;
     }
 

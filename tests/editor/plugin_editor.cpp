@@ -123,6 +123,10 @@ private slots:
         QVERIFY(!cut->isEnabled() && !copy->isEnabled());
         QApplication::clipboard()->setText(QStringLiteral("plain words"));
         QTRY_VERIFY(!paste->isEnabled());
+        // Another program's deeply nested text is looked at on the change, and is no circuit.
+        QApplication::clipboard()->setText(QString::fromLatin1(ZefTest::deepXml(100000, "html", "<!DOCTYPE html>", "div")));
+        QTest::qWait(20);
+        QVERIFY(!paste->isEnabled());
 
         // A selected element can be cut and copied; a copy fills the framework clipboard.
         auto* editor = static_cast<ICircuitEditor*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditor/1.0"));

@@ -516,6 +516,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "line 1";
         QTest::newRow("NUL before the root ends") << QByteArray("<TarvelCircuit>\0</TarvelCircuit>", 32) << "line 1";
         QTest::newRow("missing file") << QByteArray("-") << "No such file";
+        QTest::newRow("100000 levels") << ZefTest::deepXml(100000, "TarvelCircuit", "<?xml version=\"1.0\"?>\n", "CircuitElement")
+                                       << "line 2, column 4112: the elements are nested more than 256 levels deep";
     }
     void unreadableDocuments()
     {

@@ -6,6 +6,7 @@
 #include "CCircuitEditorInteraction.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
+#include "ClipboardState.h"
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
 #include "CClipboard.h"
@@ -14,6 +15,7 @@
 #include <IElementExplorer.h>
 #include <Zef/AbstractComponent.h>
 #include <Zef/ComponentFactory.h>
+#include <TestSupport.h>
 #include <Zef/Prompts.h>
 
 #include <QApplication>
@@ -702,6 +704,7 @@ private slots:
         for (int i = 0; i < CCircuitEditorClipboard::MaxEntries * 4 + 1; ++i)
             many += "<a/>";
         QTest::newRow("too many") << many + "</CircuitElements></CircuitElementGroup>";
+        QTest::newRow("100000 levels") << QString::fromLatin1(ZefTest::deepXml(100000, "CircuitElementGroup", "", "CircuitElements"));
     }
     void pasteRefuses()
     {
@@ -710,6 +713,30 @@ private slots:
         d.board.addData(ClipboardData(QIcon(), text, QString()));
         QVERIFY(d.canvas->groupSelection()->paste(QPointF(), 0).isEmpty());
         QCOMPARE(d.circuit()->elementCount(), 0);
+    }
+
+    // Deep text on the system clipboard: the check on every clipboard change reads no
+    // further than the root element; the paste refuses the text.
+    void deepSystemClipboardText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("canvas root") << ZefTest::deepXml(100000, "CircuitElementGroup",
+                                                         "<!DOCTYPE TarvelGUICircuitEditor>", "CircuitElements")
+                                     << true;
+        QTest::newRow("text box root") << ZefTest::deepXml(100000, "TextBox", "", "b") << true;
+        QTest::newRow("foreign root") << ZefTest::deepXml(100000, "html", "<!DOCTYPE html>\n", "div") << false;
+    }
+    void deepSystemClipboardText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, offered);
+        Desk d;
+        QApplication::clipboard()->setText(QString::fromLatin1(text));
+        QCOMPARE(ClipboardState::canPasteSystemClipboard(), offered);
+        QVERIFY(d.canvas->groupSelection()->paste(QPointF(), -2).isEmpty());
+        QCOMPARE(d.circuit()->elementCount(), 0);
+        QApplication::clipboard()->clear();
     }
 
     void pasteAcceptsAnyDoctypeName_data()

@@ -20,10 +20,12 @@ inline QByteArray fixture(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline EngineResult runProgram(const QString& program, const QStringList& args, const QString& dir, int timeoutMs = 240000)
+inline EngineResult runProgram(const QString& program, const QStringList& args, const QString& dir, int timeoutMs = 240000,
+                               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(env);
     p.start(program, args);
     EngineResult r;
     if (!p.waitForStarted() || !p.waitForFinished(timeoutMs)) return r;
@@ -33,13 +35,14 @@ inline EngineResult runProgram(const QString& program, const QStringList& args, 
     return r;
 }
 
-inline EngineResult runEngine(const QString& dir, const QByteArray& input)
+inline EngineResult runEngine(const QString& dir, const QByteArray& input,
+                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QFile f(dir + "/tmp.in");
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(input);
     f.close();
-    return runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir);
+    return runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir, 240000, env);
 }
 
 // Lines of numbers; an empty row stands for a blank line.

@@ -61,6 +61,8 @@ private slots:
     void inputChecks();
     void runFolderLinks_data();
     void runFolderLinks();
+    void longRunsStopAtTheRowLimit_data();
+    void longRunsStopAtTheRowLimit();
     void everyElement_data();
     void everyElement();
 };
@@ -460,6 +462,53 @@ void TestEngine::runFolderLinks()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), in);
     }
+}
+
+// A transient of 1e8 s on the half-wave rectifier: with delt_max its points are known
+// to be too many before it starts; with ngspice's own steps it runs, with a progress
+// line each second, until it passes the (here lowered) row limit.
+void TestEngine::longRunsStopAtTheRowLimit_data()
+{
+    QTest::addColumn<bool>("stepBound");
+    QTest::addColumn<QString>("maxRows"); // empty: the engine's own
+    QTest::addColumn<QString>("message");
+    QTest::newRow("delt_max, the engine's limit")
+        << true << QString()
+        << "solve block 1 (output block hw.dat): the run would keep at least 5000000000000 points, more than the "
+           "engine's limit of 20000000";
+    // Some seconds of points: fewer under the sanitizers, where ngspice's allocations are slow.
+    const QString rows = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? "10000" : "100000";
+    QTest::newRow("ngspice's steps, a lowered limit")
+        << false << rows
+        << "solve block 1 (output block hw.dat): the run would keep at least " + QString::number(rows.toInt() + 1) +
+               " points, more than the engine's limit of " + rows;
+}
+
+void TestEngine::longRunsStopAtTheRowLimit()
+{
+    QFETCH(bool, stepBound);
+    QFETCH(QString, maxRows);
+    QFETCH(QString, message);
+    QByteArray in = fixture("halfwave.in");
+    in.replace("greal tend=40m", "greal tend=1e8");
+    if (!stepBound) in.replace("  method: delt_max=dmax\n", "");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!maxRows.isEmpty()) env.insert(QStringLiteral("TARVEL_ENGINE_MAX_ROWS"), maxRows);
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    const EngineResult r = runEngine(dir.path(), in, env);
+    const double seconds = clock.elapsed() / 1000.0;
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("error: the simulation failed: " + message), qPrintable(r.err));
+    QVERIFY2(seconds < 20, qPrintable(QString::number(seconds)));
+    QVERIFY(!QFile::exists(dir.filePath("hw.dat")));
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    if (stepBound) return;
+    // Progress at least once a second, at most once a second.
+    const int lines = r.out.count(QRegularExpression("progress: tran.* points, time="));
+    QVERIFY2(lines >= 1 && lines >= int(seconds) - 1 && lines <= int(seconds) + 1,
+             qPrintable(QString("%1 lines in %2 s:\n%3").arg(lines).arg(seconds).arg(r.out)));
 }
 
 // Every element that writes a line, alone in a small circuit that drives its inputs.

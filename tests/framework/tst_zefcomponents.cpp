@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 #include <TestSupport.h>
@@ -176,6 +177,20 @@ using CompB = SimpleComp<kB, kBFile>;
 using CompWarn = SimpleComp<kW, kWFile>;
 using CompBroken = SimpleComp<kX, kXFile>;
 using LateComp = SimpleComp<kL, kNoFile>;
+
+// Reads the description file the test names.
+class NamedFileComp : public LoggingComponent
+{
+public:
+    static QString file;
+    NamedFileComp()
+        : LoggingComponent(QStringLiteral("N"))
+    {
+        setGuiXmlFileName(file);
+    }
+    static AbstractComponent* CreateInstance() { return new NamedFileComp; }
+};
+QString NamedFileComp::file;
 
 // Handler of a "note" tag: stores the text under the key and records its nodes.
 class NoteExtender : public Zef::AbstractGuiXmlExtender, public Zef::AbstractNodeInitializer
@@ -473,6 +488,23 @@ private slots:
         QCOMPARE(warnings.matching({"CompA.xml", "unknown action", "CompB.nothing"}).size(), 1);
         // Nothing else complains: without a main window, placement is skipped quietly.
         QCOMPARE(warnings.messages.size(), 10);
+    }
+
+    void deepDescriptionWarnsAndComponentLoads()
+    {
+        QTemporaryDir dir;
+        NamedFileComp::file = ZefTest::writeFile(dir.path(), QStringLiteral("Deep.xml"),
+                                                 ZefTest::deepXml(100000, "component", "", "menu"));
+        f->registerComponentInfo(
+            QStringLiteral("NamedFileComp"), &NamedFileComp::CreateInstance, &NamedFileComp::staticMetaObject);
+        ZefTest::WarningCollector warnings(true);
+        AbstractComponent* deep = f->createComponent(QStringLiteral("NamedFileComp"));
+        NamedFileComp::file.clear(); // later starts read no file for it
+        QVERIFY(deep);
+        QCOMPARE(warnings.matching({"Deep.xml", "nested more than 256 levels deep", "line 1"}).size(), 1);
+        QCOMPARE(warnings.messages.size(), 1);
+        QVERIFY(deep->exposedObjectNames() == QStringList {"NamedFileComp.controller"});
+        f->destroyComponent(QStringLiteral("NamedFileComp"));
     }
 
     void placementThroughMainWindowHost()

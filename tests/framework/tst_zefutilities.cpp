@@ -1,4 +1,6 @@
-// Data stores, DOM path queries, JSON, prompts, folder deletion and saving files.
+// Data stores, DOM path queries, the bounded XML scan, JSON, prompts, folder deletion
+// and saving files.
+#include <QBuffer>
 #include <QDialog>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <Zef/JSON.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlScan.h>
 
 class TestZefUtilities : public QObject
 {
@@ -97,6 +100,66 @@ private slots:
         QVERIFY(broken.query(QStringLiteral("Library.Group")).elements().isEmpty());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot read XML file")));
         QVERIFY(!Zef::DomAccess(QStringLiteral("/no/such/file.xml")).isValid());
+
+        QTemporaryDir dir;
+        const QString deep = ZefTest::writeFile(dir.path(), QStringLiteral("deep.xml"), ZefTest::deepXml(100000));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("deep\\.xml.*nested more than 256")));
+        QVERIFY(!Zef::DomAccess(deep).isValid());
+        const QString sample = QStringLiteral(TARVEL_TEST_DATA_DIR "/data/sample.xml");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("sample\\.xml.*larger than 10 bytes")));
+        QVERIFY(!Zef::DomAccess(sample, 10).isValid());
+    }
+
+    // Every form of the scan (bytes, text, device with the parse) takes or refuses alike.
+    void xmlScan_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<qint64>("maxSize");
+        QTest::addColumn<QString>("refusal"); // empty when taken
+        QTest::addColumn<int>("line");
+        const QByteArray deepest = ZefTest::deepXml(Zef::XmlScanDepth);
+        QTest::newRow("256 levels, at the size limit") << deepest << qint64(deepest.size()) << QString() << 0;
+        QTest::newRow("a byte over the limit") << deepest << qint64(deepest.size() - 1) << "larger than" << 0;
+        QTest::newRow("257 levels") << ZefTest::deepXml(Zef::XmlScanDepth + 1) << qint64(1 << 20)
+                                    << "nested more than 256 levels deep" << 1;
+        QTest::newRow("100000 levels") << ZefTest::deepXml(100000) << qint64(1 << 20) << "nested more than" << 1;
+        QTest::newRow("100000 levels after a declaration")
+            << ZefTest::deepXml(100000, "TarvelGUIProject", "<?xml version=\"1.0\"?>\n<!DOCTYPE TarvelGUIProject>\n")
+            << qint64(1 << 20) << "nested more than" << 3;
+        QByteArray siblings = "<a>";
+        for (int i = 0; i < 1000; ++i)
+            siblings += "<b><c/></b>";
+        QTest::newRow("many siblings are not deep") << siblings + "</a>" << qint64(1 << 20) << QString() << 0;
+        QTest::newRow("levels from an entity") << "<!DOCTYPE a [<!ENTITY e \"" + ZefTest::deepXml(260, "b", "", "b")
+                                                       + "\">]><a>&e;</a>"
+                                                << qint64(1 << 20) << "nested more than" << 1;
+        QTest::newRow("not well-formed") << QByteArray("<a>\n<b></a>") << qint64(100) << "" << 2;
+        QTest::newRow("empty") << QByteArray() << qint64(100) << "" << 0;
+    }
+
+    void xmlScan()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(qint64, maxSize);
+        QFETCH(QString, refusal);
+        QFETCH(int, line);
+        const bool taken = refusal.isNull();
+        for (const Zef::XmlScan& scan : {Zef::scanXml(xml, maxSize), Zef::scanXml(QString::fromUtf8(xml), maxSize)}) {
+            QCOMPARE(bool(scan), taken);
+            QVERIFY2(scan.error.contains(refusal), qPrintable(scan.error));
+            if (line)
+                QCOMPARE(scan.line, line);
+        }
+        QBuffer device(&xml);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QDomDocument doc;
+        QString error;
+        int at = 0, column = 0;
+        QCOMPARE(Zef::parseXml(&device, maxSize, &doc, &error, &at, &column), taken);
+        QCOMPARE(doc.isNull(), !taken);
+        QVERIFY2(error.contains(refusal), qPrintable(error));
+        if (line)
+            QCOMPARE(at, line);
     }
 
     void jsonRoundTrip()

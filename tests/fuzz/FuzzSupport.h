@@ -12,6 +12,10 @@
 
 namespace FuzzSupport
 {
+// Targets that parse a document themselves do it as the program's readers do: through
+// the bounded scan, with this size limit.
+const qint64 MaxXml = 16 * 1024 * 1024;
+
 inline void dropMessage(QtMsgType type, const QMessageLogContext&, const QString&)
 {
     if (type == QtFatalMsg)

@@ -3,12 +3,13 @@
 #include "CircuitCanvas.h"
 
 #include <QDomDocument>
+#include <Zef/XmlScan.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CCircuitEditor* canvas = CircuitCanvas::canvas();
     QDomDocument doc;
-    if (!doc.setContent(FuzzSupport::bytes(data, size)))
+    if (!Zef::parseXml(FuzzSupport::bytes(data, size), FuzzSupport::MaxXml, &doc))
         return 0;
     const QDomElement root = doc.documentElement();
     for (QDomElement part = root.firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();

@@ -5,6 +5,7 @@
 #include "TestObjects.h"
 #include <QPolygonF>
 #include <QRectF>
+#include <Zef/XmlScan.h>
 
 namespace
 {
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSupport::app();
     QDomDocument doc;
-    if (!doc.setContent(FuzzSupport::bytes(data, size)))
+    if (!Zef::parseXml(FuzzSupport::bytes(data, size), FuzzSupport::MaxXml, &doc))
         return 0;
     CQObjectLoadSave service;
     Target first;

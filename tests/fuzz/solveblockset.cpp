@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDomDocument>
 #include <QTextStream>
+#include <Zef/XmlScan.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SolveBlockFuzzEditor* e = SolveBlockFuzzEditor::instance();
     e->editor.setCircuitFile(&file);
     QDomDocument doc;
-    if (!doc.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+    if (!Zef::parseXml(QByteArray(reinterpret_cast<const char*>(data), int(size)), FuzzSupport::MaxXml, &doc))
         return 0;
     if (!e->editor.loadProjectPart(doc, doc.documentElement()))
         abort();

@@ -4,12 +4,13 @@
 #include "FuzzSupport.h"
 #include <QImage>
 #include <QPixmap>
+#include <Zef/XmlScan.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzSupport::app();
     QDomDocument doc;
-    if (!doc.setContent(FuzzSupport::bytes(data, size)))
+    if (!Zef::parseXml(FuzzSupport::bytes(data, size), FuzzSupport::MaxXml, &doc))
         return 0;
     CXmlUtils utils;
     int seen = 0;

@@ -131,6 +131,8 @@ private slots:
         QTest::newRow("not well-formed") << QByteArray("<PostProcessorRegistry><PostProcessor name=\"tool\">")
                                          << QStringList();
         QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("100000 levels") << ZefTest::deepXml(100000, "PostProcessorRegistry", "", "PostProcessor")
+                                       << QStringList();
     }
     void registry()
     {

@@ -185,6 +185,7 @@ class ValueKinds : public QObject
     Q_PROPERTY(QVariantList Values MEMBER values)
     Q_PROPERTY(QPolygon Outline MEMBER outline)
     Q_PROPERTY(QVariant Any MEMBER any)
+    Q_PROPERTY(QKeySequence Keys MEMBER keys)
 
 public:
     enum Rotation { R0, R90, R180, R270 };
@@ -213,5 +214,6 @@ public:
     QStringList names;
     QVariantList values;
     QPolygon outline;
+    QKeySequence keys;
     QVariant any;
 };

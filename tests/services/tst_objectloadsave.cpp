@@ -64,6 +64,20 @@ class TestObjectLoadSave : public QObject
         return result;
     }
 
+    // A document of one stored property; returns its element.
+    static QDomElement storedProperty(QDomDocument& doc, const QString& name, const QString& value, bool base64 = false)
+    {
+        QDomElement root = doc.createElement("E");
+        doc.appendChild(root);
+        QDomElement e = doc.createElement("Property");
+        e.setAttribute("Name", name);
+        e.setAttribute("Value", value);
+        if (base64)
+            e.setAttribute("Encoding", "base64");
+        root.appendChild(e);
+        return root;
+    }
+
     // Saves, writes the document as text and parses it again.
     static QDomElement savedAndReparsed(QObject* o, QDomDocument& reparsed)
     {
@@ -220,6 +234,66 @@ private slots:
         QCOMPARE(target.property(name.toLatin1().constData()), source.property(name.toLatin1().constData()));
     }
 
+    // A stored key-sequence text, or a value set in code, gives a value whose saved text
+    // reads back to it: twice over, the second save writes what the first did.
+    void keySequenceTextRoundTrip_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: the property is set to "set"
+        QTest::addColumn<QKeySequence>("set");
+        QTest::addColumn<QKeySequence>("value"); // what it reads as
+        QTest::newRow("unknown keys after a quote") << "\",\\\\\\ute\"" << QKeySequence()
+                                                    << QKeySequence(Qt::Key_QuoteDbl);
+        QTest::newRow("unknown keys only") << ",\\\\\\ute" << QKeySequence() << QKeySequence();
+        QTest::newRow("a word") << "garbage text" << QKeySequence() << QKeySequence();
+        QTest::newRow("empty") << "" << QKeySequence() << QKeySequence();
+        QTest::newRow("one key") << "Ctrl+S" << QKeySequence() << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("two keys") << "Ctrl+S, Ctrl+Q" << QKeySequence()
+                                  << QKeySequence(Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("commas") << "Ctrl+,, ," << QKeySequence() << QKeySequence(Qt::CTRL | Qt::Key_Comma, Qt::Key_Comma);
+        QTest::newRow("plus") << "Ctrl++" << QKeySequence() << QKeySequence(Qt::CTRL | Qt::Key_Plus);
+        QTest::newRow("backslash") << "Alt+\\" << QKeySequence() << QKeySequence(Qt::ALT | Qt::Key_Backslash);
+        QTest::newRow("four keys, modifiers")
+            << "Meta+Ctrl+X, Shift+Tab, F1, Backspace" << QKeySequence()
+            << QKeySequence(Qt::META | Qt::CTRL | Qt::Key_X, Qt::SHIFT | Qt::Key_Tab, Qt::Key_F1, Qt::Key_Backspace);
+        QTest::newRow("a letter beyond ASCII") << "Ctrl+\u00c9" << QKeySequence() << QKeySequence(Qt::CTRL | Qt::Key_Eacute);
+        QTest::newRow("an unknown key between") << "A, Nothing, B" << QKeySequence() << QKeySequence(Qt::Key_A, Qt::Key_B);
+        QTest::newRow("set: unknown key first") << QString() << QKeySequence(Qt::Key_unknown, Qt::Key_A)
+                                                << QKeySequence(Qt::Key_A);
+        QTest::newRow("set: no such key code") << QString() << QKeySequence(Qt::Key_Comma, 0x1234567)
+                                               << QKeySequence(Qt::Key_Comma);
+    }
+    void keySequenceTextRoundTrip()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QKeySequence, set);
+        QFETCH(QKeySequence, value);
+        QDomDocument doc;
+        const QDomElement root = storedProperty(doc, "Keys", stored);
+        CQObjectLoadSave service;
+        ValueKinds first;
+        if (stored.isNull())
+            first.keys = set;
+        else
+            QVERIFY(service.loadProperties(&first, doc, root));
+        if (!stored.isNull())
+            QCOMPARE(first.keys, value);
+        QString texts[2];
+        ValueKinds* from = &first;
+        ValueKinds again[2];
+        for (int round = 0; round < 2; ++round) {
+            QDomDocument reparsed;
+            const QDomElement saved = savedAndReparsed(from, reparsed);
+            for (QDomElement p = saved.firstChildElement("Property"); !p.isNull(); p = p.nextSiblingElement("Property"))
+                if (p.attribute("Name") == QLatin1String("Keys"))
+                    texts[round] = p.attribute("Value");
+            QVERIFY(service.loadProperties(&again[round], reparsed, saved));
+            QCOMPARE(again[round].keys, value);
+            from = &again[round];
+        }
+        QCOMPARE(texts[0], value.toString(QKeySequence::PortableText));
+        QCOMPARE(texts[1], texts[0]);
+    }
+
     // A date-time equal to the property's own value in local time rather than UTC: the
     // property keeps its own, and saving it again must give the same text.
     void dateTimeTextIsStable_data()
@@ -278,14 +352,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, base64);
         QDomDocument doc;
-        QDomElement root = doc.createElement("E");
-        doc.appendChild(root);
-        QDomElement e = doc.createElement("Property");
-        e.setAttribute("Name", name);
-        e.setAttribute("Value", value);
-        if (base64)
-            e.setAttribute("Encoding", "base64");
-        root.appendChild(e);
+        const QDomElement root = storedProperty(doc, name, value, base64);
         ValueKinds target;
         const QVariant before = target.property(name.toLatin1().constData());
         CQObjectLoadSave service;

@@ -134,6 +134,8 @@ private slots:
         for (int i = 0; i < 1001; ++i)
             many += "<Statement Name=\"(method) dmp\"/>";
         QTest::newRow("too many statements") << many + "</SolveBlock>" << 0 << 0 << "";
+        QTest::newRow("100000 levels") << QString::fromLatin1(ZefTest::deepXml(100000, "SolveBlock", "<!DOCTYPE SolveBlock>\n", "Statement"))
+                                       << 0 << 0 << "";
         // Anything before the document type makes it a statement text: the block gets nothing.
         QTest::newRow("leading blank") << " " + head + "<SolveBlock Type=\"1\"/>" << 0 << 0 << "";
         QTest::newRow("other program") << "just words" << 0 << 0 << "";
@@ -187,6 +189,9 @@ private slots:
         QTest::newRow("oversized") << "<SolveBlockStatement Name=\"(method) dmp\">" + QString(1 << 20, ' ')
                                           + "</SolveBlockStatement>"
                                    << true << 0;
+        QTest::newRow("100000 levels")
+            << QString::fromLatin1(ZefTest::deepXml(100000, "SolveBlockStatement", "<!DOCTYPE SolveBlockStatement>\n", "Property"))
+            << true << 0;
     }
     void pastedStatementTexts()
     {
@@ -297,6 +302,7 @@ private slots:
         QTest::newRow("other text") << "other" << true << false;
         QTest::newRow("nothing") << "" << true << false;
         QTest::newRow("block type, broken") << "broken" << true << false;
+        QTest::newRow("block type, 100000 levels") << "deep" << true << false;
     }
     void pasteOfferedOnlyForWhatPastes()
     {
@@ -312,6 +318,8 @@ private slots:
             setClipboard("<SolveBlockStatement/> and words");
         else if (copied == "broken")
             setClipboard("<!DOCTYPE SolveBlock><SolveBlock>");
+        else if (copied == "deep")
+            setClipboard(QString::fromLatin1(ZefTest::deepXml(100000, "SolveBlock", "<!DOCTYPE SolveBlock>", "Statement")));
         else if (copied.isEmpty())
             QApplication::clipboard()->clear();
         if (!active)

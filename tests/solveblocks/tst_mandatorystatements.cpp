@@ -165,6 +165,10 @@ private slots:
                              QRegularExpression("^Error processing mandatory statements: .+ at row 3 and column \\d+$"));
         editor->setMandatoryStatementsXml(file("bad.xml", "<root>\n<SolveBlock Type=\"DC\">\n</root>\n"));
         QCOMPARE(editor->mandatoryStatementsXml(), good);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error processing mandatory statements: the elements are "
+                                                              "nested more than 256 levels deep at row 2 and column \\d+$"));
+        editor->setMandatoryStatementsXml(file("deep.xml", ZefTest::deepXml(100000, "root", "<?xml version=\"1.0\"?>\n", "SolveBlock")));
+        QCOMPARE(editor->mandatoryStatementsXml(), good);
         editor->setMandatoryStatementsXml(m_dir.filePath("missing.xml"));
         QCOMPARE(editor->mandatoryStatementsXml(), good);
         QCOMPARE(namesIn(addByButton(editor)), QStringList({"(method) dmp", "output block"}));

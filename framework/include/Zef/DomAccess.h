@@ -22,7 +22,9 @@ class DomAccess
 {
 public:
     explicit DomAccess(const QDomDocument& doc);
-    explicit DomAccess(const QString& filePath);
+    // A file larger than maxSize bytes, nested too deep or not well-formed gives an
+    // invalid access (and a warning).
+    explicit DomAccess(const QString& filePath, qint64 maxSize = 64 * 1024 * 1024);
     bool isValid() const { return !m_doc.isNull(); }
     QDomDocument document() const { return m_doc; }
     DomElement query(const QString& path) const;

@@ -1,0 +1,111 @@
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <Zef/XmlScan.h>
+
+namespace Zef
+{
+namespace
+{
+// The place as the document parser counts it: lines and columns from 1 (the stream
+// reader counts columns from 0).
+XmlScan refused(const QString& error, qint64 line = 0, qint64 column = -1)
+{
+    XmlScan scan;
+    scan.ok = false;
+    scan.error = error;
+    scan.line = int(qMin<qint64>(line, INT_MAX));
+    scan.column = int(qMin<qint64>(column + 1, INT_MAX));
+    return scan;
+}
+
+XmlScan tooLarge(qint64 maxSize)
+{
+    return refused(QStringLiteral("the text is larger than %1 bytes").arg(maxSize));
+}
+
+XmlScan scan(QXmlStreamReader& reader)
+{
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > XmlScanDepth)
+                return refused(QStringLiteral("the elements are nested more than %1 levels deep").arg(XmlScanDepth),
+                               reader.lineNumber(), reader.columnNumber());
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return refused(reader.errorString(), reader.lineNumber(), reader.columnNumber());
+    return XmlScan();
+}
+
+bool report(const XmlScan& scan, QString* error, int* line, int* column)
+{
+    if (error)
+        *error = scan.error;
+    if (line)
+        *line = scan.line;
+    if (column)
+        *column = scan.column;
+    return false;
+}
+
+template <typename Text>
+bool parse(const Text& text, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
+{
+    const XmlScan scan = scanXml(text, maxSize);
+    if (!scan)
+        return report(scan, error, line, column);
+    return doc->setContent(text, false, error, line, column);
+}
+} // namespace
+
+XmlScan scanXml(const QByteArray& bytes, qint64 maxSize)
+{
+    if (bytes.size() > maxSize)
+        return tooLarge(maxSize);
+    QXmlStreamReader reader(bytes);
+    return scan(reader);
+}
+
+XmlScan scanXml(const QString& text, qint64 maxSize)
+{
+    if (text.size() > maxSize)
+        return tooLarge(maxSize);
+    QXmlStreamReader reader(text);
+    return scan(reader);
+}
+
+bool parseXml(const QByteArray& bytes, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
+{
+    return parse(bytes, maxSize, doc, error, line, column);
+}
+
+bool parseXml(const QString& text, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
+{
+    return parse(text, maxSize, doc, error, line, column);
+}
+
+bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
+{
+    if (!device->isSequential() && device->size() - device->pos() > maxSize)
+        return report(tooLarge(maxSize), error, line, column);
+    QByteArray bytes;
+    char chunk[65536];
+    qint64 got = 0;
+    while ((got = device->read(chunk, sizeof chunk)) > 0) {
+        if (bytes.size() + got > maxSize)
+            return report(tooLarge(maxSize), error, line, column);
+        bytes.append(chunk, int(got));
+    }
+    if (got < 0)
+        return report(refused(device->errorString()), error, line, column);
+    return parse(bytes, maxSize, doc, error, line, column);
+}
+} // namespace Zef

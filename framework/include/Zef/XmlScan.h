@@ -1,0 +1,39 @@
+#pragma once
+// A bounded look at XML text before it is parsed into a document. A document
+// parse recurses once per level of nesting, so a deep text from outside (a file,
+// the clipboard) overflows the stack; this scan reads the text as a stream of
+// tokens, without recursion, and refuses it when it is larger than the reader's
+// limit, nested deeper than XmlScanDepth or not well-formed.
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+
+class QIODevice;
+
+namespace Zef
+{
+const int XmlScanDepth = 256;
+
+struct XmlScan
+{
+    bool ok = true;
+    QString error; // the reason of a refusal
+    int line = 0;
+    int column = 0;
+    explicit operator bool() const { return ok; }
+};
+
+// maxSize counts bytes, or the characters of a text.
+XmlScan scanXml(const QByteArray& bytes, qint64 maxSize);
+XmlScan scanXml(const QString& text, qint64 maxSize);
+
+// The scan, then the document parse (without namespace processing) into *doc: false
+// with the reason and its place when either refuses. The device is read only when it
+// holds at most maxSize bytes.
+bool parseXml(const QByteArray& bytes, qint64 maxSize, QDomDocument* doc, QString* error = nullptr,
+              int* line = nullptr, int* column = nullptr);
+bool parseXml(const QString& text, qint64 maxSize, QDomDocument* doc, QString* error = nullptr,
+              int* line = nullptr, int* column = nullptr);
+bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error = nullptr,
+              int* line = nullptr, int* column = nullptr);
+} // namespace Zef
