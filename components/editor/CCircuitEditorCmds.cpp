@@ -706,11 +706,6 @@ QHash<const CCircuitEditor*, int>& openSteps()
 }
 } // namespace
 
-bool CCircuitEditStep::isOpen(const CCircuitEditor* editor)
-{
-    return openSteps().value(editor) > 0;
-}
-
 CCircuitEditStep::CCircuitEditStep(CCircuitEditor* editor, const QString& text) : m_editor(editor)
 {
     if (!editor || !editor->undoStack()) {

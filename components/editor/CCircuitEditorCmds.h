@@ -268,8 +268,6 @@ public:
     ~CCircuitEditStep();
     CCircuitEditStep(const CCircuitEditStep&) = delete;
     CCircuitEditStep& operator=(const CCircuitEditStep&) = delete;
-    // True inside an open step of this canvas.
-    static bool isOpen(const CCircuitEditor* editor);
 
 private:
     CCircuitEditor* m_editor;

@@ -69,8 +69,10 @@ private slots:
     {
         const uint seed = qEnvironmentVariableIsSet("TARVEL_EDIT_SEED") ? qEnvironmentVariableIntValue("TARVEL_EDIT_SEED")
                                                                          : 20261215u;
-        const int steps =
-            qEnvironmentVariableIsSet("TARVEL_EDIT_STEPS") ? qEnvironmentVariableIntValue("TARVEL_EDIT_STEPS") : 3000;
+        // A third as many under the sanitizers, whose checks make each step slow.
+        const int steps = qEnvironmentVariableIsSet("TARVEL_EDIT_STEPS") ? qEnvironmentVariableIntValue("TARVEL_EDIT_STEPS")
+                          : qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? 1000
+                                                                          : 3000;
         qInfo("seed %u, %d steps", seed, steps);
         qSetGlobalQHashSeed(0); // the canvas's own hash orders, so that a seed replays
         std::mt19937 rng(seed);
@@ -78,6 +80,7 @@ private slots:
         auto gridPoint = [&]() { return QPointF(20 + 10 * below(80), 20 + 10 * below(60)); };
 
         FakePropertyEditor properties; // outlives the canvas
+        int pushes = 0; // told by the stack, until it goes with the canvas
         Bench b;
         FakeExplorer explorer;
         CClipboard board;
@@ -118,12 +121,13 @@ private slots:
 
         b.canvas->setPropertyEditor(&properties);
         CUndoRedoStack* stack = c->undoStack();
-        int pushes = 0; // a push merged into the last command leaves the count of steps
+        // A push merged into the last command leaves the count of steps as it was.
         QObject::connect(stack, &CUndoRedoStack::countChanged, [&pushes]() { ++pushes; });
         // The circuit before each step undo can reach, and after each one redo can.
         QStringList undoStates, redoStates;
         QString failure;
         int compared = 0;
+        QString known; // the state after the last step, when it was taken
         auto fail = [&](int step, const QString& name, const QString& what) {
             if (failure.isEmpty())
                 failure = QStringLiteral("step %1 (%2), seed %3: %4").arg(step).arg(name).arg(seed).arg(what);
@@ -153,7 +157,8 @@ private slots:
             if (many > 30 && op < 30)
                 op = 40; // keep the circuit small: delete in place of placing
             QString name;
-            const QString before = CircuitState::of(b);
+            const QString before = known.isNull() ? CircuitState::of(b) : known;
+            known.clear();
             const int undoable = stack->undoCount();
             pushes = 0;
             // Steps that undo and redo compare themselves; those that are no edit, or
@@ -328,7 +333,8 @@ private slots:
                 QFAIL(qPrintable(failure));
             if (history)
                 continue;
-            const bool changed = CircuitState::of(b) != before;
+            known = CircuitState::of(b);
+            const bool changed = known != before;
             if (stack->undoCount() > undoable + 1) {
                 fail(step, name, QStringLiteral("one edit, %1 undo steps").arg(stack->undoCount() - undoable));
             } else if (stack->undoCount() == undoable + 1) {
