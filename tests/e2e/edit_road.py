@@ -4,10 +4,10 @@ a resistor searched and picked in the element explorer is placed by a double cli
 terminal to terminal to the capacitor (manual connection mode) and by a drag from the node
 "gnd", its value is typed into the property editor, undone (Ctrl+Z, the editor's line
 still holding the keys) and redone (Circuit > Redo); a capacitor is placed and dropped
-(its n) onto the junction of C1's p and the new wire, copied, pasted over itself (canvas menu)
-and the copy deleted at once (Delete); the project is saved (Ctrl+S).
-The saved file must hold the resistor, its new value and its connections, the dropped
-capacitor on "out", every element of the demo and nothing pasted; started again
+(its n) onto the junction of C1's p and the new wire and wired to "gnd", copied, pasted
+over itself (canvas menu) and the copy deleted at once (Delete); the project is saved
+(Ctrl+S). The saved file must hold the resistor, its new value and its connections, the
+dropped capacitor from "out" to "gnd", every element of the demo and nothing pasted; started again
 on that file, the program runs it at the first click on "Run Solver" and shows the
 resistor with its value. Leaves <build>/edit-road.png.        edit_road.py BUILD_DIR"""
 import os
@@ -28,9 +28,10 @@ def distance(x, y, entry):
     return max(dx, dy)
 
 
-def free_spot(s, canvas):
-    """The point of the canvas farthest from every drawn item."""
-    items = s.find_all(kind="graphic", name="circuitEditor")
+def free_spot(s, canvas, types=None):
+    """The point of the canvas farthest from every drawn item (of `types`, when given: a
+    wire's rectangle may span most of the drawing)."""
+    items = [e for e in s.find_all(kind="graphic", name="circuitEditor") if not types or e.get("type") in types]
     spots = [(canvas["x"] + canvas["w"] * i // 10, canvas["y"] + canvas["h"] * j // 10)
              for i in range(1, 9) for j in range(1, 9)]
     best = max(spots, key=lambda p: min([distance(*p, e) for e in items] or [1000]))
@@ -135,7 +136,7 @@ def test(build):
         search = open_explorer(s)
         s.type_into("capacitor", kind="widget", name=search["name"])
         s.click(kind="item", owner="elementTree", text="capacitor.ece")
-        s.click_at(*free_spot(s, canvas), count=2)
+        s.click_at(*free_spot(s, canvas, (ELEMENT, TERMINAL)), count=2)
         dropped = s.wait_for(lambda: [e for e in s.find_all(kind="graphic", type=ELEMENT)
                                       if e["text"] not in before], "the placed capacitor on the canvas")[0]
         own = s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text=re.compile(r"\(n\)$"))
@@ -144,6 +145,10 @@ def test(build):
         s.input.drag(ex, ey, ex + junction["px"] - own["px"], ey + junction["py"] - own["py"])
         s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text="out (n)")
         print("dropped:", dropped["text"], "onto out")
+        # its p to gnd, so that the circuit still runs
+        s.drag(s.find(kind="graphic", type=NODE, text="gnd"),
+               s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text=re.compile(r"\(p\)$")))
+        s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text="gnd (p)")
 
         # a delete right after a paste: the copy, pasted from the canvas's menu beside the
         # capacitor and over part of it, goes; the capacitor stays
@@ -154,7 +159,7 @@ def test(build):
         s.input.click(box["x"] - 6, box["y"] + box["h"] * 6 // 10, button=3)  # the canvas's menu
         s.click(kind="action", text="Paste", enabled=True)
         s.wait_for(lambda: len(s.find_all(kind="graphic", type=ELEMENT)) == count + 1, "the pasted capacitor")
-        s.key("delete")
+        s.key("Delete")
         s.wait_for(lambda: len(s.find_all(kind="graphic", type=ELEMENT)) == count, "the pasted capacitor to go")
         s.find(kind="graphic", type=ELEMENT, text=dropped["text"])
 
@@ -179,8 +184,8 @@ def test(build):
     if len(added) != 1 or added[0].get("ElementType") != "capacitor.ece":
         raise Failure("the saved project holds %d added elements besides the resistor, not the one "
                       "dropped capacitor" % len(added))
-    if (added[0].get("ID"), "n") not in nodes.get("out", []):
-        raise Failure("the dropped capacitor's n is not on out: %s" % nodes)
+    if (added[0].get("ID"), "n") not in nodes.get("out", []) or (added[0].get("ID"), "p") not in nodes.get("gnd", []):
+        raise Failure("the dropped capacitor is not from out (n) to gnd (p): %s" % nodes)
     if len(elements) != len(known) + 2:
         raise Failure("the saved project holds %d elements, not the demo's %d and two more"
                       % (len(elements), len(known)))
