@@ -24,16 +24,111 @@ void CUndoRedoCmdBase::referenceChanged(int, QObject* oldObject, QObject* newObj
     referenceObjectChanged(oldObject, newObject);
 }
 
+CUndoRedoStack* CUndoRedoCmdBase::stack() const
+{
+    return m_group ? m_group->stack() : m_stack;
+}
+
 void CUndoRedoCmdBase::notifyObjectPointerChange(QObject* oldObject, QObject* newObject)
 {
-    if (m_stack)
+    if (m_group) {
+        const int index = m_referencedObjects.indexOf(oldObject);
+        if (index >= 0)
+            m_group->notifyReferenceChange(m_groupOffset + index, newObject);
+    } else if (m_stack) {
         m_stack->notifyObjectPointerChange(oldObject, newObject, this);
+    }
 }
 
 void CUndoRedoCmdBase::notifyReferenceChange(int index, QObject* newObject)
 {
-    if (m_stack)
+    if (m_group)
+        m_group->notifyReferenceChange(m_groupOffset + index, newObject);
+    else if (m_stack)
         m_stack->notifyReferenceChange(this, index, newObject);
+}
+
+// ---------------------------------------------------------------- group
+
+CUndoRedoGroupCmd::CUndoRedoGroupCmd(const QString& text)
+{
+    setText(text);
+}
+
+CUndoRedoGroupCmd::~CUndoRedoGroupCmd()
+{
+    qDeleteAll(m_commands);
+}
+
+void CUndoRedoGroupCmd::insert(int index, QUndoCommand* command)
+{
+    if (!command)
+        return;
+    m_commands.insert(qBound(0, index, m_commands.count()), command);
+    layOut();
+}
+
+QUndoCommand* CUndoRedoGroupCmd::take(int index)
+{
+    if (index < 0 || index >= m_commands.count())
+        return nullptr;
+    QUndoCommand* c = m_commands.takeAt(index);
+    if (auto* member = dynamic_cast<CUndoRedoCmdBase*>(c))
+        member->m_group = nullptr;
+    layOut();
+    return c;
+}
+
+void CUndoRedoGroupCmd::layOut()
+{
+    m_referencedObjects.clear();
+    for (QUndoCommand* c : qAsConst(m_commands))
+        if (auto* member = dynamic_cast<CUndoRedoCmdBase*>(c)) {
+            member->m_group = this;
+            member->m_groupOffset = m_referencedObjects.count();
+            m_referencedObjects += member->m_referencedObjects;
+        }
+}
+
+CUndoRedoCmdBase* CUndoRedoGroupCmd::memberAt(int index, int* local) const
+{
+    for (QUndoCommand* c : m_commands) {
+        auto* member = dynamic_cast<CUndoRedoCmdBase*>(c);
+        if (member && index >= member->m_groupOffset &&
+            index < member->m_groupOffset + member->m_referencedObjects.count()) {
+            *local = index - member->m_groupOffset;
+            return member;
+        }
+    }
+    return nullptr;
+}
+
+void CUndoRedoGroupCmd::undo()
+{
+    for (int i = m_commands.count() - 1; i >= 0; --i)
+        m_commands.at(i)->undo();
+}
+
+void CUndoRedoGroupCmd::redo()
+{
+    for (QUndoCommand* c : qAsConst(m_commands))
+        c->redo();
+}
+
+void CUndoRedoGroupCmd::referenceDestroyed(int index, QObject* object)
+{
+    int local = 0;
+    if (CUndoRedoCmdBase* member = memberAt(index, &local))
+        member->referenceDestroyed(local, object);
+}
+
+void CUndoRedoGroupCmd::referenceChanged(int index, QObject* oldObject, QObject* newObject)
+{
+    int local = 0;
+    if (CUndoRedoCmdBase* member = memberAt(index, &local)) {
+        member->m_referencedObjects[local] = newObject;
+        member->referenceChanged(local, oldObject, newObject);
+    }
 }
 
 namespace
@@ -67,6 +162,9 @@ public:
     quint64 nextToken = 1;
     // The command whose undo() or redo() runs now (on neither list meanwhile).
     QUndoCommand* running = nullptr;
+    // The group being filled and how many groups are open.
+    CUndoRedoGroupCmd* group = nullptr;
+    int groupDepth = 0;
 
     bool isOnStack(QUndoCommand* c) const { return c == running || undoList.contains(c) || redoList.contains(c); }
 };
@@ -83,6 +181,10 @@ void CUndoRedoStack::push(QUndoCommand* command)
 {
     if (!command)
         return;
+    if (d->group) {
+        d->group->append(command);
+        return;
+    }
     if (!d->undoList.isEmpty() && d->undoList.last()->mergeWith(command)) {
         delete command;
     } else {
@@ -99,9 +201,41 @@ void CUndoRedoStack::push(QUndoCommand* command)
     emit countChanged(count());
 }
 
+void CUndoRedoStack::beginGroup(const QString& text)
+{
+    if (d->groupDepth++ == 0)
+        d->group = new CUndoRedoGroupCmd(text);
+}
+
+void CUndoRedoStack::endGroup()
+{
+    if (d->groupDepth == 0 || --d->groupDepth > 0)
+        return;
+    CUndoRedoGroupCmd* group = d->group;
+    d->group = nullptr;
+    if (group->commandCount() == 1) {
+        push(group->take(0));
+        delete group;
+    } else if (group->commandCount() == 0) {
+        delete group;
+    } else {
+        push(group);
+    }
+}
+
+CUndoRedoGroupCmd* CUndoRedoStack::openGroup() const
+{
+    return d->group;
+}
+
 int CUndoRedoStack::count() const
 {
     return d->undoList.count() + d->redoList.count();
+}
+
+int CUndoRedoStack::undoCount() const
+{
+    return d->undoList.count();
 }
 
 bool CUndoRedoStack::canUndo() const

@@ -12,6 +12,7 @@
 
 class CUndoRedoStack;
 class CUndoRedoStackData;
+class CUndoRedoGroupCmd;
 
 class CUndoRedoCmdBase : public QUndoCommand
 {
@@ -30,7 +31,8 @@ public:
     virtual void referenceChanged(int index, QObject* oldObject, QObject* newObject);
 
     QList<QObject*> referencedObjects() const { return m_referencedObjects; }
-    CUndoRedoStack* stack() const { return m_stack; }
+    // The stack that tracks this command (for a command inside a group, the group's).
+    CUndoRedoStack* stack() const;
 
 protected:
     // Filled by the concrete command's constructor.
@@ -42,7 +44,40 @@ protected:
 
 private:
     friend class CUndoRedoStack;
+    friend class CUndoRedoGroupCmd;
     CUndoRedoStack* m_stack = nullptr;
+    // Inside a group: the group, and where this command's references start in its list.
+    CUndoRedoGroupCmd* m_group = nullptr;
+    int m_groupOffset = 0;
+};
+
+// Several commands undone and redone as one step: undo runs them last first. The
+// group's references are those of its commands, one after the other, so the stack
+// tracks them as it tracks any command's.
+class CUndoRedoGroupCmd : public CUndoRedoCmdBase
+{
+public:
+    explicit CUndoRedoGroupCmd(const QString& text = QString());
+    ~CUndoRedoGroupCmd() override;
+
+    // Takes the command (before the group is pushed).
+    void insert(int index, QUndoCommand* command);
+    void append(QUndoCommand* command) { insert(m_commands.count(), command); }
+    // Gives the command back, no longer part of the group.
+    QUndoCommand* take(int index);
+    int commandCount() const { return m_commands.count(); }
+    QUndoCommand* command(int index) const { return m_commands.value(index); }
+
+    void undo() override;
+    void redo() override;
+    void referenceDestroyed(int index, QObject* object) override;
+    void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
+
+private:
+    friend class CUndoRedoCmdBase;
+    void layOut();
+    CUndoRedoCmdBase* memberAt(int index, int* local) const;
+    QList<QUndoCommand*> m_commands;
 };
 
 class CUndoRedoStack : public QObject
@@ -54,8 +89,17 @@ public:
     ~CUndoRedoStack() override;
 
     // Records a command without running it (merged into the top one when it accepts).
+    // While a group is open the command joins the group instead.
     void push(QUndoCommand* command);
+    // Commands pushed until the matching endGroup() become one step (groups nest; the
+    // outermost one counts). A group of one command is pushed as that command.
+    void beginGroup(const QString& text = QString());
+    void endGroup();
+    // The group being filled, or null.
+    CUndoRedoGroupCmd* openGroup() const;
     int count() const;
+    // The commands that undo() can reach.
+    int undoCount() const;
     bool canUndo() const;
     bool canRedo() const;
     QString undoText() const;

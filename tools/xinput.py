@@ -88,15 +88,16 @@ class XInput:
         xtst.XTestFakeMotionEvent(self.display, -1, int(x), int(y), 0)
         self._flush()
 
-    def click(self, x, y, count=1, held=""):
-        """Left click(s) at x, y with the keys of `held` ("ctrl", "shift+ctrl") held down."""
+    def click(self, x, y, count=1, held="", button=1):
+        """Click(s) at x, y with the keys of `held` ("ctrl", "shift+ctrl") held down; button 1
+        is the left one, 3 the right one."""
         codes = [self.keycode(k) for k in held.split("+") if k]
         self.move(x, y)
         for code in codes:
             xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
         for _ in range(count):
-            xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
-            xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+            xtst.XTestFakeButtonEvent(self.display, button, 1, 0)
+            xtst.XTestFakeButtonEvent(self.display, button, 0, 0)
             self._flush()
         for code in reversed(codes):
             xtst.XTestFakeKeyEvent(self.display, code, 0, 0)

@@ -243,6 +243,8 @@ void CCircuit::removeListedElement(ICircuitElement* element)
     d->solver->disconnectElement(element);
     takeElementOut(d, element);
     QObject* object = element->containerObject();
+    // Its variables go with it, not later with the object.
+    on_object_destroyed(object);
     if (ICircuitElementEx* ex = qobject_cast<ICircuitElementEx*>(object))
         ex->setParentCircuit(nullptr);
     emit elementRemoved(element);
@@ -275,6 +277,7 @@ void CCircuit::removeNode(ICircuitNode* node)
         return;
     d->nodes.removeOne(node);
     d->nodeSet.remove(node);
+    on_object_destroyed(node->containerObject()); // its variables go with it
     emit nodeRemoved(node);
 }
 

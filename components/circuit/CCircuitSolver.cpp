@@ -172,15 +172,24 @@ bool CCircuitSolver::disconnectElement(ICircuitElement* element)
     for (const QString& name : names)
         terminals.insert(element->elementNode(name));
     NodePairs pairs;
+    QList<ICircuitNode*> touched;
     for (int i = 0; i < d->circuit.nodeCount(); ++i) {
         ICircuitNode* n = d->circuit.node(i);
         for (int j = 0; j < n->elementNodeCount(); ++j) {
             ICircuitElementNode* t = n->elementNode(j);
-            if (terminals.contains(t))
+            if (terminals.contains(t)) {
                 pairs.append(qMakePair(t, n));
+                if (!touched.contains(n))
+                    touched << n;
+            }
         }
     }
-    return breakPairs(this, pairs);
+    bool ok = breakPairs(this, pairs);
+    // A node left with one terminal joins nothing: it goes, and that terminal is free.
+    for (ICircuitNode* n : qAsConst(touched))
+        if (d->circuit.listsNode(n) && n->elementNodeCount() == 1)
+            ok = breakConnection(n) && ok;
+    return ok;
 }
 
 bool CCircuitSolver::disconnectElement(ICircuitElement* first, ICircuitElement* second)

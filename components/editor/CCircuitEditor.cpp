@@ -593,6 +593,7 @@ void CCircuitEditor::on_removeElementRequest(ICircuitElement* element)
     unhighlight();
     if (!d->circuitSolver || !element || !circuit() || element->parentCircuit() != circuit())
         return;
+    CCircuitEditStep step(this);
     d->undoStack->push(new CElementDeleteCmd(element));
     d->circuitSolver->disconnectElement(element);
     circuit()->removeElement(element);
@@ -603,8 +604,8 @@ void CCircuitEditor::on_removeNodeRequest(ICircuitNode* node)
     unhighlight();
     if (!d->circuitSolver || !node || !circuit())
         return;
-    if (node->elementNodeCount() == 2)
-        d->undoStack->push(new CCircuitNodeDeleteCmd(node));
+    // The step records the node with its terminals, name and drawing.
+    CCircuitEditStep step(this);
     d->circuitSolver->breakConnection(node);
     circuit()->removeNode(node);
 }
@@ -633,6 +634,8 @@ ICircuitNode* CCircuitEditor::makeConnection(QGraphicsItem* a, QGraphicsItem* b)
     b = connectionTarget(b);
     if (!a || !b || !d->circuitSolver)
         return nullptr;
+    // One step, also when two nodes merge; the step records what the nodes became.
+    CCircuitEditStep step(this);
     const int ta = a->type();
     const int tb = b->type();
     using T = CCircuitEditorElementNodeItem;
@@ -640,10 +643,7 @@ ICircuitNode* CCircuitEditor::makeConnection(QGraphicsItem* a, QGraphicsItem* b)
     if (ta == T::Type && tb == T::Type) {
         ICircuitElementNode* first = static_cast<T*>(a)->elementNode();
         ICircuitElementNode* second = static_cast<T*>(b)->elementNode();
-        ICircuitNode* node = d->circuitSolver->makeConnection(first, second);
-        if (node)
-            d->undoStack->push(new CElementConnectionCmd(first, second, node));
-        return node;
+        return d->circuitSolver->makeConnection(first, second);
     }
     if ((ta == T::Type && tb == N::Type) || (ta == N::Type && tb == T::Type)) {
         T* t = static_cast<T*>(ta == T::Type ? a : b);
@@ -651,7 +651,6 @@ ICircuitNode* CCircuitEditor::makeConnection(QGraphicsItem* a, QGraphicsItem* b)
         ICircuitNode* node = n->circuitNode();
         if (!node || !d->circuitSolver->makeConnection(t->elementNode(), node))
             return nullptr;
-        d->undoStack->push(new CElementConnectionCmd(t->elementNode(), node));
         return node;
     }
     if (ta == N::Type && tb == N::Type) {
@@ -1209,7 +1208,12 @@ void CCircuitEditor::bringToCenter()
 
 void CCircuitEditor::undo() { d->undoStack->undo(); }
 void CCircuitEditor::redo() { d->undoStack->redo(); }
-void CCircuitEditor::clear() { clearEditor(); }
+void CCircuitEditor::clear()
+{
+    // The commands refer to what goes now.
+    d->undoStack->clear();
+    clearEditor();
+}
 
 void CCircuitEditorData::dropRelays()
 {

@@ -1,5 +1,9 @@
 #include "CCircuitEditorClipboard.h"
 
+#include "CCircuitEditor.h"
+#include "CCircuitEditorElementItem.h"
+#include "CCircuitElementPropertyTextBox.h"
+
 #include <Zef/XmlScan.h>
 
 #include <QList>
@@ -111,6 +115,46 @@ bool treeOk(const QDomElement& root)
 double number(const QDomElement& e, const char* name)
 {
     return e.attribute(QLatin1String(name)).toDouble();
+}
+
+QFont recordFont(const QDomElement& e)
+{
+    bool ok = false;
+    const int size = e.attribute(QStringLiteral("FontSize")).toInt(&ok);
+    QFont f(e.attribute(QStringLiteral("FontFamily")));
+    f.setPointSize(ok && size > 0 ? size : 8);
+    return f;
+}
+
+void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item)
+{
+    const auto setNumber = [](QDomElement& e, const char* name, double v) {
+        e.setAttribute(QLatin1String(name), QString::number(v, 'g', 12));
+    };
+    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
+        QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
+        const QRectF r = box->rect();
+        setNumber(b, "X", r.x() - item->pos().x());
+        setNumber(b, "Y", r.y() - item->pos().y());
+        setNumber(b, "Width", r.width());
+        setNumber(b, "Height", r.height());
+        b.setAttribute(QStringLiteral("Property"), box->propertyName());
+        b.setAttribute(QStringLiteral("FontFamily"), box->font().family());
+        b.setAttribute(QStringLiteral("FontSize"), box->fontPointSize());
+        entry.appendChild(b);
+    }
+}
+
+void readPropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry)
+{
+    for (QDomElement b = entry.firstChildElement(QStringLiteral("EPTextBox")); !b.isNull();
+         b = b.nextSiblingElement(QStringLiteral("EPTextBox"))) {
+        auto* box = new CCircuitElementPropertyTextBox(item->circuitEditor());
+        box->setRect(QRectF(item->pos() + QPointF(number(b, "X"), number(b, "Y")),
+                            QSizeF(number(b, "Width"), number(b, "Height"))));
+        box->setFont(recordFont(b));
+        box->setElementProperty(item->element(), b.attribute(QStringLiteral("Property")));
+    }
 }
 
 namespace

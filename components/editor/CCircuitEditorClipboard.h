@@ -1,7 +1,10 @@
 #pragma once
 // The clipboard document of the canvas: the checked reading of a pasted text.
 #include <QDomDocument>
+#include <QFont>
 #include <QString>
+
+class CCircuitEditorElementItem;
 
 namespace CCircuitEditorClipboard
 {
@@ -25,4 +28,11 @@ bool hasPastableRoot(const QString& text);
 void remember(const QString& text, const QDomDocument& doc);
 // A coordinate attribute; a missing one is 0.
 double number(const QDomElement& e, const char* name);
+// The font of a box record ("FontFamily", "FontSize"); without a size, 8 points.
+QFont recordFont(const QDomElement& e);
+// The item's element-property boxes as "EPTextBox" children of entry, placed relative
+// to the element, with their fonts.
+void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item);
+// Makes a box for each "EPTextBox" child of entry on the item's element.
+void readPropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 } // namespace CCircuitEditorClipboard

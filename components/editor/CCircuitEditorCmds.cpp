@@ -1,9 +1,12 @@
 #include "CCircuitEditorCmds.h"
 
 #include "CCircuitEditor.h"
+#include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorElementItem.h"
+#include "CCircuitEditorNodeItem.h"
 
 #include <ICircuit.h>
+#include <ICircuitOutputVariable.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
@@ -13,6 +16,7 @@
 #include <IQObjectLoadSave.h>
 
 #include <QDomDocument>
+#include <QSet>
 
 namespace CCircuitEditorCmds
 {
@@ -143,8 +147,7 @@ void CElementPropertyChangeCmd::referenceDestroyed(int, QObject*)
 
 void CElementPropertyChangeCmd::referenceChanged(int, QObject*, QObject* newObject)
 {
-    if (m_object)
-        return;
+    // The old object may only wait for its deferred deletion: it is gone all the same.
     m_object = m_trackedObject = newObject;
     lookUpIndex();
 }
@@ -335,6 +338,7 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
         if (CCircuitEditorElementItem* item = CircuitEditor->elementItem(element)) {
             root.setAttribute(QStringLiteral("X"), item->pos().x());
             root.setAttribute(QStringLiteral("Y"), item->pos().y());
+            CCircuitEditorClipboard::writePropertyBoxes(doc, root, item);
         }
     m_snapshot = doc.toString(1);
 }
@@ -364,8 +368,10 @@ void CElementSnapshotCmd::recreateElement()
     if (Circuit)
         Circuit->addElement(e);
     if (CircuitEditor)
-        if (CCircuitEditorElementItem* item = CircuitEditor->elementItem(e))
+        if (CCircuitEditorElementItem* item = CircuitEditor->elementItem(e)) {
             item->setPos(root.attribute(QStringLiteral("X")).toDouble(), root.attribute(QStringLiteral("Y")).toDouble());
+            CCircuitEditorClipboard::readPropertyBoxes(item, root);
+        }
     QObject* o = e->containerObject();
     notifyReferenceChange(0, o);
     m_element = e;
@@ -389,3 +395,370 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
 CElementCreateCmd::CElementCreateCmd(ICircuitElement* element) : CElementSnapshotCmd(element, true) {}
 
 CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapshotCmd(element, false) {}
+
+// ---------------------------------------------------------------- node states
+
+namespace
+{
+bool listed(ICircuitNode* node)
+{
+    if (!node || !Circuit)
+        return false;
+    for (int i = 0; i < Circuit->nodeCount(); ++i)
+        if (Circuit->node(i) == node)
+            return true;
+    return false;
+}
+
+bool holds(ICircuitNode* node, ICircuitElementNode* terminal)
+{
+    for (int i = 0; i < node->elementNodeCount(); ++i)
+        if (node->elementNode(i) == terminal)
+            return true;
+    return false;
+}
+
+// The terminals of a state that can be found now, in its order.
+QList<ICircuitElementNode*> terminalsOf(const SCircuitNodeState& state)
+{
+    QList<ICircuitElementNode*> list;
+    for (const SCircuitNodeState::Terminal& t : state.terminals) {
+        if (!t.element || !Circuit || t.element->parentCircuit() != Circuit)
+            continue;
+        if (ICircuitElementNode* terminal = t.element->elementNode(t.name))
+            if (!list.contains(terminal))
+                list << terminal;
+    }
+    return list;
+}
+
+QString storedProperties(QObject* object)
+{
+    if (!QObjectLoadSave || !object)
+        return QString();
+    QDomDocument doc;
+    QDomElement root = doc.createElement(QStringLiteral("NodeInfo"));
+    doc.appendChild(root);
+    QObjectLoadSave->saveProperties(object, doc, root);
+    return doc.toString(-1);
+}
+
+void loadStoredProperties(QObject* object, const QString& text)
+{
+    if (!QObjectLoadSave || !object || text.isEmpty())
+        return;
+    QDomDocument doc;
+    doc.setContent(text);
+    const QDomElement root = doc.documentElement();
+    if (!root.isNull())
+        QObjectLoadSave->loadProperties(object, doc, root);
+}
+} // namespace
+
+SCircuitNodeState SCircuitNodeState::of(ICircuitNode* node)
+{
+    SCircuitNodeState state;
+    if (!node)
+        return state;
+    state.exists = true;
+    for (int i = 0; i < node->elementNodeCount(); ++i) {
+        ICircuitElementNode* t = node->elementNode(i);
+        ICircuitElement* e = t ? t->parentElement() : nullptr;
+        if (!e)
+            continue;
+        Terminal terminal;
+        terminal.element = e;
+        terminal.elementObject = e->containerObject();
+        terminal.name = t->nodeName();
+        state.terminals << terminal;
+    }
+    state.properties = storedProperties(node->containerObject());
+    if (CCircuitEditorNodeItem* item = CircuitEditor ? CircuitEditor->nodeItem(node) : nullptr) {
+        state.manual = item->isManuallyConnected();
+        if (state.manual)
+            state.path = item->internalShape();
+    }
+    return state;
+}
+
+CCircuitNodesChangeCmd::CCircuitNodesChangeCmd(const QList<Change>& changes) : m_changes(changes)
+{
+    for (int c = 0; c < m_changes.count(); ++c) {
+        const Change& change = m_changes.at(c);
+        m_refs.append({c, -1, 0});
+        m_referencedObjects << change.nodeObject;
+        for (int side = 0; side < 2; ++side) {
+            const SCircuitNodeState& state = side ? change.after : change.before;
+            for (int t = 0; t < state.terminals.count(); ++t) {
+                m_refs.append({c, side, t});
+                m_referencedObjects << state.terminals.at(t).elementObject;
+            }
+        }
+    }
+}
+
+void CCircuitNodesChangeCmd::apply(bool after)
+{
+    if (!CircuitSolver || !Circuit)
+        return;
+    auto target = [after](const Change& c) -> const SCircuitNodeState& { return after ? c.after : c.before; };
+    // Nodes that go and terminals that leave first: they may be wanted elsewhere.
+    for (Change& c : m_changes) {
+        if (!listed(c.node)) {
+            c.node = nullptr;
+            continue;
+        }
+        const SCircuitNodeState& t = target(c);
+        if (!t.exists) {
+            CircuitSolver->breakConnection(c.node);
+            Circuit->removeNode(c.node);
+            c.node = nullptr;
+            continue;
+        }
+        const QList<ICircuitElementNode*> keep = terminalsOf(t);
+        for (int i = c.node->elementNodeCount() - 1; i >= 0 && c.node->elementNodeCount() > 1; --i)
+            if (!keep.contains(c.node->elementNode(i)))
+                CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
+    }
+    for (int index = 0; index < m_changes.count(); ++index) {
+        Change& c = m_changes[index];
+        const SCircuitNodeState& t = target(c);
+        if (!t.exists)
+            continue;
+        const QList<ICircuitElementNode*> terminals = terminalsOf(t);
+        if (!c.node) {
+            if (terminals.count() < 2)
+                continue;
+            ICircuitNode* made = CircuitSolver->makeConnection(terminals.at(0), terminals.at(1));
+            if (!made)
+                continue;
+            QObject* o = made->containerObject();
+            for (int r = 0; r < m_refs.count(); ++r)
+                if (m_refs.at(r).change == index && m_refs.at(r).side < 0)
+                    notifyReferenceChange(r, o);
+            c.node = made;
+            c.nodeObject = o;
+        }
+        for (ICircuitElementNode* terminal : terminals)
+            if (!holds(c.node, terminal))
+                CircuitSolver->makeConnection(terminal, c.node);
+        for (int i = c.node->elementNodeCount() - 1; i >= 0; --i)
+            if (!terminals.contains(c.node->elementNode(i)))
+                CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
+    }
+    // Names, properties and drawings as they were.
+    for (Change& c : m_changes) {
+        const SCircuitNodeState& t = target(c);
+        if (!t.exists || !c.node)
+            continue;
+        loadStoredProperties(c.node->containerObject(), t.properties);
+        CCircuitEditorNodeItem* item = CircuitEditor ? CircuitEditor->nodeItem(c.node) : nullptr;
+        if (!item)
+            continue;
+        if (t.manual)
+            item->addShape(t.path, true);
+        else if (item->isManuallyConnected())
+            item->setManuallyConnected(false);
+        else
+            item->updateNode();
+    }
+}
+
+void CCircuitNodesChangeCmd::referenceDestroyed(int index, QObject*)
+{
+    if (index < 0 || index >= m_refs.count())
+        return;
+    const Ref r = m_refs.at(index);
+    Change& c = m_changes[r.change];
+    if (r.side < 0)
+        c.node = nullptr;
+    else
+        (r.side ? c.after : c.before).terminals[r.terminal].element = nullptr;
+}
+
+void CCircuitNodesChangeCmd::referenceChanged(int index, QObject*, QObject* newObject)
+{
+    if (index < 0 || index >= m_refs.count() || !newObject)
+        return;
+    const Ref r = m_refs.at(index);
+    Change& c = m_changes[r.change];
+    if (r.side < 0) {
+        c.nodeObject = newObject;
+        c.node = qobject_cast<ICircuitNode*>(newObject);
+    } else {
+        SCircuitNodeState::Terminal& t = (r.side ? c.after : c.before).terminals[r.terminal];
+        t.elementObject = newObject;
+        t.element = qobject_cast<ICircuitElement*>(newObject);
+    }
+}
+
+// ---------------------------------------------------------------- output variables
+
+QList<SOutputVariableState> SOutputVariableState::listOf(ICircuit* circuit)
+{
+    QList<SOutputVariableState> list;
+    for (int i = 0; circuit && i < circuit->outputVariableCount(); ++i) {
+        ICircuitOutputVariable* v = circuit->outputVariable(i);
+        if (!v)
+            continue;
+        SOutputVariableState s;
+        s.kind = v->outputVariableType();
+        if (s.kind == ICircuitOutputVariable::NodeVariable) {
+            s.owner = v->circuitNode() ? v->circuitNode()->containerObject() : nullptr;
+        } else {
+            s.owner = v->circuitElement() ? v->circuitElement()->containerObject() : nullptr;
+            if (s.kind == ICircuitOutputVariable::TerminalVariable && v->circuitElementNode())
+                s.terminal = v->circuitElementNode()->nodeName();
+            else
+                s.elementVariable = v->elementOutputVariableName();
+        }
+        s.name = v->outputVariableName();
+        s.ac = v->isACType();
+        list << s;
+    }
+    return list;
+}
+
+COutputVariablesChangeCmd::COutputVariablesChangeCmd(const QList<SOutputVariableState>& before,
+                                                     const QList<SOutputVariableState>& after)
+    : m_before(before), m_after(after)
+{
+    for (const SOutputVariableState& s : qAsConst(m_before))
+        m_referencedObjects << s.owner;
+    for (const SOutputVariableState& s : qAsConst(m_after))
+        m_referencedObjects << s.owner;
+}
+
+SOutputVariableState& COutputVariablesChangeCmd::entry(int index)
+{
+    return index < m_before.count() ? m_before[index] : m_after[index - m_before.count()];
+}
+
+void COutputVariablesChangeCmd::apply(const QList<SOutputVariableState>& list)
+{
+    if (!Circuit)
+        return;
+    // Variables that stay keep their objects; the others go, the missing ones come.
+    QList<SOutputVariableState> now = SOutputVariableState::listOf(Circuit);
+    QList<ICircuitOutputVariable*> kept;
+    for (int i = Circuit->outputVariableCount() - 1; i >= 0; --i) {
+        SOutputVariableState s = now.value(i);
+        if (list.contains(s))
+            kept.prepend(Circuit->outputVariable(i));
+        else
+            Circuit->removeOutputVariable(Circuit->outputVariable(i));
+    }
+    now = SOutputVariableState::listOf(Circuit);
+    QList<ICircuitOutputVariable*> order;
+    for (const SOutputVariableState& s : list) {
+        const int at = now.indexOf(s);
+        if (at >= 0) {
+            order << Circuit->outputVariable(at);
+            continue;
+        }
+        if (!s.owner || !s.ownerLive)
+            continue;
+        ICircuitOutputVariable* made = nullptr;
+        if (s.kind == ICircuitOutputVariable::NodeVariable) {
+            if (ICircuitNode* n = qobject_cast<ICircuitNode*>(s.owner))
+                made = Circuit->addOutputVariable(n);
+        } else if (ICircuitElement* e = qobject_cast<ICircuitElement*>(s.owner)) {
+            if (s.kind == ICircuitOutputVariable::TerminalVariable) {
+                if (ICircuitElementNode* t = e->elementNode(s.terminal))
+                    made = Circuit->addOutputVariable(e, t);
+            } else {
+                made = Circuit->addOutputVariable(e, s.elementVariable);
+            }
+        }
+        if (!made)
+            continue;
+        made->setOutputVariableName(s.name);
+        made->setACType(s.ac);
+        order << made;
+    }
+    auto* reorder = qobject_cast<ICircuitOutputVariableReorderSupport*>(Circuit->containerObject());
+    for (int i = 0; reorder && i < order.count(); ++i)
+        reorder->moveOutputVariable(order.at(i), i);
+}
+
+void COutputVariablesChangeCmd::referenceDestroyed(int index, QObject*)
+{
+    if (index >= 0 && index < m_before.count() + m_after.count())
+        entry(index).ownerLive = false;
+}
+
+void COutputVariablesChangeCmd::referenceChanged(int index, QObject*, QObject* newObject)
+{
+    if (index < 0 || index >= m_before.count() + m_after.count() || !newObject)
+        return;
+    entry(index).owner = newObject;
+    entry(index).ownerLive = true;
+}
+
+// ---------------------------------------------------------------- edit step
+
+namespace
+{
+QHash<const CCircuitEditor*, int>& openSteps()
+{
+    static QHash<const CCircuitEditor*, int> steps;
+    return steps;
+}
+} // namespace
+
+CCircuitEditStep::CCircuitEditStep(CCircuitEditor* editor, const QString& text) : m_editor(editor)
+{
+    if (!editor || !editor->undoStack()) {
+        m_editor = nullptr;
+        return;
+    }
+    m_outermost = openSteps()[editor]++ == 0;
+    editor->undoStack()->beginGroup(text);
+    ICircuit* c = m_outermost ? editor->circuit() : nullptr;
+    for (int i = 0; c && i < c->nodeCount(); ++i) {
+        QObject* o = c->node(i)->containerObject();
+        m_nodes.insert(o, SCircuitNodeState::of(c->node(i)));
+        m_nodeOrder << o;
+    }
+    m_variables = SOutputVariableState::listOf(c);
+}
+
+CCircuitEditStep::~CCircuitEditStep()
+{
+    if (!m_editor)
+        return;
+    CUndoRedoStack* stack = m_editor->undoStack();
+    CUndoRedoGroupCmd* group = stack->openGroup();
+    ICircuit* c = m_editor->circuit();
+    if (m_outermost && group && c) {
+        QList<CCircuitNodesChangeCmd::Change> changes;
+        QSet<QObject*> present;
+        for (int i = 0; i < c->nodeCount(); ++i) {
+            ICircuitNode* n = c->node(i);
+            QObject* o = n->containerObject();
+            present.insert(o);
+            const SCircuitNodeState after = SCircuitNodeState::of(n);
+            const SCircuitNodeState before = m_nodes.value(o);
+            if (before != after)
+                changes.append({o, n, before, after});
+        }
+        for (QObject* o : qAsConst(m_nodeOrder))
+            if (!present.contains(o))
+                changes.append({o, nullptr, m_nodes.value(o), SCircuitNodeState()});
+        const QList<SOutputVariableState> variables = SOutputVariableState::listOf(c);
+        // Deleted elements come back first on undo: the nodes and variables hold them.
+        int at = group->commandCount();
+        for (int i = 0; i < group->commandCount(); ++i)
+            if (dynamic_cast<CElementDeleteCmd*>(group->command(i))) {
+                at = i;
+                break;
+            }
+        if (!changes.isEmpty())
+            group->insert(at, new CCircuitNodesChangeCmd(changes));
+        if (!(variables == m_variables))
+            group->insert(at, new COutputVariablesChangeCmd(m_variables, variables));
+    }
+    if (--openSteps()[m_editor] <= 0)
+        openSteps().remove(m_editor);
+    stack->endGroup();
+}

@@ -5,6 +5,8 @@
 // and do nothing once their objects are gone.
 #include <CUndoRedoStack.h>
 
+#include <QHash>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QVariant>
@@ -161,4 +163,116 @@ public:
     explicit CElementDeleteCmd(ICircuitElement* element);
     void undo() override { recreateElement(); }
     void redo() override { removeElement(); }
+};
+
+// ---------------------------------------------------------------- edit steps
+
+// What a node is at one moment: its terminals (by element and terminal name, in the
+// node's order), its stored properties and its drawing.
+struct SCircuitNodeState
+{
+    struct Terminal
+    {
+        QObject* elementObject = nullptr;
+        ICircuitElement* element = nullptr; // null once destroyed
+        QString name;
+        bool operator==(const Terminal& o) const { return elementObject == o.elementObject && name == o.name; }
+    };
+    bool exists = false;
+    QList<Terminal> terminals;
+    QString properties;
+    bool manual = false;
+    QPainterPath path;
+    bool operator==(const SCircuitNodeState& o) const
+    {
+        return exists == o.exists && terminals == o.terminals && properties == o.properties && manual == o.manual &&
+               (!manual || path == o.path);
+    }
+    bool operator!=(const SCircuitNodeState& o) const { return !(*this == o); }
+    static SCircuitNodeState of(ICircuitNode* node);
+};
+
+// The nodes an edit made, changed or dissolved, each taken from one state to the other:
+// undo first takes terminals out and dissolves, then makes and joins, then restores
+// names, properties and hand-drawn paths.
+class CCircuitNodesChangeCmd : public CUndoRedoCmdBase
+{
+public:
+    struct Change
+    {
+        QObject* nodeObject = nullptr;
+        ICircuitNode* node = nullptr; // null while the node is not in the circuit
+        SCircuitNodeState before;
+        SCircuitNodeState after;
+    };
+    explicit CCircuitNodesChangeCmd(const QList<Change>& changes);
+    void undo() override { apply(false); }
+    void redo() override { apply(true); }
+    void referenceDestroyed(int index, QObject* object) override;
+    void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
+
+private:
+    struct Ref
+    {
+        int change;
+        int side; // -1 the node, 0 a terminal before, 1 a terminal after
+        int terminal;
+    };
+    void apply(bool after);
+    QList<Change> m_changes;
+    QVector<Ref> m_refs;
+};
+
+// One output variable by what it reads: an element's variable, a terminal or a node.
+struct SOutputVariableState
+{
+    int kind = 0;
+    QObject* owner = nullptr; // the element's or the node's object
+    bool ownerLive = true;
+    QString terminal;
+    QString elementVariable;
+    QString name;
+    bool ac = false;
+    bool operator==(const SOutputVariableState& o) const
+    {
+        return kind == o.kind && owner == o.owner && terminal == o.terminal && elementVariable == o.elementVariable &&
+               name == o.name && ac == o.ac;
+    }
+    static QList<SOutputVariableState> listOf(ICircuit* circuit);
+};
+
+// The circuit's output-variable list before and after an edit.
+class COutputVariablesChangeCmd : public CUndoRedoCmdBase
+{
+public:
+    COutputVariablesChangeCmd(const QList<SOutputVariableState>& before, const QList<SOutputVariableState>& after);
+    void undo() override { apply(m_before); }
+    void redo() override { apply(m_after); }
+    void referenceDestroyed(int index, QObject* object) override;
+    void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
+
+private:
+    SOutputVariableState& entry(int index);
+    void apply(const QList<SOutputVariableState>& list);
+    QList<SOutputVariableState> m_before;
+    QList<SOutputVariableState> m_after;
+};
+
+// One user edit on the canvas, one undo step: the commands pushed while it is open,
+// and what it did to nodes and output variables, go on the stack as one group. Steps
+// nest; the outermost one records.
+class CCircuitEditStep
+{
+public:
+    explicit CCircuitEditStep(CCircuitEditor* editor, const QString& text = QString());
+    ~CCircuitEditStep();
+    CCircuitEditStep(const CCircuitEditStep&) = delete;
+    CCircuitEditStep& operator=(const CCircuitEditStep&) = delete;
+
+private:
+    CCircuitEditor* m_editor;
+    bool m_outermost = false;
+    QHash<QObject*, SCircuitNodeState> m_nodes;
+    QList<QObject*> m_nodeOrder;
+    QList<SOutputVariableState> m_variables;
 };

@@ -461,6 +461,8 @@ void CCircuitEditorComponent::showCurrentProjectHelpFile()
 
 void CCircuitEditorComponent::newCircuit()
 {
+    // The history belongs to the circuit that goes.
+    d->circuitEditor->undoStack()->clear();
     if (ICircuit* c = d->circuitEditor->circuit())
         c->clearCircuit();
     d->circuitEditor->clear();

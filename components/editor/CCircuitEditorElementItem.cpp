@@ -30,11 +30,13 @@
 #include <QVBoxLayout>
 #include <QCursor>
 #include <QGraphicsScene>
+#include <QSet>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QSet>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -536,13 +538,15 @@ void CCircuitEditorElementItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* even
     QGraphicsRectItem::mouseReleaseEvent(event);
     if (m_positionChanged) {
         updateCircuitNodes();
+        // The move and the connections it makes are one step; the move ends on the grid.
+        CCircuitEditStep step(m_editor);
+        if (m_editor)
+            m_editor->snapToGrid(this);
         m_releasePos = pos();
         if (!samePoint(m_releasePos, m_pressPos) && m_editor) {
             m_editor->undoStack()->push(new CElementMoveCmd(this, m_pressPos, m_releasePos));
             m_pressPos = m_releasePos = QPointF();
         }
-        if (m_editor)
-            m_editor->snapToGrid(this);
         connectDroppedTerminals();
         m_positionChanged = false;
     }
@@ -557,7 +561,9 @@ void CCircuitEditorElementItem::connectDroppedTerminals()
 {
     if (!m_editor || !scene())
         return;
-    // Terminals may be replaced while connecting (the element joins a node): walk names.
+    // Each connection may delete items under the terminal (a node merged into another):
+    // the items there are looked up again after each one, and what was tried is kept
+    // as model objects, never as items.
     const QStringList names = m_nodeItems.keys();
     for (const QString& name : names) {
         CCircuitEditorElementNodeItem* t = m_nodeItems.value(name);
@@ -565,30 +571,44 @@ void CCircuitEditorElementItem::connectDroppedTerminals()
             continue;
         const QPointF P = t->pos();
         const QPointF S = mapToScene(P);
-        const QList<QGraphicsItem*> under = scene()->items(S);
-        for (QGraphicsItem* item : under) {
-            if (item == t)
-                continue;
-            ICircuitSolver* solver = m_editor->circuitSolver();
-            if (!solver)
-                continue;
+        QSet<const void*> tried;
+        for (;;) {
+            QGraphicsItem* next = nullptr;
+            const void* key = nullptr;
+            for (QGraphicsItem* item : scene()->items(S)) {
+                if (item == t)
+                    continue;
+                if (item->type() == CCircuitEditorElementNodeItem::Type) {
+                    auto* x = static_cast<CCircuitEditorElementNodeItem*>(item);
+                    key = x->elementItem() == this ? nullptr : x->elementNode();
+                } else if (item->type() == CCircuitEditorNodeItem::Type) {
+                    key = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
+                } else {
+                    key = nullptr;
+                }
+                if (key && !tried.contains(key)) {
+                    next = item;
+                    break;
+                }
+            }
+            if (!next || !m_editor->circuitSolver())
+                break;
+            tried.insert(key);
             QPainterPath stub(S);
             stub.lineTo(mapToScene(P + QPointF(0.1, 0.1)));
-            if (item->type() == CCircuitEditorElementNodeItem::Type) {
-                auto* x = static_cast<CCircuitEditorElementNodeItem*>(item);
-                if (x->elementItem() == this)
-                    continue;
+            if (next->type() == CCircuitEditorElementNodeItem::Type) {
+                auto* x = static_cast<CCircuitEditorElementNodeItem*>(next);
                 // A new node only for two free terminals; else the wire joins a node.
                 const bool fresh = m_editor->connectionTarget(x) == x && m_editor->connectionTarget(t) == t;
-                // Recorded on the undo stack like any connection the canvas makes.
                 if (ICircuitNode* node = m_editor->makeConnection(x, t))
                     if (CCircuitEditorNodeItem* n = m_editor->nodeItem(node))
                         n->addShape(stub, fresh);
-            } else if (item->type() == CCircuitEditorNodeItem::Type) {
-                auto* n = static_cast<CCircuitEditorNodeItem*>(item);
+            } else {
+                auto* n = static_cast<CCircuitEditorNodeItem*>(next);
                 // The node under the terminal stays when the terminal's own node merges into it.
-                if (m_editor->makeConnection(n, t))
-                    n->addShape(stub, false);
+                if (ICircuitNode* node = m_editor->makeConnection(n, t))
+                    if (CCircuitEditorNodeItem* joined = m_editor->nodeItem(node))
+                        joined->addShape(stub, false);
             }
         }
     }

@@ -232,6 +232,8 @@ void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF
     using T = CCircuitEditorElementNodeItem;
     using N = CCircuitEditorNodeItem;
     const bool newNode = start->type() == T::Type && end->type() == T::Type;
+    // The drawn wire, the connection and the node's drawing are one step.
+    CCircuitEditStep step(c);
     if (!newNode) {
         N* n = static_cast<N*>(start->type() == N::Type ? start : end);
         n->setManuallyConnected(true);
@@ -307,6 +309,8 @@ void CCircuitEditorInteraction::mouseRelease(QMouseEvent* event)
     }
     if (c->mode() == CCircuitEditor::OutVarSelectionMode)
         return;
+    // A release may drop an element and end a wire: one step.
+    CCircuitEditStep step(c);
     c->passMouseRelease(event);
     if (c->mode() == CCircuitEditor::ManualConnectionMode)
         return;
@@ -358,6 +362,7 @@ void CCircuitEditorInteraction::mouseDoubleClick(QMouseEvent* event)
     ICircuitElement* element = factory->createElement(explorer->currentElementName());
     if (!element)
         return;
+    CCircuitEditStep step(c);
     circuit->addElement(element);
     const QPointF scenePos = c->mapToScene(event->pos());
     if (CCircuitEditorElementItem* item = c->elementItem(element)) {
@@ -412,7 +417,10 @@ void CCircuitEditorInteraction::keyPress(QKeyEvent* event)
         CSelectionRectangleItem* r = c->selectionRectangle();
         if (r && r->isVisible()) {
             CCircuitEditorSelection* sel = c->groupSelection();
-            if (sel->itemList().isEmpty())
+            // The rectangle of a paste holds the pasted items: those are what the user sees.
+            if (!r->itemList().isEmpty())
+                sel->initFromItems(r->itemList());
+            else if (sel->itemList().isEmpty())
                 sel->initFromSelectionRect(r->mapRectToScene(r->rect()));
             sel->erase();
             c->deleteSelectionRectangle();
@@ -563,12 +571,14 @@ void CCircuitEditor::copy()
 
 void CCircuitEditor::cut()
 {
+    CCircuitEditStep step(this);
     groupSelection()->cut();
     setPasteIndex(-1);
 }
 
 void CCircuitEditor::paste(const QPointF& point)
 {
+    CCircuitEditStep step(this);
     const QRectF rect = groupSelection()->paste(point, pasteIndex());
     if (rect.isEmpty())
         return;

@@ -1,6 +1,7 @@
 // The circuit as a project part and as a circuit document: element, node, global
 // variable and box records.
 #include "CCircuitEditor.h"
+#include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorGlobaParamTextBox.h"
 #include "CCircuitEditorNodeItem.h"
@@ -48,14 +49,7 @@ QList<QDomElement> childRecords(const QDomElement& parent, const QString& tag)
     return list;
 }
 
-QFont recordFont(const QDomElement& e)
-{
-    bool ok = false;
-    const int size = e.attribute(QStringLiteral("FontSize")).toInt(&ok);
-    QFont f(e.attribute(QStringLiteral("FontFamily")));
-    f.setPointSize(ok && size > 0 ? size : 8);
-    return f;
-}
+QFont recordFont(const QDomElement& e) { return CCircuitEditorClipboard::recordFont(e); }
 
 QRectF recordRect(const QDomElement& e)
 {

@@ -1,6 +1,7 @@
 #include "CCircuitEditorSelection.h"
 
 #include "CCircuitEditor.h"
+#include "CCircuitEditorCmds.h"
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorClipboard.h"
@@ -9,6 +10,7 @@
 #include "CCircuitElementPropertyTextBox.h"
 #include "TextBoxColors.h"
 
+#include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
@@ -68,16 +70,7 @@ bool writeElement(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem
     setNumber(entry, "X", item->pos().x());
     setNumber(entry, "Y", item->pos().y());
     // Its property boxes, placed relative to the element.
-    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
-        QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
-        const QRectF r = box->rect();
-        setNumber(b, "X", r.x() - item->pos().x());
-        setNumber(b, "Y", r.y() - item->pos().y());
-        setNumber(b, "Width", r.width());
-        setNumber(b, "Height", r.height());
-        b.setAttribute(QStringLiteral("Property"), box->propertyName());
-        entry.appendChild(b);
-    }
+    CCircuitEditorClipboard::writePropertyBoxes(doc, entry, item);
     return true;
 }
 
@@ -294,6 +287,22 @@ void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
     }
 }
 
+void CCircuitEditorSelection::initFromItems(const QList<QGraphicsItem*>& items)
+{
+    reset();
+    for (QGraphicsItem* item : items) {
+        if (item->type() == CCircuitEditorElementItem::Type) {
+            if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element()) {
+                m_elements.append(e);
+                m_items.append(item);
+            }
+        } else if (CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item)) {
+            m_items.append(item);
+            m_textBoxes.append(box);
+        }
+    }
+}
+
 QList<CCircuitEditorTextBox*> CCircuitEditorSelection::textBoxList() const
 {
     QList<CCircuitEditorTextBox*> boxes;
@@ -310,10 +319,14 @@ void CCircuitEditorSelection::erase()
     const QList<ICircuitElement*> elements = m_elements;
     for (CCircuitEditorTextBox* box : boxes)
         delete box;
+    // One step: undo brings every element back with its wires.
+    CCircuitEditStep step(m_editor);
     for (ICircuitElement* e : elements)
         if (m_editor && m_editor->elementItem(e))
-            if (ICircuit* c = e->parentCircuit())
+            if (ICircuit* c = e->parentCircuit()) {
+                m_editor->undoStack()->push(new CElementDeleteCmd(e));
                 c->removeElement(e);
+            }
     reset();
 }
 
@@ -366,6 +379,7 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     QDomDocument doc;
     if (!CCircuitEditorClipboard::read(text, &doc))
         return QRectF();
+    CCircuitEditStep step(m_editor);
     m_pastedElements.clear();
     m_pasted.clear();
     const QDomElement root = doc.documentElement();
@@ -397,6 +411,11 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         item->setPos(item->pos() + offset);
     m_editor->holdElementReloads(false);
     m_editor->setInternalMove(wasInternal);
+    // Recorded where they landed (the caller's step holds them with their nodes).
+    for (QGraphicsItem* item : qAsConst(m_pasted))
+        if (item->type() == CCircuitEditorElementItem::Type)
+            if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element())
+                m_editor->undoStack()->push(new CElementCreateCmd(e));
     QRectF united;
     for (QGraphicsItem* item : qAsConst(m_pasted))
         united |= item->sceneBoundingRect();
@@ -435,19 +454,7 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
             if (props->propertyValue(it.key()) != it.value())
                 props->setPropertyValue(it.key(), it.value());
     if (item)
-        pastePropertyBoxes(item, entry);
-}
-
-void CCircuitEditorSelection::pastePropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry)
-{
-    using CCircuitEditorClipboard::number;
-    for (QDomElement b = entry.firstChildElement(QStringLiteral("EPTextBox")); !b.isNull();
-         b = b.nextSiblingElement(QStringLiteral("EPTextBox"))) {
-        CCircuitElementPropertyTextBox* box = new CCircuitElementPropertyTextBox(m_editor);
-        box->setRect(QRectF(item->pos() + QPointF(number(b, "X"), number(b, "Y")),
-                            QSizeF(number(b, "Width"), number(b, "Height"))));
-        box->setElementProperty(item->element(), b.attribute(QStringLiteral("Property")));
-    }
+        CCircuitEditorClipboard::readPropertyBoxes(item, entry);
 }
 
 void CCircuitEditorSelection::pasteTextBox(const QDomElement& entry)

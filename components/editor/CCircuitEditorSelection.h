@@ -30,6 +30,8 @@ public:
     void initFromSelectionRect(const QRectF& rect);
     // One element item or text box.
     void initFromItem(QGraphicsItem* item);
+    // Exactly these items (the elements and text boxes among them), nothing copied.
+    void initFromItems(const QList<QGraphicsItem*>& items);
     QList<QGraphicsItem*> itemList() const { return m_items; }
     QList<ICircuitElement*> elementList() const { return m_elements; }
     // The text boxes of the selection (global-parameter boxes among them); boxes
@@ -78,5 +80,4 @@ private:
     void pasteElement(const QDomElement& entry);
     void pasteNode(const QDomElement& entry);
     void pasteTextBox(const QDomElement& entry);
-    void pastePropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 };

@@ -97,6 +97,8 @@ public:
     // Shows the direct children of row (all of them, or the element rows whose
     // text contains text, ignoring case), then shows row exactly when one is shown.
     void filterItems(QTreeWidgetItem* row, const QString& text, bool showAll);
+    // A current row the search hid (itself or a row above it) is current no more.
+    void forgetHiddenCurrent();
     QIcon libraryIcon(const QString& completeName);
     QTreeWidgetItem* addSubcircuitRow(QTreeWidgetItem* root, IElementDesc* desc, Index* index = nullptr);
     QTreeWidgetItem* findTypeRow(const QString& type) const;
@@ -166,6 +168,16 @@ QTreeWidgetItem* CElementExplorerData::parentFor(
     if (index)
         index->groups[type].insert(groupName, row);
     return row;
+}
+
+void CElementExplorerData::forgetHiddenCurrent()
+{
+    QTreeWidget* tree = ui.elementTree;
+    for (QTreeWidgetItem* row = tree->currentItem(); row; row = row->parent())
+        if (row->isHidden()) {
+            tree->setCurrentItem(nullptr);
+            return;
+        }
 }
 
 void CElementExplorerData::filterItems(QTreeWidgetItem* row, const QString& text, bool showAll)
@@ -353,6 +365,7 @@ void CElementExplorer::slotDescRegistered(IElementDesc* desc)
         for (int i = 0, n = type->childCount(); i < n; ++i)
             setRowHidden(type->child(i), type->child(i) != row);
         type->setHidden(false);
+        d->forgetHiddenCurrent();
     }
 }
 
@@ -407,6 +420,7 @@ void CElementExplorer::on_txtLookFor_textEdited(const QString& text)
         if (type->childCount() > 0)
             type->setExpanded(true);
     }
+    d->forgetHiddenCurrent();
 }
 
 void CElementExplorer::on_tbClear_clicked()

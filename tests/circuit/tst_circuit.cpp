@@ -208,10 +208,8 @@ private slots:
         join(a->elementNode("p"), b->elementNode("p"));
         QCOMPARE(circuit->nodeCount(), 1);
         circuit->removeElement(a);
-        // The other terminal stays joined in its node.
-        QCOMPARE(circuit->nodeCount(), 1);
-        QCOMPARE(circuit->node(0)->elementNodeCount(), 1);
-        QCOMPARE(circuit->node(0)->elementNode(0), b->elementNode("p"));
+        // A node left with one terminal goes with the element: the other end is free.
+        QCOMPARE(circuit->nodeCount(), 0);
         QVERIFY(nodeValue(a->elementNode("p")) != nodeValue(b->elementNode("p")));
     }
 
@@ -411,13 +409,17 @@ private slots:
         reorder->moveOutputVariable(nullptr, 0);
         QCOMPARE(moved.count(), 1);
 
-        // A destroyed element takes its variables along, each announced.
+        // A removed element takes its variables along, each announced; a third element
+        // keeps the node.
+        CCircuitElement* c = makeElement(solver, desc);
+        circuit->addElement(c);
+        QVERIFY(solver->makeConnection(c->elementNode("p"), n));
         QSignalSpy removed(circuit->containerObject(), SIGNAL(outputVariableRemoved(ICircuitOutputVariable*)));
         circuit->removeElement(a);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(removed.count(), 3);
         QCOMPARE(circuit->outputVariableCount(), 1);
-        QCOMPARE(circuit->outputVariable(0), v1); // the node keeps b's terminal
+        QCOMPARE(circuit->outputVariable(0), v1); // the node keeps b's and c's terminals
         circuit->removeOutputVariable(v2);         // not listed any more: nothing
         QCOMPARE(removed.count(), 3);
     }

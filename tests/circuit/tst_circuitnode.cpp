@@ -310,6 +310,8 @@ private slots:
         props->setPropertyValue(0, QVariant(42)); // another type counts as none
         QCOMPARE(props->propertyValueString(0), QString());
         props->setPropertyValue(0, QVariant::fromValue<ICircuitElement*>(r2));
+        CCircuitElement* r3 = add(); // keeps the node when r2 goes
+        QVERIFY(solver->makeConnection(r3->elementNode("p"), n));
         circuit->removeElement(r2);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(props->propertyValue(0).value<ICircuitElement*>(), nullptr);

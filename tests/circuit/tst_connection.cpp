@@ -174,8 +174,8 @@ private slots:
         QCOMPARE(n->elementNodeCount(), 2);
         QCOMPARE(f.nodeValue(r2, "p"), f.nodeValue(r3, "p"));
         QCOMPARE(f.nodeValue(r2, "p"), n->nodeName());
-        QCOMPARE(f.solver->circuit()->nodeCount(), 2); // m keeps r3's terminal alone
-        QCOMPARE(m->elementNodeCount(), 1);
+        QCOMPARE(f.solver->circuit()->nodeCount(), 1); // m, left with r3's terminal alone, goes
+        QCOMPARE(m->elementNodeCount(), 0);
         QCOMPARE(r1->connectionCount(), 0);
         QVERIFY(f.solver->disconnectElement(r1)); // on no node: true
     }

@@ -142,6 +142,49 @@ private slots:
         delete a;
     }
 
+    // A group is one step: undo runs its commands last first, redo first first; its
+    // commands are told about their own objects and replace them through the group.
+    // A group of one command is that command; nested groups make one.
+    void groups()
+    {
+        Log log;
+        CUndoRedoStack stack;
+        QObject* x = new QObject;
+        QObject* y = new QObject;
+        stack.beginGroup("step");
+        auto* a = new Cmd(&log, "a", {x});
+        stack.push(a);
+        stack.beginGroup();
+        auto* b = new Cmd(&log, "b", {y, x});
+        stack.push(b);
+        stack.endGroup();
+        QCOMPARE(stack.count(), 0); // still open
+        stack.endGroup();
+        QCOMPARE(stack.undoCount(), 1);
+        QCOMPARE(stack.undoText(), QString("step"));
+        stack.undo();
+        stack.redo();
+        QCOMPARE(log.events, QStringList({"b:undo", "a:undo", "a:redo", "b:redo"}));
+        log.events.clear();
+        delete y;
+        QCOMPARE(log.events, QStringList({"b:destroyed"}));
+        QObject n;
+        a->replace(x, &n); // b's reference to x follows too
+        QCOMPARE(log.events, QStringList({"b:destroyed", "a:changed", "b:changed"}));
+        QCOMPARE(b->referencedObjects().at(1), &n);
+        delete x;
+        QCOMPARE(log.events.count(), 3); // x is no longer tracked
+        stack.beginGroup("alone");
+        stack.push(new Cmd(&log, "c", {}, 5));
+        stack.endGroup();
+        stack.push(new Cmd(&log, "d", {}, 5));
+        QCOMPARE(stack.undoCount(), 2); // d merged into c
+        QVERIFY(log.events.contains("d:deleted"));
+        stack.beginGroup();
+        stack.endGroup();
+        QCOMPARE(stack.undoCount(), 2);
+    }
+
     void newObjectAtADestroyedObjectsAddressIsAnotherObject()
     {
         Log log;

@@ -3,8 +3,11 @@
 a resistor searched and picked in the element explorer is placed by a double click, wired
 terminal to terminal to the capacitor (manual connection mode) and by a drag from the node
 "gnd", its value is typed into the property editor, undone (Ctrl+Z, the editor's line
-still holding the keys) and redone (Circuit > Redo), and the project is saved (Ctrl+S).
-The saved file must hold the resistor, its new value and its connections; started again
+still holding the keys) and redone (Circuit > Redo); a capacitor is placed and dropped
+(its n) onto the junction of C1's p and the new wire and wired to "gnd", copied, pasted
+over itself (canvas menu) and the copy deleted at once (Delete); the project is saved
+(Ctrl+S). The saved file must hold the resistor, its new value and its connections, the
+dropped capacitor from "out" to "gnd", every element of the demo and nothing pasted; started again
 on that file, the program runs it at the first click on "Run Solver" and shows the
 resistor with its value. Leaves <build>/edit-road.png.        edit_road.py BUILD_DIR"""
 import os
@@ -25,9 +28,10 @@ def distance(x, y, entry):
     return max(dx, dy)
 
 
-def free_spot(s, canvas):
-    """The point of the canvas farthest from every drawn item."""
-    items = s.find_all(kind="graphic", name="circuitEditor")
+def free_spot(s, canvas, types=None):
+    """The point of the canvas farthest from every drawn item (of `types`, when given: a
+    wire's rectangle may span most of the drawing)."""
+    items = [e for e in s.find_all(kind="graphic", name="circuitEditor") if not types or e.get("type") in types]
     spots = [(canvas["x"] + canvas["w"] * i // 10, canvas["y"] + canvas["h"] * j // 10)
              for i in range(1, 9) for j in range(1, 9)]
     best = max(spots, key=lambda p: min([distance(*p, e) for e in items] or [1000]))
@@ -126,6 +130,39 @@ def test(build):
         s.menu("Circuit", "Redo")
         wait_value(s, "r", NEW_VALUE, "after Circuit > Redo")
 
+        # a drop onto a junction: a capacitor placed apart, then dragged so that its
+        # terminal n lands where C1's p meets the resistor's wire (the node "out")
+        before = {e["text"] for e in s.find_all(kind="graphic", type=ELEMENT)}
+        search = open_explorer(s)
+        s.type_into("capacitor", kind="widget", name=search["name"])
+        s.click(kind="item", owner="elementTree", text="capacitor.ece")
+        s.click_at(*free_spot(s, canvas, (ELEMENT, TERMINAL)), count=2)
+        dropped = s.wait_for(lambda: [e for e in s.find_all(kind="graphic", type=ELEMENT)
+                                      if e["text"] not in before], "the placed capacitor on the canvas")[0]
+        own = s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text=re.compile(r"\(n\)$"))
+        junction = s.find(kind="graphic", type=TERMINAL, owner="C1 (capacitor)", text="out (p)")
+        ex, ey = s.centre(dropped)
+        s.input.drag(ex, ey, ex + junction["px"] - own["px"], ey + junction["py"] - own["py"])
+        s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text="out (n)")
+        print("dropped:", dropped["text"], "onto out")
+        # its p to gnd, so that the circuit still runs
+        s.drag(s.find(kind="graphic", type=NODE, text="gnd"),
+               s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text=re.compile(r"\(p\)$")))
+        s.find(kind="graphic", type=TERMINAL, owner=dropped["text"], text="gnd (p)")
+
+        # a delete right after a paste: the copy, pasted from the canvas's menu beside the
+        # capacitor and over part of it, goes; the capacitor stays
+        s.click(s.find(kind="graphic", type=ELEMENT, text=dropped["text"]))
+        s.menu("Circuit", "Copy")
+        count = len(s.find_all(kind="graphic", type=ELEMENT))
+        box = s.find(kind="graphic", type=ELEMENT, text=dropped["text"])
+        s.input.click(box["x"] - 6, box["y"] + box["h"] * 6 // 10, button=3)  # the canvas's menu
+        s.click(kind="action", text="Paste", enabled=True)
+        s.wait_for(lambda: len(s.find_all(kind="graphic", type=ELEMENT)) == count + 1, "the pasted capacitor")
+        s.key("Delete")
+        s.wait_for(lambda: len(s.find_all(kind="graphic", type=ELEMENT)) == count, "the pasted capacitor to go")
+        s.find(kind="graphic", type=ELEMENT, text=dropped["text"])
+
         stamp = os.path.getmtime(project)
         s.key("ctrl+s")
         s.wait_for(lambda: os.path.getmtime(project) != stamp, "the project saved by Ctrl+S")
@@ -140,6 +177,18 @@ def test(build):
         raise Failure("the saved nodes are not in, mid, out and gnd, each terminal once, with the "
                       "resistor (ID %s) from out to gnd: %s" % (ident, nodes))
     print("saved: %s (ID %s) r = %s from out to gnd" % (props.get("Caption"), ident, props["r"]))
+    # the dropped capacitor on "out", the pasted one gone, every element of the demo kept
+    circuit = ET.parse(project).getroot().find("ProjectPart[@ID='TarvelCircuit']")
+    elements = circuit.findall("CircuitElement")
+    added = [e for e in elements if e.get("ID") not in known and e.get("ID") != ident]
+    if len(added) != 1 or added[0].get("ElementType") != "capacitor.ece":
+        raise Failure("the saved project holds %d added elements besides the resistor, not the one "
+                      "dropped capacitor" % len(added))
+    if (added[0].get("ID"), "n") not in nodes.get("out", []) or (added[0].get("ID"), "p") not in nodes.get("gnd", []):
+        raise Failure("the dropped capacitor is not from out (n) to gnd (p): %s" % nodes)
+    if len(elements) != len(known) + 2:
+        raise Failure("the saved project holds %d elements, not the demo's %d and two more"
+                      % (len(elements), len(known)))
 
     with Session(build, os.path.join(build, "e2e", "edit_road_reopened")) as s:
         # "Run Solver" clicked as soon as it can be: it runs the circuit of the saved file

@@ -1,11 +1,14 @@
 #pragma once
-// What the user does at a canvas: mouse and key events at scene points, and the
-// element explorer row he picked.
-#include "CCircuitEditor.h"
+// What the user does at a canvas: mouse and key events at scene points, drags of
+// element items, and the element explorer row he picked; a shown canvas to do it on.
+#include "EditorFixture.h"
+
+#include "CClipboard.h"
 
 #include <IElementExplorer.h>
 
 #include <QApplication>
+#include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -61,4 +64,39 @@ inline void key(CCircuitEditor* c, int k, Qt::KeyboardModifiers mod = Qt::NoModi
     QKeyEvent e(QEvent::KeyPress, k, mod);
     QApplication::sendEvent(c, &e);
 }
+
+// An element item dragged by a distance as the view drags it: a press on the item, the
+// move, a release.
+inline void dragItem(CCircuitEditorElementItem* item, const QPointF& by)
+{
+    QGraphicsScene* scene = item->scene();
+    auto send = [&](QEvent::Type type, const QPointF& at) {
+        QGraphicsSceneMouseEvent e(type);
+        e.setScenePos(at);
+        e.setPos(item->mapFromScene(at));
+        e.setButton(Qt::LeftButton);
+        e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+        scene->sendEvent(item, &e);
+    };
+    const QPointF grab = item->scenePos();
+    send(QEvent::GraphicsSceneMousePress, grab);
+    item->setPos(item->pos() + by);
+    send(QEvent::GraphicsSceneMouseRelease, grab + by);
+}
+
+// A bench with a shown canvas, an explorer and a framework clipboard.
+struct Desk : EditorFixture::Bench
+{
+    FakeExplorer explorer;
+    CClipboard board;
+    Desk()
+    {
+        canvas->setElementExplorer(&explorer);
+        canvas->setClipboard(&board);
+        canvas->resize(800, 600);
+        canvas->setSceneRect(-400, -300, 800, 600);
+        canvas->show();
+        QApplication::processEvents();
+    }
+};
 } // namespace CanvasUser

@@ -1,6 +1,7 @@
 // The canvas: grid and snapping, zoom, status label, binding to a circuit, items,
 // wires, group moves and the manual connector line.
 #include "EditorFixture.h"
+#include "CanvasUser.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"
@@ -677,12 +678,12 @@ private slots:
         QVERIFY(b.canvas->makeConnection(b.canvas->nodeItem(node), b.terminalItem(l, "n")) == node);
         QCOMPARE(stack->count(), before + 2);
         QVERIFY(!b.canvas->makeConnection(b.canvas->nodeItem(node), b.canvas->nodeItem(node)));
-        // Merging two nodes keeps the first and records nothing.
+        // Merging two nodes keeps the first, in one step.
         ICircuitElement* m = b.place("capacitor.ece", QPointF(230, 300));
         ICircuitNode* second = b.canvas->makeConnection(b.terminalItem(l, "p"), b.terminalItem(m, "p"));
         const int count = stack->count();
         QCOMPARE(b.canvas->makeConnection(b.canvas->nodeItem(node), b.canvas->nodeItem(second)), node);
-        QCOMPARE(stack->count(), count);
+        QCOMPARE(stack->count(), count + 1);
         QCOMPARE(node->elementNodeCount(), 5);
         QVERIFY(b.canvas->nodeItem(node)->isManuallyConnected());
     }
@@ -692,27 +693,14 @@ private slots:
         Bench b;
         ICircuitElement* r = b.place("resistor.ece", QPointF(30, 0));  // n at (60, 0)
         ICircuitElement* c = b.place("capacitor.ece", QPointF(0, 100)); // p at (-30, 100)
-        CCircuitEditorElementItem* item = b.item(c);
-        QGraphicsScene* scene = b.canvas->graphicsScene();
         // Drag the capacitor so its p lands 3 units off r's n: the snap puts it on n.
-        auto send = [&](QEvent::Type type, const QPointF& at) {
-            QGraphicsSceneMouseEvent e(type);
-            e.setScenePos(at);
-            e.setPos(item->mapFromScene(at));
-            e.setButton(Qt::LeftButton);
-            e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-            scene->sendEvent(item, &e);
-        };
-        const QPointF grab = item->scenePos();
-        send(QEvent::GraphicsSceneMousePress, grab);
-        item->setPos(item->pos() + QPointF(93, -97)); // what the view's drag does
-        send(QEvent::GraphicsSceneMouseRelease, grab + QPointF(93, -97));
+        CanvasUser::dragItem(b.item(c), QPointF(93, -97));
         QCOMPARE(b.terminalItem(c, "p")->scenePos(), QPointF(60, 0));
         ICircuitNode* node = b.nodeOf(b.terminal(c, "p"));
         QVERIFY(node);
         QCOMPARE(b.nodeOf(b.terminal(r, "n")), node);
-        // The move and the connection are both on the stack.
-        QVERIFY(b.canvas->undoStack()->count() >= 2);
+        // The move and the connection are one step.
+        QCOMPARE(b.canvas->undoStack()->count(), 1);
     }
 
     void bringToCenterMovesWiredElementsToo()

@@ -13,6 +13,8 @@
 #include <QDomDocument>
 #include <QTextStream>
 
+#include <QRegularExpression>
+
 using namespace EditorFixture;
 
 namespace
@@ -195,6 +197,32 @@ private slots:
         QCOMPARE(d.canvas->globalParamTextBoxCount(), 0);
         QVERIFY(!d.textBoxes().contains(note));
         QVERIFY(d.textBoxes().contains(outside));
+    }
+
+    // A pasted element's property boxes keep their font, so that saving, reopening and
+    // saving again writes the same text (record IDs aside: they count per process).
+    void pastedPropertyBoxesKeepTheirSize()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        d.item(r)->createElementPropertyTextBoxForCaptionProperty();
+        QCOMPARE(d.canvas->elementPropertyTextBoxCount(), 1);
+        const int size = d.canvas->elementPropertyTextBox(0)->fontPointSize();
+        QCOMPARE(size, 8);
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        sel->initFromItem(d.item(r));
+        sel->copy();
+        sel->paste(QPointF(0, 300), -1);
+        QCOMPARE(d.canvas->elementPropertyTextBoxCount(), 2);
+        CCircuitElementPropertyTextBox* pasted = d.canvas->elementPropertyTextBox(1);
+        QCOMPARE(pasted->fontPointSize(), size);
+        QCOMPARE(pasted->rect().size(), d.canvas->elementPropertyTextBox(0)->rect().size());
+        const auto withoutIds = [](QByteArray text) {
+            return QString::fromUtf8(text).replace(QRegularExpression(QStringLiteral("ID=\"\\d+\"")), "ID");
+        };
+        const QByteArray first = d.canvas->circuitDocument();
+        QVERIFY(d.canvas->loadCircuitDocument(first));
+        QCOMPARE(withoutIds(d.canvas->circuitDocument()), withoutIds(first));
     }
 
     void pasteTextBoxDefaults()

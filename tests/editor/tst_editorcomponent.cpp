@@ -9,6 +9,7 @@
 #include "CCircuitElementNode.h"
 #include "CCircuitElementSymbol.h"
 
+#include <CUndoRedoStack.h>
 #include <IProject.h>
 #include <IProjectPart.h>
 #include <TestSupport.h>
@@ -488,6 +489,40 @@ private slots:
             BoxTestSupport::sendKey(b.item(c), Qt::Key_F1);
             QCOMPARE(answers.messages, QStringList(QStringLiteral("No help found: No help was found for element capacitor.ece")));
             QCOMPARE(urls.opened.size(), 1);
+        }
+        delete comp->circuitEditor();
+        delete comp;
+    }
+
+    // New Circuit empties the history with the circuit: nothing to undo, nothing of the
+    // old circuit to redo into the new one.
+    void newCircuitClearsTheHistory()
+    {
+        CCircuitEditorComponent* comp = static_cast<CCircuitEditorComponent*>(CCircuitEditorComponent::CreateInstance());
+        CCircuitEditor* canvas = comp->circuitEditor();
+        {
+            EditorFixture::Bench b;
+            b.canvas->setCircuitSolver(nullptr); // the component's canvas shows the circuit
+            canvas->setQObjectLoadSave(&b.loadSave);
+            canvas->setXmlUtils(&b.xml);
+            canvas->setCircuitElementFactory(b.solver.get());
+            canvas->setCircuitSolver(b.solver.get());
+            CCircuitEditorCmds::CircuitEditor = canvas;
+            for (const char* name : {"resistor.ece", "capacitor.ece"}) {
+                ICircuitElement* e = b.solver->createElement(QLatin1String(name));
+                b.circuit()->addElement(e);
+                canvas->undoStack()->push(new CElementCreateCmd(e));
+            }
+            canvas->undo();
+            QVERIFY(canvas->undoStack()->canUndo() && canvas->undoStack()->canRedo());
+            QVERIFY(QMetaObject::invokeMethod(comp, "newCircuit"));
+            QCOMPARE(b.circuit()->elementCount(), 0);
+            QVERIFY(!canvas->undoStack()->canUndo() && !canvas->undoStack()->canRedo());
+            canvas->redo();
+            canvas->redo();
+            QCOMPARE(b.circuit()->elementCount(), 0);
+            canvas->setCircuitSolver(nullptr);
+            CCircuitEditorCmds::CircuitEditor = b.canvas.get();
         }
         delete comp->circuitEditor();
         delete comp;

@@ -90,21 +90,6 @@ public:
     }
 };
 
-// A bench with a shown canvas, an explorer and a framework clipboard.
-struct Desk : Bench
-{
-    FakeExplorer explorer;
-    CClipboard board;
-    Desk()
-    {
-        canvas->setElementExplorer(&explorer);
-        canvas->setClipboard(&board);
-        canvas->resize(800, 600);
-        canvas->setSceneRect(-400, -300, 800, 600);
-        canvas->show();
-        QApplication::processEvents();
-    }
-};
 } // namespace
 
 class TestInteraction : public QObject

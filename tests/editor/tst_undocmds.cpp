@@ -211,7 +211,7 @@ private slots:
         }
     }
 
-    void nodeOfThreeTerminalsIsRemovedUnrecorded()
+    void nodeOfThreeTerminalsIsRemovedInOneStep()
     {
         Bench b;
         ICircuitElement* r1 = b.place("resistor.ece", QPointF(30, 0));
@@ -220,8 +220,13 @@ private slots:
         ICircuitNode* node = b.solver->makeConnection(b.terminal(r1, "n"), b.terminal(r2, "n"));
         QVERIFY(b.solver->makeConnection(b.terminal(r3, "p"), node));
         b.canvas->on_removeNodeRequest(node);
-        QCOMPARE(b.canvas->undoStack()->count(), 0);
+        QCOMPARE(b.canvas->undoStack()->count(), 1);
         QVERIFY(!b.nodeOf(b.terminal(r1, "n")));
+        b.canvas->undo();
+        ICircuitNode* back = b.nodeOf(b.terminal(r1, "n"));
+        QVERIFY(back);
+        QCOMPARE(b.nodeOf(b.terminal(r2, "n")), back);
+        QCOMPARE(b.nodeOf(b.terminal(r3, "p")), back);
     }
 
     void commandsOfGoneObjectsDoNothing()

@@ -335,10 +335,15 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, {}, rig.centreOf(QStringLiteral("amp.subckt")));
         QCOMPARE(rig.explorer.currentElementName(), QStringLiteral("amp.subckt"));
 
-        // Searching neither moves the current row nor touches the search line.
-        rig.explorer.setCurrentElementName(QStringLiteral("cap"));
+        // A search that keeps the current row shown keeps it current; one that hides it
+        // leaves no row current, so nothing unseen is placed. The search line stays.
+        rig.explorer.setCurrentElementName(QStringLiteral("amp"));
         QCOMPARE(rig.explorer.currentElementName(), QStringLiteral("amp.subckt"));
+        rig.explorer.setCurrentElementName(QStringLiteral("cap"));
+        QCOMPARE(rig.explorer.currentElementName(), QString());
+        QVERIFY(!rig.tree()->currentItem());
         QVERIFY(rig.explorer.findChild<QLineEdit*>(QStringLiteral("txtLookFor"))->text().isEmpty());
+        rig.explorer.setCurrentElementName(QString());
 
         current.clear();
         rig.doubleClick(QStringLiteral("gates"));
