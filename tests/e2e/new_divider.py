@@ -174,6 +174,9 @@ def test(build):
             s.screenshot(picture)
             return s.count_colour(picture, s.find(kind="widget", name="QwtPlotCanvas"), BLUE) >= 100
         s.wait_for(drawn, "the curve (see %s)" % picture, timeout=10)
+        # the page may still scroll and the docks settle: the picture and the map of one moment
+        settled(s)
+        s.screenshot(picture)
         print("picture:", picture)
         # the Y axis holds more than its backbone and ticks: the labels of the constant
         axis = s.find(kind="widget", name="QwtPlotAxisYLeft")
