@@ -35,8 +35,11 @@ function(tarvel_link_allocator target)
   endif()
 endfunction()
 
-# The gold linker links the many test programs about three times faster than ld.bfd.
-find_program(TARVEL_LD_GOLD ld.gold)
+# The gold linker links the many test programs about three times faster than ld.bfd
+# (not the sanitizer tree: gold cannot export the sanitizer runtime's local symbols).
+if(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
+  find_program(TARVEL_LD_GOLD ld.gold)
+endif()
 if(TARVEL_LD_GOLD)
   add_link_options(-fuse-ld=gold)
 endif()
