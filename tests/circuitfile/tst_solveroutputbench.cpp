@@ -30,6 +30,7 @@ private slots:
         auto* comp = qobject_cast<CCircuitFileIOComponent*>(CCircuitFileIOComponent::CreateInstance());
         comp->setCircuitFilePath(m_run.path());
         WriterFakes::Scene scene;
+        scene.element(QStringLiteral("resistor"), QStringLiteral("R1")); // an empty circuit is not run
         comp->circuitFile()->setCircuit(scene.circuit);
         auto* pane = qobject_cast<CSolverOutputPane*>(comp->fetchWidget("solverOutput"));
         pane->resize(900, 400);

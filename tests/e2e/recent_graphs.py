@@ -25,11 +25,16 @@ def test(build):
         # At the end of the run the graph system takes over with the run's file.
         s.find(kind="widget", text="Output Files Tree", timeout=30)
         # The graphs page gets room at 1280x800: the docks around it keep a fair share.
-        new_graph, forward = s.find(kind="widget", text="New Graph"), s.find(kind="widget", text="Forward")
-        page = new_graph["x"] + 120 - (forward["x"] - 20)
-        output = s.find(kind="widget", cls="QDockWidget", name="bottomDockArea")
-        if page < 640 or output["h"] > 210:
-            raise Failure("the graphs page is %d wide, the output dock %d high" % (page, output["h"]))
+        # (the docks give way once the page has shown: on a loaded machine a moment later)
+        def room():
+            new_graph, forward = s.find(kind="widget", text="New Graph"), s.find(kind="widget", text="Forward")
+            output = s.find(kind="widget", cls="QDockWidget", name="bottomDockArea")
+            return new_graph["x"] + 120 - (forward["x"] - 20), output["h"]
+        try:
+            s.wait_for(lambda: room()[0] >= 640 and room()[1] <= 210, "room for the graphs page", timeout=10)
+        except Failure:
+            page, height = room()
+            raise Failure("the graphs page is %d wide, the output dock %d high" % (page, height))
 
         s.menu("Graph", "Recent Graphs", "Last opened graph (tmp.in)")
         s.wait_gone(kind="menu")
