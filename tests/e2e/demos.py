@@ -78,8 +78,15 @@ def plotted_points(s, title):
     folders = s.wait_for(lambda: glob.glob(os.path.join(s.tmp, "tarvel-pp-*", "pp_input.dat")), "the points file")
     with open(folders[0]) as f:
         rows = [[float(x) for x in line.split()] for line in f if line.strip()]
-    s.key("Escape")
-    s.wait_gone(kind="window", text="pp_power2")
+    # a press can come before the dialog has the keyboard on a loaded machine: pressed again
+    for attempt in range(5):
+        s.key("Escape")
+        try:
+            s.wait_gone(kind="window", text="pp_power2", timeout=4)
+            break
+        except Failure:
+            if attempt == 4:
+                raise
     return rows
 
 
