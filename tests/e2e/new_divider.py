@@ -186,11 +186,7 @@ def test(build):
                           "left of its ticks; see %s)" % (axis["w"], labels, picture))
         print("Y axis: %d pixels wide, %d dark pixels of labels" % (axis["w"], labels))
 
-        s.menu("File", "Quit")
-        s.find(kind="window", text="Unsaved Changes")
-        s.click(kind="widget", owner="qt_msgbox_buttonbox", text="No")
-        if s.process.wait(20) != 0:
-            raise Failure("the program ended with status %d" % s.process.returncode)
+        s.quit_discarding()
 
 if __name__ == "__main__":
     run(test)

@@ -41,11 +41,7 @@ def test(build):
         if "resistor" not in text:
             raise Failure("the saved circuit holds no resistor:\n" + text[:2000])
         # the project itself was never saved: quitting asks, and "No" drops it
-        s.menu("File", "Quit")
-        s.find(kind="window", text="Unsaved Changes")
-        s.click(kind="widget", owner="qt_msgbox_buttonbox", text="No")
-        if s.process.wait(20) != 0:
-            raise Failure("the program ended with status %d" % s.process.returncode)
+        s.quit_discarding()
 
 
 if __name__ == "__main__":

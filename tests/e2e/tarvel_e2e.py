@@ -248,6 +248,14 @@ class Session:
     def key(self, combination):
         self.input.key(combination)
 
+    def quit_discarding(self):
+        """File > Quit, "No" to saving the unsaved project; the program must end with status 0."""
+        self.menu("File", "Quit")
+        self.find(kind="window", text="Unsaved Changes")
+        self.click(kind="widget", owner="qt_msgbox_buttonbox", text="No")
+        if self.process.wait(20) != 0:
+            raise Failure("the program ended with status %d" % self.process.returncode)
+
     def screenshot(self, path):
         """Saves the whole screen as a picture; fails when it is blank."""
         subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True)
