@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 ninja -C "$build" tarvel_artwork
-QT_QPA_PLATFORM=offscreen "$build/bin/tarvel_artwork" "$root/shell/resources" "$root/components/editor/icons" "$root/components/circuitfile/resources"
+QT_QPA_PLATFORM=offscreen "$build/bin/tarvel_artwork" "$root/shell/resources" "$root/components/editor/icons" "$root/components/circuitfile/resources" "$root/components/subcircuits/icons"
 # The editor shares the zoom and centring pictures.
 for f in zoomin zoomout zoomone zoomfit bringtocenter; do
   cp "$root/shell/resources/$f.png" "$root/components/editor/icons/$f.png"

@@ -10,6 +10,7 @@
 #include <IPropertyEditor.h>
 #include <IXmlUtils.h>
 #include <OutputVariableKeyword.h>
+#include <TerminalNodeName.h>
 #include <Zef/Prompts.h>
 
 #include <QApplication>
@@ -53,23 +54,6 @@ QString nodeTypeOf(ICircuitOutputVariable* var)
         return terminal->nodeType();
     return QString();
 }
-
-// The name of the node joined at the terminal: the element's editable property named
-// like the terminal.
-QString externalNodeName(ICircuitElement* element, ICircuitElementNode* terminal)
-{
-    if (!element || !terminal || !element->containerObject())
-        return QString();
-    auto* props = static_cast<IEditableProperties*>(
-        element->containerObject()->qt_metacast("com.halvorix.IEditableProperties/1.0"));
-    if (!props)
-        return QString();
-    const QString name = terminal->nodeName();
-    for (int i = 0; i < props->propertyCount(); ++i)
-        if (props->propertyName(i) == name)
-            return props->propertyValue(i).toString();
-    return QString();
-}
 } // namespace
 
 class COutputVariablesWidgetData
@@ -108,7 +92,7 @@ QString COutputVariablesWidgetData::outvarText(ICircuitOutputVariable* var) cons
     }
     case ICircuitOutputVariable::TerminalVariable:
         return QStringLiteral("%1=%2_of_%3")
-            .arg(name, kind, externalNodeName(var->circuitElement(), var->circuitElementNode()));
+            .arg(name, kind, terminalNodeName(var->circuitElement(), var->circuitElementNode()));
     case ICircuitOutputVariable::ElementVariable: {
         ICircuitElement* element = var->circuitElement();
         return QStringLiteral("%1=%2_of_%3")

@@ -1,6 +1,7 @@
 // Draws the program's pictures (splash, icon, logo and the 32 x 32 tool icons)
-// into a folder, and the editor's own pictures into a second one:
-// tarvel_artwork <output folder> [<editor picture folder>].
+// into a folder, and the editor's, the solver runner's and the subcircuit plug-in's own
+// pictures into further ones:
+// tarvel_artwork <output folder> [<editor> [<solver> [<subcircuit picture folder>]]].
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -535,13 +536,52 @@ void makeSolverIcons(const QString& folder)
     g_out = keep;
 }
 
+// The subcircuit plug-in's default symbol picture (64 x 64): a block with pins
+// holding a small circuit.
+void makeSubcircuitIcons(const QString& folder)
+{
+    const QString keep = g_out;
+    g_out = folder;
+    QDir().mkpath(folder);
+    QImage image = canvas(64, 64);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(iconPen(kDeep, 2.4));
+        for (int i = 0; i < 3; ++i) {
+            const double y = 18 + i * 14;
+            p.drawLine(QPointF(3, y), QPointF(12, y));
+            p.drawLine(QPointF(52, y), QPointF(61, y));
+        }
+        QLinearGradient g(0, 8, 0, 56);
+        g.setColorAt(0, QColor(255, 255, 255, 235));
+        g.setColorAt(1, QColor(0xd8, 0xe6, 0xf0, 235));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(12, 8, 40, 48), 4, 4);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(iconPen(kSea, 2));
+        resistor(p, QPointF(18, 24), QPointF(46, 24), 4);
+        p.drawLine(QPointF(32, 24), QPointF(32, 33));
+        p.drawLine(QPointF(25, 33), QPointF(39, 33));
+        p.drawLine(QPointF(25, 38), QPointF(39, 38));
+        p.drawLine(QPointF(32, 38), QPointF(32, 46));
+        p.drawLine(QPointF(18, 46), QPointF(46, 46));
+        p.setPen(iconPen(kAmber, 2));
+        node(p, QPointF(32, 24), 2);
+        node(p, QPointF(32, 46), 2);
+    }
+    save(image, "subcircuit.png");
+    g_out = keep;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder> [editor icons] [solver icons]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> [editor icons] [solver icons] [subcircuit icons]\n",
+                     argv[0]);
         return 2;
     }
     g_out = QString::fromLocal8Bit(argv[1]);
@@ -574,5 +614,7 @@ int main(int argc, char** argv)
         makeEditorIcons(QString::fromLocal8Bit(argv[2]));
     if (argc > 3)
         makeSolverIcons(QString::fromLocal8Bit(argv[3]));
+    if (argc > 4)
+        makeSubcircuitIcons(QString::fromLocal8Bit(argv[4]));
     return g_ok ? 0 : 1;
 }

@@ -1,0 +1,41 @@
+#pragma once
+// A graphics view that zooms by fixed steps, fits its content, zooms with the wheel
+// and pans while the mouse is dragged.
+#include <QGraphicsView>
+#include <QPoint>
+
+class CZoomableGraphicsView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit CZoomableGraphicsView(QWidget* parent = nullptr);
+    ~CZoomableGraphicsView() override;
+
+    // What zoomFit() shows: every item of the scene, or the scene rectangle without one.
+    virtual QRectF boundingRect() const;
+    // Whether a press at a view position may start panning.
+    virtual bool canBeginPan(const QPoint& pos) const;
+
+    // The view refits its content on every resize while true.
+    bool isFitMode() const { return m_fitMode; }
+    bool isPanning() const { return m_panning; }
+
+public slots:
+    void zoomIn();
+    void zoomOut();
+    void zoomFit();
+    void zoomOne();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_fitMode = true;
+    bool m_panning = false;
+    QPoint m_lastPos;
+};

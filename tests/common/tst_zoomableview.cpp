@@ -1,0 +1,156 @@
+// The zoomable view: steps, fit mode across resizes, wheel and drag panning.
+#include <CZoomableGraphicsView.h>
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace
+{
+void wheel(QWidget* viewport, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const QPointF at(50, 50);
+    QWheelEvent ev(at, viewport->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                   Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &ev);
+}
+
+void mouse(QWidget* viewport, QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent ev(type, pos, viewport->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &ev);
+}
+
+// A view that may not pan in its left half.
+class HalfPanView : public CZoomableGraphicsView
+{
+public:
+    bool canBeginPan(const QPoint& pos) const override { return pos.x() >= width() / 2; }
+};
+} // namespace
+
+class TestZoomableView : public QObject
+{
+    Q_OBJECT
+
+    QGraphicsScene m_scene;
+
+private slots:
+    void initTestCase()
+    {
+        m_scene.setSceneRect(-1000, -1000, 2000, 2000);
+        m_scene.addRect(QRectF(0, 0, 400, 200));
+    }
+
+    void stepsAndWheel_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("up zooms in") << 120 << 1.1;
+        QTest::newRow("zero zooms out") << 0 << 0.9;
+        QTest::newRow("down zooms out") << -120 << 0.9;
+    }
+    void stepsAndWheel()
+    {
+        QFETCH(int, delta);
+        QFETCH(double, scale);
+        CZoomableGraphicsView view;
+        view.setScene(&m_scene);
+        view.resize(300, 300);
+        view.zoomOne();
+        wheel(view.viewport(), delta);
+        QCOMPARE(view.transform().m11(), scale);
+        QCOMPARE(view.transform().m22(), scale);
+        QVERIFY(!view.isFitMode());
+        view.zoomOne();
+        QVERIFY(view.transform().isIdentity());
+    }
+
+    void controlWheelScrolls()
+    {
+        CZoomableGraphicsView view;
+        view.setScene(&m_scene);
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.zoomOne();
+        const int before = view.verticalScrollBar()->value();
+        wheel(view.viewport(), -120, Qt::ControlModifier);
+        QVERIFY(view.transform().isIdentity());
+        QVERIFY(view.verticalScrollBar()->value() != before);
+    }
+
+    void fitModeFollowsResizes()
+    {
+        CZoomableGraphicsView view;
+        view.setScene(&m_scene);
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.isFitMode());
+        view.zoomFit();
+        const double fitted = view.transform().m11();
+        QVERIFY(fitted > 0.5 && fitted < 0.8); // 400 wide into about 300
+        QCOMPARE(view.transform().m22(), fitted);
+
+        view.zoomIn();
+        const double zoomed = view.transform().m11();
+        view.resize(600, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(view.transform().m11(), zoomed);
+
+        view.zoomFit();
+        view.resize(300, 300);
+        QCoreApplication::processEvents();
+        QVERIFY(qAbs(view.transform().m11() - fitted) < 1e-9);
+        view.resize(600, 600);
+        QCoreApplication::processEvents();
+        QVERIFY(view.transform().m11() > fitted * 1.5);
+    }
+
+    void boundingRectWithoutScene()
+    {
+        CZoomableGraphicsView view;
+        view.setSceneRect(1, 2, 3, 4);
+        QCOMPARE(view.boundingRect(), QRectF(1, 2, 3, 4));
+        view.setScene(&m_scene);
+        QCOMPARE(view.boundingRect(), m_scene.itemsBoundingRect());
+    }
+
+    void dragPans()
+    {
+        HalfPanView view;
+        view.setScene(&m_scene);
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.zoomOne();
+        QScrollBar* h = view.horizontalScrollBar();
+        QScrollBar* v = view.verticalScrollBar();
+        const int h0 = h->value(), v0 = v->value();
+        mouse(view.viewport(), QEvent::MouseButtonPress, QPoint(200, 100), Qt::RightButton, Qt::RightButton);
+        QVERIFY(view.isPanning());
+        mouse(view.viewport(), QEvent::MouseMove, QPoint(180, 130), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(h->value(), h0 + 20);
+        QCOMPARE(v->value(), v0 - 30);
+        mouse(view.viewport(), QEvent::MouseMove, QPoint(170, 130), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(h->value(), h0 + 30);
+        mouse(view.viewport(), QEvent::MouseButtonRelease, QPoint(170, 130), Qt::RightButton, Qt::NoButton);
+        QVERIFY(!view.isPanning());
+        mouse(view.viewport(), QEvent::MouseMove, QPoint(100, 100), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(h->value(), h0 + 30);
+
+        // Where canBeginPan says no, the press goes to the view and nothing pans.
+        mouse(view.viewport(), QEvent::MouseButtonPress, QPoint(20, 100), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(!view.isPanning());
+        mouse(view.viewport(), QEvent::MouseMove, QPoint(60, 140), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(h->value(), h0 + 30);
+        mouse(view.viewport(), QEvent::MouseButtonRelease, QPoint(60, 140), Qt::LeftButton, Qt::NoButton);
+    }
+};
+
+QTEST_MAIN(TestZoomableView)
+#include "tst_zoomableview.moc"
