@@ -20,6 +20,8 @@
 CCircuitPreview::CCircuitPreview(QWidget* parent) : CZoomableGraphicsView(parent)
 {
     setInteractive(false);
+    // It shows the canvas's items, each of which puts the painter back itself.
+    setOptimizationFlags(QGraphicsView::DontSavePainterState);
 }
 
 CCircuitPreview::~CCircuitPreview() = default;

@@ -2,7 +2,7 @@
 // with the selection rectangle; repaints at fit zoom and at 1:1. Prints median and
 // worst time per move event and per repaint, and the peak memory. Target: one frame
 // (16 ms) each; fails only far above it.
-#include "EditorFixture.h"
+#include "BenchScene.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"
@@ -58,34 +58,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
         b.canvas->setEditorSize(40000);
 
-        // 100 columns x 50 rows of resistors; each row is a chain: 49 wires per row
-        // plus wires between rows make 5,000 wires.
-        const int columns = 100, rows = 50;
+        // 5,000 resistors in chains, 5,000 wires.
         QElapsedTimer build;
         build.start();
-        QVector<ICircuitElement*> grid(columns * rows);
-        for (int row = 0; row < rows; ++row)
-            for (int col = 0; col < columns; ++col)
-                grid[row * columns + col] = b.place("resistor.ece", QPointF(col * 150 - 7000, row * 120 - 3000));
-        int wires = 0;
-        for (int row = 0; row < rows; ++row)
-            for (int col = 0; col + 1 < columns; ++col)
-                if (b.solver->makeConnection(b.terminal(grid[row * columns + col], "n"),
-                                             b.terminal(grid[row * columns + col + 1], "p")))
-                    ++wires;
-        // Close the rest with wires from the last column of one row to the first of the next.
-        for (int row = 0; row + 1 < rows && wires < 5000; ++row) {
-            ICircuitElementNode* a = b.terminal(grid[row * columns + columns - 1], "n");
-            ICircuitElementNode* z = b.terminal(grid[(row + 1) * columns], "p");
-            if (b.solver->makeConnection(a, z))
-                ++wires;
-        }
-        while (wires < 5000) { // a few extra loose pairs
-            ICircuitElement* x = b.place("resistor.ece", QPointF(wires * 10, 4000));
-            ICircuitElement* y = b.place("resistor.ece", QPointF(wires * 10, 4200));
-            if (b.solver->makeConnection(b.terminal(x, "n"), b.terminal(y, "p")))
-                ++wires;
-        }
+        const BenchScene large(b);
+        const QVector<ICircuitElement*>& grid = large.grid;
+        const int columns = BenchScene::Columns, wires = large.wires;
         const qint64 buildMs = build.elapsed();
         QCOMPARE(b.canvas->nodeItems().count(), 5000);
         QVERIFY(b.canvas->elementItems().count() >= 5000);
