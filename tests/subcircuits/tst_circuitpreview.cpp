@@ -107,6 +107,10 @@ private slots:
         if (where == QLatin1String("terminal")) {
             QCOMPARE(p.pressed, QList<ICircuitElementNode*>() << p.b.terminal(p.r1, "p"));
             QCOMPARE(p.highlighted(), terminalItem);
+            // Within the start-drag distance the mouse neither drags nor pans.
+            const int h = p.preview.horizontalScrollBar()->value();
+            mouse(p.preview.viewport(), QEvent::MouseMove, at + QPoint(QApplication::startDragDistance(), 0));
+            QCOMPARE(p.preview.horizontalScrollBar()->value(), h);
         } else {
             QVERIFY(p.pressed.isEmpty());
             QVERIFY(!p.highlighted());

@@ -4,6 +4,7 @@
 
 #include "CSubCircuitPixmapDialog.h"
 
+#include <IElementDesc.h>
 #include <IXmlUtils.h>
 #include <Zef/ObjectIterator.h>
 
@@ -396,6 +397,19 @@ private slots:
     // An 8 x 4 box, centred picture, one port of R1's p written as element 3.
     void symbolSection()
     {
+        // Electrical terminals in pure red for this test (a terminal's type follows its
+        // colour, so thermal ones take another).
+        struct Restore
+        {
+            QColor e = CElementNodeColors::EleNodeColor, t = CElementNodeColors::TemNodeColor;
+            ~Restore()
+            {
+                CElementNodeColors::setColor(QStringLiteral("t"), t);
+                CElementNodeColors::setColor(QStringLiteral("e"), e);
+            }
+        } restore;
+        CElementNodeColors::setColor(QStringLiteral("t"), Qt::magenta);
+        CElementNodeColors::setColor(QStringLiteral("e"), Qt::red);
         DesignerBench d;
         d.designer.setSubCircuitItemSize(qMakePair(8, 4));
         d.box()->setPixmapAlignment(CSubCircuitItem::Center);
@@ -429,7 +443,7 @@ private slots:
         QCOMPARE(node.attribute(QStringLiteral("ElementNodeOriginalName")), QStringLiteral("R1_p"));
         QCOMPARE(node.attribute(QStringLiteral("ElementNodeName")), QStringLiteral("R1_p"));
         QCOMPARE(node.attribute(QStringLiteral("ElementNodeType")), QStringLiteral("e"));
-        QCOMPARE(node.attribute(QStringLiteral("Color")), d.p()->nodeColor().name());
+        QCOMPARE(node.attribute(QStringLiteral("Color")), QStringLiteral("#ff0000"));
         const QDomElement second = node.nextSiblingElement(QStringLiteral("Node"));
         QCOMPARE(second.attribute(QStringLiteral("X")), QStringLiteral("-10"));
         QCOMPARE(second.attribute(QStringLiteral("Y")), QStringLiteral("20"));
