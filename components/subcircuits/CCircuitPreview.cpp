@@ -154,12 +154,12 @@ void CCircuitPreview::mouseDoubleClickEvent(QMouseEvent* event)
     QDialog dialog(this);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(widget);
+    widget->show();
     editor->setObject(object, false);
     dialog.setWindowTitle(title);
     dialog.resize(320, 640);
     Zef::Prompts::execDialog(&dialog);
     // The widget is the component's: hand it back before the dialog goes.
     layout->removeWidget(widget);
-    widget->hide();
     widget->setParent(nullptr);
 }

@@ -159,10 +159,14 @@ private slots:
         QList<QSize> sizes;
         QPointer<QWidget> borrowed;
         QObject* shown = nullptr;
+        QList<bool> visible;
         answers.onDialog = [&](QDialog* d) {
             titles << d->windowTitle();
             sizes << d->size();
             borrowed = d->findChild<CPropertyEditor*>();
+            d->show();
+            visible << (borrowed && borrowed->isVisible());
+            d->hide();
             shown = borrowed ? static_cast<CPropertyEditor*>(borrowed.data())->object() : nullptr;
         };
         const QPoint wire = viewPointOn(&p.preview, p.b.canvas->nodeItem(p.n3));
@@ -185,6 +189,7 @@ private slots:
         QCOMPARE(titles.value(1), QStringLiteral("R1 : Element Properties"));
         QCOMPARE(borrowed.data(), first);
         QCOMPARE(shown, p.r1->containerObject());
+        QCOMPARE(visible, QList<bool>() << true << true);
 
         // Empty space and terminals open nothing.
         mouse(p.preview.viewport(), QEvent::MouseButtonDblClick, p.emptyPoint());
