@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s->designer.setSubCircuitItemSize(qMakePair(8, 8));
         s->designer.setSubCircuitItemSize(qMakePair(6, 6));
     }
-    EditorFixture::Bench::settle();
+    if (accepted) // a port of the same payload goes after the event
+        EditorFixture::Bench::settle();
     return 0;
 }
