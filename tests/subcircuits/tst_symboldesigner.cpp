@@ -9,6 +9,7 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QDialog>
+#include <QDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -178,6 +179,26 @@ private slots:
         QVERIFY(!accepted);
         QVERIFY(d.box()->subCircuitNodeItems().isEmpty());
         QVERIFY(d.box()->childItems().isEmpty());
+    }
+
+    // A drop on the view that no drag of this program started names no source.
+    void viewDropFromOutsideIgnored()
+    {
+        DesignerBench d;
+        d.designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d.designer));
+        QMimeData mime;
+        mime.setData(QLatin1String(DragInfo::MimeType), payloadOf(d.p()));
+        const QPoint at = d.designer.mapFromScene(QPointF(30, 0));
+        QCOMPARE(d.designer.itemAt(at), static_cast<QGraphicsItem*>(d.box()));
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.designer.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.designer.viewport(), &move);
+        QVERIFY(!move.isAccepted());
+        QDropEvent dropped(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(d.designer.viewport(), &dropped);
+        QVERIFY(d.box()->subCircuitNodeItems().isEmpty());
     }
 
     // A payload naming a node of the circuit gives a port named after the node.
