@@ -18,9 +18,10 @@ public:
     static constexpr int MaximumLines = 10000;
 
     // Appends an entry (one paragraph; line feeds in it make more lines) soon.
-    void appendEntry(const QString& text);
+    // (Other plug-ins call both by name.)
+    Q_INVOKABLE void appendEntry(const QString& text);
     // Empties the pane and what is waiting.
-    void clearPane();
+    Q_INVOKABLE void clearPane();
     // Shows what is waiting now.
     void flush();
     // The text shown once everything waiting is shown.
