@@ -97,7 +97,9 @@ void StandinService::record(const StandinRequest& request, const QString& method
     QVariantMap entry {{QStringLiteral("http"), QString::fromLatin1(request.method)},
                        {QStringLiteral("path"), QString::fromUtf8(request.path)},
                        {QStringLiteral("method"), method},
-                       {QStringLiteral("params"), shown}};
+                       {QStringLiteral("params"), shown},
+                       {QStringLiteral("queryItems"), request.query.size()},
+                       {QStringLiteral("bodySize"), request.body.size()}};
     const QString key = keyState(params);
     if (!key.isEmpty())
         entry.insert(QStringLiteral("key"), key);
@@ -177,6 +179,8 @@ bool StandinService::applyFault(quint64 ticket, const QString& method, const QBy
             answer(r);
         } else if (kind == QLatin1String("empty")) {
             answer(StandinReply {200, {{"Content-Type", "application/json"}}, QByteArray()});
+        } else if (kind == QLatin1String("noresult")) {
+            answer(jsonReply({{QStringLiteral("code"), QStringLiteral("SUCCESS")}}));
         } else if (kind == QLatin1String("nocode")) {
             answer(jsonReply({{QStringLiteral("result"), QVariantMap()}}));
         } else if (kind == QLatin1String("error")) {
