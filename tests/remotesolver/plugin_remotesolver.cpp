@@ -1,0 +1,332 @@
+// The staged program with the remote solver: the RC low-pass demo run on the stand-in
+// service through File > Use Remote Solver, its results graphed as after a local run,
+// and the faults of each step.
+#include "StandinProcess.h"
+
+#include "Shell.h"
+
+#include <ICircuitSolverProcess.h>
+#include <SolverOutputFiles.h>
+#include <IGraphSystem.h>
+#include <IProject.h>
+#include <TestSupport.h>
+#include <Zef/AbstractComponent.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/ObjectIterator.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace
+{
+QVariantMap script(const QString& key, const QVariant& value) { return {{key, value}}; }
+
+QVariantMap fault(const QString& method, const QString& kind)
+{
+    return script("faults", QVariantList {QVariantMap {{"method", method}, {"kind", kind}}});
+}
+
+// What the dialog showed and did.
+struct Session
+{
+    bool accepted = false;
+    QString log;
+    QString status;
+    bool runEnabled = false;    // "Run Solver" button
+    bool locationEnabled = false;
+    bool waitCursor = false;
+};
+} // namespace
+
+class TestRemoteSolverPlugin : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home, m_run;
+    StandinProcess m_standin;
+    ZefTest::ScriptedResponder* m_answers = nullptr;
+    QAction* m_use = nullptr;
+    QObject* m_runner = nullptr;
+    IGraphSystem* m_graphs = nullptr;
+    IProjectExt* m_project = nullptr;
+    QHash<QString, QByteArray> m_local; // a local run's files
+    QStringList OutputNames;            // the output files the demo names
+
+    QString runFile(const QString& name) const { return m_run.filePath(name); }
+
+    // Opens the dialog, lets drive() work it, and gives what it showed at the end.
+    Session useDialog(const std::function<void(QDialog*)>& drive)
+    {
+        Session session;
+        m_answers->onDialog = [&](QDialog* dialog) {
+            QSignalSpy accepted(dialog, &QDialog::accepted);
+            drive(dialog);
+            session.accepted = accepted.count() > 0;
+            session.log = dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput")->toPlainText();
+            session.status = dialog->findChild<QLabel*>("lblRemoteSolverURLStatus")->text();
+            session.runEnabled = dialog->findChild<QPushButton*>("cmdRunSolver")->isEnabled();
+            session.locationEnabled = dialog->findChild<QGroupBox*>("grpRemoteSolverLocation")->isEnabled();
+            session.waitCursor = QApplication::overrideCursor() != nullptr;
+        };
+        m_use->trigger();
+        m_answers->onDialog = nullptr;
+        return session;
+    }
+
+    static void validate(QDialog* dialog, const QString& url)
+    {
+        dialog->findChild<QLineEdit*>("txtRemoteSolverURL")->setText(url);
+        dialog->findChild<QPushButton*>("cmdValidateRemoteSolver")->click();
+    }
+
+    // Validates the stand-in, runs, and waits until the dialog closed or gave the
+    // controls back.
+    std::function<void(QDialog*)> runRemotely()
+    {
+        return [this](QDialog* dialog) {
+            validate(dialog, m_standin.url());
+            auto* run = dialog->findChild<QPushButton*>("cmdRunSolver");
+            QSignalSpy accepted(dialog, &QDialog::accepted);
+            run->click();
+            QTRY_VERIFY_WITH_TIMEOUT(accepted.count() > 0 || run->isEnabled(), 30000);
+        };
+    }
+
+    QStringList requestedKinds()
+    {
+        QStringList kinds;
+        for (const QVariant& entry : m_standin.log())
+            if (entry.toMap().value("method") == "solverResult")
+                kinds << entry.toMap().value("params").toMap().value("resultKind").toString();
+        return kinds;
+    }
+
+    QStringList graphedFiles()
+    {
+        QStringList files;
+        for (const auto& graph : qobject_cast<IGraphSystemExt*>(m_graphs->containerObject())->availableGraphs())
+            files << QFileInfo(graph.first).fileName();
+        return files;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* plugin : {"libcloudrun.so", "libnetlistrun.so", "libplotdesk.so", "libschemcanvas.so"})
+            if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
+                QSKIP("the plug-ins are not staged");
+        if (!StandinProcess::available() || !QFileInfo(StandinProcess::engine()).isExecutable())
+            QSKIP("the stand-in service or the engine is not built");
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        QVERIFY2(m_standin.start({"--engine", StandinProcess::engine()}), qPrintable(m_standin.error()));
+
+        Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
+        Shell::configure(*qApp);
+        m_answers = new ZefTest::ScriptedResponder;
+        Shell::startMainWindow();
+        auto* remote = Zef::AbstractComponent::findComponent("RemoteSolver");
+        QVERIFY(remote);
+        m_use = remote->fetchAction("RemoteSolver.useRemoteSolver");
+        QVERIFY(m_use);
+        QCOMPARE(m_use->text(), QString("Use Remote Solver"));
+        QCOMPARE(remote->property("WebServiceEndpoint").toString(), QString("http://127.0.0.1:8080/api"));
+
+        auto* run = ZEF_FIND_FIRST(ICircuitSolverProcess);
+        m_graphs = ZEF_FIND_FIRST(IGraphSystem);
+        m_project = ZEF_FIND_FIRST(IProjectExt);
+        auto* project = ZEF_FIND_FIRST(IProject);
+        QVERIFY(run && m_graphs && m_project && project);
+        m_runner = run->containerObject();
+        m_runner->setProperty("CircuitFilePath", m_run.path());
+        QVERIFY(project->openProject(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj")));
+        QVERIFY(!m_project->isProjectModified());
+
+        // the local run the remote one is measured against
+        QSignalSpy finished(m_runner, SIGNAL(solverFinished(bool, QString)));
+        QVERIFY(run->runSolver());
+        QVERIFY(finished.wait(30000) || finished.count());
+        QVERIFY(finished.first().first().toBool());
+        for (const QString& path : CircuitRunSupport::outputFiles(ZefTest::readFile(runFile("tmp.in")), QString()))
+            OutputNames << path.mid(1);
+        QVERIFY(OutputNames.size() >= 2);
+        for (const QString& name : QStringList {"tmp.in"} + OutputNames) {
+            m_local.insert(name, ZefTest::readFile(runFile(name)));
+            QVERIFY2(!m_local.value(name).isEmpty(), qPrintable(name));
+        }
+    }
+
+    void init()
+    {
+        m_standin.reset();
+        m_graphs->loadCircuitFile(QString());
+        for (const QString& name : QStringList {"tmp.in", "stdout", "stderr", "exitcode"} + OutputNames)
+            QFile::remove(runFile(name));
+    }
+
+    void validation()
+    {
+        const Session session = useDialog([this](QDialog* dialog) {
+            auto* url = dialog->findChild<QLineEdit*>("txtRemoteSolverURL");
+            auto* status = dialog->findChild<QLabel*>("lblRemoteSolverURLStatus");
+            auto* execution = dialog->findChild<QGroupBox*>("grpRemoteSolverExecution");
+            QCOMPARE(dialog->windowTitle(), QString("Use Remote Solver"));
+            QCOMPARE(url->text(), QString("http://127.0.0.1:8080/api"));
+            QCOMPARE(status->text(), QString("Remote Server at URL is not validated."));
+            QVERIFY(!execution->isEnabled());
+
+            dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput")->setPlainText("old lines");
+            validate(dialog, m_standin.url());
+            QCOMPARE(status->text(), QString("Solver Tarvel Solver Version 3.0 found!"));
+            QVERIFY(execution->isEnabled());
+            QVERIFY(dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput")->toPlainText().isEmpty());
+
+            // an edit asks for a new validation; the status stays
+            url->setText(m_standin.url() + "/");
+            QVERIFY(!execution->isEnabled());
+            QCOMPARE(status->text(), QString("Solver Tarvel Solver Version 3.0 found!"));
+
+            validate(dialog, QString("http://127.0.0.1:%1/api").arg(m_standin.port() == 1 ? 2 : 1));
+            QCOMPARE(status->text(), QString("E_NETWORK: Connection refused"));
+            QVERIFY(!execution->isEnabled());
+        });
+        QVERIFY(!session.waitCursor);
+        QVERIFY(session.locationEnabled);
+    }
+
+    // RUNNING three times, then FINISHED: the requests in order, the files of a local
+    // run, the graphs listed, the pane showing the dialog's log.
+    void remoteRunMatchesLocal()
+    {
+        m_standin.control(script("statuses", QStringList {"RUNNING", "RUNNING", "RUNNING", "FINISHED"}));
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(session.accepted, qPrintable(session.log));
+        QVERIFY(!session.waitCursor);
+        QCOMPARE(m_standin.loggedMethods(),
+                 QStringList({"solverVersion", "runSolver", "solverStatus", "solverStatus", "solverStatus", "solverStatus",
+                              "solverResult", "solverResult", "solverResult", "solverResult", "solverResult",
+                              "solverResult", "solverCleanup"}));
+        QCOMPARE(requestedKinds(), QStringList({"stdout", "stderr", "exitcode"}) + OutputNames);
+        for (const QString& name : QStringList {"tmp.in"} + OutputNames)
+            QVERIFY2(ZefTest::readFile(runFile(name)) == m_local.value(name), qPrintable(name));
+        QCOMPARE(ZefTest::readFile(runFile("exitcode")), QByteArray("0"));
+        QCOMPARE(graphedFiles(), OutputNames);
+        QVERIFY(session.log.contains("Remote solver process started. Proc ID = "));
+        QCOMPARE(session.log.count("Remote solver process is still working"), 3);
+        QVERIFY(session.log.endsWith("All done!"));
+
+        Zef::AbstractComponent* runner = Zef::AbstractComponent::findComponent("CCircuitFileIOComponent");
+        auto* pane = qobject_cast<QTextEdit*>(runner->fetchWidget("CCircuitFileIOComponent.solverOutput"));
+        QVERIFY(pane);
+        QTRY_COMPARE(pane->toPlainText(), session.log);
+        QVERIFY(!m_project->isProjectModified());
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line"); // a line of the log
+        QTest::newRow("runSolver: error code") << "runSolver" << "error" << "E_STANDIN: Scripted failure of runSolver";
+        QTest::newRow("runSolver: 503") << "runSolver" << "503" << "E_NETWORK: Server replied 503";
+        QTest::newRow("runSolver: no procid") << "runSolver" << "noresult" << "The remote solver gave no process id";
+        QTest::newRow("solverStatus: closed mid-reply") << "solverStatus" << "close" << "E_NETWORK: ";
+        QTest::newRow("solverStatus: no code") << "solverStatus" << "nocode" << "E_WEBSERVICE: Invalid response: no code";
+        QTest::newRow("solverStatus: unexpected") << "solverStatus" << "noresult" << "Unexpected status: ";
+        QTest::newRow("solverResult: empty body") << "solverResult" << "empty"
+                                                  << "Error downloading result of kind stdout: E_WEBSERVICE: Received empty response!";
+        QTest::newRow("solverResult: error code") << "solverResult" << "error"
+                                                  << "Error downloading result of kind stdout: E_STANDIN: Scripted failure";
+    }
+
+    // Each fault: a clear line, the controls and the cursor back, the dialog open, no
+    // graphs, the project unchanged.
+    void faults()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        // a stale file of an earlier run must not pass for this one's
+        ZefTest::writeFile(m_run.path(), "stdout", "stale");
+        m_standin.control(fault(method, kind));
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(!session.accepted, qPrintable(session.log));
+        QVERIFY2(session.log.contains(line), qPrintable(session.log));
+        QVERIFY(session.runEnabled && session.locationEnabled && !session.waitCursor);
+        QVERIFY(graphedFiles().isEmpty());
+        QVERIFY(!m_project->isProjectModified());
+        if (method == "solverResult")
+            QVERIFY(!QFile::exists(runFile("stdout")));
+    }
+
+    // Names the run may not write: each skipped and logged, never requested.
+    void hostileNames()
+    {
+        const QStringList hostile = {"../evil.dat", "/tmp/evil.dat", "a\\b.dat", "", "..", ".", "tmp.in", "stdout",
+                                     "exitcode", "unnamed.dat"};
+        m_standin.control(script("outputFiles", QVariantList {OutputNames.first(), "../evil.dat", "/tmp/evil.dat", "a\\b.dat", "",
+                                                              "..", ".", "tmp.in", "stdout", "exitcode", "unnamed.dat"}));
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(session.accepted, qPrintable(session.log));
+        QCOMPARE(requestedKinds(), QStringList({"stdout", "stderr", "exitcode", OutputNames.first()}));
+        QCOMPARE(session.log.count("Skipped output file '"), hostile.size());
+        QVERIFY(!QFile::exists(m_run.filePath("../evil.dat")));
+        QCOMPARE(ZefTest::readFile(runFile("tmp.in")), m_local.value("tmp.in"));
+    }
+
+    void solverErrors_data()
+    {
+        QTest::addColumn<QString>("exitCode");
+        QTest::newRow("ERROR and a line feed") << "ERROR\n";
+        QTest::newRow("a non-zero number") << "3";
+    }
+
+    // A failed solver: no output files, clean-up, "All done!", no graphs; the dialog closes.
+    void solverErrors()
+    {
+        QFETCH(QString, exitCode);
+        m_standin.control(script("exitCode", exitCode));
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(session.accepted, qPrintable(session.log));
+        QCOMPARE(requestedKinds(), QStringList({"stdout", "stderr", "exitcode"}));
+        QCOMPARE(m_standin.loggedMethods().last(), QString("solverCleanup"));
+        QVERIFY(session.log.endsWith("All done!"));
+        QVERIFY(graphedFiles().isEmpty());
+    }
+
+    // tmp.in that cannot be written stops the run before any request.
+    void inputNotWritable()
+    {
+        QVERIFY(QFile::link(m_home.filePath("elsewhere"), runFile("tmp.in")));
+        const Session session = useDialog(runRemotely());
+        QVERIFY(session.log.contains("Could not open 'tmp.in' for writing"));
+        QCOMPARE(m_standin.loggedMethods(), QStringList {"solverVersion"});
+        QVERIFY(session.runEnabled && !session.waitCursor);
+        QVERIFY(!QFile::exists(m_home.filePath("elsewhere")));
+    }
+
+    void cleanupTestCase()
+    {
+        Zef::ComponentFactory::instance()->destroyAllComponents();
+        delete m_answers;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Shell::prepare();
+    Zef::Application app(argc, argv);
+    TestRemoteSolverPlugin tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "plugin_remotesolver.moc"
