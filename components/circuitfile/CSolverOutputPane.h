@@ -17,8 +17,8 @@ public:
     // drop relays out the lines kept; at 50,000 that blocked the loop for ~100 ms.)
     static constexpr int MaximumLines = 10000;
 
-    // Appends an entry (one paragraph; line feeds in it make more lines) soon.
-    // (Other plug-ins call both by name.)
+    // Appends an entry (one paragraph; line feeds in it make more lines) soon. Other
+    // plug-ins call it and clearPane() by name.
     Q_INVOKABLE void appendEntry(const QString& text);
     // Empties the pane and what is waiting.
     Q_INVOKABLE void clearPane();
