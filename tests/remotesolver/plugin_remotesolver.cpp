@@ -1,106 +1,29 @@
 // The staged program with the remote solver: the RC low-pass demo run on the stand-in
 // service through File > Use Remote Solver, its results graphed as after a local run,
 // and the faults of each step.
-#include "StandinProcess.h"
+#include "RemoteSession.h"
 
-#include "Shell.h"
-
-#include <ICircuitSolverProcess.h>
-#include <SolverOutputFiles.h>
 #include <IGraphSystem.h>
-#include <IProject.h>
-#include <TestSupport.h>
-#include <Zef/AbstractComponent.h>
-#include <Zef/Application.h>
-#include <Zef/ComponentFactory.h>
-#include <Zef/ObjectIterator.h>
+#include <SolverOutputFiles.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTextEdit>
-#include <QtTest>
-
-namespace
-{
-QVariantMap script(const QString& key, const QVariant& value) { return {{key, value}}; }
-
-QVariantMap fault(const QString& method, const QString& kind)
-{
-    return script("faults", QVariantList {QVariantMap {{"method", method}, {"kind", kind}}});
-}
-
-// What the dialog showed and did.
-struct Session
-{
-    bool accepted = false;
-    QString log;
-    QString status;
-    bool runEnabled = false;    // "Run Solver" button
-    bool locationEnabled = false;
-    bool waitCursor = false;
-};
-} // namespace
 
 class TestRemoteSolverPlugin : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home, m_run;
-    StandinProcess m_standin;
-    ZefTest::ScriptedResponder* m_answers = nullptr;
-    QAction* m_use = nullptr;
+    RemoteSession m_s;
+    StandinProcess& m_standin = m_s.standin;
     QObject* m_runner = nullptr;
     IGraphSystem* m_graphs = nullptr;
     IProjectExt* m_project = nullptr;
     QHash<QString, QByteArray> m_local; // a local run's files
     QStringList OutputNames;            // the output files the demo names
 
-    QString runFile(const QString& name) const { return m_run.filePath(name); }
-
-    // Opens the dialog, lets drive() work it, and gives what it showed at the end.
-    Session useDialog(const std::function<void(QDialog*)>& drive)
-    {
-        Session session;
-        m_answers->onDialog = [&](QDialog* dialog) {
-            QSignalSpy accepted(dialog, &QDialog::accepted);
-            drive(dialog);
-            session.accepted = accepted.count() > 0;
-            session.log = dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput")->toPlainText();
-            session.status = dialog->findChild<QLabel*>("lblRemoteSolverURLStatus")->text();
-            session.runEnabled = dialog->findChild<QPushButton*>("cmdRunSolver")->isEnabled();
-            session.locationEnabled = dialog->findChild<QGroupBox*>("grpRemoteSolverLocation")->isEnabled();
-            session.waitCursor = QApplication::overrideCursor() != nullptr;
-        };
-        m_use->trigger();
-        m_answers->onDialog = nullptr;
-        return session;
-    }
-
-    static void validate(QDialog* dialog, const QString& url)
-    {
-        dialog->findChild<QLineEdit*>("txtRemoteSolverURL")->setText(url);
-        dialog->findChild<QPushButton*>("cmdValidateRemoteSolver")->click();
-    }
-
-    // Validates the stand-in, runs, and waits until the dialog closed or gave the
-    // controls back.
-    std::function<void(QDialog*)> runRemotely()
-    {
-        return [this](QDialog* dialog) {
-            validate(dialog, m_standin.url());
-            auto* run = dialog->findChild<QPushButton*>("cmdRunSolver");
-            QSignalSpy accepted(dialog, &QDialog::accepted);
-            run->click();
-            QTRY_VERIFY_WITH_TIMEOUT(accepted.count() > 0 || run->isEnabled(), 30000);
-        };
-    }
+    QString runFile(const QString& name) const { return m_s.run.filePath(name); }
+    Session useDialog(const std::function<void(QDialog*)>& drive) { return m_s.useDialog(drive); }
+    std::function<void(QDialog*)> runRemotely() { return m_s.runRemotely(); }
+    static void validate(QDialog* dialog, const QString& url) { RemoteSession::validate(dialog, url); }
 
     QStringList requestedKinds()
     {
@@ -122,23 +45,11 @@ class TestRemoteSolverPlugin : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char* plugin : {"libcloudrun.so", "libnetlistrun.so", "libplotdesk.so", "libschemcanvas.so"})
-            if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
-                QSKIP("the plug-ins are not staged");
-        if (!StandinProcess::available() || !QFileInfo(StandinProcess::engine()).isExecutable())
-            QSKIP("the stand-in service or the engine is not built");
-        qputenv("HOME", m_home.path().toLocal8Bit());
-        QVERIFY2(m_standin.start({"--engine", StandinProcess::engine()}), qPrintable(m_standin.error()));
-
-        Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
-        Shell::configure(*qApp);
-        m_answers = new ZefTest::ScriptedResponder;
-        Shell::startMainWindow();
+        QString why;
+        if (!m_s.start(&why))
+            QSKIP(qPrintable(why));
         auto* remote = Zef::AbstractComponent::findComponent("RemoteSolver");
-        QVERIFY(remote);
-        m_use = remote->fetchAction("RemoteSolver.useRemoteSolver");
-        QVERIFY(m_use);
-        QCOMPARE(m_use->text(), QString("Use Remote Solver"));
+        QCOMPARE(m_s.use->text(), QString("Use Remote Solver"));
         QCOMPARE(remote->property("WebServiceEndpoint").toString(), QString("http://127.0.0.1:8080/api"));
 
         auto* run = ZEF_FIND_FIRST(ICircuitSolverProcess);
@@ -147,15 +58,11 @@ private slots:
         auto* project = ZEF_FIND_FIRST(IProject);
         QVERIFY(run && m_graphs && m_project && project);
         m_runner = run->containerObject();
-        m_runner->setProperty("CircuitFilePath", m_run.path());
-        QVERIFY(project->openProject(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj")));
+        QVERIFY(m_s.openDemo());
         QVERIFY(!m_project->isProjectModified());
 
         // the local run the remote one is measured against
-        QSignalSpy finished(m_runner, SIGNAL(solverFinished(bool, QString)));
-        QVERIFY(run->runSolver());
-        QVERIFY(finished.wait(30000) || finished.count());
-        QVERIFY(finished.first().first().toBool());
+        QVERIFY(m_s.runLocally());
         for (const QString& path : CircuitRunSupport::outputFiles(ZefTest::readFile(runFile("tmp.in")), QString()))
             OutputNames << path.mid(1);
         QVERIFY(OutputNames.size() >= 2);
@@ -256,7 +163,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, line);
         // a stale file of an earlier run must not pass for this one's
-        ZefTest::writeFile(m_run.path(), "stdout", "stale");
+        ZefTest::writeFile(m_s.run.path(), "stdout", "stale");
         m_standin.control(fault(method, kind));
         const Session session = useDialog(runRemotely());
         QVERIFY2(!session.accepted, qPrintable(session.log));
@@ -279,7 +186,7 @@ private slots:
         QVERIFY2(session.accepted, qPrintable(session.log));
         QCOMPARE(requestedKinds(), QStringList({"stdout", "stderr", "exitcode", OutputNames.first()}));
         QCOMPARE(session.log.count("Skipped output file '"), hostile.size());
-        QVERIFY(!QFile::exists(m_run.filePath("../evil.dat")));
+        QVERIFY(!QFile::exists(runFile("../evil.dat")));
         QCOMPARE(ZefTest::readFile(runFile("tmp.in")), m_local.value("tmp.in"));
     }
 
@@ -306,19 +213,15 @@ private slots:
     // tmp.in that cannot be written stops the run before any request.
     void inputNotWritable()
     {
-        QVERIFY(QFile::link(m_home.filePath("elsewhere"), runFile("tmp.in")));
+        QVERIFY(QFile::link(m_s.home.filePath("elsewhere"), runFile("tmp.in")));
         const Session session = useDialog(runRemotely());
         QVERIFY(session.log.contains("Could not open 'tmp.in' for writing"));
         QCOMPARE(m_standin.loggedMethods(), QStringList {"solverVersion"});
         QVERIFY(session.runEnabled && !session.waitCursor);
-        QVERIFY(!QFile::exists(m_home.filePath("elsewhere")));
+        QVERIFY(!QFile::exists(m_s.home.filePath("elsewhere")));
     }
 
-    void cleanupTestCase()
-    {
-        Zef::ComponentFactory::instance()->destroyAllComponents();
-        delete m_answers;
-    }
+    void cleanupTestCase() { m_s.finish(); }
 };
 
 int main(int argc, char** argv)
