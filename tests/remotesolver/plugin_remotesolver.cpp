@@ -3,6 +3,8 @@
 // and the faults of each step.
 #include "RemoteSession.h"
 
+#include <ICircuit.h>
+#include <ICircuitSolver.h>
 #include <IGraphSystem.h>
 #include <SolverOutputFiles.h>
 
@@ -219,6 +221,34 @@ private slots:
         QCOMPARE(m_standin.loggedMethods(), QStringList {"solverVersion"});
         QVERIFY(session.runEnabled && !session.waitCursor);
         QVERIFY(!QFile::exists(m_s.home.filePath("elsewhere")));
+    }
+
+    // Closing the dialog while the run is followed gives the cursor back.
+    void closedMidRun()
+    {
+        m_standin.control(fault("runSolver", "delay"));
+        useDialog([this](QDialog* dialog) {
+            validate(dialog, m_standin.url());
+            dialog->findChild<QPushButton*>("cmdRunSolver")->click();
+            QVERIFY(QApplication::overrideCursor());
+        });
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A text the writer could not make is not sent: the writer's errors are logged.
+    void unwritableTextRefused()
+    {
+        auto* solver = ZEF_FIND_FIRST(ICircuitSolver);
+        auto* titled = solver ? qobject_cast<ICircuitTitle*>(solver->circuit()->containerObject()) : nullptr;
+        QVERIFY(titled);
+        const QString title = titled->title();
+        titled->setTitle("two\nlines");
+        const Session session = useDialog(runRemotely());
+        titled->setTitle(title);
+        m_project->setProjectModified(false);
+        QVERIFY2(session.log.contains("Cannot generate circuit file\nThe title"), qPrintable(session.log));
+        QCOMPARE(m_standin.loggedMethods(), QStringList {"solverVersion"});
+        QVERIFY(session.runEnabled && !session.waitCursor);
     }
 
     void cleanupTestCase() { m_s.finish(); }
