@@ -5,11 +5,13 @@
 //                     [--engine PROGRAM [--engine-arg ARG]...] [--runs DIR] [--store DIR]
 //                     [--key-file FILE] [--idle-exit SECONDS] [--engine-limit SECONDS]
 // With --port 0 a free port is taken; the first line printed is "port <number>".
+// Without --engine the build's staged engine runs the circuits.
 #include "StandinHttp.h"
 #include "StandinService.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -91,6 +93,12 @@ int main(int argc, char** argv)
             return usage(QStringLiteral("bad value for %1").arg(arg));
     }
 
+    if (options.engine.isEmpty()) {
+        // the staged engine beside the build's bin/
+        const QString staged = app.applicationDirPath() + QStringLiteral("/../stage/engine/runtrvcpp_fixed");
+        if (QFileInfo(staged).isExecutable())
+            options.engine = QFileInfo(staged).canonicalFilePath();
+    }
     StandinService service(options);
     StandinHttp http([&service](quint64 ticket, const StandinRequest& request, StandinReply* reply) {
         return service.handle(ticket, request, reply);
