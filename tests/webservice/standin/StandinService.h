@@ -2,6 +2,15 @@
 // The web service of the stand-in: the eight methods under <prefix>/<method>, run by
 // the staged solver engine, and the hook /_control that scripts statuses, file names,
 // exit codes and faults and lists the requests seen.
+//
+// POST /_control takes a JSON object: "reset" (true: scripts and log emptied),
+// "statuses" (answered by "solverStatus" before the real ones; a scripted "FINISHED"
+// waits for the engine), "outputFiles" (the list a finished status names), "exitCode"
+// (the text "exitcode" gives), "faults" (a list of {"method", "kind", "delayMs",
+// "count"}; kinds: "503" (with a SUCCESS body), "close" (mid-reply), "delay" (at most
+// MaximumDelayMs), "huge" (1 GiB declared), "empty", "noresult", "nocode", "error",
+// "redirect" (to the same port on redirectHost)). GET /_control/log lists each request
+// with its parameters (no key: only whether it matched; Base64 values by length).
 #include "StandinHttp.h"
 
 #include <QDir>
