@@ -245,8 +245,14 @@ void CCircuitFileIOComponent::creationAnnounced()
         if (d->viewer)
             d->viewer->setProjectExt(projectExt);
     }
-    if (projectExtObject)
+    if (projectExtObject) {
         connect(projectExtObject, SIGNAL(projectCleared()), this, SLOT(slotProjectCleared()), Qt::UniqueConnection);
+        // files made for remote runs read the same model folders as a local run
+        if (projectExtObject->metaObject()->indexOfSignal("currentProjectFileNameChanged(QString)") >= 0)
+            connect(projectExtObject, SIGNAL(currentProjectFileNameChanged(QString)), this,
+                    SLOT(slotProjectFileChanged()), Qt::UniqueConnection);
+    }
+    slotProjectFileChanged();
     if (auto* project = qobject_cast<IProject*>(findObject(QStringLiteral("IProject"))))
         if (d->viewer)
             d->viewer->setProject(project);
@@ -283,6 +289,11 @@ void CCircuitFileIOComponent::justActivated() {}
 void CCircuitFileIOComponent::on_workspaceWidgetActivated(QWidget* widget)
 {
     setActive(widget && widget == d->viewer);
+}
+
+void CCircuitFileIOComponent::slotProjectFileChanged()
+{
+    d->file->setModelFolders(CircuitRunSupport::modelFolders(d->project()));
 }
 
 void CCircuitFileIOComponent::slotProjectCleared()

@@ -110,6 +110,7 @@ private slots:
     void on_readyReadStandardOutput();
     void on_finished(int code, QProcess::ExitStatus status);
     void slotProjectCleared();
+    void slotProjectFileChanged();
 
 protected:
     CCircuitFileIOComponent();

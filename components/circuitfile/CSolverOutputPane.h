@@ -17,10 +17,11 @@ public:
     // drop relays out the lines kept; at 50,000 that blocked the loop for ~100 ms.)
     static constexpr int MaximumLines = 10000;
 
-    // Appends an entry (one paragraph; line feeds in it make more lines) soon.
-    void appendEntry(const QString& text);
+    // Appends an entry (one paragraph; line feeds in it make more lines) soon. Other
+    // plug-ins call it and clearPane() by name.
+    Q_INVOKABLE void appendEntry(const QString& text);
     // Empties the pane and what is waiting.
-    void clearPane();
+    Q_INVOKABLE void clearPane();
     // Shows what is waiting now.
     void flush();
     // The text shown once everything waiting is shown.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <SolverOutputFiles.h>
 
 class ICircuit;
 class IProjectExt;
@@ -17,7 +18,4 @@ QString groundError(ICircuit* circuit);
 QStringList modelFolders(IProjectExt* projectExt);
 // The file name without its folder and without everything from its first dot.
 QString projectBaseName(const QString& projectFile);
-// The output files that the output blocks inside the solve blocks of a solver input
-// text name, as "<dir>/<name>", in file order without repeats.
-QStringList outputFiles(const QByteArray& inputText, const QString& dir);
 } // namespace CircuitRunSupport

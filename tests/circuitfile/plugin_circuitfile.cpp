@@ -7,6 +7,7 @@
 #include <ICircuit.h>
 #include <ICircuitFile.h>
 #include <ICircuitSolverProcess.h>
+#include <IProject.h>
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
@@ -50,6 +51,24 @@ private slots:
         other->setCircuit(file->circuit());
         QCOMPARE(qobject_cast<ICircuitFileExt*>(other->containerObject())->circuitFileContents(), expected);
         delete other->containerObject();
+    }
+
+    // Files made for other runs (the remote solver's) read the model folders of the
+    // project's file as soon as the project has one, not only after a local run.
+    void newFilesFollowTheProjectFile()
+    {
+        auto* creator = Zef::findFirstObject<ICircuitFileCreator>(ZEF_IID(ICircuitFileCreator));
+        auto* project = Zef::findFirstObject<IProject>(ZEF_IID(IProject));
+        QVERIFY(creator && project);
+        QTemporaryDir dir;
+        QVERIFY(project->saveProjectAs(dir.filePath("saved.trvproj")));
+        ICircuitFile* file = creator->createCircuitFile();
+        auto* models = qobject_cast<ICircuitFileModelFolders*>(file->containerObject());
+        QVERIFY(models);
+        const QStringList folders = models->modelFolders();
+        delete file->containerObject();
+        QVERIFY(!folders.isEmpty());
+        QCOMPARE(QFileInfo(folders.first()).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
     }
 
     // The installation's own engine solves the circuit in the installation's Output folder.

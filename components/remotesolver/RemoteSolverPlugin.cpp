@@ -1,0 +1,5 @@
+#include "RemoteSolver.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(RemoteSolver)

@@ -1,0 +1,409 @@
+#include "UseRemoteSolverDialog.h"
+#include "ui_UseRemoteSolverDialog.h"
+
+#include <SolverOutputFiles.h>
+#include <WebServiceCall.h>
+
+#include <ICircuitFile.h>
+#include <ICircuitSolver.h>
+#include <IGraphSystem.h>
+#include <Zef/AbstractComponent.h>
+#include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextEdit>
+#include <QTimerEvent>
+
+namespace
+{
+const QString CircuitFileName = QStringLiteral("__circuitFile__");
+const QString PaneName = QStringLiteral("CCircuitFileIOComponent.solverOutput");
+const QString InputFile = QStringLiteral("tmp.in");
+
+// The solver input file creator, looked up again when it went.
+QPointer<QObject> s_creatorObject;
+ICircuitFileCreator* s_creator = nullptr;
+
+ICircuitFileCreator* circuitFileCreator()
+{
+    if (!s_creatorObject) {
+        s_creator = nullptr;
+        Zef::ObjectIterator it;
+        for (QObject* object = it.firstObject(); object; object = it.nextObject()) {
+            if (auto* creator = qobject_cast<ICircuitFileCreator*>(object)) {
+                s_creator = creator;
+                s_creatorObject = object;
+                break;
+            }
+        }
+    }
+    return s_creatorObject ? s_creator : nullptr;
+}
+
+// The bytes as the engine's files mean them: up to the first zero byte.
+QByteArray untilZero(const QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    return zero < 0 ? bytes : bytes.left(zero);
+}
+
+// A name the run directory may hold as an output file: one plain name that the
+// sent text's output blocks name, and none of the run's own files.
+QString refusedOutputName(const QString& name, const QStringList& expected)
+{
+    static const QStringList own = {InputFile, QStringLiteral("stdout"), QStringLiteral("stderr"),
+                                    QStringLiteral("exitcode")};
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("it is not a plain file name");
+    if (own.contains(name))
+        return QStringLiteral("it is a file of the run itself");
+    if (!expected.contains(name))
+        return QStringLiteral("the circuit file names no such output file");
+    return QString();
+}
+} // namespace
+
+UseRemoteSolverDialog::UseRemoteSolverDialog(QWidget* parent) : QDialog(parent), m_ui(new Ui_UseRemoteSolverDialog)
+{
+    m_ui->setupUi(this);
+    m_ui->grpRemoteSolverExecution->setEnabled(false);
+}
+
+UseRemoteSolverDialog::~UseRemoteSolverDialog()
+{
+    setWaitCursor(false);
+    delete m_ui;
+}
+
+void UseRemoteSolverDialog::setEndpoint(const QString& endpoint)
+{
+    m_ui->txtRemoteSolverURL->setText(endpoint);
+    m_ui->grpRemoteSolverExecution->setEnabled(false);
+}
+
+void UseRemoteSolverDialog::setWaitCursor(bool on)
+{
+    if (on == m_waitCursor)
+        return;
+    m_waitCursor = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void UseRemoteSolverDialog::log(const QString& text)
+{
+    m_ui->txtRemoteSolverOutput->appendPlainText(text);
+    if (!m_outputPane) {
+        Zef::ObjectIterator it(PaneName.section(QLatin1Char('.'), 0, 0));
+        for (QObject* object = it.firstObject(); object; object = it.nextObject()) {
+            if (it.currentObjectName() == PaneName) {
+                m_outputPane = qobject_cast<QTextEdit*>(object);
+                break;
+            }
+        }
+        if (m_outputPane)
+            QMetaObject::invokeMethod(m_outputPane, "clearPane");
+    }
+    if (m_outputPane)
+        QMetaObject::invokeMethod(m_outputPane, "appendEntry", Q_ARG(QString, text));
+}
+
+WebServiceCall* UseRemoteSolverDialog::newCall(const QString& method, QObject* parent)
+{
+    auto* call = new WebServiceCall(parent);
+    call->setUrl(QUrl(m_ui->txtRemoteSolverURL->text().trimmed()));
+    call->setMethodName(method);
+    if (!parent)
+        call->setAutoDelete(false);
+    else
+        connect(call, &WebServiceCall::finished, this, &UseRemoteSolverDialog::webServiceCallFinished);
+    return call;
+}
+
+void UseRemoteSolverDialog::waitInPlace(WebServiceCall* call)
+{
+    QEventLoop loop;
+    connect(call, &WebServiceCall::finished, &loop, &QEventLoop::quit);
+    call->go();
+    if (call->isBusy())
+        loop.exec();
+}
+
+void UseRemoteSolverDialog::on_txtRemoteSolverURL_textChanged(const QString&)
+{
+    m_ui->grpRemoteSolverExecution->setEnabled(false);
+}
+
+void UseRemoteSolverDialog::on_cmdValidateRemoteSolver_clicked()
+{
+    QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverVersion"), nullptr));
+    setWaitCursor(true);
+    m_ui->grpRemoteSolverLocation->setEnabled(false);
+    waitInPlace(call.data());
+    m_ui->grpRemoteSolverLocation->setEnabled(true);
+    setWaitCursor(false);
+    if (call->hasError()) {
+        m_ui->lblRemoteSolverURLStatus->setText(call->errorString());
+        return;
+    }
+    const QVariantMap result = call->result();
+    m_ui->lblRemoteSolverURLStatus->setText(QStringLiteral("Solver %1 Version %2 found!")
+                                                .arg(result.value(QStringLiteral("solver_name")).toString(),
+                                                     result.value(QStringLiteral("solver_version")).toString()));
+    m_ui->grpRemoteSolverExecution->setEnabled(true);
+    m_ui->txtRemoteSolverOutput->clear();
+}
+
+ICircuitFileExt* UseRemoteSolverDialog::findCircuitFileGenerator()
+{
+    auto failure = [this]() -> ICircuitFileExt* {
+        Zef::Prompts::information(this, QStringLiteral("Internal Error"),
+                                  QStringLiteral("Could not file circuit file generation module"));
+        return nullptr;
+    };
+    auto* solver = ZEF_FIND_FIRST(ICircuitSolver);
+    ICircuit* circuit = solver ? solver->circuit() : nullptr;
+    if (!circuit)
+        return failure();
+    ICircuitFileCreator* creator = circuitFileCreator();
+    if (!creator)
+        return failure();
+    m_runDirectory = s_creatorObject->property("CircuitFilePath").toString();
+
+    if (QObject* existing = findChild<QObject*>(CircuitFileName, Qt::FindDirectChildrenOnly)) {
+        auto* file = qobject_cast<ICircuitFile*>(existing);
+        auto* ext = qobject_cast<ICircuitFileExt*>(existing);
+        if (!file || !ext)
+            return failure();
+        file->setCircuit(circuit);
+        return ext;
+    }
+    ICircuitFile* file = creator->createCircuitFile();
+    if (!file)
+        return failure();
+    QObject* object = file->containerObject();
+    file->setCircuit(circuit);
+    object->setParent(this);
+    object->setObjectName(CircuitFileName);
+    auto* ext = qobject_cast<ICircuitFileExt*>(object);
+    return ext ? ext : failure();
+}
+
+bool UseRemoteSolverDialog::writeToFile(const QString& name, const QByteArray& content)
+{
+    const QString path = QDir(m_runDirectory).absoluteFilePath(name);
+    const QString error = Zef::saveFile(path, content, Zef::LinkPolicy::Refuse);
+    if (error.isEmpty())
+        return true;
+    log(QStringLiteral("Could not open '%1' for writing").arg(name) + QStringLiteral(": ") + error);
+    return false;
+}
+
+void UseRemoteSolverDialog::on_cmdRunSolver_clicked()
+{
+    ICircuitFileExt* generator = findCircuitFileGenerator();
+    if (!generator) {
+        log(QStringLiteral("Cannot generate circuit file"));
+        return;
+    }
+    const QString text = generator->circuitFileContents();
+    if (text.isEmpty()) {
+        // a part writer reported an error: nothing worth running
+        log(QStringLiteral("Cannot generate circuit file"));
+        if (auto* file = qobject_cast<ICircuitFile*>(generator->containerObject()))
+            for (const QString& error : file->errors())
+                log(error);
+        return;
+    }
+    m_sentText = text.toLatin1();
+    if (!QDir().mkpath(m_runDirectory)) {
+        log(QStringLiteral("Could not make the run directory '%1'").arg(m_runDirectory));
+        return;
+    }
+    if (!writeToFile(InputFile, m_sentText))
+        return;
+    log(QStringLiteral("Generated circuit file"));
+
+    WebServiceCall* call = newCall(QStringLiteral("runSolver"), this);
+    call->setType(WebServiceCall::POST);
+    call->addParameter(QStringLiteral("cfbase64"), QString::fromLatin1(m_sentText.toBase64()));
+
+    m_runId.clear();
+    m_ui->grpRemoteSolverLocation->setEnabled(false);
+    m_ui->cmdRunSolver->setEnabled(false);
+    log(QStringLiteral("Issued solve request to remote solver ..."));
+    setWaitCursor(true);
+    call->go();
+}
+
+// The run is no longer followed: the controls and the cursor come back.
+void UseRemoteSolverDialog::endRun()
+{
+    m_pollTimer.stop();
+    m_ui->grpRemoteSolverLocation->setEnabled(true);
+    m_ui->cmdRunSolver->setEnabled(true);
+    setWaitCursor(false);
+}
+
+void UseRemoteSolverDialog::webServiceCallFinished()
+{
+    auto* call = qobject_cast<WebServiceCall*>(sender());
+    if (!call)
+        return;
+    if (call->hasError()) {
+        log(call->errorString());
+        endRun();
+        return;
+    }
+    const QString method = call->methodName();
+    const QVariantMap result = call->result();
+    if (method == QLatin1String("runSolver")) {
+        m_runId = result.value(QStringLiteral("procid")).toString();
+        if (m_runId.isEmpty()) {
+            log(QStringLiteral("The remote solver gave no process id"));
+            endRun();
+            return;
+        }
+        log(QStringLiteral("Remote solver process started. Proc ID = %1").arg(m_runId));
+        checkSolverStatusLater();
+    } else if (method == QLatin1String("solverStatus")) {
+        const QString status = result.value(QStringLiteral("status")).toString();
+        if (status == QLatin1String("RUNNING")) {
+            log(QStringLiteral("Remote solver process is still working"));
+            checkSolverStatusLater();
+        } else if (status == QLatin1String("FINISHED")) {
+            log(QStringLiteral("Remote solver process finished!"));
+            const Download download = downloadSolverResults(result);
+            if (download == Download::Done)
+                graphSolverResults();
+            endRun();
+            // a failed download leaves the dialog open to show why
+            if (download != Download::Failed)
+                accept();
+        } else {
+            log(QStringLiteral("Unexpected status: %1").arg(status));
+            endRun();
+        }
+    }
+}
+
+void UseRemoteSolverDialog::checkSolverStatusLater() { m_pollTimer.start(500, this); }
+
+void UseRemoteSolverDialog::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_pollTimer.timerId())
+        return QDialog::timerEvent(event);
+    m_pollTimer.stop();
+    checkSolverStatus();
+}
+
+void UseRemoteSolverDialog::checkSolverStatus()
+{
+    WebServiceCall* call = newCall(QStringLiteral("solverStatus"), this);
+    call->addParameter(QStringLiteral("procid"), m_runId);
+    call->go();
+}
+
+bool UseRemoteSolverDialog::downloadSolverResult(const QString& kind, QString* content)
+{
+    QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverResult"), nullptr));
+    call->addParameter(QStringLiteral("procid"), m_runId);
+    call->addParameter(QStringLiteral("resultKind"), kind);
+    log(QStringLiteral("Downloading %1 ...").arg(kind));
+    waitInPlace(call.data());
+
+    QString error;
+    QByteArray bytes;
+    if (call->hasError()) {
+        error = call->errorString();
+    } else {
+        const QVariant base64 = call->result().value(QStringLiteral("base64"));
+        const auto decoded = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!base64.isValid() || base64.type() != QVariant::String)
+            error = QStringLiteral("the reply holds no \"base64\" text");
+        else if (!decoded)
+            error = QStringLiteral("the reply's \"base64\" is no Base64");
+        else
+            bytes = untilZero(*decoded);
+    }
+    if (!error.isEmpty()) {
+        log(QStringLiteral("Error downloading result of kind %1: %2").arg(kind, error));
+        // no stale file of an earlier run passes for this one
+        QFile::remove(QDir(m_runDirectory).absoluteFilePath(kind));
+        return false;
+    }
+    const QString text = QString::fromLatin1(bytes);
+    if (kind == QLatin1String("stdout") || kind == QLatin1String("stderr"))
+        log(text);
+    if (!writeToFile(kind, bytes)) {
+        QFile::remove(QDir(m_runDirectory).absoluteFilePath(kind));
+        return false;
+    }
+    if (content)
+        *content = text;
+    return true;
+}
+
+UseRemoteSolverDialog::Download UseRemoteSolverDialog::downloadSolverResults(const QVariantMap& statusResult)
+{
+    bool ok = downloadSolverResult(QStringLiteral("stdout"));
+    ok = downloadSolverResult(QStringLiteral("stderr")) && ok;
+    QString exitCode;
+    ok = downloadSolverResult(QStringLiteral("exitcode"), &exitCode) && ok;
+
+    const QString code = exitCode.trimmed();
+    bool isNumber = false;
+    const int number = code.toInt(&isNumber);
+    if (code == QLatin1String("ERROR") || (isNumber && number != 0)) {
+        log(QStringLiteral("The remote solver reported an error (exit code %1)").arg(code));
+        cleanupSolverResultsOnServer();
+        log(QStringLiteral("All done!"));
+        return Download::SolverError;
+    }
+
+    QStringList expected;
+    for (const QString& path : CircuitRunSupport::outputFiles(m_sentText, QString()))
+        expected << path.mid(1);
+    const QVariantList files = statusResult.value(QStringLiteral("output_files")).toList();
+    for (const QVariant& entry : files) {
+        const QString name = entry.toString();
+        const QString refused = refusedOutputName(name, expected);
+        if (!refused.isEmpty()) {
+            log(QStringLiteral("Skipped output file '%1': %2").arg(name, refused));
+            continue;
+        }
+        ok = downloadSolverResult(name) && ok;
+    }
+    cleanupSolverResultsOnServer();
+    log(QStringLiteral("All done!"));
+    return ok ? Download::Done : Download::Failed;
+}
+
+void UseRemoteSolverDialog::cleanupSolverResultsOnServer()
+{
+    QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverCleanup"), nullptr));
+    call->addParameter(QStringLiteral("procid"), m_runId);
+    log(QStringLiteral("Cleaning up solver process on the server .."));
+    waitInPlace(call.data());
+}
+
+void UseRemoteSolverDialog::graphSolverResults()
+{
+    Zef::AbstractComponent* component = nullptr;
+    auto* graph = Zef::findFirstObject<IGraphSystem>(qobject_interface_iid<IGraphSystem*>(), &component);
+    if (!graph)
+        return;
+    graph->loadCircuitFile(QStringLiteral("%1/%2").arg(m_runDirectory, InputFile));
+    if (component)
+        component->setActive(true);
+}

@@ -1,0 +1,386 @@
+// The web-service call against the stand-in service: how requests are formed, how
+// replies end, transport faults, limits and certificates.
+#include "StandinProcess.h"
+#include "TestSupport.h"
+
+#include <WebServiceCall.h>
+
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+// Issues the call and waits for its end; the number of finished() signals.
+int finish(WebServiceCall& call, int ms = 30000)
+{
+    QSignalSpy finished(&call, &WebServiceCall::finished);
+    call.go();
+    if (call.isBusy())
+        finished.wait(ms);
+    return finished.count();
+}
+
+void prepare(WebServiceCall& call, const QString& url, const QString& method, WebServiceCall::Type type = WebServiceCall::GET,
+             const QVariantMap& parameters = QVariantMap())
+{
+    call.setAutoDelete(false);
+    call.setUrl(QUrl(url));
+    call.setMethodName(method);
+    call.setType(type);
+    call.setParameters(parameters);
+}
+
+QVariantMap fault(const QString& method, const QString& kind, int delayMs = 0)
+{
+    return {{QStringLiteral("faults"),
+             QVariantList {QVariantMap {{QStringLiteral("method"), method}, {QStringLiteral("kind"), kind},
+                                        {QStringLiteral("delayMs"), delayMs}}}}};
+}
+} // namespace
+
+class TestWebServiceCall : public QObject
+{
+    Q_OBJECT
+
+    StandinProcess m_standin;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        if (!StandinProcess::available())
+            QSKIP("the stand-in service is not built");
+        ZefTest::writeFile(m_dir.path(), "key", "the-key\n");
+        QVERIFY2(m_standin.start({"--key-file", m_dir.filePath("key"), "--store", m_dir.filePath("store")}),
+                 qPrintable(m_standin.error()));
+        // the test CA, trusted by this process only
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        const QList<QSslCertificate> ca = QSslCertificate::fromPath(StandinProcess::certificates() + "/ca.pem");
+        if (!ca.isEmpty()) {
+            conf.addCaCertificates(ca);
+            QSslConfiguration::setDefaultConfiguration(conf);
+        }
+    }
+
+    void init() { m_standin.reset(); }
+
+    // The pure parts: the query and the reading of replies.
+    void queryEncoding()
+    {
+        QCOMPARE(WebServiceCall::encodeQuery({{"resultKind", "out.dat"}, {"procid", 7}}),
+                 QByteArray("procid=7&resultKind=out.dat"));
+        QCOMPARE(WebServiceCall::encodeQuery({{"v", "a+b&c=d #"}}), QByteArray("v=a%2Bb%26c%3Dd%20%23"));
+        QCOMPARE(WebServiceCall::encodeQuery({}), QByteArray());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("resultName"); // the result's "name", when no error
+        QTest::newRow("success") << 200 << QByteArray(R"({"code":"SUCCESS","result":{"name":"x"}})") << "" << "" << "x";
+        QTest::newRow("success without result") << 200 << QByteArray(R"({"code":"SUCCESS"})") << "" << "" << "";
+        QTest::newRow("result not an object") << 200 << QByteArray(R"({"code":"SUCCESS","result":[1]})") << "" << "" << "";
+        QTest::newRow("error code") << 200 << QByteArray(R"({"code":"E_KEY","msg":"bad key"})") << "E_KEY" << "bad key" << "";
+        QTest::newRow("case counts") << 200 << QByteArray(R"({"code":"success","result":{"name":"x"}})") << "success" << "" << "";
+        QTest::newRow("no code, a message") << 200 << QByteArray(R"({"msg":"broken"})") << "E_WEBSERVICE" << "broken" << "";
+        QTest::newRow("no code") << 200 << QByteArray(R"({"result":{"name":"x"}})") << "E_WEBSERVICE"
+                                 << "Invalid response: no code" << "";
+        QTest::newRow("empty code") << 200 << QByteArray(R"({"code":"","result":{}})") << "E_WEBSERVICE"
+                                    << "Invalid response: no code" << "";
+        QTest::newRow("empty body") << 200 << QByteArray() << "E_WEBSERVICE" << "Received empty response!" << "";
+        QTest::newRow("no object") << 200 << QByteArray("[1,2]") << "E_WEBSERVICE" << "Received empty response!" << "";
+        QTest::newRow("cut at a zero byte") << 200 << QByteArray("{\"code\":\"SUCCESS\"}\0garbage", 26) << "" << "" << "";
+        QTest::newRow("UTF-8") << 200 << QByteArray("{\"code\":\"SUCCESS\",\"result\":{\"name\":\"\xc3\xa9\"}}") << ""
+                               << "" << QString::fromUtf8("\xc3\xa9");
+        QTest::newRow("Latin-1 when no UTF-8") << 200 << QByteArray("{\"code\":\"E\",\"msg\":\"\xe9\"}") << "E"
+                                               << QString::fromLatin1("\xe9") << "";
+        QTest::newRow("redirect") << 302 << QByteArray(R"({"code":"SUCCESS"})") << "E_NETWORK"
+                                  << "Redirect to http://elsewhere/api not followed" << "";
+    }
+
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QString, resultName);
+        const WebServiceCall::Outcome outcome = WebServiceCall::interpretReply(status, "http://elsewhere/api", body);
+        QCOMPARE(outcome.error.code, code);
+        QCOMPARE(outcome.error.message, message);
+        QCOMPARE(outcome.result.value("name").toString(), resultName);
+        if (!code.isEmpty())
+            QVERIFY(outcome.result.isEmpty());
+    }
+
+    void requestForming_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantMap>("parameters");
+        QTest::addColumn<int>("queryItems");
+        QTest::addColumn<int>("bodySize");
+        QTest::newRow("GET with parameters") << int(WebServiceCall::GET) << "solverResult"
+                                             << QVariantMap {{"procid", 7}, {"resultKind", "out.dat"}} << 2 << 0;
+        QTest::newRow("GET keeps every character") << int(WebServiceCall::GET) << "solverStatus"
+                                                   << QVariantMap {{"procid", "a+b&c=d #"}} << 1 << 0;
+        QTest::newRow("POST: no query") << int(WebServiceCall::POST) << "runSolver"
+                                        << QVariantMap {{"cfbase64", "QQ=="}, {"note", "a+b&c=d #"}} << 0 << 38;
+        QTest::newRow("POST without parameters") << int(WebServiceCall::POST) << "runSolver" << QVariantMap() << 0 << 2;
+    }
+
+    void requestForming()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, method);
+        QFETCH(QVariantMap, parameters);
+        QFETCH(int, queryItems);
+        QFETCH(int, bodySize);
+        WebServiceCall call;
+        prepare(call, m_standin.url(), method, WebServiceCall::Type(type), parameters);
+        QCOMPARE(finish(call), 1);
+        const QVariantList log = m_standin.log();
+        QCOMPARE(log.size(), 1);
+        const QVariantMap entry = log.first().toMap();
+        QCOMPARE(entry.value("path").toString(), "/api/" + method);
+        QCOMPARE(entry.value("http").toString(), type == WebServiceCall::GET ? "GET" : "POST");
+        QCOMPARE(entry.value("queryItems").toInt(), queryItems);
+        QCOMPARE(entry.value("bodySize").toInt(), bodySize);
+        QVariantMap sent = entry.value("params").toMap();
+        QVariantMap expected;
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+            expected.insert(it.key(), it.key().endsWith("base64") ? QString("<%1 characters>").arg(it.value().toString().size())
+                                                                  : it.value().toString());
+        QCOMPARE(sent, expected);
+    }
+
+    // How the stand-in's replies end the call, through the network layer.
+    void envelope_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("errorString"); // empty: success
+        QTest::newRow("success") << "" << "";
+        QTest::newRow("SUCCESS without result") << "noresult" << "";
+        QTest::newRow("empty body") << "empty" << "E_WEBSERVICE: Received empty response!";
+        QTest::newRow("no code") << "nocode" << "E_WEBSERVICE: Invalid response: no code";
+        QTest::newRow("error code") << "error" << "E_STANDIN: Scripted failure of solverVersion";
+    }
+
+    void envelope()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, errorString);
+        if (!kind.isEmpty())
+            m_standin.control(fault("solverVersion", kind));
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "solverVersion");
+        QSignalSpy started(&call, &WebServiceCall::started);
+        QCOMPARE(finish(call), 1);
+        QCOMPARE(started.count(), 1);
+        QVERIFY(!call.isBusy());
+        QCOMPARE(call.hasError(), !errorString.isEmpty());
+        if (errorString.isEmpty()) {
+            QCOMPARE(call.result().value("solver_name").toString(), kind.isEmpty() ? QString("Tarvel Solver") : QString());
+        } else {
+            QCOMPARE(call.errorString(), errorString);
+            QVERIFY(call.result().isEmpty());
+        }
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("deadline");
+        QTest::addColumn<QString>("part"); // of the error message
+        QTest::newRow("503 with a SUCCESS body") << "503" << 0 << 30000 << 300000 << "Server replied 503";
+        QTest::newRow("closed mid-reply") << "close" << 0 << 30000 << 300000 << "";
+        QTest::newRow("past the timeout") << "delay" << 3000 << 1000 << 300000 << "timeout";
+        QTest::newRow("past the deadline") << "delay" << 3000 << 30000 << 1000 << "deadline";
+        QTest::newRow("1 GiB declared") << "huge" << 0 << 30000 << 300000 << "maximum reply size";
+    }
+
+    void faults()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, delayMs);
+        QFETCH(int, timeout);
+        QFETCH(int, deadline);
+        QFETCH(QString, part);
+        m_standin.control(fault("solverStatus", kind, delayMs));
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "solverStatus", WebServiceCall::GET, {{"procid", "secret-procid"}});
+        call.setTimeout(timeout);
+        call.setDeadline(deadline);
+        const qint64 peakBefore = ZefTest::statusKb("VmHWM:");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(finish(call), 1);
+        QCOMPARE(call.error().code, QString("E_NETWORK"));
+        QVERIFY2(call.error().message.contains(part), qPrintable(call.errorString()));
+        // parameters never reach the message
+        QVERIFY2(!call.errorString().contains("secret"), qPrintable(call.errorString()));
+        QVERIFY(call.result().isEmpty());
+        if (kind == "delay")
+            QVERIFY2(clock.elapsed() < delayMs, qPrintable(QString::number(clock.elapsed())));
+        if (kind == "huge")
+            QVERIFY2(ZefTest::statusKb("VmHWM:") - peakBefore < 100 * 1024,
+                     qPrintable(QString::number(ZefTest::statusKb("VmHWM:") - peakBefore)));
+    }
+
+    void refusedPort()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        WebServiceCall call;
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(port), "solverVersion");
+        QCOMPARE(finish(call), 1);
+        QCOMPARE(call.errorString(), QString("E_NETWORK: Connection refused"));
+    }
+
+    // A redirect names its target and is not followed: nothing reaches the other host.
+    void redirectNotFollowed()
+    {
+        QTcpServer other;
+        if (!other.listen(QHostAddress("127.0.0.2"), quint16(m_standin.port())))
+            QSKIP("127.0.0.2 cannot be bound here");
+        m_standin.control(fault("solverVersion", "redirect"));
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "solverVersion");
+        QCOMPARE(finish(call), 1);
+        QCOMPARE(call.errorString(),
+                 QString("E_NETWORK: Redirect to http://127.0.0.2:%1/api/solverVersion not followed").arg(m_standin.port()));
+        QTest::qWait(200);
+        QVERIFY(!other.hasPendingConnections());
+    }
+
+    void certificates_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("part"); // of the error message; empty: the call passes
+        QTest::newRow("signed by the trusted CA") << "server" << "";
+        QTest::newRow("self-signed") << "self" << "self-signed";
+        QTest::newRow("for another host") << "other" << "host name";
+    }
+
+    void certificates()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(QString, part);
+        const QString dir = StandinProcess::certificates();
+        if (!QFileInfo::exists(dir + "/ca.pem"))
+            QSKIP("the test certificates were not made (CTest fixture webservice_certs)");
+        StandinProcess tls;
+        QVERIFY2(tls.start({"--tls", dir + "/" + certificate + ".pem", dir + "/" + certificate + ".key"}),
+                 qPrintable(tls.error()));
+        WebServiceCall call;
+        prepare(call, tls.url("https", "localhost"), "solverVersion");
+        QCOMPARE(finish(call), 1);
+        if (part.isEmpty()) {
+            QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+            QCOMPARE(call.result().value("solver_name").toString(), QString("Tarvel Solver"));
+        } else {
+            QCOMPARE(call.error().code, QString("E_NETWORK"));
+            QVERIFY2(call.error().message.contains(part, Qt::CaseInsensitive), qPrintable(call.errorString()));
+            QVERIFY(tls.log().isEmpty());
+        }
+    }
+
+    // A key goes over http to a loopback host only.
+    void keyOverHttp_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("loopback") << m_standin.url() << true;
+        QTest::newRow("another host") << "http://192.0.2.1:9/api" << false;
+    }
+
+    void keyOverHttp()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, sent);
+        WebServiceCall call;
+        prepare(call, url, "removeProject", WebServiceCall::POST,
+                {{"projectName", "none.ctrvproj"}, {"key", "the-key"}});
+        QCOMPARE(finish(call, 5000), 1);
+        if (sent) {
+            QCOMPARE(call.error().code, QString("E_NO_PROJECT"));
+            const QVariantList log = m_standin.log();
+            QCOMPARE(log.size(), 1);
+            QCOMPARE(log.first().toMap().value("key").toString(), QString("matched"));
+        } else {
+            QCOMPARE(call.errorString(), QString("E_INSECURE: The publish key is sent only over https"));
+        }
+    }
+
+    void lifecycle()
+    {
+        // a call that cannot be issued ends inside go()
+        WebServiceCall unissued;
+        prepare(unissued, "ftp://127.0.0.1/api", "projects");
+        QSignalSpy ended(&unissued, &WebServiceCall::finished);
+        unissued.go();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(unissued.errorString(), QString("E_NETWORK: Could not issue network call"));
+
+        // go() while busy neither restarts nor queues
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "projects");
+        QSignalSpy started(&call, &WebServiceCall::started);
+        QSignalSpy finished(&call, &WebServiceCall::finished);
+        call.go();
+        call.go();
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(100);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(m_standin.log().size(), 1);
+        // issued again, it starts afresh
+        QCOMPARE(finish(call), 1);
+        QCOMPARE(started.count(), 2);
+
+        // auto-delete: gone after finished() reached every receiver, the result readable there
+        QPointer<WebServiceCall> self = new WebServiceCall;
+        self->setUrl(QUrl(m_standin.url()));
+        self->setMethodName("solverVersion");
+        QString name;
+        connect(self.data(), &WebServiceCall::finished, this, [&] { name = self->result().value("solver_name").toString(); });
+        self->go();
+        QTRY_VERIFY_WITH_TIMEOUT(self.isNull(), 10000);
+        QCOMPARE(name, QString("Tarvel Solver"));
+    }
+
+    void properties()
+    {
+        WebServiceCall call;
+        QCOMPARE(call.type(), WebServiceCall::GET);
+        QVERIFY(call.isAutoDelete());
+        QSignalSpy urlChanged(&call, &WebServiceCall::urlChanged);
+        call.setUrl(QUrl("http://a/api"));
+        call.setUrl(QUrl("http://a/api"));
+        QCOMPARE(urlChanged.count(), 1);
+        QSignalSpy errorChanged(&call, &WebServiceCall::errorChanged);
+        call.setError("E", "m");
+        call.setError("E", "m");
+        QCOMPARE(errorChanged.count(), 1);
+        QVERIFY(call.hasError());
+        QVERIFY(call.property("error").canConvert<WebServiceCall::Error>());
+        call.addParameter("a", 1);
+        QCOMPARE(call.queryParameter("a").toInt(), 1);
+        QVERIFY(!call.queryParameter("b").isValid());
+        QCOMPARE(call.queryParameter("b", 5).toInt(), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebServiceCall)
+#include "tst_webservicecall.moc"
