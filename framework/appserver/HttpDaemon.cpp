@@ -57,11 +57,6 @@ bool queue(MHD_Connection* connection, const HttpResponse& answer)
     return queued;
 }
 
-HttpResponse tooLarge()
-{
-    return HttpResponse(413, "text/plain", "request body too large\n");
-}
-
 }  // namespace
 
 QByteArray HttpRequest::header(const QByteArray& name) const
@@ -77,6 +72,11 @@ QByteArray HttpRequest::queryItem(const QByteArray& name) const
 bool HttpRequest::hasQueryItem(const QByteArray& name) const
 {
     return !queryItem(name).isNull();
+}
+
+HttpResponse HttpHandler::tooLargeResponse(qint64 limit) const
+{
+    return HttpResponse(413, "text/plain", "request body over " + QByteArray::number(limit) + " bytes\n");
 }
 
 HttpResponse::HttpResponse(int status, const QByteArray& contentType, const QByteArray& body)
@@ -177,6 +177,7 @@ bool HttpDaemon::start(const Options& options, QString* error)
     }
     items.append({MHD_OPTION_END, 0, nullptr});
 
+    m_quiesced = false;
     m_daemon = MHD_start_daemon(flags, options.port, nullptr, nullptr, &HttpDaemonCallbacks::access, this,
                                 MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
     if (!m_daemon)
@@ -218,8 +219,9 @@ void HttpDaemon::stop()
 
 void HttpDaemon::stopAccepting()
 {
-    if (!m_daemon)
+    if (!m_daemon || m_quiesced)
         return;
+    m_quiesced = true;
     const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
     if (listening != MHD_INVALID_SOCKET)
         ::close(listening);
@@ -256,7 +258,7 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         const qint64 length = request->request.header("Content-Length").toLongLong(&ok);
         if (ok && length > m_options.maxBody) {
             request->refused = true;
-            return queue(connection, tooLarge());
+            return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
         return true;
     }
@@ -270,7 +272,7 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
             // so the connection is closed.
             request->refused = true;
             request->request.body.clear();
-            return queue(connection, tooLarge());
+            return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
         request->request.body.append(uploadData, int(size));
         return true;

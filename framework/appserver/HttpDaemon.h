@@ -51,6 +51,8 @@ public:
     virtual bool handleRequest(quint64 ticket, const HttpRequest& request, HttpResponse* response) = 0;
     // A request kept for later whose connection is gone (daemon stopped): its ticket is void.
     virtual void requestDropped(quint64 ticket) {}
+    // The answer to a body over the limit (sent before the body is read).
+    virtual HttpResponse tooLargeResponse(qint64 limit) const;
 };
 
 class HttpDaemon : public QObject {
@@ -103,6 +105,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer* m_timer = nullptr;
     bool m_running = false;
+    bool m_quiesced = false;
     quint64 m_nextTicket = 1;
     QHash<quint64, Request*> m_pending;  // kept by the handler, not yet answered
 };
