@@ -92,12 +92,17 @@ function(tarvel_unity target)
   endif()
 endfunction()
 
-# tarvel_add_plugin(NAME <n> SOURCES ... [PLUGIN_SOURCES ...] [LIBS ...])
+# tarvel_add_plugin(NAME <n> SOURCES ... [PLUGIN_SOURCES ...] [LIBS ...] [DESTINATION <dir>])
 # Builds the component sources once as the object library <n>_obj, which tests
-# link directly, and the loadable module lib<n>.so in the staged plugins/ folder.
+# link directly, and the loadable module lib<n>.so in the staged plugins/ folder
+# (or in <dir> below the staged tree: server/plugins for TarvelServer's plug-ins).
 # PLUGIN_SOURCES hold the GetComponentPlugin entry point (module only).
 function(tarvel_add_plugin)
-  cmake_parse_arguments(P "" "NAME" "SOURCES;PLUGIN_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "NAME;DESTINATION" "SOURCES;PLUGIN_SOURCES;LIBS" ${ARGN})
+  set(destination ${TARVEL_PLUGIN_DIR})
+  if(P_DESTINATION)
+    set(destination ${TARVEL_STAGE_DIR}/${P_DESTINATION})
+  endif()
   add_library(${P_NAME}_obj OBJECT ${P_SOURCES})
   target_include_directories(${P_NAME}_obj PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_NAME}_obj PUBLIC Zef2 ${P_LIBS})
@@ -107,7 +112,7 @@ function(tarvel_add_plugin)
   target_link_libraries(${P_NAME} PRIVATE ${P_NAME}_obj)
   tarvel_use_pch(${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY ${TARVEL_PLUGIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${destination}
     PREFIX "lib")
   tarvel_stage(${P_NAME})
 endfunction()

@@ -13,6 +13,7 @@ public:
 };
 
 static QString s_root;
+static QString s_pluginDirectory;
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -54,7 +55,12 @@ static QString below(const QString& sub)
 
 QString Application::pluginDirectory()
 {
-    return below(QStringLiteral("plugins"));
+    return s_pluginDirectory.isEmpty() ? below(QStringLiteral("plugins")) : s_pluginDirectory;
+}
+
+void Application::setPluginDirectory(const QString& path)
+{
+    s_pluginDirectory = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString Application::dataDirectory()

@@ -50,5 +50,18 @@ public:
     virtual IProperty* propertyItem(int index) const = 0;
 };
 
+// The property editor's display text of a value, for views that show properties
+// without the editor (answered by the property editor component).
+class IPropertyValueText
+{
+public:
+    virtual ~IPropertyValueText() = default;
+    // The text the editor shows for the Qt property of that meta-object index
+    // (enumerations by key). known is false where the editor shows "(data)", and for
+    // a null object or an index out of range (the text is then empty).
+    virtual QString valueText(QObject* object, int qtPropertyIndex, bool* known) const = 0;
+};
+
 Q_DECLARE_INTERFACE(IProperty, "com.halvorix.IProperty/1.0")
 Q_DECLARE_INTERFACE(IPropertyEditor, "com.halvorix.IPropertyEditor/1.0")
+Q_DECLARE_INTERFACE(IPropertyValueText, "com.halvorix.IPropertyValueText/1.0")

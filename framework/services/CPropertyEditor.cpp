@@ -346,9 +346,9 @@ QString CPropertyEditor::displayText(CPropertyItem* item) const
     if (!item || !item->object())
         return QString();
     if (item->isQtProperty()) {
-        bool binary = false;
-        const QString text = ZefServices::valueToText(item->value(), item->metaProperty(), &binary, true);
-        return binary ? tr("(data)") : text;
+        bool known = false;
+        const QString text = ZefServices::shownText(item->value(), item->metaProperty(), &known);
+        return known ? text : tr("(data)");
     }
     if (IEditableProperties* e = item->editable())
         return e->propertyValueString(item->editablePropertyIndex());

@@ -591,6 +591,15 @@ QString valueToText(const QVariant& value, const QMetaProperty& prop, bool* bina
     return variantToText(value, binary, ok);
 }
 
+QString shownText(const QVariant& value, const QMetaProperty& prop, bool* known)
+{
+    bool binary = false;
+    const QString text = valueToText(value, prop, &binary, true);
+    if (known)
+        *known = !binary;
+    return binary ? QString() : text;
+}
+
 QVariant valueFromText(const QString& text, const QMetaProperty& prop, bool binary, bool* ok)
 {
     if (prop.isEnumType()) {

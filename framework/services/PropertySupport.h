@@ -29,6 +29,9 @@ QString sectionName(const QObject* object);
 // ok is set false when the value has no form at all (for example a pointer).
 QString valueToText(const QVariant& value, const QMetaProperty& prop, bool* binary = nullptr,
                     bool enumKeys = false, bool* ok = nullptr);
+// The text the property editor shows for a value: enumerations by key; known false
+// for a value without a text form of its own (the editor shows a placeholder).
+QString shownText(const QVariant& value, const QMetaProperty& prop, bool* known);
 // The value of a text for a property; ok false when the text does not fit.
 QVariant valueFromText(const QString& text, const QMetaProperty& prop, bool binary, bool* ok);
 // The same for a value of a given type (user type id), no property at hand.

@@ -170,6 +170,16 @@ QObject* CPropertyEditorComponent::fetchObject(const QString& completeName) cons
     return Zef::AbstractComponent::fetchObject(completeName);
 }
 
+QString CPropertyEditorComponent::valueText(QObject* object, int qtPropertyIndex, bool* known) const
+{
+    if (known)
+        *known = false;
+    if (!object || qtPropertyIndex < 0 || qtPropertyIndex >= object->metaObject()->propertyCount())
+        return QString();
+    const QMetaProperty prop = object->metaObject()->property(qtPropertyIndex);
+    return ZefServices::shownText(prop.read(object), prop, known);
+}
+
 QWidget* CPropertyEditorComponent::fetchWidget(const QString& completeName) const
 {
     if (isOneOf(bareName(completeName), {"IPropertyEditor", "propertyEditor"}))

@@ -39,9 +39,10 @@ private:
 // manager ("IDefaultPropertyManager") and maths utilities ("IMathUtils"). Also
 // registered as "PropertyEditorComponent"; under that name "propertyEditor" is a
 // property editor of its own, not the docked one, made again when deleted.
-class CPropertyEditorComponent : public Zef::AbstractComponent
+class CPropertyEditorComponent : public Zef::AbstractComponent, public IPropertyValueText
 {
     Q_OBJECT
+    Q_INTERFACES(IPropertyValueText)
 
 public:
     static Zef::AbstractComponent* CreateInstance();
@@ -57,6 +58,8 @@ public:
     QObject* fetchObject(const QString& completeName) const override;
     QWidget* fetchWidget(const QString& completeName) const override;
     QWidget* createWidget(const QString& name) override;
+
+    QString valueText(QObject* object, int qtPropertyIndex, bool* known) const override;
 
 private:
     CPropertyEditorComponent();

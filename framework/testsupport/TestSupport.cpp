@@ -314,9 +314,9 @@ QByteArray deepXml(int levels, const QByteArray& root, const QByteArray& prolog,
     return prolog + '<' + root + '>' + open + close + "</" + root + '>';
 }
 
-qint64 statusKb(const char* key)
+qint64 statusKb(const char* key, qint64 pid)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))

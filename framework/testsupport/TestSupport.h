@@ -122,8 +122,9 @@ QByteArray readFile(const QString& path);
 QByteArray deepXml(int levels, const QByteArray& root = "a", const QByteArray& prolog = QByteArray(),
                    const QByteArray& inner = "a");
 
-// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when unknown.
-qint64 statusKb(const char* key);
+// A field of /proc/self/status (or of another process's) in kB ("VmRSS:", "VmHWM:"),
+// -1 when unknown.
+qint64 statusKb(const char* key, qint64 pid = 0);
 
 // Makes root an installation of the staged plug-ins named (links to them and to the
 // staged data) and loads its components. False with the missing file in *missing.

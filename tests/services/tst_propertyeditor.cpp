@@ -1,5 +1,6 @@
 #include "CPropertyEditor.h"
 #include "CServiceObjects.h"
+#include "ServiceComponents.h"
 #include "TestObjects.h"
 
 #include <QAction>
@@ -317,6 +318,37 @@ private slots:
         QCOMPARE(editor.findItem("caption")->text(1), QStringLiteral("Zed"));
         element.setPropertyValue(0, "22");
         QCOMPARE(editor.findItem("R")->text(1), QStringLiteral("22"));
+    }
+
+    void valueTextIsTheEditorsText()
+    {
+        // The component answers the editor's own text for each row, and "(data)" rows as unknown.
+        auto* component = static_cast<CPropertyEditorComponent*>(CPropertyEditorComponent::CreateInstance());
+        auto* texts = qobject_cast<IPropertyValueText*>(component);
+        QVERIFY(texts);
+        ValueKinds kinds;
+        kinds.values = {1, QStringLiteral("a")};
+        CPropertyEditor editor;
+        editor.setObject(&kinds, false);
+        int unknown = 0;
+        for (int i = 0; i < editor.propertyItemCount(); ++i) {
+            auto* item = static_cast<CPropertyItem*>(editor.propertyItem(i));
+            bool known = true;
+            const QString text = texts->valueText(&kinds, item->qtPropertyIndex(), &known);
+            QCOMPARE(known ? text : QStringLiteral("(data)"), editor.displayText(item));
+            unknown += known ? 0 : 1;
+        }
+        QVERIFY(unknown > 0);
+        bool known = false;
+        QCOMPARE(texts->valueText(&kinds, kinds.metaObject()->indexOfProperty("Rotation"), &known),
+                 QStringLiteral("R90"));
+        QVERIFY(known);
+        QCOMPARE(texts->valueText(nullptr, 0, &known), QString());
+        QVERIFY(!known);
+        known = true;
+        QCOMPARE(texts->valueText(&kinds, kinds.metaObject()->propertyCount(), &known), QString());
+        QVERIFY(!known);
+        delete component;
     }
 };
 

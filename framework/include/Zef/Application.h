@@ -21,6 +21,9 @@ public:
     static QString applicationRoot();
     static void setApplicationRoot(const QString& path); // for tests
     static QString pluginDirectory();
+    // The folder loadComponents() loads plug-ins from, in place of "<root>/plugins"
+    // (an empty path restores that).
+    static void setPluginDirectory(const QString& path);
     static QString dataDirectory();
     static QString guiDirectory();
 

@@ -1,0 +1,337 @@
+#include "HttpDaemon.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtDebug>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <limits>
+
+#include <microhttpd.h>
+
+namespace ZefAppServer {
+
+namespace {
+
+QByteArray fieldValue(const HttpFields& fields, const QByteArray& name, Qt::CaseSensitivity cs)
+{
+    for (const auto& field : fields) {
+        if (cs == Qt::CaseSensitive ? field.first == name : qstricmp(field.first.constData(), name.constData()) == 0)
+            return field.second.isNull() ? QByteArray("") : field.second;
+    }
+    return QByteArray();
+}
+
+MHD_Result collectField(void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value,
+                        size_t valueSize)
+{
+    static_cast<HttpFields*>(cls)->append(
+        {QByteArray(key, int(keySize)), value ? QByteArray(value, int(valueSize)) : QByteArray("")});
+    return MHD_YES;
+}
+
+void logMessage(void*, const char* format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    qDebug("http: %s", QByteArray(text).trimmed().constData());
+}
+
+bool queue(MHD_Connection* connection, const HttpResponse& answer)
+{
+    MHD_Response* response = MHD_create_response_from_buffer(size_t(answer.body.size()),
+                                                             const_cast<char*>(answer.body.constData()),
+                                                             MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return false;
+    for (const auto& header : answer.headers)
+        MHD_add_response_header(response, header.first.constData(), header.second.constData());
+    const bool queued = MHD_queue_response(connection, unsigned(answer.status), response) == MHD_YES;
+    MHD_destroy_response(response);
+    return queued;
+}
+
+}  // namespace
+
+QByteArray HttpRequest::header(const QByteArray& name) const
+{
+    return fieldValue(headers, name, Qt::CaseInsensitive);
+}
+
+QByteArray HttpRequest::queryItem(const QByteArray& name) const
+{
+    return fieldValue(query, name, Qt::CaseSensitive);
+}
+
+bool HttpRequest::hasQueryItem(const QByteArray& name) const
+{
+    return !queryItem(name).isNull();
+}
+
+HttpResponse HttpHandler::tooLargeResponse(qint64 limit) const
+{
+    return HttpResponse(413, "text/plain", "request body over " + QByteArray::number(limit) + " bytes\n");
+}
+
+HttpResponse::HttpResponse(int status, const QByteArray& contentType, const QByteArray& body)
+    : status(status), headers{{"Content-Type", contentType}}, body(body)
+{
+}
+
+struct HttpDaemon::Request {
+    quint64 ticket = 0;
+    HttpRequest request;
+    bool refused = false;   // answered before its body was read
+    bool handled = false;   // the handler has seen it
+    bool deferred = false;  // kept by the handler
+    bool answered = false;  // `response` is the answer
+    bool inHandler = false;
+    MHD_Connection* connection = nullptr;
+    HttpResponse response;
+};
+
+struct HttpDaemonCallbacks {
+    static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char*, const char* uploadData, size_t* uploadDataSize, void** conCls)
+    {
+        return static_cast<HttpDaemon*>(cls)->access(connection, url, method, uploadData, uploadDataSize, conCls)
+                   ? MHD_YES
+                   : MHD_NO;
+    }
+    static void completed(void* cls, MHD_Connection*, void** conCls, MHD_RequestTerminationCode)
+    {
+        if (*conCls)
+            static_cast<HttpDaemon*>(cls)->completed(static_cast<HttpDaemon::Request*>(*conCls));
+        *conCls = nullptr;
+    }
+};
+
+HttpDaemon::HttpDaemon(HttpHandler* handler, QObject* parent) : QObject(parent), m_handler(handler)
+{
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &HttpDaemon::run);
+}
+
+HttpDaemon::~HttpDaemon()
+{
+    stop();
+}
+
+bool HttpDaemon::isTls() const
+{
+    return !m_options.tlsCertPem.isEmpty() && !m_options.tlsKeyPem.isEmpty();
+}
+
+bool HttpDaemon::start(const Options& options, QString* error)
+{
+    stop();
+    m_options = options;  // the library reads the PEM texts (NUL-terminated) in place
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    const sockaddr* address = nullptr;
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (options.address.protocol() == QAbstractSocket::IPv4Protocol) {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(options.port);
+        v4.sin_addr.s_addr = htonl(options.address.toIPv4Address());
+        address = reinterpret_cast<const sockaddr*>(&v4);
+    } else if (options.address.protocol() == QAbstractSocket::IPv6Protocol) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(options.port);
+        const Q_IPV6ADDR bytes = options.address.toIPv6Address();
+        std::memcpy(&v6.sin6_addr, bytes.c, sizeof bytes.c);
+        address = reinterpret_cast<const sockaddr*>(&v6);
+        flags |= MHD_USE_IPv6;
+    } else {
+        return fail(QStringLiteral("not an IP address: %1").arg(options.address.toString()));
+    }
+    if (isTls()) {
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
+            return fail(QStringLiteral("this HTTP library has no TLS"));
+        flags |= MHD_USE_TLS;
+    }
+
+    QVector<MHD_OptionItem> items{
+        {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&logMessage), nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&HttpDaemonCallbacks::completed), this},
+        {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
+        {MHD_OPTION_CONNECTION_LIMIT, intptr_t(options.maxConnections), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(options.idleTimeoutSeconds), nullptr},
+    };
+    if (isTls()) {
+        items.append({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_options.tlsCertPem.constData())});
+        items.append({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(m_options.tlsKeyPem.constData())});
+    }
+    items.append({MHD_OPTION_END, 0, nullptr});
+
+    m_quiesced = false;
+    m_daemon = MHD_start_daemon(flags, options.port, nullptr, nullptr, &HttpDaemonCallbacks::access, this,
+                                MHD_OPTION_ARRAY, items.data(), MHD_OPTION_END);
+    if (!m_daemon)
+        return fail(QStringLiteral("cannot listen on %1 port %2").arg(options.address.toString()).arg(options.port));
+
+    const MHD_DaemonInfo* bound = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
+    m_port = bound ? bound->port : options.port;
+    const MHD_DaemonInfo* epoll = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD);
+    if (!epoll || epoll->epoll_fd < 0) {
+        MHD_stop_daemon(m_daemon);
+        m_daemon = nullptr;
+        return fail(QStringLiteral("the HTTP library has no epoll descriptor"));
+    }
+    m_notifier = new QSocketNotifier(epoll->epoll_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &HttpDaemon::run);
+    scheduleRun();
+    return true;
+}
+
+void HttpDaemon::stop()
+{
+    if (!m_daemon)
+        return;
+    stopAccepting();
+    const QList<quint64> kept = m_pending.keys();
+    for (quint64 ticket : kept)
+        answer(ticket, HttpResponse(503, "text/plain", "server stopping\n"));
+    // Resumed connections get their answers queued and written.
+    for (int i = 0; i < 3; ++i)
+        run();
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_timer->stop();
+    MHD_Daemon* daemon = m_daemon;
+    m_daemon = nullptr;
+    MHD_stop_daemon(daemon);
+    m_pending.clear();
+}
+
+void HttpDaemon::stopAccepting()
+{
+    if (!m_daemon || m_quiesced)
+        return;
+    m_quiesced = true;
+    const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
+    if (listening != MHD_INVALID_SOCKET)
+        ::close(listening);
+}
+
+bool HttpDaemon::answer(quint64 ticket, const HttpResponse& response)
+{
+    Request* request = m_pending.take(ticket);
+    if (!request)
+        return false;
+    request->response = response;
+    request->answered = true;
+    if (!request->inHandler) {
+        MHD_resume_connection(request->connection);
+        m_timer->start(0);  // the library moves resumed connections on its next run
+    }
+    return true;
+}
+
+bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
+                        size_t* uploadDataSize, void** conCls)
+{
+    auto* request = static_cast<Request*>(*conCls);
+    if (!request) {
+        request = new Request;
+        request->ticket = m_nextTicket++;
+        request->connection = connection;
+        request->request.method = method;
+        request->request.path = url;
+        MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &collectField, &request->request.headers);
+        MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectField, &request->request.query);
+        *conCls = request;
+        bool ok = false;
+        const qint64 length = request->request.header("Content-Length").toLongLong(&ok);
+        if (ok && length > m_options.maxBody) {
+            request->refused = true;
+            return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
+        }
+        return true;
+    }
+    if (*uploadDataSize > 0) {
+        const size_t size = *uploadDataSize;
+        *uploadDataSize = 0;
+        if (request->refused)
+            return true;
+        if (qint64(request->request.body.size()) + qint64(size) > m_options.maxBody) {
+            // A body without a length: the library takes no answer before the body's end,
+            // so the connection is closed.
+            request->refused = true;
+            request->request.body.clear();
+            return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
+        }
+        request->request.body.append(uploadData, int(size));
+        return true;
+    }
+    if (request->refused)
+        return true;
+    if (request->answered)
+        return queue(connection, request->response);
+    if (request->handled)
+        return true;
+
+    request->handled = true;
+    request->inHandler = true;
+    m_pending.insert(request->ticket, request);
+    HttpResponse response;
+    const bool now = m_handler->handleRequest(request->ticket, request->request, &response);
+    request->inHandler = false;
+    if (now) {
+        m_pending.remove(request->ticket);
+        return queue(connection, response);
+    }
+    request->deferred = true;
+    if (request->answered)
+        return queue(connection, request->response);
+    MHD_suspend_connection(connection);
+    return true;
+}
+
+void HttpDaemon::completed(Request* request)
+{
+    if (m_pending.remove(request->ticket) && m_handler)
+        m_handler->requestDropped(request->ticket);
+    delete request;
+}
+
+void HttpDaemon::run()
+{
+    if (!m_daemon || m_running)
+        return;
+    m_running = true;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    MHD_run(m_daemon);
+    if (m_notifier)
+        m_notifier->setEnabled(true);
+    m_running = false;
+    scheduleRun();
+}
+
+void HttpDaemon::scheduleRun()
+{
+    if (!m_daemon)
+        return;
+    MHD_UNSIGNED_LONG_LONG timeout = 0;
+    if (MHD_get_timeout(m_daemon, &timeout) != MHD_YES) {
+        m_timer->stop();
+        return;
+    }
+    m_timer->start(int(qMin<MHD_UNSIGNED_LONG_LONG>(timeout, std::numeric_limits<int>::max())));
+}
+
+}  // namespace ZefAppServer

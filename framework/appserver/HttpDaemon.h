@@ -1,0 +1,113 @@
+#pragma once
+
+// An HTTP/1.1 server that runs inside the Qt event loop: no thread of its own, every
+// callback on the thread that owns the daemon.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+
+class QSocketNotifier;
+class QTimer;
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace ZefAppServer {
+
+using HttpFields = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray path;     // decoded, without the query
+    HttpFields query;    // decoded, in request order
+    HttpFields headers;  // as sent
+    QByteArray body;
+
+    // The first field of the name (header names compare without case), or a null array.
+    QByteArray header(const QByteArray& name) const;
+    QByteArray queryItem(const QByteArray& name) const;
+    bool hasQueryItem(const QByteArray& name) const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    HttpFields headers;
+    QByteArray body;
+
+    HttpResponse() = default;
+    HttpResponse(int status, const QByteArray& contentType, const QByteArray& body);
+    void addHeader(const QByteArray& name, const QByteArray& value) { headers.append(qMakePair(name, value)); }
+};
+
+class HttpHandler {
+public:
+    virtual ~HttpHandler() = default;
+    // A complete request. Fill `response` and return true to answer at once, or return
+    // false to answer later with HttpDaemon::answer(ticket, …); the connection waits
+    // suspended meanwhile.
+    virtual bool handleRequest(quint64 ticket, const HttpRequest& request, HttpResponse* response) = 0;
+    // A request kept for later whose connection is gone (daemon stopped): its ticket is void.
+    virtual void requestDropped(quint64 ticket) {}
+    // The answer to a body over the limit (sent before the body is read).
+    virtual HttpResponse tooLargeResponse(qint64 limit) const;
+};
+
+class HttpDaemon : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+        quint16 port = 0;            // 0: a free one
+        QByteArray tlsCertPem;       // both set: HTTPS
+        QByteArray tlsKeyPem;
+        unsigned maxConnections = 256;
+        unsigned idleTimeoutSeconds = 30;
+        qint64 maxBody = 64 * 1024;  // larger bodies get 413 unread
+    };
+
+    explicit HttpDaemon(HttpHandler* handler, QObject* parent = nullptr);
+    ~HttpDaemon() override;
+
+    // Binds and starts serving; false with a reason when the address cannot be used.
+    bool start(const Options& options, QString* error = nullptr);
+    // Answers every kept request 503, closes every connection.
+    void stop();
+    bool isRunning() const { return m_daemon != nullptr; }
+    // Closes the listening socket; open connections are still served.
+    void stopAccepting();
+
+    quint16 port() const { return m_port; }
+    QHostAddress address() const { return m_options.address; }
+    bool isTls() const;
+
+    // Answers a request kept by the handler; false when the ticket is unknown or void.
+    bool answer(quint64 ticket, const HttpResponse& response);
+    bool isPending(quint64 ticket) const { return m_pending.contains(ticket); }
+    int pendingCount() const { return m_pending.size(); }
+
+    struct Request;  // one request in progress (private)
+
+private:
+    friend struct HttpDaemonCallbacks;
+    bool access(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
+                size_t* uploadDataSize, void** conCls);
+    void completed(Request* request);
+    void run();
+    void scheduleRun();
+
+    HttpHandler* m_handler;
+    Options m_options;
+    MHD_Daemon* m_daemon = nullptr;
+    quint16 m_port = 0;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_timer = nullptr;
+    bool m_running = false;
+    bool m_quiesced = false;
+    quint64 m_nextTicket = 1;
+    QHash<quint64, Request*> m_pending;  // kept by the handler, not yet answered
+};
+
+}  // namespace ZefAppServer

@@ -1,0 +1,42 @@
+#pragma once
+
+// The application server's HTTP/1.1 JSON protocol (docs/appserver.md): requests decoded
+// from bytes, results and errors encoded as JSON.
+
+#include "HttpDaemon.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace ZefAppServer {
+
+struct ApiRequest {
+    enum Kind { Invalid, Health, Components, NewClient, EndClient, Call, Picture };
+    Kind kind = Invalid;
+    QString client;
+    QString component;
+    QString method;
+    QVariantList args;  // JSON values: strings, numbers, booleans, null, lists, maps
+    // When Invalid: the answer.
+    int status = 400;
+    QByteArray code;
+    QString message;
+};
+
+// Decodes a request; every input gives a request or an error (kind Invalid).
+ApiRequest decodeRequest(const HttpRequest& http);
+
+// A fresh client identifier: 128 random bits as 32 hexadecimal digits.
+QString newClientId();
+bool isClientId(const QString& text);
+
+// A call's value as JSON data: maps become objects, QPointF {"x","y"}, a QPixmap
+// {"width","height","png":base64} or null when it is null, a QColor "#rrggbb".
+QVariant jsonValue(const QVariant& value);
+
+HttpResponse jsonResponse(int status, const QVariant& data);
+HttpResponse errorResponse(int status, const QByteArray& code, const QString& message);
+// 503 E_BUSY with Retry-After.
+HttpResponse busyResponse(const QString& message);
+
+}  // namespace ZefAppServer

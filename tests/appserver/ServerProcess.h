@@ -1,0 +1,171 @@
+#pragma once
+// The staged TarvelServer run from a private installation (the program copied beside a
+// server/plugins folder holding FakeWS), and a plain keep-alive HTTP/1.1 client.
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray headers;  // as sent, lines joined by "\r\n"
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QString errorCode() const { return json().value("error").toObject().value("code").toString(); }
+    QString errorMessage() const { return json().value("error").toObject().value("message").toString(); }
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const QByteArray& line : headers.split('\n')) {
+            const int colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+                return line.mid(colon + 1).trimmed();
+        }
+        return QByteArray();
+    }
+};
+
+class HttpClient {
+public:
+    explicit HttpClient(quint16 port) : m_port(port) {}
+    bool connect()
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+        return m_socket.waitForConnected(5000);
+    }
+    QTcpSocket& socket() { return m_socket; }
+    void send(const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
+    {
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            connect();
+        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (!body.isNull())
+            request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        m_socket.write(request + "\r\n" + body);
+        m_socket.flush();
+    }
+    // The next answer on the connection (status 0 when none came in time).
+    HttpAnswer receive(int timeoutMs = 10000)
+    {
+        HttpAnswer answer;
+        QElapsedTimer timer;
+        timer.start();
+        int end = -1;
+        while ((end = m_buffer.indexOf("\r\n\r\n")) < 0) {
+            if (!waitMore(timer, timeoutMs))
+                return answer;
+        }
+        const QByteArray head = m_buffer.left(end);
+        const QList<QByteArray> statusLine = head.left(head.indexOf("\r\n")).split(' ');
+        answer.status = statusLine.value(1).toInt();
+        answer.headers = head;
+        const int length = answer.header("Content-Length").toInt();
+        while (m_buffer.size() < end + 4 + length) {
+            if (!waitMore(timer, timeoutMs)) {
+                answer.status = 0;
+                return answer;
+            }
+        }
+        answer.body = m_buffer.mid(end + 4, length);
+        m_buffer.remove(0, end + 4 + length);
+        return answer;
+    }
+    HttpAnswer request(const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
+    {
+        send(method, target, body);
+        return receive();
+    }
+    HttpAnswer call(const QString& client, const QString& method, const QByteArray& args = "[]",
+                    const QString& component = "FakeWS")
+    {
+        return request("POST", "/api/v1/call",
+                       "{\"client\":\"" + client.toUtf8() + "\",\"component\":\"" + component.toUtf8()
+                           + "\",\"method\":\"" + method.toUtf8() + "\",\"args\":" + args + "}");
+    }
+    QString newClient() { return request("POST", "/api/v1/clients", "").json().value("client").toString(); }
+
+private:
+    bool waitMore(const QElapsedTimer& timer, int timeoutMs)
+    {
+        if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - timer.elapsed()))))
+            return false;
+        m_buffer += m_socket.readAll();
+        return timer.elapsed() < timeoutMs;
+    }
+    quint16 m_port;
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+};
+
+class ServerProcess {
+public:
+    // Installs the program and FakeWS in a private folder; false when a file is missing.
+    bool install()
+    {
+        if (!m_dir.isValid() || !QDir().mkpath(m_dir.path() + "/server/plugins"))
+            return false;
+        return QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program())
+               && QFile::copy(ZEF_TEST_ROOT "/appserver/libfakews.so", m_dir.path() + "/server/plugins/libfakews.so");
+    }
+    QString root() const { return m_dir.path(); }
+    QString program() const { return m_dir.path() + "/TarvelServer"; }
+    bool start(const QStringList& arguments = {})
+    {
+        m_process.setProgram(program());
+        m_process.setArguments(QStringList{"--listen", "127.0.0.1:0"} + arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000) {
+            if (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                const QByteArray prefix = "TarvelServer listening on http://127.0.0.1:";
+                if (line.startsWith(prefix) && line.endsWith('/')) {
+                    port = quint16(line.mid(prefix.size(), line.size() - prefix.size() - 1).toUInt());
+                    return port != 0;
+                }
+                continue;
+            }
+            if (m_process.state() != QProcess::Running)
+                return false;
+            m_process.waitForReadyRead(200);
+        }
+        return false;
+    }
+    // SIGTERM; the exit code, -1 when it did not end in time or crashed.
+    int terminate(int withinMs = 5000)
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(withinMs) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+    qint64 pid() const { return m_process.processId(); }
+    QByteArray errors() { return m_process.readAllStandardError(); }
+    QProcess& process() { return m_process; }
+    ~ServerProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    quint16 port = 0;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};

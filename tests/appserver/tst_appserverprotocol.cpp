@@ -1,0 +1,114 @@
+// The server's command line and the JSON form of call results.
+#include <Protocol.h>
+#include <ServerMain.h>
+
+#include <QColor>
+#include <QPixmap>
+#include <QPointF>
+#include <QtTest>
+#include <Zef/JSON.h>
+
+using namespace ZefAppServer;
+
+class TestAppServerProtocol : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");  // empty: accepted
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<qint64>("maxBody");
+        QTest::addColumn<qint64>("idleMs");
+        QTest::newRow("defaults") << QStringList() << "" << "127.0.0.1:8642" << qint64(65536) << qint64(1800000);
+        QTest::newRow("free port, sizes, times")
+            << QStringList{"--listen", "127.0.0.1:0", "--max-body", "1M", "--client-idle", "90s"} << ""
+            << "127.0.0.1:0" << qint64(1 << 20) << qint64(90000);
+        QTest::newRow("ipv6 loopback") << QStringList{"--listen", "[::1]:9000", "--client-idle", "1500ms"} << ""
+                                       << "::1:9000" << qint64(65536) << qint64(1500);
+        QTest::newRow("remote refused") << QStringList{"--listen", "0.0.0.0:80"} << "--allow-remote" << "" << qint64(0)
+                                        << qint64(0);
+        QTest::newRow("remote allowed") << QStringList{"--listen", "192.0.2.1:80", "--allow-remote"} << ""
+                                        << "192.0.2.1:80" << qint64(65536) << qint64(1800000);
+        QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"} << "ADDRESS:PORT" << "" << qint64(0) << qint64(0);
+        QTest::newRow("port too big") << QStringList{"--listen", "127.0.0.1:70000"} << "ADDRESS:PORT" << ""
+                                      << qint64(0) << qint64(0);
+        QTest::newRow("host name") << QStringList{"--listen", "localhost:1"} << "ADDRESS:PORT" << "" << qint64(0)
+                                   << qint64(0);
+        QTest::newRow("bad size") << QStringList{"--max-body", "64X"} << "--max-body" << "" << qint64(0) << qint64(0);
+        QTest::newRow("huge size") << QStringList{"--max-body", "999999999999999M"} << "--max-body" << "" << qint64(0)
+                                   << qint64(0);
+        QTest::newRow("zero time") << QStringList{"--queue-wait", "0"} << "--queue-wait" << "" << qint64(0) << qint64(0);
+        QTest::newRow("missing value") << QStringList{"--queue"} << "needs a value" << "" << qint64(0) << qint64(0);
+        QTest::newRow("negative count") << QStringList{"--max-clients", "-1"} << "--max-clients" << "" << qint64(0)
+                                        << qint64(0);
+        QTest::newRow("unknown") << QStringList{"--verbose", "1"} << "unknown option" << "" << qint64(0) << qint64(0);
+    }
+
+    void options()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QFETCH(QString, listen);
+        QFETCH(qint64, maxBody);
+        QFETCH(qint64, idleMs);
+        ServerOptions options;
+        QString why;
+        const bool ok = parseServerOptions(arguments, &options, &why);
+        QCOMPARE(ok, error.isEmpty());
+        if (!ok) {
+            QVERIFY2(why.contains(error), qPrintable(why));
+            return;
+        }
+        QCOMPARE(options.address.toString() + ':' + QString::number(options.port), listen);
+        QCOMPARE(options.maxBody, maxBody);
+        QCOMPARE(options.clientIdleMs, idleMs);
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("void") << QVariant() << "null";
+        QTest::newRow("text") << QVariant("a\"b") << "\"a\\\"b\"";
+        QTest::newRow("int") << QVariant(-3) << "-3";
+        QTest::newRow("not finite") << QVariant(qInf()) << "null";
+        QTest::newRow("map of point") << QVariant(QVariantMap{{"p", QPointF(1, 2.5)}}) << "{\"p\":{\"x\":1,\"y\":2.5}}";
+        QTest::newRow("list with colour") << QVariant(QVariantList{QColor(1, 2, 3), true}) << "[\"#010203\",true]";
+        QTest::newRow("null picture") << QVariant(QPixmap()) << "null";
+        QTest::newRow("string list") << QVariant(QStringList{"x"}) << "[\"x\"]";
+    }
+
+    void results()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, json);
+        QCOMPARE(JSON::serialize(QVariantList{jsonValue(value)}), '[' + json + ']');
+    }
+
+    void pictureIsPng()
+    {
+        QPixmap pixmap(3, 2);
+        pixmap.fill(Qt::blue);
+        const QVariantMap map = jsonValue(pixmap).toMap();
+        QCOMPARE(map.value("width").toInt(), 3);
+        QCOMPARE(map.value("height").toInt(), 2);
+        const QImage image = QImage::fromData(QByteArray::fromBase64(map.value("png").toByteArray()), "PNG");
+        QCOMPARE(image.size(), QSize(3, 2));
+        QCOMPARE(QColor(image.pixel(1, 1)), QColor(Qt::blue));
+    }
+
+    void clientIds()
+    {
+        const QString a = newClientId();
+        QVERIFY(isClientId(a));
+        QVERIFY(a != newClientId());
+        QVERIFY(!isClientId(QString()));
+        QVERIFY(!isClientId(a.toUpper() + "0"));
+    }
+};
+
+QTEST_MAIN(TestAppServerProtocol)
+#include "tst_appserverprotocol.moc"

@@ -1,0 +1,352 @@
+// The staged TarvelServer over HTTP: the protocol, its errors, limits and shut-down.
+#include "ServerProcess.h"
+
+#include <QImage>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+class TestTarvelServer : public QObject
+{
+    Q_OBJECT
+
+    // The server the table of errors goes to, with one client.
+    std::unique_ptr<ServerProcess> m_shared;
+    QString m_client;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_shared.reset(); }
+    void smoke();
+    void errors_data();
+    void errors();
+    void largeBodyRefusedWhileOthersAreServed();
+    void clientGoneDuringSlowCall();
+    void queueOverflowGetsBusy();
+    void idleClientsAreEnded();
+    void terminateDuringCall();
+    void refusesRemoteWithoutPermission();
+    void stagedServerLoadsTheDesktopPlugins();
+    void exitsWhenFolderCannotBeMade();
+};
+
+void TestTarvelServer::initTestCase()
+{
+    m_shared = std::make_unique<ServerProcess>();
+    QVERIFY(m_shared->install());
+    QVERIFY(m_shared->start());
+    m_client = HttpClient(m_shared->port).newClient();
+    QVERIFY(!m_client.isEmpty());
+}
+
+void TestTarvelServer::smoke()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY2(server.start(), server.errors().constData());
+    QVERIFY(QFileInfo(server.root() + "/TarvelGUIProjects").isDir());
+    QVERIFY(QFileInfo(server.root() + "/ZefAppServerGUIXML/ServerSideSimulation").isDir());
+    HttpClient http(server.port);
+    QVERIFY(http.connect());
+
+    const HttpAnswer health = http.request("GET", "/api/v1/health");
+    QCOMPARE(health.status, 200);
+    QCOMPARE(health.json().value("status").toString(), QStringLiteral("ok"));
+    const HttpAnswer components = http.request("GET", "/api/v1/components");
+    QCOMPARE(components.json().value("components").toArray().first().toObject().value("name").toString(),
+             QStringLiteral("FakeWS"));
+    QVERIFY(components.body.contains("QString echo(QString)"));
+
+    const QString one = http.newClient();
+    const QString two = http.newClient();
+    QVERIFY2(QRegularExpression("^[0-9a-f]{32}$").match(one).hasMatch(), qPrintable(one));
+    QVERIFY(one != two);
+
+    const HttpAnswer echo = http.call(one, "echo", "[\"h\\u00e9 \\\"x\\\"\"]");
+    QCOMPARE(echo.status, 200);
+    QCOMPARE(echo.json().value("result").toString(), QString::fromUtf8("hé \"x\""));
+    QCOMPARE(http.call(one, "whoAmI").json().value("result").toString(), one);
+    QCOMPARE(http.call(two, "whoAmI").json().value("result").toString(), two);
+    QCOMPARE(http.call(one, "point").json().value("result").toObject(), (QJsonObject{{"x", 1.5}, {"y", -2}}));
+    QCOMPARE(http.call(one, "nullPicture").json().value("result"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(http.call(one, "forget").json().value("result"), QJsonValue(QJsonValue::Null));
+    const QJsonObject described = http.call(one, "describe", "[2, 0.25, false, \"blue\", [\"p\"]]").json().value("result").toObject();
+    QCOMPARE(described.value("colour").toString(), QStringLiteral("#0000ff"));
+    QCOMPARE(described.value("count").toInt(), 2);
+
+    const QJsonObject picture = http.call(one, "picture").json().value("result").toObject();
+    QCOMPARE(picture.value("width").toInt(), 24);
+    QCOMPARE(picture.value("height").toInt(), 16);
+    const QImage fromJson = QImage::fromData(QByteArray::fromBase64(picture.value("png").toString().toLatin1()), "PNG");
+    QCOMPARE(fromJson.size(), QSize(24, 16));
+    QCOMPARE(QColor(fromJson.pixel(2, 2)), QColor(200, 10, 20));
+
+    const HttpAnswer png = http.request("GET", "/api/v1/picture?client=" + one.toLatin1() + "&component=FakeWS&method=picture");
+    QCOMPARE(png.status, 200);
+    QCOMPARE(png.header("Content-Type"), QByteArray("image/png"));
+    QCOMPARE(QImage::fromData(png.body, "PNG").size(), QSize(24, 16));
+    const HttpAnswer withArgs = http.request("GET", "/api/v1/picture?client=" + one.toLatin1()
+                                                        + "&component=FakeWS&method=echo&args=%5B%22x%22%5D");
+    QCOMPARE(withArgs.status, 400);
+    QCOMPARE(http.request("GET", "/api/v1/picture?client=" + one.toLatin1() + "&component=FakeWS&method=nullPicture").status, 204);
+
+    // Ending a client runs the component's client end for it.
+    QCOMPARE(http.request("DELETE", "/api/v1/clients/" + two.toLatin1()).status, 200);
+    QVERIFY(http.call(one, "forgottenClients").json().value("result").toArray().contains(two));
+    QCOMPARE(http.call(two, "echo", "[\"x\"]").errorCode(), QStringLiteral("E_UNKNOWN_CLIENT"));
+    QCOMPARE(http.request("DELETE", "/api/v1/clients/" + two.toLatin1()).status, 404);
+
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::errors_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("body");  // CLIENT stands for a client's id
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    auto call = [](const QByteArray& inner) { return QByteArray("{\"client\":\"CLIENT\",") + inner + "}"; };
+    QTest::newRow("not JSON") << QByteArray("POST") << QByteArray("/api/v1/call") << QByteArray("{\"client\":") << 400
+                              << "E_BAD_REQUEST" << "no JSON";
+    QTest::newRow("not an object") << QByteArray("POST") << QByteArray("/api/v1/call") << QByteArray("[1]") << 400
+                                   << "E_BAD_REQUEST" << "object";
+    QTest::newRow("no method") << QByteArray("POST") << QByteArray("/api/v1/call") << call("\"component\":\"FakeWS\"")
+                               << 400 << "E_BAD_REQUEST" << "\"method\"";
+    QTest::newRow("args not a list") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                     << call("\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":\"x\"") << 400
+                                     << "E_BAD_REQUEST" << "\"args\"";
+    QTest::newRow("wrong type") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                << call("\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[1]") << 400
+                                << "E_BAD_ARGUMENTS" << "parameter text of echo expects QString";
+    QTest::newRow("int out of range") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                      << call("\"component\":\"FakeWS\",\"method\":\"slow\",\"args\":[1e12]") << 400
+                                      << "E_BAD_ARGUMENTS" << "ms";
+    QTest::newRow("empty client") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                  << QByteArray("{\"client\":\"\",\"component\":\"FakeWS\",\"method\":\"whoAmI\"}")
+                                  << 400 << "E_BAD_REQUEST" << "\"client\"";
+    QTest::newRow("unknown client") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                    << QByteArray("{\"client\":\"00000000000000000000000000000000\",\"component\":\"FakeWS\",\"method\":\"echo\"}")
+                                    << 404 << "E_UNKNOWN_CLIENT" << "";
+    QTest::newRow("unknown component") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                       << call("\"component\":\"Other\",\"method\":\"echo\"") << 404
+                                       << "E_UNKNOWN_COMPONENT" << "Other";
+    QTest::newRow("unknown method") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                    << call("\"component\":\"FakeWS\",\"method\":\"uncallableSlot\"") << 404
+                                    << "E_UNKNOWN_METHOD" << "echo(QString), whoAmI()";
+    QTest::newRow("deleteLater") << QByteArray("POST") << QByteArray("/api/v1/call")
+                                 << call("\"component\":\"FakeWS\",\"method\":\"deleteLater\"") << 404
+                                 << "E_UNKNOWN_METHOD" << "";
+    QTest::newRow("too large") << QByteArray("POST") << QByteArray("/api/v1/call") << QByteArray(70 * 1024, ' ') << 413
+                               << "E_TOO_LARGE" << "65536";
+    QTest::newRow("unknown path") << QByteArray("GET") << QByteArray("/other") << QByteArray() << 404 << "E_NOT_FOUND"
+                                  << "";
+    QTest::newRow("wrong verb") << QByteArray("GET") << QByteArray("/api/v1/call") << QByteArray() << 405
+                                << "E_BAD_REQUEST" << "";
+    QTest::newRow("picture without method") << QByteArray("GET") << QByteArray("/api/v1/picture?client=CLIENT&component=FakeWS")
+                                            << QByteArray() << 400 << "E_BAD_REQUEST" << "\"method\"";
+    QTest::newRow("picture bad args") << QByteArray("GET")
+                                      << QByteArray("/api/v1/picture?client=CLIENT&component=FakeWS&method=picture&args=%5B")
+                                      << QByteArray() << 400 << "E_BAD_REQUEST" << "\"args\"";
+}
+
+void TestTarvelServer::errors()
+{
+    ServerProcess* server = m_shared.get();
+    const QString& client = m_client;
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    HttpClient http(server->port);
+    body.replace("CLIENT", client.toLatin1());
+    target.replace("CLIENT", client.toLatin1());
+    const HttpAnswer answer = http.request(method, target, body.isEmpty() ? QByteArray() : body);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.errorCode(), code);
+    QVERIFY2(answer.errorMessage().contains(message), qPrintable(answer.errorMessage()));
+    QCOMPARE(answer.header("Content-Type"), QByteArray("application/json"));
+    // The server goes on serving.
+    QCOMPARE(HttpClient(server->port).call(client, "echo", "[\"ok\"]").status, 200);
+}
+
+void TestTarvelServer::largeBodyRefusedWhileOthersAreServed()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start());
+    HttpClient big(server.port);
+    QVERIFY(big.connect());
+    big.socket().write("POST /api/v1/call HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\n"
+                       "Content-Length: 100000000\r\n\r\n");
+    const QByteArray chunk(1 << 20, 'x');
+    qint64 sent = 0;
+    for (int i = 0; i < 8 && big.socket().state() == QAbstractSocket::ConnectedState; ++i) {
+        sent += big.socket().write(chunk);
+        big.socket().waitForBytesWritten(200);
+    }
+    HttpClient other(server.port);
+    const QString id = other.newClient();
+    QCOMPARE(other.call(id, "echo", "[\"meanwhile\"]").json().value("result").toString(), QStringLiteral("meanwhile"));
+    const HttpAnswer refused = big.receive();
+    QCOMPARE(refused.status, 413);
+    QCOMPARE(refused.errorCode(), QStringLiteral("E_TOO_LARGE"));
+    QVERIFY(sent < 100000000);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::clientGoneDuringSlowCall()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start());
+    HttpClient first(server.port);
+    const QString id = first.newClient();
+    {
+        HttpClient leaving(server.port);
+        leaving.send("POST", "/api/v1/call",
+                     "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"slow\",\"args\":[2000]}");
+        QTest::qWait(300);
+        leaving.socket().abort();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const HttpAnswer next = first.call(id, "echo", "[\"next\"]");
+    QCOMPARE(next.json().value("result").toString(), QStringLiteral("next"));
+    QVERIFY(timer.elapsed() > 1000);  // it waited for the running call
+    QCOMPARE(first.call(id, "slowCallCount").json().value("result").toInt(), 1);
+    QCOMPARE(first.request("GET", "/api/v1/health").json().value("busy").toBool(), false);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::queueOverflowGetsBusy()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start({"--max-connections", "400"}));
+    HttpClient runner(server.port);
+    const QString id = runner.newClient();
+    runner.send("POST", "/api/v1/call",
+                "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"slow\",\"args\":[3000]}");
+    QTest::qWait(200);
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (int i = 0; i < 300; ++i) {
+        clients.push_back(std::make_unique<HttpClient>(server.port));
+        QVERIFY(clients.back()->connect());
+        clients.back()->send("POST", "/api/v1/call",
+                             "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[\"q\"]}");
+    }
+    int served = 0;
+    int busy = 0;
+    for (auto& client : clients) {
+        const HttpAnswer answer = client->receive(20000);
+        if (answer.status == 200) {
+            ++served;
+        } else if (answer.status == 503) {
+            ++busy;
+            QCOMPARE(answer.errorCode(), QStringLiteral("E_BUSY"));
+            QCOMPARE(answer.header("Retry-After"), QByteArray("1"));
+        }
+    }
+    QCOMPARE(runner.receive().json().value("result").toInt(), 3000);
+    QCOMPARE(served, 256);
+    QCOMPARE(busy, 44);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::idleClientsAreEnded()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start({"--client-idle", "600ms"}));
+    HttpClient http(server.port);
+    const QString idle = http.newClient();
+    QTest::qWait(1200);
+    const QString fresh = http.newClient();
+    QVERIFY(http.call(fresh, "forgottenClients").json().value("result").toArray().contains(idle));
+    QCOMPARE(http.call(idle, "echo", "[\"x\"]").errorCode(), QStringLiteral("E_UNKNOWN_CLIENT"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::terminateDuringCall()
+{
+    // The running call finishes, the queue gets 503, the program ends with 0.
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start());
+    HttpClient running(server.port);
+    const QString id = running.newClient();
+    running.send("POST", "/api/v1/call",
+                 "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"slow\",\"args\":[800]}");
+    QTest::qWait(200);
+    HttpClient waiting(server.port);
+    waiting.send("POST", "/api/v1/call",
+                 "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[\"w\"]}");
+    QTest::qWait(200);
+    ::kill(pid_t(server.pid()), SIGTERM);
+    QCOMPARE(waiting.receive().status, 503);
+    QCOMPARE(running.receive().json().value("result").toInt(), 800);
+    QVERIFY(server.process().waitForFinished(5000));
+    QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.process().exitCode(), 0);
+}
+
+void TestTarvelServer::refusesRemoteWithoutPermission()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QProcess process;
+    process.start(server.program(), {"--listen", "0.0.0.0:0"});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().contains("--allow-remote"));
+    process.start(server.program(), {"--max-body", "lots"});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 2);
+}
+
+void TestTarvelServer::exitsWhenFolderCannotBeMade()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QFile blocker(server.root() + "/ZefAppServerGUIXML");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess process;
+    process.start(server.program(), {"--listen", "127.0.0.1:0"});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("ZefAppServerGUIXML/ServerSideSimulation"));
+}
+
+void TestTarvelServer::stagedServerLoadsTheDesktopPlugins()
+{
+    // server/plugins links to the desktop plug-ins relatively, so the tree can move.
+    const QString folder = TARVEL_STAGE_DIR "/server/plugins/";
+    const QStringList plugins{"zefservices", "partlexicon", "netmodel", "netlistrun", "studyplan"};
+    for (const QString& plugin : plugins) {
+        const QString link = folder + "lib" + plugin + ".so";
+        if (!QFileInfo::exists(TARVEL_STAGE_DIR "/plugins/lib" + plugin + ".so"))
+            QSKIP("the desktop plug-ins are not built");
+        char target[512] = {};
+        QVERIFY2(::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1) > 0, qPrintable(link));
+        QCOMPARE(QString::fromLocal8Bit(target), "../../plugins/lib" + plugin + ".so");
+        QVERIFY(QFileInfo(link).exists());
+    }
+    QProcess process;
+    process.start(TARVEL_STAGE_DIR "/TarvelServer", {"--listen", "127.0.0.1:0"});
+    QVERIFY(process.waitForReadyRead(20000));
+    const QByteArray ready = process.readLine();
+    QVERIFY2(ready.startsWith("TarvelServer listening on"), ready.constData());
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(!errors.contains("refused") && !errors.contains("cannot"), errors.constData());
+}
+
+QTEST_GUILESS_MAIN(TestTarvelServer)
+#include "tst_tarvelserver.moc"
