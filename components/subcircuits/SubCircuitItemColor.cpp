@@ -1,0 +1,6 @@
+#include "SubCircuitItemColor.h"
+
+QColor subCircuitItemColor()
+{
+    return QColor(Qt::cyan);
+}
