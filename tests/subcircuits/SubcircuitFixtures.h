@@ -251,7 +251,7 @@ public:
             .replace("Name=\"n\"", "Name=\"in_1\"");
         ZefTest::writeFile(symbols, QStringLiteral("inonly.ece_symbol.xml"), symbol);
         solver()->setSymbolFilesPath(symbols);
-        dict()->captureSnapshot(ZefTest::writeFile(dir.path(), QStringLiteral("test.lib"), extraLibrary()));
+        dict()->captureSnapshot(ZefTest::writeFile(dir.path(), QStringLiteral("lib/ece.lib"), extraLibrary()));
     }
     ~Session()
     {
