@@ -620,7 +620,8 @@ private slots:
         QFETCH(QString, original);
         QFETCH(QString, portName);
         Session s;
-        auto innerDesc = describe(s, {{"in", "e", 0, "R1_p"}}, QStringLiteral("inner.subckt"));
+        // The nested "n" must not take the name of "in", although "n" occurs in "in".
+        auto innerDesc = describe(s, {{"in", "e", 0, "R1_p"}, {"n", "e", 1, "R2_p"}}, QStringLiteral("inner.subckt"));
         auto outerDesc = describe(s, {{portName, "e", 1, original}}, QStringLiteral("outer.subckt"));
         CSubCircuit* outer = Session::begin(outerDesc.get());
         ICircuitElement* r = s.addInternal(outer, QStringLiteral("resistor.ece"), 0, QStringLiteral("R1"));
@@ -649,7 +650,10 @@ private slots:
         Recorder rec(outer);
         QVERIFY(s.solver()->makeConnection(outer->elementNode(portName), n1));
         QCOMPARE(rec.log, (QStringList{"nodeNameChanged " + portName + " N1", "elementChanged", "propertyChanged " + portName}));
-        QCOMPARE(inner->propertyValue(0).toString(), QStringLiteral("N1"));
+        QCOMPARE(inner->propertyValue(1).toString(), QStringLiteral("N1"));
+        QCOMPARE(inner->propertyName(0), QStringLiteral("n"));
+        QVERIFY(inner->propertyValue(0).toString().startsWith(QLatin1String("sc_e$")));
+        QVERIFY(Session::nodeNameOf(ir2, "p").startsWith(QLatin1String("sc_e$")));
         QCOMPARE(Session::nodeNameOf(ir, "p"), QStringLiteral("N1"));
         QCOMPARE(Session::nodeNameOf(ir2, "n"), QStringLiteral("N1"));
         QCOMPARE(Session::nodeNameOf(r, "p"), QStringLiteral("N1"));
