@@ -179,8 +179,7 @@ void CSubCircuit::setElementDesc(IElementDesc* desc)
     d->findServices();
     // An inner element of a type being built here would hold itself.
     BuildGuard guard(desc->completeName());
-    const QDomDocument document = static_cast<CSubCircuitDesc*>(sub)->xmlDocument();
-    Q_UNUSED(document)
+    d->build(static_cast<CSubCircuitDesc*>(sub)->xmlDocument());
 }
 
 void CSubCircuit::setSymbol(ICircuitElementSymbol* symbol) { d->symbol = symbol; }

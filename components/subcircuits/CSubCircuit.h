@@ -81,6 +81,9 @@ public:
     // The internal element loaded with that "ID", or null.
     ICircuitElement* circuitElement(int id) const;
     int connectionCount() const;
+    // The solver-level name ("variable_of_caption") of the exposed output variable at
+    // that position, when its internal element is a nested subcircuit element.
+    QString resolveOutputVariable(int index) const;
     int portCount() const;
     CSubCircuitElementNode* port(int index) const;
     // The picture as given, before the flip.

@@ -119,4 +119,15 @@ public:
     // Whether element is this one or encloses it.
     bool isSelfOrEncloser(ICircuitElement* element) const;
     void destroyInternals();
+
+    // Loading the internal circuit (setElementDesc).
+    void build(const QDomDocument& document);
+    void loadElement(const QDomElement& e);
+    void loadNode(const QDomElement& e);
+    void loadOutputVariable(const QDomElement& e);
+    void loadParameter(const QDomElement& e);
+    // The internal terminal a saved "ElementNode" names, null when none.
+    ICircuitElementNode* savedTerminal(const QDomElement& e) const;
+    // The solver-level name of exposed output variable i over a nested element.
+    QString resolveOutputVariable(int i) const;
 };

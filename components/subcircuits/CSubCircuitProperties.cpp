@@ -5,6 +5,8 @@
 #include "CSubCircuitData.h"
 #include "CSubCircuitElementNode.h"
 
+#include <ICircuitOutputVariable.h>
+#include <IElementDesc.h>
 #include <IPropertyEditor.h>
 #include <Zef/Prompts.h>
 
@@ -202,4 +204,54 @@ void CSubCircuit::editorAboutToDestroyNotification(IProperty* property, QWidget*
 
 void CSubCircuit::writeOutputVariablesPart(QTextStream&, ICircuitFile*) {}
 
-void CSubCircuit::writeOutputVariableStatement(QTextStream&, ICircuitOutputVariable*) {}
+void CSubCircuit::writeOutputVariableStatement(QTextStream& out, ICircuitOutputVariable* variable)
+{
+    if (!variable)
+        return;
+    const QString exposed = variable->elementOutputVariableName();
+    for (int i = 0; i < d->outputVariables.count(); ++i) {
+        const SSubOutputVariable& v = d->outputVariables.at(i);
+        if (v.name != exposed)
+            continue;
+        if (v.variableName.isEmpty() || !v.element) {
+            out << "# information about this out-var not available!";
+        } else if (v.element->elementDesc() && v.element->elementDesc()->type() == ElementDescType::SubCircuit) {
+            out << variable->outputVariableName() << '=' << d->resolveOutputVariable(i);
+        } else {
+            out << variable->outputVariableName() << '=' << v.variableName << "_of_" << v.element->elementCaption();
+        }
+        return;
+    }
+}
+
+QString CSubCircuit::resolveOutputVariable(int index) const { return d->resolveOutputVariable(index); }
+
+QString CSubCircuitData::resolveOutputVariable(int index) const
+{
+    // Down through the nested elements; a level whose record names no element or
+    // variable is an error the writer reports.
+    const CSubCircuitData* level = this;
+    for (int depth = 0; depth < 1000; ++depth) {
+        if (index < 0 || index >= level->outputVariables.count())
+            return QString();
+        const SSubOutputVariable& v = level->outputVariables.at(index);
+        CSubCircuit* nested = CSubCircuit::fromElement(v.element);
+        if (!nested)
+            return QString();
+        const QList<SSubOutputVariable>& inner = nested->d->outputVariables;
+        int found = -1;
+        for (int i = 0; i < inner.count() && found < 0; ++i)
+            if (inner.at(i).name == v.variableName)
+                found = i;
+        if (found < 0)
+            return QStringLiteral("Error!!!");
+        const SSubOutputVariable& w = inner.at(found);
+        if (!w.element || w.variableName.isEmpty())
+            return QStringLiteral("Error!!!");
+        if (!w.element->elementDesc() || w.element->elementDesc()->type() != ElementDescType::SubCircuit)
+            return QStringLiteral("%1_of_%2").arg(w.variableName, w.element->elementCaption());
+        level = nested->d;
+        index = found;
+    }
+    return QStringLiteral("Error!!!");
+}

@@ -73,8 +73,12 @@ struct OutputVariable
 
 struct Element
 {
+    Element(const QString& type = QString(), int id = 0, const QString& caption = QString())
+        : type(type), id(id), caption(caption)
+    {
+    }
     QString type;
-    int id = 0;
+    int id;
     QString caption; // saved "Caption" property; empty: none
 };
 
@@ -229,12 +233,23 @@ inline void registerComponents()
                              &CCircuitSolverComponent::staticMetaObject);
 }
 
+// Makes subcircuit elements for the model's factory ("subckt"): picture, description
+// (which builds the internal circuit), symbol, then a port per "Node" of the port list.
+class SubCircuitFactory : public QObject, virtual public ICircuitElementFactory
+{
+public:
+    QObject* containerObject() override { return this; }
+    ICircuitElement* createElement(QString name) override;
+    bool deleteElement(ICircuitElement*) override { return false; }
+};
+
 // The real circuit model, dictionary and services, started as the program starts them.
 class Session
 {
 public:
     QTemporaryDir dir;
     std::unique_ptr<ZefTest::ComponentSession> session;
+    SubCircuitFactory factory;
 
     Session()
     {
@@ -252,10 +267,13 @@ public:
         ZefTest::writeFile(symbols, QStringLiteral("inonly.ece_symbol.xml"), symbol);
         solver()->setSymbolFilesPath(symbols);
         dict()->captureSnapshot(ZefTest::writeFile(dir.path(), QStringLiteral("lib/ece.lib"), extraLibrary()));
+        solver()->addFactory(QStringLiteral("subckt"), &factory);
     }
     ~Session()
     {
         flush();
+        if (session)
+            solver()->removeFactory(&factory);
         session.reset();
         flush();
     }
@@ -269,6 +287,13 @@ public:
 
     // A .subckt file in the session's folder.
     QString save(const Document& doc, const QString& fileName) const { return doc.save(dir.path(), fileName, xml()); }
+    // Saved and registered with the dictionary as an element type.
+    void define(const Document& doc, const QString& fileName) const
+    {
+        dict()->registerDesc(new CSubCircuitDesc(save(doc, fileName)));
+    }
+    // An element of a defined subcircuit type, made through the model's factory.
+    CSubCircuit* make(const QString& type) const { return CSubCircuit::fromElement(create(type)); }
 
     // An element of the library, made by the model's factory.
     ICircuitElement* create(const QString& type) const { return solver()->createElement(type); }
@@ -330,4 +355,15 @@ public:
         return QStringLiteral("<none>");
     }
 };
+inline ICircuitElement* SubCircuitFactory::createElement(QString name)
+{
+    IElementDesc* desc = CElementDescDictComponent::instance() ? CElementDescDictComponent::instance()->desc(name) : nullptr;
+    void* sub = nullptr;
+    if (!desc || !desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &sub) || !sub)
+        return nullptr;
+    auto* d = static_cast<CSubCircuitDesc*>(sub);
+    CSubCircuit* element = Session::begin(d);
+    Session::addPorts(element, d);
+    return element;
+}
 } // namespace SubcircuitFixtures
