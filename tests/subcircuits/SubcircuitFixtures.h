@@ -88,6 +88,13 @@ struct Node
     QList<QPair<int, QString>> terminals; // element ID, terminal name
 };
 
+struct GlobalVariable
+{
+    QString name;
+    QString type; // empty: no attribute
+    QString value;
+};
+
 // A .subckt document as the save-as wizard writes it.
 class Document
 {
@@ -97,6 +104,7 @@ public:
     QList<Port> ports;
     QList<Parameter> parameters;
     QList<OutputVariable> outputVariables;
+    QList<GlobalVariable> globals;
     bool pixmap = false;
     int pixmapWidth = 0;
     int pixmapHeight = 0;
@@ -140,6 +148,16 @@ public:
                 QDomElement y = child(doc, x, "ElementNode");
                 y.setAttribute(QStringLiteral("ElementNodeName"), t.second);
                 y.setAttribute(QStringLiteral("ElementID"), t.first);
+            }
+        }
+        if (!globals.isEmpty()) {
+            list = child(doc, info, "GlobalVariables");
+            for (const GlobalVariable& g : globals) {
+                QDomElement x = child(doc, list, "GlobalVariable");
+                x.setAttribute(QStringLiteral("Name"), g.name);
+                if (!g.type.isEmpty())
+                    x.setAttribute(QStringLiteral("Type"), g.type);
+                x.setAttribute(QStringLiteral("Value"), g.value);
             }
         }
         QDomElement sub = child(doc, root, "SubCircuitInfo");
