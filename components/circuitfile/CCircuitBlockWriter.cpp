@@ -77,7 +77,9 @@ public:
     void writeModels(QTextStream& out);
     void writeElements(QTextStream& out, ICircuit* circuit);
     void writeProperties(QString& line, ICircuitElement* element, IEditableProperties* props);
-    bool findPowerPair(ICircuitElement* power, ICircuitNode** node, ICircuitElement** element);
+    // The node of an "assign_power" element's terminal among the nodes of the circuit
+    // it belongs to, and the element that node assigns.
+    bool findPowerPair(ICircuit* circuit, ICircuitElement* power, ICircuitNode** node, ICircuitElement** element);
     void writeOutputVars(QTextStream& out, ICircuit* circuit);
     QString outputVariableText(ICircuitOutputVariable* variable, QString* fault);
     static QVariant findPropertyValue(IEditableProperties* props, const QString& name);
@@ -185,7 +187,7 @@ void CCircuitBlockWriterData::writeElements(QTextStream& out, ICircuit* circuit)
     for (ICircuitElement* power : qAsConst(powers)) {
         ICircuitNode* node = nullptr;
         ICircuitElement* target = nullptr;
-        if (!findPowerPair(power, &node, &target))
+        if (!findPowerPair(circuit, power, &node, &target))
             continue;
         const QString nodeName = node->nodeName();
         const QString targetName = target->elementName();
@@ -231,14 +233,14 @@ void CCircuitBlockWriterData::writeProperties(QString& line, ICircuitElement* el
     }
 }
 
-bool CCircuitBlockWriterData::findPowerPair(ICircuitElement* power, ICircuitNode** node, ICircuitElement** element)
+bool CCircuitBlockWriterData::findPowerPair(ICircuit* circuit, ICircuitElement* power, ICircuitNode** node,
+                                            ICircuitElement** element)
 {
     *node = nullptr;
     *element = nullptr;
-    ICircuit* main = file->circuit();
-    const int nodes = main->nodeCount();
+    const int nodes = circuit->nodeCount();
     for (int i = 0; i < nodes && !*node; ++i) {
-        ICircuitNode* candidate = main->node(i);
+        ICircuitNode* candidate = circuit->node(i);
         if (!candidate)
             continue;
         const int terminals = candidate->elementNodeCount();

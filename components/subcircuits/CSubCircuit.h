@@ -1,0 +1,238 @@
+#pragma once
+// A subcircuit element: placed like any element, and at the same time a circuit
+// holding a private copy of the circuit saved in its subcircuit file, joined to the
+// outer circuit through its ports.
+#include <ICircuit.h>
+#include <ICircuitBlockWriter.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <IEditableProperties.h>
+
+#include <QObject>
+#include <QPixmap>
+
+class CSubCircuitData;
+class CSubCircuitElementNode;
+class IElementDesc;
+class INameService;
+class IQObjectLoadSave;
+class IXmlUtils;
+class QSvgRenderer;
+
+class CSubCircuit : public QObject,
+                    virtual public ICircuitElement,
+                    virtual public ICircuitElementSymbol,
+                    virtual public IEditableProperties,
+                    virtual public IDefaultProperty,
+                    virtual public IEditablePropertiesExt,
+                    virtual public ICircuitElementComment,
+                    virtual public IObjectPropertyVisibility,
+                    virtual public ICircuitElementEx,
+                    virtual public ICircuit,
+                    virtual public ICircuitStringGlobalVariableSupport,
+                    virtual public ICircuitBlockOutputVariablesPartWriter,
+                    virtual public IPropertyEditorNotifications
+{
+    Q_OBJECT
+    Q_INTERFACES(ICircuitElement IEditableProperties IEditablePropertiesExt ICircuitElementComment
+                     IObjectPropertyVisibility ICircuitElementEx ICircuit ICircuitStringGlobalVariableSupport
+                         ICircuitBlockOutputVariablesPartWriter IPropertyEditorNotifications)
+    Q_CLASSINFO("SectionName", "Sub-Circuit Element")
+    Q_PROPERTY(QString Comment READ comment WRITE setComment)
+    Q_PROPERTY(QString Caption READ elementCaption WRITE setElementCaption)
+    Q_PROPERTY(ERotation Rotation READ getRotation WRITE setRotation)
+    Q_PROPERTY(EFlip Flip READ getFlip WRITE setFlip)
+
+public:
+    enum ERotation : int
+    {
+        Zero = ElementOrientation::Zero,
+        Ninety = ElementOrientation::Ninety,
+        OneEighty = ElementOrientation::OneEighty,
+        TwoSeventy = ElementOrientation::TwoSeventy
+    };
+    Q_ENUM(ERotation)
+    enum EFlip
+    {
+        None = ElementOrientation::None,
+        Vertical = ElementOrientation::Vertical,
+        Horizontal = ElementOrientation::Horizontal
+    };
+    Q_ENUM(EFlip)
+
+    explicit CSubCircuit(QObject* parent = nullptr);
+    ~CSubCircuit() override;
+
+    // Building, in this order: picture, description (builds the internal circuit),
+    // symbol, ports.
+    void setElementPixmap(const QPixmap& pixmap);
+    void setElementDesc(IElementDesc* desc);
+    void setSymbol(ICircuitElementSymbol* symbol);
+    // Adds a port (taken over); null, repeated and second ports of one name are refused.
+    void addElementNode(CSubCircuitElementNode* port);
+    // The caption alone, renaming nothing.
+    void setElementName(QString name);
+
+    ERotation getRotation() const;
+    void setRotation(ERotation rotation);
+    EFlip getFlip() const;
+    void setFlip(EFlip flip);
+
+    // The internal element loaded with that "ID", or null.
+    ICircuitElement* circuitElement(int id) const;
+    int connectionCount() const;
+    // The solver-level name ("variable_of_caption") of the exposed output variable at
+    // that position, when its internal element is a nested subcircuit element.
+    QString resolveOutputVariable(int index) const;
+    int portCount() const;
+    CSubCircuitElementNode* port(int index) const;
+    // The picture as given, before the flip.
+    QPixmap unflippedPixmap() const;
+
+    // Complete names of the subcircuit types whose elements are being built now (in
+    // the process); an inner element of such a type would contain itself.
+    static bool isBeingBuilt(const QString& completeName);
+    // The element behind an interface, when it is a subcircuit element.
+    static CSubCircuit* fromCircuit(ICircuit* circuit);
+    static CSubCircuit* fromElement(ICircuitElement* element);
+
+    // Process-wide service handles, found when an element gets its description.
+    static IQObjectLoadSave* objectLoadSave();
+    static IXmlUtils* xmlUtils();
+    static INameService* nameService();
+    // The number the next element's first caption gets.
+    static int& elementCounter();
+
+    // IQueryable
+    bool queryInterface(const QString& name, void** out) override;
+    bool destroySelf() override;
+
+    // IContainer
+    QObject* containerObject() override;
+
+    // ICircuitElement
+    bool isValid() override;
+    QString elementName() override;
+    QString elementCaption() override;
+    void setElementCaption(QString caption) override;
+    ICircuit* parentCircuit() override;
+    ICircuitElementSymbol* symbol() override;
+    IElementDesc* elementDesc() override;
+    QStringList elementNodeNames() override;
+    ICircuitElementNode* elementNode(QString name) override;
+    int flip() override;
+    int rotation() override;
+    void assignModel(QString name) override;
+    QString assignedModelName() override;
+
+    // ICircuitElementSymbol
+    QPixmap pixmap() override;
+    QPointF hotspot() override;
+    QSvgRenderer* svgRenderer() override;
+
+    // IEditableProperties
+    int propertyCount() override;
+    QString propertyName(int index) override;
+    QString propertyGroup(int index) override;
+    QVariant propertyValue(int index) override;
+    void setPropertyValue(int index, const QVariant& value) override;
+    bool hasEditor(int index) override;
+    QWidget* createEditor(int index) override;
+    void setEditorValue(int index, QWidget* editor, const QVariant& value) override;
+    QVariant editorValue(int index, QWidget* editor) override;
+    void connectEditor(int index, QWidget* editor, QObject* receiver, const char* member) override;
+    QString propertyValueString(int index) override;
+    QVariant propertyValueFromString(int index, const QString& text) override;
+
+    // IEditablePropertiesExt
+    bool canLoadSaveProperty(int index) override;
+
+    // ICircuitElementComment
+    void setComment(QString comment) override;
+    QString comment() const override;
+
+    // IObjectPropertyVisibility
+    bool isQPropertyVisible(int index) const override;
+    bool isEditablePropertyVisible(int index) const override;
+
+    // IDefaultProperty
+    QObject* object() override;
+    bool hasDefaultValue(const QString& name) override;
+    QVariant defaultValue(const QString& name) override;
+
+    // ICircuitElementEx
+    void setParentCircuit(ICircuit* circuit) override;
+
+    // ICircuit
+    ICircuitSolver* solver() override;
+    void addElement(ICircuitElement* element) override;
+    void removeElement(ICircuitElement* element) override;
+    int elementCount() override;
+    ICircuitElement* element(int index) override;
+    void addNode(ICircuitNode* node) override;
+    void removeNode(ICircuitNode* node) override;
+    int nodeCount() override;
+    ICircuitNode* node(int index) override;
+    QList<ICircuitNode*> circuitNodesByName(const QString& name) const override;
+    void clearCircuit() override;
+    void addGlobalVariable(QString name, QVariant value, bool isReal) override;
+    void removeGlobalVariable(QString name) override;
+    void setGlobalVariable(QString name, QString value) override;
+    QVariant globalVariableValue(QString name) override;
+    int globalVariableCount() override;
+    QString globalVariableName(int index) override;
+    bool globalVariableIsReal(int index) override;
+    QVariant globalVariableValue(int index) override;
+    ICircuitOutputVariable* addOutputVariable(ICircuitElement* element, QString variableName) override;
+    ICircuitOutputVariable* addOutputVariable(ICircuitElement* element, ICircuitElementNode* terminal) override;
+    ICircuitOutputVariable* addOutputVariable(ICircuitNode* node) override;
+    void removeOutputVariable(ICircuitOutputVariable* variable) override;
+    int outputVariableCount() override;
+    ICircuitOutputVariable* outputVariable(int index) override;
+    void addModel(QString name, QString file) override;
+    void removeModel(QString name) override;
+    int modelCount() override;
+    QString modelName(int index) override;
+    QString modelFile(int index) override;
+
+    // ICircuitStringGlobalVariableSupport
+    void addStringGlobalVariable(QString name, QString value) override;
+    bool globalVariableIsString(int index) const override;
+
+    // ICircuitBlockOutputVariablesPartWriter
+    void writeOutputVariablesPart(QTextStream& out, ICircuitFile* file) override;
+    void writeOutputVariableStatement(QTextStream& out, ICircuitOutputVariable* variable) override;
+
+    // IPropertyEditorNotifications
+    void editorCreatedNotification(IProperty* property, QWidget* editor) override;
+    void editorEditedNotification(IProperty* property, QWidget* editor) override;
+    void editorAboutToDestroyNotification(IProperty* property, QWidget* editor) override;
+
+signals:
+    void elementChanged() override;
+    void assignedModelChanged() override;
+    void propertyChanged(QString propName);
+    void nodeNameChanged(ICircuitElementNode* node, QString nodeName);
+    void propertyConfigurationChanged() override;
+    void elementAdded(ICircuitElement* element) override;
+    void elementRemoved(ICircuitElement* element) override;
+    void nodeAdded(ICircuitNode* node) override;
+    void nodeRemoved(ICircuitNode* node) override;
+    void globalVariableAdded(QString name) override;
+    void globalVariableRemoved(QString name) override;
+    void outputVariableAdded(ICircuitOutputVariable* variable) override;
+    void outputVariableRemoved(ICircuitOutputVariable* variable) override;
+    void outputVariableEdited(ICircuitOutputVariable* variable) override;
+
+private slots:
+    void connectionNotify(ICircuitNode* node);
+    void disconnectionNotify(ICircuitNode* node);
+    void propValueObjectDestroyed(QObject* object);
+    void on_parentCircuit_elementRemoved(ICircuitElement* element);
+    void on_parentCircuit_destroyed();
+    void on_internalObject_destroyed(QObject* object);
+
+private:
+    friend class CSubCircuitData;
+    CSubCircuitData* d;
+};

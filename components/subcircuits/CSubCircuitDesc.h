@@ -1,0 +1,77 @@
+#pragma once
+// The element description of one subcircuit file (type 5): its names, exposed
+// parameter and output-variable sets, ports, and its own symbol picture composed
+// from the picture, size and alignment stored in the file.
+#include <ICircuitElement.h>
+#include <IElementDesc.h>
+#include <ISubCircuitElementDesc.h>
+
+class CSubCircuitDescData;
+
+class CSubCircuitDesc : virtual public IElementDesc,
+                        virtual public IElementBasicParametersDesc,
+                        virtual public IElementDescNodeInfo,
+                        virtual public ISubCircuitElementDesc,
+                        virtual public ICircuitElementSymbol
+{
+public:
+    explicit CSubCircuitDesc(const QString& path = QString());
+    ~CSubCircuitDesc() override;
+    CSubCircuitDesc(const CSubCircuitDesc&) = delete;
+    CSubCircuitDesc& operator=(const CSubCircuitDesc&) = delete;
+
+    // Reads the file again, as it is now.
+    void reload();
+
+    // Largest subcircuit file read, in bytes.
+    static const qint64 MaxFileSize;
+    // Largest side of a stored picture, in pixels; a larger one gives no picture.
+    static const int MaxPixmapSide;
+    // Symbol sides in grid units are kept within 1 .. MaxGridSide.
+    static const int MaxGridSide;
+
+    // IQueryable
+    bool queryInterface(const QString& name, void** out) override;
+    bool destroySelf() override;
+
+    // IElementDesc
+    QString name() override;
+    QString completeName() override;
+    int type() override;
+    Zef::DataStore dataStore() override;
+
+    // ISubCircuitElementDesc
+    QString xmlFileName() override;
+    QDomDocument xmlDocument() override;
+
+    // IElementBasicParametersDesc
+    Zef::DataStore stparams() override;
+    Zef::DataStore iparams() override;
+    Zef::DataStore rparams() override;
+    Zef::DataStore igparams() override;
+    Zef::DataStore sparams() override;
+    Zef::DataStore outputVariables() override;
+    Zef::DataStore outputVariables_AC() override;
+
+    // IElementDescNodeInfo: every port in document order; its "ElementNodeType"
+    // and its "Color".
+    QStringList requiredNodeNames() override;
+    QString nodeType(const QString& nodeName) override;
+    QColor nodeColor(const QString& nodeName) override;
+
+    // ISubCircuitElementDesc: ports of types "e" and "a"; "d"; "t"; "p"; "g".
+    QStringList mainNodesAnalog() override;
+    QStringList mainNodesDigital() override;
+    QStringList mainTemperatureNodes() override;
+    QStringList mainPowerNodes() override;
+    QStringList mainVariables() override;
+
+    // ICircuitElementSymbol
+    QPixmap pixmap() override;
+    QPointF hotspot() override;
+    QSvgRenderer* svgRenderer() override;
+
+private:
+    CSubCircuitDescData* data();
+    CSubCircuitDescData* d;
+};

@@ -1,0 +1,95 @@
+#include "CSubCircuitElementNode.h"
+
+#include "CSubCircuit.h"
+
+#include <IEditableProperties.h>
+
+CSubCircuitElementNode::CSubCircuitElementNode() = default;
+CSubCircuitElementNode::~CSubCircuitElementNode() = default;
+
+CSubCircuitElementNode* CSubCircuitElementNode::fromDocument(CSubCircuit* element, const QDomElement& node)
+{
+    auto* port = new CSubCircuitElementNode;
+    port->name = node.attribute(QStringLiteral("ElementNodeName"));
+    port->type = node.attribute(QStringLiteral("ElementNodeType"));
+    port->color = QColor(node.attribute(QStringLiteral("Color")));
+    port->unflippedPosition = QPointF(node.attribute(QStringLiteral("X")).toDouble(),
+                                      node.attribute(QStringLiteral("Y")).toDouble());
+    port->position = port->unflippedPosition;
+    bool ok = false;
+    const int id = node.attribute(QStringLiteral("ElementID")).toInt(&ok);
+    port->internalElement = element && ok ? element->circuitElement(id) : nullptr;
+    port->internalTerminal = findTerminal(port->internalElement, node.attribute(QStringLiteral("ElementNodeOriginalName")));
+    if (port->internalTerminal)
+        port->nodesPropertyIndex =
+            nodesPropertyOf(propertiesOf(port->internalElement), port->internalTerminal->nodeName());
+    return port;
+}
+
+ICircuitElementNode* CSubCircuitElementNode::findTerminal(ICircuitElement* internal, const QString& savedName)
+{
+    if (!internal || savedName.isEmpty())
+        return nullptr;
+    QObject* object = internal->containerObject();
+    QString caption = object ? object->property("__OriginalElementCaption__").toString() : QString();
+    if (caption.isEmpty())
+        caption = internal->elementCaption();
+    const QString prefix = caption + QLatin1Char('_');
+    if (!caption.isEmpty() && savedName.size() > prefix.size() && savedName.startsWith(prefix))
+        if (ICircuitElementNode* t = internal->elementNode(savedName.mid(prefix.size())))
+            return t;
+    const QStringList parts = savedName.split(QLatin1Char('_'));
+    if (ICircuitElementNode* t = internal->elementNode(parts.last()))
+        return t;
+    if (parts.size() > 2)
+        return internal->elementNode(parts.mid(1).join(QLatin1Char('_')));
+    return nullptr;
+}
+
+int CSubCircuitElementNode::nodesPropertyOf(IEditableProperties* properties, const QString& terminalName)
+{
+    if (!properties)
+        return -1;
+    const int count = properties->propertyCount();
+    for (int i = 0; i < count; ++i)
+        if (properties->propertyGroup(i) == nodesGroup() && properties->propertyName(i) == terminalName)
+            return i;
+    return -1;
+}
+
+IEditableProperties* CSubCircuitElementNode::propertiesOf(ICircuitElement* element)
+{
+    QObject* object = element ? element->containerObject() : nullptr;
+    return object ? qobject_cast<IEditableProperties*>(object) : nullptr;
+}
+
+const QString& CSubCircuitElementNode::nodesGroup()
+{
+    static const QString group = QStringLiteral("Nodes");
+    return group;
+}
+
+bool CSubCircuitElementNode::queryInterface(const QString& name, void** out)
+{
+    if (!out)
+        return false;
+    *out = nullptr;
+    if (name == QLatin1String("CSubCircuitElementNode"))
+        *out = this;
+    else if (name == QLatin1String("ICircuitElementNode"))
+        *out = static_cast<ICircuitElementNode*>(this);
+    return *out != nullptr;
+}
+
+bool CSubCircuitElementNode::destroySelf()
+{
+    delete this;
+    return true;
+}
+
+bool CSubCircuitElementNode::isValid() { return parentElementPtr != nullptr; }
+ICircuitElement* CSubCircuitElementNode::parentElement() { return parentElementPtr; }
+QString CSubCircuitElementNode::nodeName() { return name; }
+QString CSubCircuitElementNode::nodeType() { return type; }
+QPointF CSubCircuitElementNode::nodePoint() { return position; }
+QColor CSubCircuitElementNode::nodeColor() { return color; }
