@@ -69,7 +69,8 @@ std::string word_at(const char* chr_in, const int* offs, int n_words, int index)
 bool word_equals(const char* chr_in, const int* offs, int index, const char* word, size_t length)
 {
     const int begin = offs[index];
-    return static_cast<size_t>(offs[index + 1] - begin) == length && std::memcmp(chr_in + begin, word, length) == 0;
+    return static_cast<size_t>(offs[index + 1] - begin) == length
+        && (length == 0 || std::memcmp(chr_in + begin, word, length) == 0);
 }
 
 word_list::word_list(const std::string& line)

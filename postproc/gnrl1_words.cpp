@@ -345,7 +345,8 @@ void append_word_1(std::vector<char>& chars, std::vector<int>& offs, int& n_word
         chars.resize(end);
     if (offs.size() < static_cast<size_t>(n_words) + 2)
         offs.resize(static_cast<size_t>(n_words) + 2);
-    std::memcpy(chars.data() + n_chars, word, length);
+    if (length > 0)
+        std::memcpy(chars.data() + n_chars, word, length);
     offs[static_cast<size_t>(n_words)] = n_chars;
     ++n_words;
     n_chars = static_cast<int>(end);
