@@ -972,8 +972,8 @@ void TestGnrl1::words_data()
     row("empty prefix", "compare_word_2", "", "x", "", 0, 0, "1", {});
     row("range", "compare_word_3", "hello", "ell", "", 1, 3, "1", {});
     row("range differs", "compare_word_3", "hello", "elo", "", 1, 3, "0", {});
-    row("range past the end", "compare_word_3", "hello", "lo", "", 3, 7, "0", {});
-    row("range before the start", "compare_word_3", "hello", "he", "", -1, 1, "0", {});
+    row("range past the end", "compare_word_3", "hello", "loxyz", "", 3, 7, "0", {});
+    row("range before the start", "compare_word_3", "hello", "Xhe", "", -1, 1, "0", {});
     row("range reversed", "compare_word_3", "hello", "", "", 3, 1, "0", {});
     row("range of empty text", "compare_word_3", "", "", "", 0, 0, "0", {});
     row("sorts before", "compare_word_4", "abc", "abd", "", 0, 0, "0 0 1", {});
@@ -1027,6 +1027,7 @@ void TestGnrl1::words()
     for (const auto& form : forms) {
         const QString& f = form.first;
         Words list(line);
+        const std::vector<char> exact(l.c_str(), l.c_str() + l.size() + 1); // the text in its own room
         const char* c = list.chars.data();
         const int* o = list.offs.data();
         const int n = list.n;
@@ -1129,10 +1130,10 @@ void TestGnrl1::words()
             } else if (f == "compare_word_2a")
                 got = tf(compare_word_2a(l.c_str(), w.c_str()));
             else if (f == "compare_word_3") {
-                compare_word_3(l.c_str(), pos, pos2, w.c_str(), found);
+                compare_word_3(exact.data(), pos, pos2, w.c_str(), found);
                 got = tf(found);
             } else if (f == "compare_word_3a")
-                got = tf(compare_word_3a(l.c_str(), pos, pos2, w.c_str()));
+                got = tf(compare_word_3a(exact.data(), pos, pos2, w.c_str()));
             else if (f == "compare_word_4" || f == "compare_word_4a") {
                 truefalse f1 = tf_true, f2 = tf_true, f3 = tf_true;
                 if (f == "compare_word_4")
