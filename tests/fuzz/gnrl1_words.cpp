@@ -48,6 +48,14 @@ std::string part(const std::string& text, int k)
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+// A text in a heap block of exactly its size, so a reach past it is seen.
+struct Exact
+{
+    std::vector<char> room;
+    explicit Exact(const std::string& text) : room(text.c_str(), text.c_str() + std::string(text.c_str()).size() + 1) {}
+    const char* c() const { return room.data(); }
+};
+
 int small(const std::string& text, size_t at)
 {
     return at < text.size() ? static_cast<int>(static_cast<signed char>(text[at])) : 0;
@@ -153,31 +161,32 @@ void searches(const std::string& rest, int position, int selector)
 
 void splitting(const std::string& rest, int number)
 {
-    const std::string t = part(rest, 0);
+    const Exact exact(part(rest, 0));
+    const std::string t = exact.c();
     const std::string sub = part(rest, 1);
     const char key = sub.empty() ? '\'' : sub[0];
     std::string left, right, inside, before;
     truefalse found = tf_false, has_left = tf_false, has_right = tf_false;
     int first = 0, last = 0;
     double value = 0;
-    guarded([&] { find_sub_word(t.c_str(), sub.c_str(), first, last, "m"); });
-    guarded([&] { extract_l_r_1(t.c_str(), sub.c_str(), left, right, "m"); });
-    guarded([&] { extract_l_r_2(t.c_str(), sub.c_str(), left, right, found); });
+    guarded([&] { find_sub_word(exact.c(), sub.c_str(), first, last, "m"); });
+    guarded([&] { extract_l_r_1(exact.c(), sub.c_str(), left, right, "m"); });
+    guarded([&] { extract_l_r_2(exact.c(), sub.c_str(), left, right, found); });
     check(left.size() + right.size() <= t.size());
-    guarded([&] { extract_l_r_3a(t.c_str(), sub.c_str(), left, right, found, has_left, has_right); });
-    guarded([&] { extract_l_r_3b(t.c_str(), sub.c_str(), number, found); });
-    guarded([&] { extract_brckt_1(t.c_str(), inside, "m"); });
-    guarded([&] { extract_brckt_4(t.c_str(), inside, before, found); });
+    guarded([&] { extract_l_r_3a(exact.c(), sub.c_str(), left, right, found, has_left, has_right); });
+    guarded([&] { extract_l_r_3b(exact.c(), sub.c_str(), number, found); });
+    guarded([&] { extract_brckt_1(exact.c(), inside, "m"); });
+    guarded([&] { extract_brckt_4(exact.c(), inside, before, found); });
     check(inside.size() + before.size() <= t.size());
-    guarded([&] { extract_middle_1(t.c_str(), key, inside, number); });
-    guarded([&] { extract_middle_2(t.c_str(), key, found, inside, value, number); });
-    guarded([&] { copy_chr_2(t.c_str(), number, number + small(rest, 0), left); });
+    guarded([&] { extract_middle_1(exact.c(), key, inside, number); });
+    guarded([&] { extract_middle_2(exact.c(), key, found, inside, value, number); });
+    guarded([&] { copy_chr_2(exact.c(), number, number + small(rest, 0), left); });
     std::string trimmed = t;
     remove_space_pre(trimmed);
     remove_space_post(trimmed);
     check(trimmed.size() <= t.size());
     std::vector<char> buffer(static_cast<size_t>(number > 0 ? number : 0) + 1);
-    guarded([&] { strcpy_chk(buffer.data(), t.c_str(), number); });
+    guarded([&] { strcpy_chk(buffer.data(), exact.c(), number); });
 }
 
 void expressions(const std::string& rest)
@@ -199,9 +208,9 @@ void expressions(const std::string& rest)
 
 void ranges(const std::string& rest)
 {
-    const std::string t = part(rest.substr(rest.size() < 2 ? rest.size() : 2), 0);
+    const Exact t(part(rest.substr(rest.size() < 2 ? rest.size() : 2), 0));
     const std::string w = part(rest, 1);
-    compare_word_3a(t.c_str(), small(rest, 0), small(rest, 1), w.c_str());
+    compare_word_3a(t.c(), small(rest, 0), small(rest, 1), w.c_str());
 }
 
 void numberWords(const std::string& rest, int index)

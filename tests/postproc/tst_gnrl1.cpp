@@ -190,9 +190,10 @@ void TestGnrl1::flags()
     const auto f = [&](int k) { return static_cast<truefalse>(static_cast<int>(a.value(k))); };
     std::vector<int> ints;
     std::vector<truefalse> flags;
-    for (double v : a) {
-        ints.push_back(static_cast<int>(v));
-        flags.push_back(static_cast<truefalse>(static_cast<int>(v)));
+    for (double v : a) { // the NaN rows hold no integers
+        const int i = std::isfinite(v) ? static_cast<int>(v) : 0;
+        ints.push_back(i);
+        flags.push_back(static_cast<truefalse>(i));
     }
     const std::vector<double> doubles(a.begin(), a.end());
     const int n = a.size();
