@@ -359,3 +359,27 @@ int read_file_int(std::istream& in);
 double read_file_double(std::istream& in);
 void read_file_string(std::istream& in);
 void real_spice_to_tarvel(const char* word, std::string& translated);
+
+// ---------------------------------------------------------------------------
+// Logical lines: blank and comment lines are passed over and lines starting with
+// "+" continue the line before. Each reader sets eof (and an empty list) at the
+// end of the input, else gives the next logical line's words in the list (which
+// grows as needed) and leaves the stream at the start of the logical line after
+// it. Lines of any length; a last line without a line feed is read. More than
+// 5000 physical lines in one call halt.
+
+// "#" lines and, after leading blanks, "+" lines continue without their first word.
+void next_line(std::istream& in, truefalse& eof, std::vector<char>& chars, std::vector<int>& offs, int& n_words,
+    int& n_chars);
+// No continuation lines; leading blanks kept.
+void next_line_1(std::istream& in, truefalse& eof, std::vector<char>& chars, std::vector<int>& offs, int& n_words,
+    int& n_chars);
+// A "+" line continues with every word after the "+"; leading blanks kept.
+void next_line_2(std::istream& in, truefalse& eof, std::vector<char>& chars, std::vector<int>& offs, int& n_words,
+    int& n_chars);
+// As next_line with leading blanks kept; "#ifndef", "#define" and "#endif" lines are ordinary.
+void next_line_3(std::istream& in, truefalse& eof, std::vector<char>& chars, std::vector<int>& offs, int& n_words,
+    int& n_chars);
+// Prints logical line k (from 0) of the file as it stands there, continuation
+// lines included, on standard output.
+void write_line_1(const char* file_name, int k);
