@@ -383,3 +383,34 @@ void next_line_3(std::istream& in, truefalse& eof, std::vector<char>& chars, std
 // Prints logical line k (from 0) of the file as it stands there, continuation
 // lines included, on standard output.
 void write_line_1(const char* file_name, int k);
+
+// ---------------------------------------------------------------------------
+// Result-file readers: a result file holds lines of blank-separated numbers read
+// as logical lines, word 0 the time (or first column), word k column k. Files are
+// read whole, of any length; a missing file halts.
+
+void file_count_lines(const char* file_name, int& count); // physical lines
+void file_count_lines_1(const char* file_name, int& count); // logical lines
+void file_count_non_blank_lines(const char* file_name, int& count);
+// Points file_trns_get_col writes at most: the lines with a time in
+// [t_start, t_end] up to the first at t_end or later, plus 2.
+void file_count_lines_trns(const char* file_name, int& count, double t_start, double t_end);
+void file_count_lines_trns_1(const char* file_name, int& count, int& n_cols, double t_start, double t_end);
+void file_count_rows_cols(const char* file_name, int& rows, int& cols);
+// Halts unless 10 samples or more cover the window to a tenth of its span.
+void check_trns_1(double t_start, double t_end, const double* t, int n);
+// Column k cut to the window: the samples inside it and points interpolated at
+// t_start and t_end. Halts for fewer than two samples, t_end not above t_start
+// and a window wholly before or after the samples.
+void file_trns_get_col(const char* file_name, double t_start, double t_end, std::vector<double>& t, int k,
+    std::vector<double>& y, int& n);
+void file_ac_get_col(const char* file_name, int k, double& value); // column k of the first line
+void file_count_keyword_1(const char* file_name, const char* keyword, int& count);
+// Logical lines of two words or more, fewer than max_lines of them.
+void read_data_2col_1(const char* file_name, int& count, int max_lines);
+void read_data_2col_2(const char* file_name, int& count, int max_lines, std::vector<double>& x,
+    std::vector<double>& y);
+// Name-value pairs of the item lines between a begin and an end line.
+void count_words_2(const char* file_name, const char* item, const char* begin, const char* end, int& count);
+// Prints each file named in the list whose keyword line is continued by a "+" line.
+void find_keyword_plus(const char* list_name, const char* keyword);

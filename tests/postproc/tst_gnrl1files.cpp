@@ -61,6 +61,11 @@ private slots:
     void logicalLines();
     void writeLine_data();
     void writeLine();
+    void results_data();
+    void results();
+    void coverage_data();
+    void coverage();
+    void keywordPlus();
 };
 
 void TestGnrl1Files::logicalLines_data()
@@ -193,6 +198,194 @@ void TestGnrl1Files::writeLine()
     }
     QCOMPARE(halted, QString());
     QCOMPARE(QByteArray::fromStdString(out), printed);
+}
+
+// Result-file readers on a file "result.out" of the row's text ("@" in the expected
+// text stands for its path); "missing" for no file.
+void TestGnrl1Files::results_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<double>>("args");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("halt");
+    auto row = [](const char* name, const char* call, const QByteArray& input, QList<double> args,
+                   const QString& result, const QString& halt) {
+        QTest::newRow(name) << call << input << args << result << halt;
+    };
+    const QByteArray ramp = "0 0\n1 10\n2 20\n3 30\n";
+    const QString noWindow = "file_trns_get_col: no window from t_start = %1 to t_end = %2 in the samples of file @. "
+                             "Halting...\n";
+    // args: t_start, t_end, column.
+    row("window inside", "file_trns_get_col", ramp, {0.5, 2.5, 1}, "0.5:5 1:10 2:20 2.5:25", {});
+    row("window around", "file_trns_get_col", ramp, {-1, 4, 1}, "-1:-10 0:0 1:10 2:20 3:30 4:40", {});
+    row("window from a sample", "file_trns_get_col", ramp, {1, 2.5, 1}, "1:10 2:20 2.5:25", {});
+    row("window to a sample", "file_trns_get_col", ramp, {0.5, 2, 1}, "0.5:5 1:10 2:20", {});
+    row("window from the last sample", "file_trns_get_col", ramp, {3, 4, 1}, "3:30 4:40", {});
+    row("window of continued lines", "file_trns_get_col", "0\n+ 0\n\n1 10\n", {0, 0.5, 1}, "0:0 0.5:5", {});
+    row("one sample", "file_trns_get_col", "0 0\n", {0, 1, 1}, "", noWindow.arg(0).arg(1));
+    row("no sample", "file_trns_get_col", "", {0, 1, 1}, "", noWindow.arg(0).arg(1));
+    row("empty window", "file_trns_get_col", ramp, {1, 1, 1}, "", noWindow.arg(1).arg(1));
+    row("window after the samples", "file_trns_get_col", ramp, {5, 6, 1}, "", noWindow.arg(5).arg(6));
+    row("window before the samples", "file_trns_get_col", ramp, {-3, -2, 1}, "", noWindow.arg(-3).arg(-2));
+    row("column missing", "file_trns_get_col", ramp, {0, 1, 2}, "",
+        "file_trns_get_col: \nfile @ has < 3 columns. Halting...\n");
+    row("not a number", "file_trns_get_col", "0 0\n1 nan\n", {0, 1, 1}, "",
+        "check double string: <nan>\n  (brackets are not part of the string)\n  Halting...\n");
+    row("window missing file", "file_trns_get_col", "missing", {0, 1, 1}, "",
+        "file_count_non_blank_lines: \nfile @ does not exist. Halting...\n");
+    row("points in window", "file_count_lines_trns", ramp, {0.5, 2.5}, "4", {});
+    row("points around", "file_count_lines_trns", ramp, {-1, 4}, "6", {});
+    row("points and columns", "file_count_lines_trns_1", "0 1 2\n1 1 2\n2 5 6 7\n3 0\n", {0, 1.5}, "4 4", {});
+    row("physical lines", "file_count_lines", "a\n\n+b", {}, "3", {});
+    row("no lines", "file_count_lines", "", {}, "0", {});
+    row("lines missing file", "file_count_lines", "missing", {}, "",
+        "file_count_lines: \nfile @ does not exist. Halting...\n");
+    row("logical lines", "file_count_lines_1", "a\n+ b\n\n# c\nd", {}, "2", {});
+    row("non-blank lines", "file_count_non_blank_lines", "a\n \n=\n\r\nb", {}, "3", {});
+    row("rows and columns", "file_count_rows_cols", "1 2 3\n4 5\n+ 6 7\n", {}, "2 4", {});
+    row("first line's column", "file_ac_get_col", "1 2 3\n4 5 6\n", {2}, "3", {});
+    row("first line too short", "file_ac_get_col", "1 2 3\n4 5 6 7\n", {3}, "",
+        "file_ac_get_col: \nfile @ has < 4 columns. Halting...\n");
+    row("keyword anywhere", "file_count_keyword_1", "x=ab ab\ncab\n#ab\n+ab\n", {}, "3", {});
+    row("keyword overlapping", "file_count_keyword_1", "aaa\n", {}, "2", {});
+    // args: maximum.
+    row("two columns", "read_data_2col_1", "1 2\n3 4 5\n", {3}, "2", {});
+    row("maximum reached", "read_data_2col_1", "1 2\n3 4\n5 6\n", {3}, "",
+        "read_data_2col_1:\n  number of lines = 3 ?\n  Check file: @\n  Halting...\n");
+    row("one column", "read_data_2col_1", "1 2\n3\n", {5}, "",
+        "read_data_2col_1:\n  number of words is 1\n  Check file: @\n  Halting...\n");
+    row("two columns missing file", "read_data_2col_1", "missing", {5}, "",
+        "read_data_2col_1:\n  file @ does not exist.\n  Halting...\n");
+    row("two columns read", "read_data_2col_2", "1 2\n3k 4\n5 6\n", {2}, "2 1:2 3000:4", {});
+    row("two columns read missing file", "read_data_2col_2", "missing", {2}, "",
+        "read_data_2col_2:\n  file @ does not exist.\n  Halting...\n");
+    const QByteArray section = "item z 9\n.begin\nitem a 1 b 2\nx\n+ item\nitem c 3\n.end\nitem d 4\n";
+    row("pairs of a section", "count_words_2", section, {}, "3", {});
+    row("section not begun", "count_words_2", "item a 1\n", {}, "",
+        "count_words_2: file end reached.\n   but .begin was not found.\n   Halting...\n");
+    row("section not ended", "count_words_2", ".begin\nitem a 1\n", {}, "",
+        "check_word_1: index_word is too large! Halting..\nindex_word = 0\nn_words_in = 0\n");
+}
+
+void TestGnrl1Files::results()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, input);
+    QFETCH(QList<double>, args);
+    QFETCH(QString, result);
+    QFETCH(QString, halt);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string name = dir.filePath("result.out").toStdString();
+    if (input != "missing")
+        ZefTest::writeFile(dir.path(), "result.out", input);
+    const char* file = name.c_str();
+    QString got;
+    const QString halted = haltOf([&] {
+        int count = -1;
+        int other = -1;
+        if (call == "file_trns_get_col") {
+            std::vector<double> t{99}, y{99};
+            int n = -1;
+            file_trns_get_col(file, args[0], args[1], t, static_cast<int>(args[2]), y, n);
+            QCOMPARE(static_cast<size_t>(n), t.size());
+            QCOMPARE(y.size(), t.size());
+            QStringList points;
+            for (size_t i = 0; i < t.size(); ++i)
+                points << QString("%1:%2").arg(t[i]).arg(y[i]);
+            got = points.join(' ');
+            // Never more points than the count promises.
+            file_count_lines_trns(file, count, args[0], args[1]);
+            QVERIFY(n <= count);
+        } else if (call == "file_count_lines_trns") {
+            file_count_lines_trns(file, count, args[0], args[1]);
+            got = QString::number(count);
+        } else if (call == "file_count_lines_trns_1") {
+            file_count_lines_trns_1(file, count, other, args[0], args[1]);
+            got = QString("%1 %2").arg(count).arg(other);
+        } else if (call == "file_count_lines") {
+            file_count_lines(file, count);
+            got = QString::number(count);
+        } else if (call == "file_count_lines_1") {
+            file_count_lines_1(file, count);
+            got = QString::number(count);
+        } else if (call == "file_count_non_blank_lines") {
+            file_count_non_blank_lines(file, count);
+            got = QString::number(count);
+        } else if (call == "file_count_rows_cols") {
+            file_count_rows_cols(file, count, other);
+            got = QString("%1 %2").arg(count).arg(other);
+        } else if (call == "file_ac_get_col") {
+            double value = -1;
+            file_ac_get_col(file, static_cast<int>(args[0]), value);
+            got = QString::number(value);
+        } else if (call == "file_count_keyword_1") {
+            file_count_keyword_1(file, input.startsWith("aaa") ? "aa" : "ab", count);
+            got = QString::number(count);
+        } else if (call == "read_data_2col_1") {
+            read_data_2col_1(file, count, static_cast<int>(args[0]));
+            got = QString::number(count);
+        } else if (call == "read_data_2col_2") {
+            std::vector<double> x, y;
+            read_data_2col_2(file, count, static_cast<int>(args[0]), x, y);
+            got = QString::number(count);
+            for (size_t i = 0; i < x.size(); ++i)
+                got += QString(" %1:%2").arg(x[i]).arg(y[i]);
+        } else if (call == "count_words_2") {
+            count_words_2(file, "item", ".begin", ".end", count);
+            got = QString::number(count);
+        } else
+            QFAIL("unknown call");
+    });
+    QCOMPARE(halted, QString(halt).replace("@", QString::fromStdString(name)));
+    QCOMPARE(got, result);
+}
+
+void TestGnrl1Files::coverage_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("t_end");
+    QTest::addColumn<QString>("halt");
+    QTest::newRow("last sample a tenth before the end") << 10 << 0.0 << 10.0 << QString();
+    QTest::newRow("last sample too early") << 10 << 0.0 << 11.0
+                                           << "check_trns_1: t[n-1] is too far from t_end.\nt[n-1] = 9, t_end = 11\n";
+    QTest::newRow("first sample too late") << 10 << 2.0 << 10.0
+                                           << "check_trns_1: t[0] is too far from t_start.\nt[0] = 2, t_start = 0\n";
+    QTest::newRow("too few samples") << 9 << 0.0 << 8.0 << "check_trns_1: n is too small. Halting...\n";
+}
+
+void TestGnrl1Files::coverage()
+{
+    QFETCH(int, n);
+    QFETCH(double, first);
+    QFETCH(double, t_end);
+    QFETCH(QString, halt);
+    std::vector<double> t;
+    for (int i = 0; i < n; ++i)
+        t.push_back(first + i);
+    QCOMPARE(haltOf([&] { check_trns_1(0, t_end, t.data(), n); }), halt);
+}
+
+void TestGnrl1Files::keywordPlus()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ZefTest::writeFile(dir.path(), "a.in", "x\nkey 1\n+ 2\n");
+    ZefTest::writeFile(dir.path(), "b.in", "key 1\nkey 2\n+ 3\n");
+    ZefTest::writeFile(dir.path(), "c.in", "keys 1\n+ 2\nkey\n\n+ 3\n");
+    const QByteArray a = dir.filePath("a.in").toUtf8(), b = dir.filePath("b.in").toUtf8(),
+                     c = dir.filePath("c.in").toUtf8();
+    ZefTest::writeFile(dir.path(), "list", a + "\n\n" + b + " other words\n" + c + "\n" + a);
+    const std::string list = dir.filePath("list").toStdString();
+    // b's continued keyword line follows a keyword line that is not continued.
+    QCOMPARE(QByteArray::fromStdString(coutOf([&] { find_keyword_plus(list.c_str(), "key"); })), a + "\n" + a + "\n");
+    ZefTest::writeFile(dir.path(), "list", a + "\nnone.in\n");
+    QString halted;
+    const std::string out = coutOf([&] { halted = haltOf([&] { find_keyword_plus(list.c_str(), "key"); }); });
+    QCOMPARE(QByteArray::fromStdString(out), a + "\n");
+    QCOMPARE(halted, QString("find_keyword_plus: \nfile none.in does not exist. Halting...\n"));
 }
 
 QTEST_GUILESS_MAIN(TestGnrl1Files)
