@@ -2,11 +2,10 @@
 #include "gnrl1.h"
 #include "gnrl1_util.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
-
-using gnrl1_util::word_list;
 
 namespace
 {
@@ -27,18 +26,46 @@ bool starts_with(const std::string& line, const char* start)
 
 // Whether a line starting with c is surely an ordinary line, so that it can be
 // left unread.
-bool surely_ordinary(int c)
+bool surely_ordinary(const reader& r, int c)
 {
-    return c != ' ' && c != '\t' && c != '=' && c != '#' && c != '+' && c != '\n';
+    return c != ' ' && c != '\t' && c != '=' && c != '#' && c != '\n' && (c != '+' || r.plus == continuation::none);
 }
 
+// Whether a line starting with c may turn out ordinary once read: only then is
+// its start asked for (asking costs a system call and the stream's buffer).
+bool maybe_ordinary(const reader& r, int c)
+{
+    return c == ' ' || c == '\t' || c == '=' || (c == '#' && r.directives);
+}
+
+// Appends the words of the line from word first on (the line's own word list is
+// made in place at the end of the lists).
 void append_words(const std::string& line, int first, std::vector<char>& chars, std::vector<int>& offs,
     int& n_words, int& n_chars)
 {
-    const word_list words(line);
-    for (int k = first; k < words.n_words; ++k) {
-        append_word_2(words.chars.data(), words.offs.data(), words.n_words, k, chars, offs, n_words, n_chars);
+    const size_t base_chars = static_cast<size_t>(n_chars);
+    const size_t base_words = static_cast<size_t>(n_words);
+    if (chars.size() < base_chars + line.size() + 1)
+        chars.resize(base_chars + line.size() + 1);
+    if (offs.size() < base_words + (line.size() + 1) / 2 + 2)
+        offs.resize(base_words + (line.size() + 1) / 2 + 2);
+    int words = 0;
+    int count = 0;
+    parse_line_2(line.c_str(), chars.data() + base_chars, offs.data() + base_words, words, count);
+    // Drop the words before first, then make the offsets absolute.
+    const int skip = first < words ? first : words;
+    const int skipped_chars = offs[base_words + static_cast<size_t>(skip)];
+    if (skip > 0) {
+        std::copy(chars.begin() + static_cast<std::ptrdiff_t>(base_chars) + skipped_chars,
+            chars.begin() + static_cast<std::ptrdiff_t>(base_chars) + count,
+            chars.begin() + static_cast<std::ptrdiff_t>(base_chars));
     }
+    for (int k = skip; k <= words; ++k) {
+        offs[base_words + static_cast<size_t>(k - skip)]
+            = n_chars + offs[base_words + static_cast<size_t>(k)] - skipped_chars;
+    }
+    n_words += words - skip;
+    n_chars += count - skipped_chars;
 }
 
 void read_logical_line(const reader& r, std::istream& in, truefalse& eof, std::vector<char>& chars,
@@ -53,11 +80,13 @@ void read_logical_line(const reader& r, std::istream& in, truefalse& eof, std::v
     offs[0] = 0;
     std::string line;
     for (int read = 0; read < max_lines; ++read) {
-        if (n_words > 0 && surely_ordinary(in.peek())) {
+        const int c = in.peek();
+        if (n_words > 0 && surely_ordinary(r, c)) {
             in.clear(); // a peek at the end sets eofbit
             return;
         }
-        const std::istream::pos_type start = in.tellg();
+        const bool may_return = n_words > 0 && maybe_ordinary(r, c);
+        const std::istream::pos_type start = may_return ? in.tellg() : std::istream::pos_type(-1);
         if (!std::getline(in, line)) {
             if (n_words == 0)
                 eof = tf_true;

@@ -39,7 +39,15 @@ struct logical_lines
     }
 
     std::string word(int k) const { return word_at(chars.data(), offs.data(), n_words, k); }
-    double number(int k) const { return chr_to_double(word(k).c_str()); }
+    double number(int k)
+    {
+        if (k < 0 || k >= n_words)
+            word(k); // halts
+        held.assign(chars.data() + offs[static_cast<size_t>(k)],
+            static_cast<size_t>(offs[static_cast<size_t>(k) + 1] - offs[static_cast<size_t>(k)]));
+        return chr_to_double(held.c_str());
+    }
+    std::string held; // the word being read, kept to spare an allocation a line
     bool first_is(const char* keyword) const
     {
         return n_words > 0 && gnrl1_util::word_equals(chars.data(), offs.data(), 0, keyword, std::string(keyword).size());
@@ -235,9 +243,11 @@ void file_count_keyword_1(const char* file_name, const char* keyword, int& count
     while (std::getline(in, line)) {
         if (key.empty() || line.empty() || line[0] == '#' || line[0] == '+')
             continue;
-        for (size_t i = 0; i + key.size() <= line.size(); ++i) {
-            if (!gnrl1_util::is_separator(line[i]) && line.compare(i, key.size(), key) == 0)
-                ++count;
+        if (gnrl1_util::is_separator(key[0]))
+            continue;
+        for (size_t i = line.find(key[0]); i != std::string::npos && i + key.size() <= line.size();
+             i = line.find(key[0], i + 1)) {
+            count += line.compare(i, key.size(), key) == 0;
         }
     }
 }
