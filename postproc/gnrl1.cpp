@@ -73,6 +73,33 @@ bool word_equals(const char* chr_in, const int* offs, int index, const char* wor
         && (length == 0 || std::memcmp(chr_in + begin, word, length) == 0);
 }
 
+std::ifstream open_or_halt(const char* routine, const char* file_name)
+{
+    std::ifstream in(file_name, std::ios::binary);
+    if (!in)
+        halt(std::string(routine) + ": \nfile " + file_name + " does not exist. Halting...\n");
+    return in;
+}
+
+void write_lines(const char* routine, const char* file_name, const std::vector<std::string>& lines)
+{
+    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines)
+        out << line << '\n';
+    out.flush();
+    if (!out)
+        halt(std::string(routine) + ": file " + file_name + " cannot be created. Halting...\n");
+}
+
+bool first_word(const std::string& line, std::string& word)
+{
+    const word_list words(line);
+    if (words.n_words == 0)
+        return false;
+    word.assign(words.chars.data(), static_cast<size_t>(words.offs[1]));
+    return true;
+}
+
 word_list::word_list(const std::string& line)
     : chars(line.size() + 1), offs((line.size() + 1) / 2 + 2)
 {

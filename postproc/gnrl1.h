@@ -414,3 +414,30 @@ void read_data_2col_2(const char* file_name, int& count, int max_lines, std::vec
 void count_words_2(const char* file_name, const char* item, const char* begin, const char* end, int& count);
 // Prints each file named in the list whose keyword line is continued by a "+" line.
 void find_keyword_plus(const char* list_name, const char* keyword);
+
+// ---------------------------------------------------------------------------
+// Name lists from files. A line of a kind is one whose first word begins with
+// the kind's keyword. The word lists are made anew, each name held once; output
+// files are created anew and a file that cannot be created or written halts.
+
+// For every line of the kind, the word after the name keyword.
+void make_chrarray_1(const char* file_name, const char* kind, const char* name_key, std::vector<char>& chars,
+    std::vector<int>& offs, int& n_words, int& n_chars);
+// The same between the begin and the end line, without the connector and
+// ground-dummy names.
+void make_chrarray_2(const char* file_name, const char* kind, const char* name_key, const char* begin,
+    const char* end, std::vector<char>& chars, std::vector<int>& offs, int& n_words, int& n_chars);
+// For every line of the kind, its second word.
+void make_chrarray_3(const char* file_name, const char* kind, std::vector<char>& chars, std::vector<int>& offs,
+    int& n_words, int& n_chars);
+// The base names of the files listed as "<base>.<extension>".
+void make_chrarray_4(const char* list_name, const char* extension, std::vector<char>& chars, std::vector<int>& offs,
+    int& n_words, int& n_chars);
+// positions[i]: where given word i stands among those base names.
+void make_chrarray_5(const char* list_name, const char* extension, const char* chr_given, const int* offs_given,
+    int n_given, int* positions);
+// The first words of the input's lines (blank and "#" lines passed over), into
+// the output one a line: distinct in order of appearance, or sorted.
+void find_unique_strings_1(const char* in_name, const char* out_name);
+void order_strings_1(const char* in_name, const char* out_name);
+void order_strings_2(const char* in_name, const char* out_name, const char* ending); // sorted without the ending

@@ -7,19 +7,12 @@
 #include <string>
 
 using gnrl1_util::num;
+using gnrl1_util::open_or_halt;
 using gnrl1_util::word_at;
 using gnrl1_util::word_list;
 
 namespace
 {
-std::ifstream open_or_halt(const char* name, const char* file_name)
-{
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in)
-        halt(std::string(name) + ": \nfile " + file_name + " does not exist. Halting...\n");
-    return in;
-}
-
 // The logical lines of a stream, one after the other.
 struct logical_lines
 {
@@ -305,11 +298,10 @@ void find_keyword_plus(const char* list_name, const char* keyword)
 {
     std::ifstream list = open_or_halt("find_keyword_plus", list_name);
     std::string entry;
+    std::string name;
     while (std::getline(list, entry)) {
-        const word_list names(entry);
-        if (names.n_words == 0)
+        if (!gnrl1_util::first_word(entry, name))
             continue;
-        const std::string name = word_at(names.chars.data(), names.offs.data(), names.n_words, 0);
         std::ifstream in = open_or_halt("find_keyword_plus", name.c_str());
         std::string line;
         while (std::getline(in, line)) {

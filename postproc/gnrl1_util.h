@@ -3,6 +3,7 @@
 
 #include "gnrl1.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ std::string num(double value);
 std::string word_at(const char* chr_in, const int* offs, int n_words, int index);
 // Whether word index of the list equals word (index inside the list).
 bool word_equals(const char* chr_in, const int* offs, int index, const char* word, size_t length);
+
+// The file opened for reading; halts under the routine's name when it is missing.
+std::ifstream open_or_halt(const char* routine, const char* file_name);
+// Writes the lines into the file, created anew; halts under the routine's name
+// when it cannot be created or written.
+void write_lines(const char* routine, const char* file_name, const std::vector<std::string>& lines);
+
+// Word 0 of the line's word list; false for a line without words.
+bool first_word(const std::string& line, std::string& word);
 
 // A line's word list, sized for the line.
 struct word_list

@@ -1,6 +1,7 @@
 // The post-processor library's logical-line readers: any input is read to its
 // end or halts (thrown here), no reader delivers more words than the input
 // holds, and write_line_1 prints no more lines than the file has.
+#include "Gnrl1Fuzz.h"
 #include "gnrl1.h"
 
 #include <cstdint>
@@ -14,40 +15,9 @@
 
 namespace
 {
-struct Halted
-{
-};
-
-void throwHalt(const std::string&)
-{
-    throw Halted{};
-}
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-std::string made_folder;
-
-void remove_folder()
-{
-    unlink((made_folder + "/lines.in").c_str());
-    rmdir(made_folder.c_str());
-}
-
-// The folder of this run, made once and removed at the end.
-const std::string& folder()
-{
-    if (made_folder.empty()) {
-        char name[] = "/tmp/fuzz_gnrl1_lines.XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        made_folder = name;
-        std::atexit(remove_folder);
-    }
-    return made_folder;
-}
+using Gnrl1Fuzz::check;
+using Gnrl1Fuzz::guarded;
+using Gnrl1Fuzz::Halted;
 
 size_t count(const std::string& text, char c)
 {
@@ -77,7 +47,7 @@ size_t words_of(const std::string& text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    set_halt_handler(throwHalt);
+    set_halt_handler(Gnrl1Fuzz::throwHalt);
     if (size < 1)
         return 0;
     const unsigned char pick = data[0];
@@ -85,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t lines = count(text, '\n') + 1;
 
     if (pick % 5 == 4) {
-        const std::string name = folder() + "/lines.in";
+        const std::string name = Gnrl1Fuzz::runFile("lines.in");
         {
             std::ofstream out(name, std::ios::binary | std::ios::trunc);
             out << text;

@@ -1,5 +1,6 @@
 // The post-processor library's result-file readers: any file gets a result or a
 // halt (thrown here), and no routine gives more values than the file has lines.
+#include "Gnrl1Fuzz.h"
 #include "gnrl1.h"
 
 #include <cstdint>
@@ -13,55 +14,14 @@
 
 namespace
 {
-struct Halted
-{
-};
-
-void throwHalt(const std::string&)
-{
-    throw Halted{};
-}
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-std::string made_folder;
-
-void remove_folder()
-{
-    unlink((made_folder + "/result.out").c_str());
-    rmdir(made_folder.c_str());
-}
-
-// The file of this run's folder, made once and removed at the end.
-const std::string& file_name()
-{
-    static std::string name;
-    if (made_folder.empty()) {
-        char folder[] = "/tmp/fuzz_gnrl1_results.XXXXXX";
-        check(mkdtemp(folder) != nullptr);
-        made_folder = folder;
-        name = made_folder + "/result.out";
-        std::atexit(remove_folder);
-    }
-    return name;
-}
-
-template <class Call> void guarded(Call call)
-{
-    try {
-        call();
-    } catch (const Halted&) {
-    }
-}
+using Gnrl1Fuzz::check;
+using Gnrl1Fuzz::guarded;
+using Gnrl1Fuzz::Halted;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    set_halt_handler(throwHalt);
+    set_halt_handler(Gnrl1Fuzz::throwHalt);
     if (size < 4)
         return 0;
     const int pick = data[0] % 8;
@@ -73,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char c : text)
         lines += c == '\n';
     lines += !text.empty() && text.back() != '\n';
-    const char* name = file_name().c_str();
+    const std::string file = Gnrl1Fuzz::runFile("result.out");
+    const char* name = file.c_str();
     {
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
         out << text;

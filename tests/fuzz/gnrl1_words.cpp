@@ -1,5 +1,6 @@
 // The post-processor library's readers of words and texts: any input gets a
 // result or a halt (thrown here), and no result holds more than the input did.
+#include "Gnrl1Fuzz.h"
 #include "gnrl1.h"
 
 #include <cstdint>
@@ -11,28 +12,9 @@
 
 namespace
 {
-struct Halted
-{
-};
-
-void throwHalt(const std::string&)
-{
-    throw Halted{};
-}
-
-template <class Call> void guarded(Call call)
-{
-    try {
-        call();
-    } catch (const Halted&) {
-    }
-}
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using Gnrl1Fuzz::check;
+using Gnrl1Fuzz::guarded;
+using Gnrl1Fuzz::Halted;
 
 // The input's line k (0 first), "" past the last.
 std::string part(const std::string& text, int k)
@@ -253,7 +235,7 @@ void streams(const std::string& rest)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    set_halt_handler(throwHalt);
+    set_halt_handler(Gnrl1Fuzz::throwHalt);
     if (size < 2)
         return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -66,6 +66,8 @@ private slots:
     void coverage_data();
     void coverage();
     void keywordPlus();
+    void nameLists_data();
+    void nameLists();
 };
 
 void TestGnrl1Files::logicalLines_data()
@@ -386,6 +388,122 @@ void TestGnrl1Files::keywordPlus()
     const std::string out = coutOf([&] { halted = haltOf([&] { find_keyword_plus(list.c_str(), "key"); }); });
     QCOMPARE(QByteArray::fromStdString(out), a + "\n");
     QCOMPARE(halted, QString("find_keyword_plus: \nfile none.in does not exist. Halting...\n"));
+}
+
+// Name lists from a file "names.in" ("@" in the expected text); a list file names
+// its entries literally. Word lists are shown joined by "|", files as written.
+void TestGnrl1Files::nameLists_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("halt");
+    auto row = [](const char* name, const char* call, const QByteArray& input, const QString& result,
+                   const QString& halt) { QTest::newRow(name) << call << input << result << halt; };
+    const QByteArray resistors = "xres name=R1 value=5\n# xres name=R9\nxres name=R2\nxresistor name=R1\nc name=C1\n";
+    row("names of a kind", "make_chrarray_1", resistors, "R1|R2", {});
+    row("name keyword missing", "make_chrarray_1", resistors + "xres value=3\n", "",
+        "make_chrarray_1: name not found. Halting...\n");
+    row("name without value", "make_chrarray_1", "xres name\n", "",
+        "pick_word_1: index_word is too large! Halting..\n  chr_in = xresname\n  index_word = 2\n");
+    const QByteArray section = "xres name=R0\n.begin\nxres name=R1\nxres name=ground_dummy\nxres "
+                               "name=connector_e\nxres name=R1\n.end\nxres name=R3\n";
+    row("names of a section", "make_chrarray_2", section, "R1", {});
+    row("section not begun", "make_chrarray_2", "xres name=R1\n", "", "make_chrarray_2: .begin not found. Halting...\n");
+    row("section not ended", "make_chrarray_2", ".begin\nxres name=R1\n", "",
+        "make_chrarray_2: .end not found. Halting...\n");
+    row("section name missing", "make_chrarray_2", ".begin\nxres x\n.end\n", "",
+        "make_chrarray_2: name not found. Halting...\n");
+    row("second words", "make_chrarray_3", "xres a b\nxres c\n+xres d\nxres a\n", "a|c", {});
+    row("no second word", "make_chrarray_3", "xres\n", "",
+        "pick_word_1: index_word is too large! Halting..\n  chr_in = xres\n  index_word = 1\n");
+    row("base names", "make_chrarray_4", "amp.subckt\n\nfilter.subckt more\n", "amp|filter", {});
+    row("base name twice", "make_chrarray_4", "amp.subckt\namp.subckt\n", "",
+        "make_chrarray_4: in file @,\n  amp is appearing more than once!\n  Halting...\n");
+    row("other extension", "make_chrarray_4", "amp.txt\n", "",
+        "make_chrarray_4: wrong format in the input file?\n  subckt not found in input file.\n  input file is: @\n"
+        "  word_r is: txt\n  Halting...\n");
+    row("no dot", "make_chrarray_4", "amp\n", "",
+        "make_chrarray_4: wrong format in the input file?\n  . (dot) not found. Check input file.\n  input file is: "
+        "@\n  Halting...\n");
+    row("positions", "make_chrarray_5", "amp.subckt\nfilter.subckt\nmix.subckt\n", "2 0", {});
+    row("position of an unlisted word", "make_chrarray_5", "amp.subckt\n", "",
+        "make_chrarray_5: in file @,\n  mix is not found.\n  Halting...\n");
+    row("positions, no dot", "make_chrarray_5", "amp\n", "",
+        "make_chrarray_5: wrong format in the input file?\n  . (dot) not found. Check input file.\n  input file is: "
+        "@\n  Halting...\n");
+    row("distinct first words", "find_unique_strings_1", "x 1\n# y\n\ny\nx 2\n", "x\ny\n", {});
+    row("sorted first words", "order_strings_1", "b\na\nab\n", "a\nab\nb\n", {});
+    row("sorted, long words", "order_strings_1", QByteArray(150, 'b') + "\n" + QByteArray(150, 'a') + "\n",
+        QByteArray(150, 'a') + "\n" + QByteArray(150, 'b') + "\n", {});
+    row("sorted twice", "order_strings_1", "b\na\nb\n", "",
+        "compare_word_4: the two words are the same!\n   word_1=b, word_2=b\n   Halting...\n");
+    row("sorted without ending", "order_strings_2", "bx.c\nb.c\na.c\n", "a.c\nb.c\nbx.c\n", {});
+    row("sorted without missing ending", "order_strings_2", "b.c\na.h\n", "",
+        "\ncompare_word_4a: keyword_end does not appear in word_1.\n  word_1=a.h\n  keyword_end=.c\n  Halting...\n");
+    row("first words missing file", "find_unique_strings_1", "missing", "",
+        "find_unique_strings_1: \nfile @ does not exist. Halting...\n");
+    row("output not created", "order_strings_1", "a\n", "no folder",
+        "order_strings_1: file @/none/names.out cannot be created. Halting...\n");
+}
+
+void TestGnrl1Files::nameLists()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, result);
+    QFETCH(QString, halt);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string name = dir.filePath("names.in").toStdString();
+    std::string out = dir.filePath("names.out").toStdString();
+    if (result == "no folder")
+        out = name + "/none/names.out";
+    if (input != "missing")
+        ZefTest::writeFile(dir.path(), "names.in", input);
+    std::vector<char> chars{'o', 'l', 'd'};
+    std::vector<int> offs{0, 3};
+    int n_words = 1, n_chars = 3;
+    QString got;
+    const QString halted = haltOf([&] {
+        const char* f = name.c_str();
+        if (call == "make_chrarray_1")
+            make_chrarray_1(f, "xres", "name", chars, offs, n_words, n_chars);
+        else if (call == "make_chrarray_2")
+            make_chrarray_2(f, "xres", "name", ".begin", ".end", chars, offs, n_words, n_chars);
+        else if (call == "make_chrarray_3")
+            make_chrarray_3(f, "xres", chars, offs, n_words, n_chars);
+        else if (call == "make_chrarray_4")
+            make_chrarray_4(f, "subckt", chars, offs, n_words, n_chars);
+        else if (call == "make_chrarray_5") {
+            const char given[] = {'m', 'i', 'x', 'a', 'm', 'p'};
+            const int given_offs[] = {0, 3, 6};
+            int positions[2] = {-1, -1};
+            make_chrarray_5(f, "subckt", given, given_offs, 2, positions);
+            got = QString("%1 %2").arg(positions[0]).arg(positions[1]);
+            return;
+        } else {
+            if (call == "find_unique_strings_1")
+                find_unique_strings_1(f, out.c_str());
+            else if (call == "order_strings_1")
+                order_strings_1(f, out.c_str());
+            else
+                order_strings_2(f, out.c_str(), ".c");
+            QFile written(QString::fromStdString(out));
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            got = QString::fromLatin1(written.readAll());
+            return;
+        }
+        QCOMPARE(n_chars, offs[static_cast<size_t>(n_words)]);
+        QStringList words;
+        for (int k = 0; k < n_words; ++k)
+            words << QString::fromLatin1(chars.data() + offs[static_cast<size_t>(k)],
+                offs[static_cast<size_t>(k) + 1] - offs[static_cast<size_t>(k)]);
+        got = words.join('|');
+    });
+    QCOMPARE(halted, QString(halt).replace("@", QString::fromStdString(name)));
+    if (halt.isNull())
+        QCOMPARE(got, result);
 }
 
 QTEST_GUILESS_MAIN(TestGnrl1Files)
