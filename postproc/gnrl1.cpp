@@ -1,8 +1,12 @@
 #include "gnrl1.h"
+#include "gnrl1_util.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+
+using gnrl1_util::is_separator;
 
 namespace
 {
@@ -15,6 +19,10 @@ namespace
 
 halt_handler current_handler = print_and_exit;
 
+} // namespace
+
+namespace gnrl1_util
+{
 bool is_separator(char c)
 {
     return c == ' ' || c == '\t' || c == '=';
@@ -35,7 +43,69 @@ double scale_of(char letter)
     default: return 0.0;
     }
 }
-} // namespace
+
+std::string bad_double_message(const char* word)
+{
+    return "check double string: <" + std::string(word) + ">\n  (brackets are not part of the string)\n  Halting...\n";
+}
+
+std::string num(double value)
+{
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
+std::string word_at(const char* chr_in, const int* offs, int n_words, int index)
+{
+    if (index < 0 || index >= n_words) {
+        char none[1];
+        int length = 0;
+        pick_word_1(chr_in, offs, n_words, index, none, length);
+    }
+    return std::string(chr_in + offs[index], static_cast<size_t>(offs[index + 1] - offs[index]));
+}
+
+bool word_equals(const char* chr_in, const int* offs, int index, const char* word, size_t length)
+{
+    const int begin = offs[index];
+    return static_cast<size_t>(offs[index + 1] - begin) == length
+        && (length == 0 || std::memcmp(chr_in + begin, word, length) == 0);
+}
+
+std::ifstream open_or_halt(const char* routine, const char* file_name)
+{
+    std::ifstream in(file_name, std::ios::binary);
+    if (!in)
+        halt(std::string(routine) + ": \nfile " + file_name + " does not exist. Halting...\n");
+    return in;
+}
+
+void write_lines(const char* routine, const char* file_name, const std::vector<std::string>& lines)
+{
+    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines)
+        out << line << '\n';
+    out.flush();
+    if (!out)
+        halt(std::string(routine) + ": file " + file_name + " cannot be created. Halting...\n");
+}
+
+bool first_word(const std::string& line, std::string& word)
+{
+    const word_list words(line);
+    if (words.n_words == 0)
+        return false;
+    word.assign(words.chars.data(), static_cast<size_t>(words.offs[1]));
+    return true;
+}
+
+word_list::word_list(const std::string& line)
+    : chars(line.size() + 1), offs((line.size() + 1) / 2 + 2)
+{
+    parse_line_2(line.c_str(), chars.data(), offs.data(), n_words, n_chars);
+}
+} // namespace gnrl1_util
 
 halt_handler set_halt_handler(halt_handler handler)
 {
@@ -108,15 +178,14 @@ double chr_to_double(const char* word_in)
         if (word_in[i] == '\t')
             halt("chr_to_double: tab not allowed in input string. Halting...\n");
     }
-    const double scale = scale_of(word_in[size - 1]);
+    const double scale = gnrl1_util::scale_of(word_in[size - 1]);
     // The number part is copied whole, so a part of any length is read.
     const std::string number(word_in, scale != 0.0 ? size - 1 : size);
     const char* begin = number.c_str();
     char* end = nullptr;
     const double value = std::strtod(begin, &end);
     if (end == begin || end != begin + number.size()) {
-        halt("check double string: <" + std::string(word_in)
-            + ">\n  (brackets are not part of the string)\n  Halting...\n");
+        halt(gnrl1_util::bad_double_message(word_in));
     }
     return scale != 0.0 ? value * scale : value;
 }

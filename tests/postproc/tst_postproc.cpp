@@ -1,5 +1,6 @@
 // The routines the post-processor programs are built from, and the eight programs
 // themselves run in a temporary folder on point files.
+#include "HaltCapture.h"
 #include "gnrl1.h"
 
 #include <TestSupport.h>
@@ -14,29 +15,10 @@
 #include <string>
 #include <vector>
 
+using HaltCapture::haltOf;
+
 namespace
 {
-struct Halted
-{
-    std::string message;
-};
-
-void throwHalt(const std::string& message)
-{
-    throw Halted{message};
-}
-
-// The message a call halts with, or a null string when it returns.
-template <class Call> QString haltOf(Call call)
-{
-    try {
-        call();
-    } catch (const Halted& h) {
-        return QString::fromStdString(h.message);
-    }
-    return QString();
-}
-
 QString badNumber(const QString& word)
 {
     return "check double string: <" + word + ">\n  (brackets are not part of the string)\n  Halting...\n";
@@ -53,7 +35,7 @@ class TestPostProc : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { set_halt_handler(throwHalt); }
+    void initTestCase() { set_halt_handler(HaltCapture::throwHalt); }
 
     void blankLine_data();
     void blankLine();

@@ -1,0 +1,1 @@
+tarvel_add_fuzz(NAME fuzz_gnrl1_results SOURCES ${CMAKE_CURRENT_LIST_DIR}/gnrl1_results.cpp LIBS gnrl1 CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/gnrl1_results)
