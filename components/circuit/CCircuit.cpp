@@ -5,6 +5,7 @@
 #include "CCircuitOutputVariable.h"
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
+#include "CircuitNodesByName.h"
 
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
@@ -286,27 +287,7 @@ ICircuitNode* CCircuit::node(int index) { return d->nodes.value(index, nullptr);
 
 QList<ICircuitNode*> CCircuit::circuitNodesByName(const QString& name) const
 {
-    QList<ICircuitNode*> result;
-    if (name.isEmpty())
-        return result;
-    int previous = -2;
-    bool adjacent = true;
-    for (int i = 0; i < d->nodes.count(); ++i) {
-        ICircuitNode* n = d->nodes.at(i);
-        if (n->nodeName() != name)
-            continue;
-        adjacent = previous == i - 1;
-        previous = i;
-        result.append(n);
-    }
-    if (result.count() >= 2 && !adjacent) {
-        // Bring the matches to the front so that the next search finds them together.
-        for (ICircuitNode* n : qAsConst(result)) {
-            d->nodes.removeOne(n);
-            d->nodes.prepend(n);
-        }
-    }
-    return result;
+    return ::circuitNodesByName(d->nodes, name);
 }
 
 void CCircuit::clearCircuit()

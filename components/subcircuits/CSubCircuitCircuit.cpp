@@ -4,6 +4,7 @@
 
 #include "CSubCircuitData.h"
 #include "CSubCircuitInternalNode.h"
+#include "CircuitNodesByName.h"
 
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
@@ -124,26 +125,7 @@ ICircuitNode* CSubCircuit::node(int index) { return d->nodes.value(index, nullpt
 
 QList<ICircuitNode*> CSubCircuit::circuitNodesByName(const QString& name) const
 {
-    QList<ICircuitNode*> result;
-    if (name.isEmpty())
-        return result;
-    int previous = -2;
-    bool adjacent = true;
-    for (int i = 0; i < d->nodes.count(); ++i) {
-        ICircuitNode* n = d->nodes.at(i);
-        if (n->nodeName() != name)
-            continue;
-        adjacent = previous == i - 1;
-        previous = i;
-        result.append(n);
-    }
-    if (result.count() >= 2 && !adjacent) {
-        for (ICircuitNode* n : qAsConst(result)) {
-            d->nodes.removeOne(n);
-            d->nodes.prepend(n);
-        }
-    }
-    return result;
+    return ::circuitNodesByName(d->nodes, name);
 }
 
 void CSubCircuit::clearCircuit()
