@@ -78,6 +78,7 @@ public:
     bool readOnly = false;
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
+    CCircuitNodeStateLog nodeLog;
     // Element items to reload once a paste or a load ends, and those whose terminals'
     // tool tips wait for that end (made or renamed meanwhile).
     bool holdReloads = false;
@@ -389,6 +390,7 @@ void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
     if (!node || d->nodeItems.contains(node) || !d->circuit || node->parentCircuit() != d->circuit)
         return;
     d->makeNodeItem(node);
+    d->nodeLog.added(node);
     QObject* o = node->containerObject();
     auto* relay = new CanvasRelay(d, node);
     d->relays.insert(o, relay);
@@ -403,6 +405,7 @@ void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
     CCircuitEditorNodeItem* item = d->nodeItems.take(node);
     if (!item)
         return;
+    d->nodeLog.removed(node);
     delete item;
     QObject* o = node->containerObject();
     if (d->shows(o))
@@ -418,8 +421,14 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
     if (!item) // the canvas is letting go of the node
         return;
     canvas->unhighlight();
-    if (!terminal)
+    if (!terminal) {
+        nodeLog.left(node);
         return;
+    }
+    if (joined)
+        nodeLog.joined(node, terminal);
+    else
+        nodeLog.left(node);
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
         // An element with another terminal still on the node keeps its wire.
         bool stillJoined = false;
@@ -430,7 +439,10 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         else if (!stillJoined)
             e->removeCircuitNodeItem(item);
     }
-    item->updateNode();
+    if (joined)
+        item->terminalJoined(terminal);
+    else
+        item->terminalLeft(terminal);
 }
 
 void CCircuitEditor::on_circuitElementNodeAdded(ICircuitElementNode* terminal)
@@ -451,8 +463,8 @@ void CCircuitEditor::on_circuitNodeChanged()
 void CCircuitEditorData::nodeChanged(ICircuitNode* node)
 {
     if (CCircuitEditorNodeItem* item = nodeItems.value(node)) {
-        item->updateNode();
-        item->updateToolTip();
+        nodeLog.touched(node);
+        item->nodeChanged();
     }
 }
 
@@ -617,13 +629,12 @@ QGraphicsItem* CCircuitEditor::connectionTarget(QGraphicsItem* item) const
     if (!item || item->type() != CCircuitEditorElementNodeItem::Type || !circuit())
         return item;
     ICircuitElementNode* terminal = static_cast<CCircuitEditorElementNodeItem*>(item)->elementNode();
-    ICircuit* c = circuit();
-    for (int i = 0; terminal && i < c->nodeCount(); ++i) {
-        ICircuitNode* node = c->node(i);
-        for (int j = 0; j < node->elementNodeCount(); ++j)
-            if (node->elementNode(j) == terminal)
-                if (CCircuitEditorNodeItem* n = nodeItem(node))
-                    return n;
+    // The node items attached to the terminal's element know their terminals.
+    CCircuitEditorElementItem* e = terminal ? elementItem(terminal->parentElement()) : nullptr;
+    for (int i = 0; e && i < e->circuitNodeItemCount(); ++i) {
+        CCircuitEditorNodeItem* n = e->circuitNodeItem(i);
+        if (n->holdsTerminal(terminal) && n->circuitNode() && nodeItem(n->circuitNode()) == n)
+            return n;
     }
     return item;
 }
@@ -1038,6 +1049,17 @@ void CCircuitEditor::reloadElementItem(CCircuitEditorElementItem* item)
         item->reloadElement();
 }
 
+CCircuitNodeStateLog* CCircuitEditor::nodeStateLog() const
+{
+    return &d->nodeLog;
+}
+
+void CCircuitEditor::noteNodeChanged(ICircuitNode* node)
+{
+    if (node && d->nodeItems.contains(node))
+        d->nodeLog.touched(node);
+}
+
 void CCircuitEditor::scheduleNodeUpdate(CCircuitEditorNodeItem* item)
 {
     if (item)
@@ -1224,6 +1246,7 @@ void CCircuitEditorData::dropRelays()
 
 void CCircuitEditorData::removeAllItems(bool objectsGoing)
 {
+    nodeLog.forgetAll();
     canvas->deleteManualConnectorLine();
     canvas->deleteSelectionRectangle();
     connectionStart = nullptr;

@@ -26,6 +26,7 @@ class CCircuitEditorTextBox;
 class CCircuitEditorGlobaParamTextBox;
 class CCircuitElementPropertyTextBox;
 class CCircuitEditorBoxLists;
+class CCircuitNodeStateLog;
 
 class CCircuitEditorScene : public QGraphicsScene
 {
@@ -203,6 +204,10 @@ public:
     void reloadElementItem(CCircuitEditorElementItem* item);
     // True while reloads are held: the item's terminal tool tips are then renewed at the end.
     bool deferTerminalToolTips(CCircuitEditorElementItem* item);
+    // What the outermost edit step compares its nodes with; told of every node change.
+    CCircuitNodeStateLog* nodeStateLog() const;
+    // The node's drawing may have changed (the circuit's signals tell the rest).
+    void noteNodeChanged(ICircuitNode* node);
     // Raises projectPartModified() once from the event loop, however often asked
     // (items may be in the middle of an event).
     void scheduleModified();

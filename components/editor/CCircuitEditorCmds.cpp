@@ -18,6 +18,8 @@
 #include <QDomDocument>
 #include <QSet>
 
+#include <algorithm>
+
 namespace CCircuitEditorCmds
 {
 ICircuit* Circuit = nullptr;
@@ -455,22 +457,28 @@ void loadStoredProperties(QObject* object, const QString& text)
 }
 } // namespace
 
-SCircuitNodeState SCircuitNodeState::of(ICircuitNode* node)
+SCircuitNodeState::Terminal SCircuitNodeState::terminalOf(ICircuitElementNode* t)
+{
+    Terminal terminal;
+    ICircuitElement* e = t ? t->parentElement() : nullptr;
+    if (!e)
+        return terminal;
+    terminal.element = e;
+    terminal.elementObject = e->containerObject();
+    terminal.name = t->nodeName();
+    return terminal;
+}
+
+SCircuitNodeState SCircuitNodeState::of(ICircuitNode* node, bool withTerminals)
 {
     SCircuitNodeState state;
     if (!node)
         return state;
     state.exists = true;
-    for (int i = 0; i < node->elementNodeCount(); ++i) {
-        ICircuitElementNode* t = node->elementNode(i);
-        ICircuitElement* e = t ? t->parentElement() : nullptr;
-        if (!e)
-            continue;
-        Terminal terminal;
-        terminal.element = e;
-        terminal.elementObject = e->containerObject();
-        terminal.name = t->nodeName();
-        state.terminals << terminal;
+    for (int i = 0; withTerminals && i < node->elementNodeCount(); ++i) {
+        const Terminal terminal = terminalOf(node->elementNode(i));
+        if (terminal.element)
+            state.terminals << terminal;
     }
     state.properties = storedProperties(node->containerObject());
     if (CCircuitEditorNodeItem* item = CircuitEditor ? CircuitEditor->nodeItem(node) : nullptr) {
@@ -515,6 +523,16 @@ void CCircuitNodesChangeCmd::apply(bool after)
             c.node = nullptr;
             continue;
         }
+        if (c.after.joinedOnly) {
+            // Going back, the terminals joined leave, last first; they sit at the end.
+            if (after)
+                continue;
+            QList<ICircuitElementNode*> going = terminalsOf(c.after);
+            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !going.isEmpty() && c.node->elementNodeCount() > 1; --i)
+                if (going.removeOne(c.node->elementNode(i)))
+                    CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
+            continue;
+        }
         const QList<ICircuitElementNode*> keep = terminalsOf(t);
         for (int i = c.node->elementNodeCount() - 1; i >= 0 && c.node->elementNodeCount() > 1; --i)
             if (!keep.contains(c.node->elementNode(i)))
@@ -526,6 +544,13 @@ void CCircuitNodesChangeCmd::apply(bool after)
         if (!t.exists)
             continue;
         const QList<ICircuitElementNode*> terminals = terminalsOf(t);
+        if (c.after.joinedOnly) {
+            // Going forward they join again, in their order (the solver refuses a second join).
+            for (ICircuitElementNode* terminal : terminals)
+                if (c.node)
+                    CircuitSolver->makeConnection(terminal, c.node);
+            continue;
+        }
         if (!c.node) {
             if (terminals.count() < 2)
                 continue;
@@ -695,6 +720,190 @@ void COutputVariablesChangeCmd::referenceChanged(int index, QObject*, QObject* n
     entry(index).ownerLive = true;
 }
 
+// ---------------------------------------------------------------- node states
+
+CCircuitNodeStateLog::Touch& CCircuitNodeStateLog::touch(ICircuitNode* node)
+{
+    Touch& t = m_touched[node->containerObject()];
+    t.node = node;
+    return t;
+}
+
+void CCircuitNodeStateLog::added(ICircuitNode* node)
+{
+    if (!node)
+        return;
+    m_order.insert(node->containerObject(), ++m_next);
+    if (m_open)
+        touch(node).whole = true;
+    else if (!m_stale)
+        m_dirty.insert(node->containerObject(), node);
+}
+
+void CCircuitNodeStateLog::removed(ICircuitNode* node)
+{
+    if (!node)
+        return;
+    QObject* o = node->containerObject();
+    left(node);
+    const auto it = m_order.constFind(o);
+    if (it == m_order.constEnd())
+        return;
+    if (m_open)
+        m_gone.insert(o, it.value());
+    m_order.erase(it);
+}
+
+void CCircuitNodeStateLog::touched(ICircuitNode* node)
+{
+    if (!node)
+        return;
+    if (m_open)
+        touch(node);
+    else if (!m_stale)
+        m_dirty.insert(node->containerObject(), node);
+}
+
+void CCircuitNodeStateLog::joined(ICircuitNode* node, ICircuitElementNode* terminal)
+{
+    if (!node)
+        return;
+    if (m_open)
+        touch(node).joined.append(terminal);
+    else
+        touched(node);
+}
+
+void CCircuitNodeStateLog::left(ICircuitNode* node)
+{
+    if (!node)
+        return;
+    if (m_open)
+        touch(node).whole = true;
+    else
+        touched(node);
+}
+
+void CCircuitNodeStateLog::forgetAll()
+{
+    m_known.clear();
+    m_dirty.clear();
+    m_withProperties.clear();
+    m_order.clear();
+    m_stale = true;
+}
+
+namespace
+{
+bool hasEditableProperties(ICircuitNode* node)
+{
+    auto* p = qobject_cast<IEditableProperties*>(node->containerObject());
+    return p && p->propertyCount() > 0;
+}
+} // namespace
+
+void CCircuitNodeStateLog::open(ICircuit* circuit)
+{
+    m_open = true;
+    m_touched.clear();
+    m_gone.clear();
+    auto take = [this](QObject* o, ICircuitNode* n) {
+        m_known.insert(o, SCircuitNodeState::of(n));
+        if (hasEditableProperties(n))
+            m_withProperties.insert(o, n);
+        else
+            m_withProperties.remove(o);
+    };
+    if (m_stale) {
+        m_known.clear();
+        m_order.clear();
+        m_withProperties.clear();
+        for (int i = 0; circuit && i < circuit->nodeCount(); ++i) {
+            ICircuitNode* n = circuit->node(i);
+            m_order.insert(n->containerObject(), ++m_next);
+            take(n->containerObject(), n);
+        }
+        m_dirty.clear();
+        m_stale = false;
+        return;
+    }
+    for (auto it = m_dirty.constBegin(); it != m_dirty.constEnd(); ++it)
+        if (m_order.contains(it.key())) {
+            take(it.key(), it.value());
+        } else {
+            m_known.remove(it.key());
+            m_withProperties.remove(it.key());
+        }
+    m_dirty.clear();
+    // Their properties may change without a signal (an element they name going away).
+    for (auto it = m_withProperties.constBegin(); it != m_withProperties.constEnd(); ++it)
+        m_known.insert(it.key(), SCircuitNodeState::of(it.value()));
+}
+
+QList<CCircuitNodesChangeCmd::Change> CCircuitNodeStateLog::close()
+{
+    QList<CCircuitNodesChangeCmd::Change> changes;
+    if (!m_open)
+        return changes;
+    m_open = false;
+    for (auto it = m_withProperties.constBegin(); it != m_withProperties.constEnd(); ++it)
+        touch(it.value());
+    QVector<QPair<quint64, QObject*>> present, gone;
+    for (auto it = m_touched.constBegin(); it != m_touched.constEnd(); ++it) {
+        const auto at = m_order.constFind(it.key());
+        if (at != m_order.constEnd())
+            present.append({at.value(), it.key()});
+        else if (m_gone.contains(it.key()))
+            gone.append({m_gone.value(it.key()), it.key()});
+    }
+    std::sort(present.begin(), present.end());
+    std::sort(gone.begin(), gone.end());
+    for (const auto& p : qAsConst(present)) {
+        const Touch& t = m_touched[p.second];
+        ICircuitNode* n = t.node;
+        const auto known = m_known.find(p.second);
+        if (!t.whole && known != m_known.end()) {
+            // Terminals only joined: the change lists those, the rest is compared whole.
+            SCircuitNodeState after = SCircuitNodeState::of(n, false);
+            SCircuitNodeState& before = known.value();
+            for (ICircuitElementNode* joined : t.joined) {
+                const SCircuitNodeState::Terminal terminal = SCircuitNodeState::terminalOf(joined);
+                if (terminal.element)
+                    after.terminals << terminal;
+            }
+            if (!after.terminals.isEmpty() || !before.sameRest(after)) {
+                SCircuitNodeState from = before;
+                from.terminals.clear();
+                from.joinedOnly = after.joinedOnly = true;
+                changes.append({p.second, n, from, after});
+            }
+            before.terminals += after.terminals;
+            before.properties = after.properties;
+            before.manual = after.manual;
+            before.path = after.path;
+        } else {
+            const SCircuitNodeState after = SCircuitNodeState::of(n);
+            SCircuitNodeState& before = m_known[p.second];
+            if (before != after)
+                changes.append({p.second, n, before, after});
+            before = after;
+        }
+        if (hasEditableProperties(n))
+            m_withProperties.insert(p.second, n);
+        else
+            m_withProperties.remove(p.second);
+    }
+    for (const auto& g : qAsConst(gone)) {
+        const SCircuitNodeState before = m_known.take(g.second);
+        m_withProperties.remove(g.second);
+        if (before.exists)
+            changes.append({g.second, nullptr, before, SCircuitNodeState()});
+    }
+    m_touched.clear();
+    m_gone.clear();
+    return changes;
+}
+
 // ---------------------------------------------------------------- edit step
 
 namespace
@@ -715,11 +924,8 @@ CCircuitEditStep::CCircuitEditStep(CCircuitEditor* editor, const QString& text) 
     m_outermost = openSteps()[editor]++ == 0;
     editor->undoStack()->beginGroup(text);
     ICircuit* c = m_outermost ? editor->circuit() : nullptr;
-    for (int i = 0; c && i < c->nodeCount(); ++i) {
-        QObject* o = c->node(i)->containerObject();
-        m_nodes.insert(o, SCircuitNodeState::of(c->node(i)));
-        m_nodeOrder << o;
-    }
+    if (m_outermost)
+        editor->nodeStateLog()->open(c);
     m_variables = SOutputVariableState::listOf(c);
 }
 
@@ -730,21 +936,9 @@ CCircuitEditStep::~CCircuitEditStep()
     CUndoRedoStack* stack = m_editor->undoStack();
     CUndoRedoGroupCmd* group = stack->openGroup();
     ICircuit* c = m_editor->circuit();
+    const QList<CCircuitNodesChangeCmd::Change> changes =
+        m_outermost ? m_editor->nodeStateLog()->close() : QList<CCircuitNodesChangeCmd::Change>();
     if (m_outermost && group && c) {
-        QList<CCircuitNodesChangeCmd::Change> changes;
-        QSet<QObject*> present;
-        for (int i = 0; i < c->nodeCount(); ++i) {
-            ICircuitNode* n = c->node(i);
-            QObject* o = n->containerObject();
-            present.insert(o);
-            const SCircuitNodeState after = SCircuitNodeState::of(n);
-            const SCircuitNodeState before = m_nodes.value(o);
-            if (before != after)
-                changes.append({o, n, before, after});
-        }
-        for (QObject* o : qAsConst(m_nodeOrder))
-            if (!present.contains(o))
-                changes.append({o, nullptr, m_nodes.value(o), SCircuitNodeState()});
         const QList<SOutputVariableState> variables = SOutputVariableState::listOf(c);
         // Deleted elements come back first on undo: the nodes and variables hold them.
         int at = group->commandCount();

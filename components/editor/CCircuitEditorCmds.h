@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 class CCircuitEditor;
@@ -179,17 +180,25 @@ struct SCircuitNodeState
         bool operator==(const Terminal& o) const { return elementObject == o.elementObject && name == o.name; }
     };
     bool exists = false;
+    // With joinedOnly, the node only gained terminals between the two states of a change:
+    // the earlier state lists none and the later one lists those joined, in their order.
+    bool joinedOnly = false;
     QList<Terminal> terminals;
     QString properties;
     bool manual = false;
     QPainterPath path;
     bool operator==(const SCircuitNodeState& o) const
     {
-        return exists == o.exists && terminals == o.terminals && properties == o.properties && manual == o.manual &&
-               (!manual || path == o.path);
+        return exists == o.exists && terminals == o.terminals && sameRest(o);
     }
     bool operator!=(const SCircuitNodeState& o) const { return !(*this == o); }
-    static SCircuitNodeState of(ICircuitNode* node);
+    // Equal but for the terminals.
+    bool sameRest(const SCircuitNodeState& o) const
+    {
+        return properties == o.properties && manual == o.manual && (!manual || path == o.path);
+    }
+    static SCircuitNodeState of(ICircuitNode* node, bool withTerminals = true);
+    static Terminal terminalOf(ICircuitElementNode* terminal);
 };
 
 // The nodes an edit made, changed or dissolved, each taken from one state to the other:
@@ -221,6 +230,51 @@ private:
     void apply(bool after);
     QList<Change> m_changes;
     QVector<Ref> m_refs;
+};
+
+// The states of the canvas's nodes as the last edit step left them, so that a step
+// records only the nodes changed while it was open instead of taking every node twice.
+// The canvas tells it of every node that may have changed; a node changed outside a
+// step is taken again when the next step opens.
+class CCircuitNodeStateLog
+{
+public:
+    // The node joined the canvas's circuit, at the end of its node list.
+    void added(ICircuitNode* node);
+    // The node left the circuit.
+    void removed(ICircuitNode* node);
+    // The node's name, properties or drawing may have changed.
+    void touched(ICircuitNode* node);
+    // A terminal joined or left the node.
+    void joined(ICircuitNode* node, ICircuitElementNode* terminal);
+    void left(ICircuitNode* node);
+    // Every state is taken again at the next step (a new circuit, a cleared one).
+    void forgetAll();
+    // The outermost step opens: states are brought up to date.
+    void open(ICircuit* circuit);
+    // The outermost step closes: what the nodes it touched became (present nodes in the
+    // circuit's order, then those gone in the order they had), states kept for the next.
+    QList<CCircuitNodesChangeCmd::Change> close();
+
+private:
+    QHash<QObject*, SCircuitNodeState> m_known; // clean unless listed in m_dirty
+    QHash<QObject*, ICircuitNode*> m_dirty;
+    // Nodes touched while a step is open, with the terminals they gained; a node that
+    // lost one, came or went in the step is compared whole.
+    struct Touch
+    {
+        ICircuitNode* node = nullptr;
+        QList<ICircuitElementNode*> joined;
+        bool whole = false;
+    };
+    Touch& touch(ICircuitNode* node);
+    QHash<QObject*, Touch> m_touched;
+    QHash<QObject*, quint64> m_order; // present nodes: place in the circuit's node list
+    QHash<QObject*, quint64> m_gone; // nodes gone while the step is open: the place they had
+    QHash<QObject*, ICircuitNode*> m_withProperties; // nodes with editable properties: taken at every step
+    quint64 m_next = 0;
+    bool m_stale = true;
+    bool m_open = false;
 };
 
 // One output variable by what it reads: an element's variable, a terminal or a node.
@@ -272,7 +326,5 @@ public:
 private:
     CCircuitEditor* m_editor;
     bool m_outermost = false;
-    QHash<QObject*, SCircuitNodeState> m_nodes;
-    QList<QObject*> m_nodeOrder;
     QList<SOutputVariableState> m_variables;
 };

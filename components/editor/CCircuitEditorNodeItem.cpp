@@ -46,13 +46,13 @@ void CCircuitEditorNodeItem::detachFromElements()
 
 void CCircuitEditorNodeItem::noteAttached(CCircuitEditorElementItem* item)
 {
-    if (item && !m_attached.contains(item))
-        m_attached.append(item);
+    if (item)
+        m_attached.insert(item, item);
 }
 
 void CCircuitEditorNodeItem::noteDetached(CCircuitEditorElementItem* item)
 {
-    m_attached.removeAll(item);
+    m_attached.remove(item);
 }
 
 ICircuitNode* CCircuitEditorNodeItem::circuitNode() const
@@ -68,10 +68,12 @@ void CCircuitEditorNodeItem::setCircuitNode(ICircuitNode* node)
     m_node = node;
     m_nodeObject = node->containerObject();
     m_wireColor = Qt::blue;
+    m_members.clear();
     for (int i = 0; i < node->elementNodeCount(); ++i) {
         ICircuitElementNode* t = node->elementNode(i);
         if (!t)
             continue;
+        m_members.insert(t);
         if (CCircuitEditorElementItem* e = m_editor ? m_editor->elementItem(t->parentElement()) : nullptr) {
             e->addCircuitNodeItem(this);
         }
@@ -178,8 +180,34 @@ void CCircuitEditorNodeItem::appendWire(const QPointF& from, const QPointF& to, 
     }
 }
 
+bool CCircuitEditorNodeItem::locate(ICircuitElementNode* t, PointStruct* at) const
+{
+    CCircuitEditorElementItem* e = t && m_editor ? m_editor->elementItem(t->parentElement()) : nullptr;
+    CCircuitEditorElementNodeItem* ti = e ? e->nodeItem(t) : nullptr;
+    if (!ti)
+        return false;
+    const QPointF P = ti->scenePos();
+    const QRectF R = m_editor->snapToGrid(e->mapToScene(e->rect()).boundingRect());
+    *at = {P, terminalDirection(P, R)};
+    return true;
+}
+
+namespace
+{
+// (QRectF::united ignores the empty box of a single point.)
+void widen(QRectF& box, const QPointF& p, bool first)
+{
+    if (first)
+        box = QRectF(p, p);
+    else
+        box.setCoords(qMin(box.left(), p.x()), qMin(box.top(), p.y()), qMax(box.right(), p.x()),
+                      qMax(box.bottom(), p.y()));
+}
+} // namespace
+
 void CCircuitEditorNodeItem::updateNode()
 {
+    m_routedCount = -1;
     if (m_manual)
         return;
     // While the program moves or pastes a group, every wire is routed once at the end.
@@ -189,6 +217,7 @@ void CCircuitEditorNodeItem::updateNode()
     }
     prepareGeometryChange();
     m_internalShape = QPainterPath();
+    m_wires.clear();
     updateItemShape();
     ICircuitNode* node = circuitNode();
     if (!node || !m_editor)
@@ -196,40 +225,144 @@ void CCircuitEditorNodeItem::updateNode()
     m_bendDistance = node->bendDistance();
     setToolTip(node->nodeName());
     const int count = node->elementNodeCount();
+    m_routedCount = count;
     if (count <= 1)
         return;
-    QVector<PointStruct> points;
-    points.reserve(count);
-    QRectF box;
+    m_wires.reserve(count);
     for (int i = 0; i < count; ++i) {
         ICircuitElementNode* t = node->elementNode(i);
-        CCircuitEditorElementItem* e = t ? m_editor->elementItem(t->parentElement()) : nullptr;
-        CCircuitEditorElementNodeItem* ti = e ? e->nodeItem(t) : nullptr;
-        if (!ti)
+        PointStruct at;
+        if (!locate(t, &at))
             continue;
-        const QPointF P = ti->scenePos();
-        const QRectF R = m_editor->snapToGrid(e->mapToScene(e->rect()).boundingRect());
-        points.append({P, terminalDirection(P, R)});
-        // (QRectF::united ignores the empty box of a single point.)
-        if (points.count() == 1)
-            box = QRectF(P, P);
-        else
-            box.setCoords(qMin(box.left(), P.x()), qMin(box.top(), P.y()), qMax(box.right(), P.x()),
-                          qMax(box.bottom(), P.y()));
+        widen(m_box, at.point, m_wires.isEmpty());
+        m_wires.append({t, at});
     }
-    if (points.count() < 2)
+    drawWires();
+}
+
+void CCircuitEditorNodeItem::drawWires()
+{
+    const int count = m_wires.count();
+    if (count < 2) {
+        if (!m_internalShape.isEmpty()) {
+            prepareGeometryChange();
+            m_internalShape = QPainterPath();
+            updateItemShape();
+        }
         return;
-    QPointF J = points.count() > 2 ? box.center() : junctionOfTwo(points[0], points[1], m_bendDistance);
-    J = m_editor->snapToGrid(J);
+    }
+    const PointStruct& a = m_wires.at(0).at;
+    const PointStruct& b = m_wires.at(1).at;
+    m_junction = m_editor->snapToGrid(count > 2 ? m_box.center() : junctionOfTwo(a, b, m_bendDistance));
     // Two terminals pointing at each other meet halfway with no run-out: closer than
     // twice the bend distance, the run-out would loop back around the junction.
-    const double bend = points.count() == 2 && faceEachOther(points[0], points[1]) ? 0.0 : m_bendDistance;
+    const double bend = count == 2 && faceEachOther(a, b) ? 0.0 : m_bendDistance;
     QPainterPath path;
-    for (const PointStruct& p : qAsConst(points))
-        appendWire(p.point, J, p.direction, bend, path);
+    for (const Wire& w : qAsConst(m_wires))
+        appendWire(w.at.point, m_junction, w.at.direction, bend, path);
+    prepareGeometryChange();
     m_internalShape = path;
     updateItemShape();
     update();
+}
+
+void CCircuitEditorNodeItem::terminalJoined(ICircuitElementNode* terminal)
+{
+    if (!terminal)
+        return;
+    m_members.insert(terminal);
+    ICircuitNode* node = circuitNode();
+    // Up to three located terminals the junction follows its own rules: route afresh.
+    if (!node || !m_editor || m_manual || m_editor->isInternalMove() || m_routedCount < 0 || m_wires.count() < 3 ||
+        node->elementNodeCount() != m_routedCount + 1 || node->elementNode(m_routedCount) != terminal) {
+        updateNode();
+        return;
+    }
+    ++m_routedCount;
+    PointStruct at;
+    if (!locate(terminal, &at))
+        return; // not on the canvas: left out, as routing leaves it out
+    widen(m_box, at.point, false);
+    m_wires.append({terminal, at});
+    const QPointF junction = m_editor->snapToGrid(m_box.center());
+    if (junction != m_junction) {
+        drawWires();
+        return;
+    }
+    QPainterPath wire;
+    appendWire(at.point, m_junction, at.direction, m_bendDistance, wire);
+    prepareGeometryChange();
+    m_internalShape.addPath(wire);
+    const double half = 0.75 * m_editor->gridSize() / 2;
+    m_bounds |= wire.boundingRect().adjusted(-half, -half, half, half);
+    m_itemShapeValid = false;
+    m_segmentsState = 0;
+    update();
+}
+
+void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
+{
+    if (!terminal)
+        return;
+    m_members.remove(terminal);
+    ICircuitNode* node = circuitNode();
+    if (!node || !m_editor || m_manual || m_editor->isInternalMove() || m_routedCount < 0 || m_wires.count() < 5 ||
+        node->elementNodeCount() != m_routedCount - 1) {
+        updateNode();
+        return;
+    }
+    --m_routedCount;
+    int index = -1;
+    for (int i = 0; i < m_wires.count() && index < 0; ++i)
+        if (m_wires.at(i).terminal == terminal)
+            index = i;
+    if (index < 0)
+        return; // it had no wire
+    m_wires.remove(index);
+    for (int i = 0; i < m_wires.count(); ++i)
+        widen(m_box, m_wires.at(i).at.point, i == 0);
+    const QPointF junction = m_editor->snapToGrid(m_box.center());
+    if (junction != m_junction) {
+        drawWires();
+        return;
+    }
+    // The other wires stay as they are: the path without the wire's own subpath (one
+    // subpath per wire, unless a wire of no length left none).
+    int subpaths = 0;
+    for (int i = 0; i < m_internalShape.elementCount(); ++i)
+        subpaths += m_internalShape.elementAt(i).isMoveTo();
+    if (subpaths != m_wires.count() + 1) {
+        drawWires();
+        return;
+    }
+    QPainterPath path;
+    int subpath = -1;
+    for (int i = 0; i < m_internalShape.elementCount(); ++i) {
+        const QPainterPath::Element e = m_internalShape.elementAt(i);
+        if (e.isMoveTo())
+            ++subpath;
+        if (subpath == index)
+            continue;
+        if (e.isMoveTo())
+            path.moveTo(e.x, e.y);
+        else
+            path.lineTo(e.x, e.y);
+    }
+    prepareGeometryChange();
+    m_internalShape = path;
+    updateItemShape();
+    update();
+}
+
+void CCircuitEditorNodeItem::nodeChanged()
+{
+    updateToolTip();
+    ICircuitNode* node = circuitNode();
+    if (!node)
+        return;
+    if (m_routedCount >= 0 && (node->elementNodeCount() != m_routedCount || node->bendDistance() == m_bendDistance))
+        return;
+    updateNode();
 }
 
 void CCircuitEditorNodeItem::updateToolTip()
@@ -238,8 +371,16 @@ void CCircuitEditorNodeItem::updateToolTip()
         setToolTip(node->nodeName());
 }
 
+void CCircuitEditorNodeItem::noteChanged()
+{
+    if (m_editor)
+        m_editor->noteNodeChanged(circuitNode());
+}
+
 void CCircuitEditorNodeItem::setManuallyConnected(bool manual)
 {
+    if (manual != m_manual)
+        noteChanged();
     m_manual = manual;
     updateNode();
     update();
@@ -254,6 +395,7 @@ void CCircuitEditorNodeItem::addShape(const QPainterPath& path, bool replace)
         m_internalShape.addPath(mapFromScene(path));
     updateItemShape();
     m_manual = true;
+    noteChanged();
     update();
     if (m_editor)
         m_editor->scheduleModified();
@@ -264,6 +406,7 @@ void CCircuitEditorNodeItem::moveNodeBy(double dx, double dy)
     prepareGeometryChange();
     m_internalShape.translate(dx, dy);
     updateItemShape();
+    noteChanged();
     if (m_editor)
         m_editor->scheduleModified();
     update();

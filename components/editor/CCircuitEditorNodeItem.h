@@ -5,13 +5,16 @@
 // rebuilt only when an end moves; the outline for picking is made when first asked.
 #include <QColor>
 #include <QGraphicsItem>
+#include <QHash>
 #include <QLineF>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 
 class CCircuitEditor;
 class CCircuitEditorElementItem;
+class ICircuitElementNode;
 class ICircuitNode;
 
 class CCircuitEditorNodeItem : public QGraphicsItem
@@ -27,7 +30,18 @@ public:
     void setCircuitNode(ICircuitNode* node);
     // The node, or null once it is gone.
     ICircuitNode* circuitNode() const;
+    // Routes every wire again from the terminals' places.
     void updateNode();
+    // A terminal joined or left the node: only its own wire is drawn or taken away,
+    // unless the junction moves with it. The node's other terminals are where the last
+    // routing found them (an element that moves reroutes its nodes).
+    void terminalJoined(ICircuitElementNode* terminal);
+    void terminalLeft(ICircuitElementNode* terminal);
+    // The node announced a change: the tool tip follows; the wires only when the bend
+    // distance changed (a join or leave reroutes through its own call).
+    void nodeChanged();
+    // The terminal is one of the node's, as the node's signals told.
+    bool holdsTerminal(ICircuitElementNode* terminal) const { return m_members.contains(terminal); }
     void updateToolTip();
     void setManuallyConnected(bool manual);
     bool isManuallyConnected() const { return m_manual; }
@@ -72,6 +86,11 @@ protected:
 private:
     void updateItemShape();
     void detachFromElements();
+    // The terminal's point and leaving direction; false when it is not on the canvas.
+    bool locate(ICircuitElementNode* terminal, PointStruct* at) const;
+    // The wires drawn again from the located terminals to the junction.
+    void drawWires();
+    void noteChanged();
 
     CCircuitEditor* m_editor;
     ICircuitNode* m_node = nullptr;
@@ -87,6 +106,18 @@ private:
     mutable int m_segmentsState = 0; // 0 not made, 1 all runs horizontal or vertical, 2 not so
     int m_bendDistance = 30;
     bool m_manual = false;
+    // What the last routing drew: the located terminals in the node's order, the box
+    // of their points, the junction, and the node's terminal count then (-1: none).
+    struct Wire
+    {
+        ICircuitElementNode* terminal;
+        PointStruct at;
+    };
+    QVector<Wire> m_wires;
+    QRectF m_box;
+    QPointF m_junction;
+    int m_routedCount = -1;
+    QSet<ICircuitElementNode*> m_members;
     // The element items this item is attached to.
-    QList<QPointer<CCircuitEditorElementItem>> m_attached;
+    QHash<CCircuitEditorElementItem*, QPointer<CCircuitEditorElementItem>> m_attached;
 };

@@ -44,6 +44,7 @@ void CCircuitEditorSelection::reset()
     m_text.clear();
     m_toolTip.clear();
     m_icon = QIcon();
+    m_groupPending = false;
 }
 
 namespace
@@ -213,7 +214,16 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     }
     if (hits.isEmpty())
         return;
+    m_groupPending = true;
+    m_groupRect = rect;
+}
 
+void CCircuitEditorSelection::writeGroup()
+{
+    m_groupPending = false;
+    if (!m_editor)
+        return;
+    const QRectF rect = m_groupRect;
     IQObjectLoadSave* ls = m_editor->qobjectLoadSave();
     QDomDocument doc = newDocument();
     QDomElement root = doc.createElement(QStringLiteral("CircuitElementGroup"));
@@ -244,6 +254,8 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
         united |= item->sceneBoundingRect();
     }
     for (const QPointer<CCircuitEditorTextBox>& box : qAsConst(m_textBoxes)) {
+        if (!box)
+            continue;
         QDomElement entry = doc.createElement(QStringLiteral("TextBox"));
         writeTextBox(doc, entry, box);
         boxes.appendChild(entry);
@@ -339,6 +351,7 @@ void CCircuitEditorSelection::setDocument(const QDomDocument& doc, int indent)
 
 QString CCircuitEditorSelection::clipboardText() const
 {
+    writePendingGroup();
     if (m_text.isEmpty() && !m_document.isNull()) {
         m_text = m_document.toString(m_indent);
         CCircuitEditorClipboard::remember(m_text, m_document);

@@ -44,9 +44,18 @@ public:
 
     // The prepared clipboard entry: the document text (empty for an empty
     // selection), its description and a small picture.
+    // A rectangle's selection writes its entry only when one of these first asks.
     QString clipboardText() const;
-    QString clipboardToolTip() const { return m_toolTip; }
-    QIcon clipboardIcon() const { return m_icon; }
+    QString clipboardToolTip() const
+    {
+        writePendingGroup();
+        return m_toolTip;
+    }
+    QIcon clipboardIcon() const
+    {
+        writePendingGroup();
+        return m_icon;
+    }
     // Puts the entry on the system clipboard and, when present, the framework one;
     // true when it reached at least one.
     bool copy();
@@ -74,6 +83,15 @@ private:
     QMap<QString, ICircuitElement*> m_pastedElements;
     QList<QGraphicsItem*> m_pasted;
 
+    // The group a rectangle took, written when its entry is first wanted.
+    bool m_groupPending = false;
+    QRectF m_groupRect;
+    void writeGroup();
+    void writePendingGroup() const
+    {
+        if (m_groupPending)
+            const_cast<CCircuitEditorSelection*>(this)->writeGroup();
+    }
     static QList<QGraphicsItem*> itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
     void setDocument(const QDomDocument& doc, int indent);

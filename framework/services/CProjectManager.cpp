@@ -2,6 +2,7 @@
 
 #include <Zef/AbstractComponent.h>
 #include <Zef/ObjectIterator.h>
+#include <Zef/Memory.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
@@ -120,7 +121,7 @@ bool CProjectManager::resetProject(bool close)
             for (IProjectPart* p : parts)
                 p->initializeProjectPart();
         m_unknownParts.clear();
-        m_loadedDocument = QDomDocument();
+        m_unknownDocument = QDomDocument();
     }
     settleLater();
     setFileName(QString(), false);
@@ -140,6 +141,14 @@ bool CProjectManager::closeProject()
 }
 
 bool CProjectManager::openProject(const QString& fileName)
+{
+    const bool opened = readProject(fileName);
+    // The file's document is gone: its memory goes back rather than staying resident.
+    Zef::releaseFreeMemory();
+    return opened;
+}
+
+bool CProjectManager::readProject(const QString& fileName)
 {
     QWidget* parent = Zef::AbstractComponent::componentHostWidget();
     const QString title = tr("Open Project");
@@ -173,6 +182,7 @@ bool CProjectManager::openProject(const QString& fileName)
         for (IProjectPart* p : parts)
             p->newProjectPart();
         m_unknownParts.clear();
+        m_unknownDocument = QDomDocument();
         emit projectCleared();
 
         // Each part gets the first element of its ID; the rest is kept as it is.
@@ -202,9 +212,8 @@ bool CProjectManager::openProject(const QString& fileName)
             if (!claimed.at(i)) {
                 qWarning("Zef: project part \"%s\" of \"%s\" belongs to no component; it is kept as it is",
                          qPrintable(elements.at(i).attribute(idAttribute)), qPrintable(fileName));
-                m_unknownParts << elements.at(i);
+                m_unknownParts << m_unknownDocument.importNode(elements.at(i), true).toElement();
             }
-        m_loadedDocument = doc;
         for (IProjectPart* p : parts)
             p->initializeProjectPart();
     }
@@ -255,6 +264,7 @@ bool CProjectManager::writeProject(const QString& fileName)
     if (fileName.isEmpty())
         return false;
     const QString reason = Zef::saveFile(fileName, projectDocument().toByteArray(2));
+    Zef::releaseFreeMemory();
     if (!reason.isEmpty()) {
         Zef::Prompts::critical(parent, title,
                                tr("Cannot save the project file \"%1\": %2.").arg(fileName, reason));

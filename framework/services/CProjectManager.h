@@ -80,6 +80,8 @@ private slots:
 
 private:
     bool writeProject(const QString& fileName);
+    // openProject() but for handing back the memory of the file's document.
+    bool readProject(const QString& fileName);
     bool resetProject(bool close);
     void settleLater();
     void setFileName(const QString& fileName, bool forceSignal);
@@ -92,7 +94,7 @@ private:
     int m_busy = 0;
     bool m_settling = false;
     int m_settleTicket = 0;
-    QDomDocument m_loadedDocument; // keeps the parts nobody claimed
+    QDomDocument m_unknownDocument; // holds copies of the parts nobody claimed
     QList<QDomElement> m_unknownParts;
     QPointer<QObject> m_watchedWindow;
 };

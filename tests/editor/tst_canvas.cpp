@@ -569,6 +569,55 @@ private slots:
         QCOMPARE(ends, QList<QPointF>() << QPointF(120, 50) << QPointF(120, 50) << QPointF(120, 50));
     }
 
+    // Terminals join a net one by one and leave it: each time only the wire that changed
+    // is drawn or taken away (or all when the junction moves), and the wires equal a
+    // fresh routing of the whole net.
+    void joinsAndLeavesDrawAsAFreshRouting_data()
+    {
+        QTest::addColumn<QList<QPointF>>("places");
+        QTest::addColumn<QList<int>>("leaving");
+        using P = QList<QPointF>;
+        using I = QList<int>;
+        const P corners = {{0, 0}, {600, 0}, {0, 400}, {600, 400}};
+        QTest::newRow("joins inside the box") << (corners + P {{200, 100}, {300, 300}, {450, 200}}) << I {};
+        QTest::newRow("joins widening the box") << P {{0, 0}, {150, 0}, {300, 0}, {450, 100}, {600, 200}, {900, 300}}
+                                                << I {};
+        QTest::newRow("leaves from inside") << (corners + P {{200, 100}, {300, 300}, {450, 200}}) << I {5, 4, 6};
+        QTest::newRow("leaves of corners") << (corners + P {{200, 100}, {300, 300}}) << I {3, 0, 1};
+        QTest::newRow("down to two") << (corners + P {{200, 100}}) << I {4, 0, 1};
+    }
+    void joinsAndLeavesDrawAsAFreshRouting()
+    {
+        QFETCH(QList<QPointF>, places);
+        QFETCH(QList<int>, leaving);
+        Bench b;
+        QList<ICircuitElement*> parts;
+        for (const QPointF& at : places)
+            parts << b.place("resistor.ece", at);
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(parts[0], "n"), b.terminal(parts[1], "n"));
+        QVERIFY(node);
+        CCircuitEditorNodeItem* item = b.canvas->nodeItem(node);
+        auto sameAsFresh = [&](const char* when) {
+            CCircuitEditorNodeItem fresh(b.canvas.get());
+            fresh.setCircuitNode(node);
+            const bool same = fresh.internalShape() == item->internalShape() && fresh.boundingRect() == item->boundingRect();
+            if (!same)
+                QTest::qFail(when, __FILE__, __LINE__);
+            return same;
+        };
+        for (int i = 2; i < parts.count(); ++i) {
+            QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), node));
+            if (!sameAsFresh(qPrintable(QStringLiteral("after join %1").arg(i))))
+                return;
+        }
+        for (int i : leaving) {
+            QVERIFY(b.solver->breakConnection(b.terminal(parts[i], "n"), node));
+            if (!sameAsFresh(qPrintable(QStringLiteral("after leave %1").arg(i))))
+                return;
+        }
+        QCOMPARE(item->internalShape().isEmpty(), node->elementNodeCount() < 2);
+    }
+
     void facingTerminalsMeetWithoutALoop_data()
     {
         QTest::addColumn<QString>("type");

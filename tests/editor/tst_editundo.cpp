@@ -33,7 +33,10 @@ enum Edit
     CutWiredPair,
     DropMergingNets,
     HandWireToNet,
-    RenameNode
+    RenameNode,
+    JoinNet,
+    JoinWiredNet,
+    MergeNets
 };
 } // namespace
 
@@ -57,6 +60,9 @@ private slots:
         QTest::newRow("drop onto a free terminal on a wire") << DropMergingNets;
         QTest::newRow("hand-drawn wire to a net") << HandWireToNet;
         QTest::newRow("rename a node") << RenameNode;
+        QTest::newRow("join a terminal to a hand-drawn net") << JoinNet;
+        QTest::newRow("join a terminal to a routed net") << JoinWiredNet;
+        QTest::newRow("merge two nets") << MergeNets;
     }
     void undoRestoresExactly()
     {
@@ -119,6 +125,15 @@ private slots:
             QCOMPARE(d.nodeOf(d.terminal(free, "p")), gnd);
             break;
         }
+        case JoinNet:
+            QCOMPARE(d.canvas->makeConnection(d.terminalItem(free, "p"), d.canvas->nodeItem(gnd)), gnd);
+            break;
+        case JoinWiredNet:
+            QCOMPARE(d.canvas->makeConnection(d.canvas->nodeItem(second), d.terminalItem(free, "n")), second);
+            break;
+        case MergeNets:
+            QCOMPARE(d.canvas->makeConnection(d.canvas->nodeItem(gnd), d.canvas->nodeItem(second)), gnd);
+            break;
         case RenameNode:
             gnd->setNodeName("out");
             emit pe.propertyValueChanged(gnd->containerObject(), "NodeName", "gnd", "out");

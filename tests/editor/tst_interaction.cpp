@@ -594,6 +594,23 @@ private slots:
         QVERIFY(icon.width() > 0);
     }
 
+    // Taking a rectangle writes nothing yet: the entry is what the group is when copied.
+    void rectangleSelectionWritesItsEntryWhenWanted()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        sel->initFromSelectionRect(QRectF(-50, -50, 350, 100));
+        QCOMPARE(sel->elementList().size(), 2);
+        d.item(r)->setPos(d.item(r)->pos() - QPointF(100, 0));
+        QDomDocument doc;
+        QVERIFY(doc.setContent(sel->clipboardText()));
+        const QRectF united = d.item(r)->sceneBoundingRect() | d.item(c)->sceneBoundingRect();
+        QCOMPARE(doc.documentElement().attribute("X").toDouble(), united.left());
+        QCOMPARE(sel->clipboardToolTip(), QStringLiteral("Group of 2 elements"));
+    }
+
     void copyCutAndPaste()
     {
         Desk d;
