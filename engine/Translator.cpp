@@ -164,10 +164,16 @@ std::string exactNumberText(std::string_view t)
 bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands)
 {
     commands.clear();
-    if (loaded == next) return true;
     if (loaded.size() != next.size()) return false;
+    // Code models keep states of their own from one analysis to the next; coupling
+    // lines read the inductances when the circuit is set up.
     bool coupled = false;
-    for (size_t i = 0; i < next.size() && !coupled; ++i) coupled = !next[i].empty() && (next[i][0] == 'k' || next[i][0] == 'K');
+    for (size_t i = 0; i < next.size(); ++i) {
+        const char kind = next[i].empty() ? ' ' : char(std::tolower(static_cast<unsigned char>(next[i][0])));
+        if (kind == 'a') return false;
+        coupled |= kind == 'k';
+    }
+    if (loaded == next) return true;
     std::vector<std::string_view> was, now;
     for (size_t i = 0; i < next.size(); ++i) {
         if (loaded[i] == next[i]) continue;

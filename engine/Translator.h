@@ -65,8 +65,9 @@ private:
 // (no inductor where coupling lines refer to inductors), "alter <device> dc = <value>"
 // for a source's DC value. The values are written as ngspice's netlist reader reads
 // them (whole digits and an exponent), so the altered circuit is the one a load gives.
-// False when any other line differs or a value has another form: the circuit must be
-// loaded again. An empty list means the two are the same circuit.
+// False when any other line differs, a value has another form or the circuit holds
+// code models (even the same circuit): it must be loaded again. An empty list means the
+// two are the same circuit.
 bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands);
 
 // The vectors an output expression reads, as "v(<node>)" and "i(<device>)", in order.

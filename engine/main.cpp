@@ -174,10 +174,9 @@ private:
     Simulator& m_sim;
     std::map<std::string, double> m_previous;
     std::set<std::string> m_noted;
-    // The circuit ngspice holds, and whether only analyses that start from an
-    // operating point ran on it since it was loaded.
+    // The circuit ngspice holds.
     Netlist m_loaded;
-    bool m_reusable = false;
+    bool m_isLoaded = false;
 };
 
 // "solve block 2 (output block hw.dat)": whose run went past the limit.
@@ -369,19 +368,18 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
     }
 }
 
-// Gives ngspice the circuit of rs. Operating points and small-signal analyses leave no
-// state the next one starts from, so after them a circuit whose values alone differ is
-// changed in place instead of loaded again.
+// Gives ngspice the circuit of rs: a circuit whose values alone differ from the loaded
+// one is changed in place, an unchanged one is kept. Every analysis starts afresh from
+// the circuit's values and start-up settings, so the results are those of a new load.
 void Engine::load(const RunSettings& rs)
 {
-    const bool fromOperatingPoint = rs.analysis == "dc" || rs.analysis == "startup" || rs.analysis == "ac";
     Netlist lines;
     std::vector<std::string> changes;
     bool inPlace;
     {
         PhaseScope phase(Phase::Translating);
         lines = m_tr.netlist(rs);
-        inPlace = fromOperatingPoint && m_reusable && alterations(m_loaded, lines, changes);
+        inPlace = m_isLoaded && alterations(m_loaded, lines, changes);
     }
     std::string err;
     SpiceClock clock;
@@ -390,13 +388,13 @@ void Engine::load(const RunSettings& rs)
         m_loaded = std::move(lines);
         return;
     }
-    m_reusable = false;
-    if (fromOperatingPoint) {
+    m_isLoaded = false;
+    {
         PhaseScope phase(Phase::Translating);
         m_loaded = lines; // before ngspice reads it
     }
     if (!m_sim.load(lines, err)) throw RunFailure("ngspice refused the circuit: " + err);
-    m_reusable = fromOperatingPoint;
+    m_isLoaded = true;
 }
 
 void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,

@@ -70,6 +70,7 @@ private slots:
     void outputVectors_data();
     void outputVectors();
     void sweepsMatchSeparateRuns();
+    void codeModelsStartAfresh();
 };
 
 void TestEngine::readerJoinsLines_data()
@@ -623,6 +624,8 @@ void TestEngine::netlistAlterations_data()
                                                << QByteArray(head).replace("0.001 ", "0.002 ") + "Ke6 Le4 Lx 0.9\n.end"
                                                << QByteArray("reload");
     QTest::newRow("a line more") << head + ".end" << head + ".nodeset v(n1)=1\n.end" << QByteArray("reload");
+    const QByteArray digital = head + "ae6 [d1] [d2] me6\n.model me6 d_inverter\n";
+    QTest::newRow("code models, the same circuit") << digital + ".end" << digital + ".end" << QByteArray("reload");
 }
 
 void TestEngine::netlistAlterations()
@@ -710,6 +713,40 @@ void TestEngine::sweepsMatchSeparateRuns()
     QCOMPARE(acSweep, acAlone);
     QCOMPARE(dcSweep.size(), 4);
     QCOMPARE(dcSweep, dcAlone);
+    // Transients start from the start-up values whatever ran before.
+    const QByteArray trns = "  solve_type=trns\n  method: t_end=tend\n  method: delt_max=dt\n";
+    const QByteArray trOut = output("fourier=no output_hz=yes nyquist=no", "vd");
+    r = runEngine(dir.path(), deck(globals + "greal tend=20u\ngreal dt=1u\n", circuit,
+                                   trns + "  vary_parm c_of_C1 type=table " + cs.join(' ') + "\n" + trOut));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QList<QByteArray> trSweep = lines(dir.path());
+    QList<QByteArray> trAlone;
+    for (const auto& c : cs) {
+        r = runEngine(dir.path(), deck(globals + "greal tend=20u\ngreal dt=1u\n", circuit,
+                                       trns + "  set_parm c_of_C1=" + c + "\n" + trOut));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        trAlone += lines(dir.path());
+    }
+    QVERIFY(trSweep.size() > 20);
+    QCOMPARE(trSweep, trAlone);
+}
+
+void TestEngine::codeModelsStartAfresh()
+{
+    // Code models keep states of their own: a second transient of the same circuit must
+    // not go on from the first one's end.
+    QByteArray in = fixture("digital.in");
+    const int from = in.indexOf("# Solve Block 1"), to = in.indexOf("end_cf");
+    const QByteArray block = in.mid(from, to - from);
+    in.insert(to, QByteArray(block).replace("dig.dat", "dig2.dat"));
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile a(dir.path() + "/dig.dat"), b(dir.path() + "/dig2.dat");
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray first = a.readAll();
+    QVERIFY(first.count('\n') > 40);
+    QCOMPARE(b.readAll(), first);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
