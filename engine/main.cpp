@@ -437,7 +437,8 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         for (const auto& ob : sb.outputs)
             for (const auto& v : ob.variables) exprs.insert(m_tr.outvarExpression(outputName(v), ob.line));
         for (const auto& e : exprs)
-            for (auto& v : vectorsOf(e)) kept.push_back(std::move(v));
+            for (auto& v : vectorsOf(e))
+                if (std::find(kept.begin(), kept.end(), v) == kept.end()) kept.push_back(std::move(v));
         bool first = true;
         auto runAc = [&](const std::string& cmd) {
             SpiceClock clock;
