@@ -43,6 +43,12 @@ std::vector<std::string> splitBlanks(std::string_view s)
     return std::vector<std::string>(views.begin(), views.end());
 }
 
+std::string lower(std::string s)
+{
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 bool startsWith(std::string_view s, std::string_view prefix)
 {
     return s.substr(0, prefix.size()) == prefix;

@@ -26,6 +26,8 @@ std::vector<std::string> splitBlanks(std::string_view s);
 // The same words as views into s (which must outlive them), into a reused vector.
 void splitViews(std::string_view s, std::vector<std::string_view>& out);
 bool startsWith(std::string_view s, std::string_view prefix);
+// The text in lower case (ASCII), as ngspice folds names.
+std::string lower(std::string s);
 // Splits "key=value" at the first '='; false when there is none.
 bool splitKeyValue(std::string_view token, std::string& key, std::string& value);
 // Parses a number with an optional scale suffix (t g meg k m u n p f mil, any case).

@@ -1,4 +1,5 @@
 #include "Simulator.h"
+#include "EngineText.h"
 
 #include <ngspice/sharedspice.h>
 
@@ -144,7 +145,7 @@ bool Simulator::start(std::string& error)
 
 bool Simulator::load(Netlist& lines, std::string& error)
 {
-    command("destroy all");
+    dropPlots();
     command("remcirc");
     std::vector<char*> ptrs = lines.pointers();
     m_errors.clear();
@@ -162,6 +163,28 @@ bool Simulator::load(Netlist& lines, std::string& error)
     }
     return true;
 }
+
+bool Simulator::alter(const std::vector<std::string>& commands, std::string& error)
+{
+    m_errors.clear();
+    m_collect = true;
+    int rc = 0;
+    for (const auto& c : commands)
+        if (rc == 0 && m_errors.empty()) rc = command(c);
+    m_collect = false;
+    if (rc == 0 && m_errors.empty() && !m_exited) return true;
+    error = m_errors.empty() ? "ngspice refused to change the circuit" : m_errors.front();
+    return false;
+}
+
+void Simulator::keepOnly(const std::vector<std::string>& vectors)
+{
+    std::string c = vectors.empty() ? "delete all" : "save";
+    for (const auto& v : vectors) c += " " + v;
+    command(lower(c));
+}
+
+void Simulator::dropPlots() { command("destroy all"); }
 
 bool Simulator::run(const std::string& cmd, std::string& error)
 {
@@ -202,9 +225,7 @@ bool Simulator::evaluate(const std::string& expr, std::vector<std::complex<doubl
     m_collect = true;
     // ngspice folds names to lower case anyway; given in lower case, its reading of
     // i(NAME) also frees what it allocates.
-    std::string lowered = expr;
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    command("let trvvalue = " + lowered);
+    command("let trvvalue = " + lower(expr));
     m_collect = false;
     char name[] = "trvvalue";
     vector_info* v = ngGet_Vec_Info(name);

@@ -17,6 +17,14 @@ public:
     bool start(std::string& error);
     // Hands ngspice the netlist as one array of lines.
     bool load(Netlist& lines, std::string& error);
+    // Changes values of the loaded circuit ("alter ..." commands); false with ngspice's
+    // reason when it refuses one.
+    bool alter(const std::vector<std::string>& commands, std::string& error);
+    // Keeps only these vectors ("v(node)", "i(device)") in the results of the analyses
+    // that follow; all of them again when the list is empty.
+    void keepOnly(const std::vector<std::string>& vectors);
+    // Drops the results of earlier analyses.
+    void dropPlots();
     // Runs one analysis command; false with ngspice's reason when it cannot finish.
     bool run(const std::string& command, std::string& error);
     // The values of an expression over the current plot.

@@ -120,13 +120,97 @@ size_t generatedNumber(const std::string& s, char letter, size_t count)
     return n <= count ? n : 0;
 }
 
-std::string lower(std::string s)
+// A plain number in the digits-and-exponent form: "-2.50e-3" as "-250e-5". Both of
+// ngspice's number readers build that form's mantissa exactly (at most 15 digits) and
+// scale it by the same power of ten. Empty for anything else (a scale suffix, more
+// digits, no digits).
+std::string exactNumberText(std::string_view t)
 {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    size_t i = 0;
+    std::string out;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-') out += '-';
+        ++i;
+    }
+    std::string digits;
+    long exponent = 0;
+    bool any = false;
+    for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i, any = true) digits += t[i];
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); ++i, any = true) {
+            digits += t[i];
+            --exponent;
+        }
+    if (!any) return std::string();
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        long e = 0;
+        const size_t from = i;
+        for (; i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && e < 10000; ++i) e = 10 * e + (t[i] - '0');
+        if (i == from) return std::string();
+        exponent += negative ? -e : e;
+    }
+    if (i != t.size()) return std::string();
+    const size_t lead = digits.find_first_not_of('0');
+    digits = lead == std::string::npos ? "0" : digits.substr(lead);
+    if (digits.size() > 15) return std::string();
+    return out + digits + "e" + std::to_string(exponent);
 }
 
 } // namespace
+
+bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands)
+{
+    commands.clear();
+    if (loaded.size() != next.size()) return false;
+    // Code models keep states of their own from one analysis to the next; coupling
+    // lines read the inductances when the circuit is set up.
+    bool coupled = false;
+    for (size_t i = 0; i < next.size(); ++i) {
+        const char kind = next[i].empty() ? ' ' : char(std::tolower(static_cast<unsigned char>(next[i][0])));
+        if (kind == 'a') return false;
+        coupled |= kind == 'k';
+    }
+    if (loaded == next) return true;
+    std::vector<std::string_view> was, now;
+    for (size_t i = 0; i < next.size(); ++i) {
+        if (loaded[i] == next[i]) continue;
+        splitViews(loaded[i], was);
+        splitViews(next[i], now);
+        if (was.size() != now.size() || was.empty() || was[0] != now[0]) return false;
+        const char kind = char(std::tolower(static_cast<unsigned char>(now[0][0])));
+        if (kind != 'r' && kind != 'c' && kind != 'l' && kind != 'v' && kind != 'i') return false;
+        if (kind == 'l' && coupled) return false;
+        for (size_t k = 0; k < now.size(); ++k) {
+            if (was[k] == now[k]) continue;
+            // The value of R, C, L; the value after "dc" of a source.
+            const bool value = (kind == 'r' || kind == 'c' || kind == 'l') ? k == 3 : k >= 4 && lower(std::string(now[k - 1])) == "dc";
+            const std::string number = exactNumberText(now[k]);
+            if (!value || number.empty()) return false;
+            commands.push_back("alter " + lower(std::string(now[0])) + (kind == 'v' || kind == 'i' ? " dc = " : " = ") + number);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> vectorsOf(std::string_view expr)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < expr.size(); ++i) {
+        const char c = expr[i];
+        if ((c != 'v' && c != 'i') || expr[i + 1] != '(' || (i > 0 && identChar(expr[i - 1]))) continue;
+        const size_t close = expr.find(')', i);
+        if (close == std::string_view::npos) break;
+        const std::string_view inner = expr.substr(i + 2, close - i - 2);
+        const size_t comma = c == 'v' ? inner.find(',') : std::string_view::npos;
+        for (std::string_view a : {inner.substr(0, comma), comma == std::string_view::npos ? std::string_view() : inner.substr(comma + 1)})
+            if (!a.empty()) out.push_back(std::string(1, c) + "(" + a + ")");
+        i = close;
+    }
+    return out;
+}
 
 Translator::Translator(const InputDeck& deck, const ElementLibrary& lib, const TranslationTable& table)
     : m_deck(deck)

@@ -52,12 +52,26 @@ public:
     std::string_view operator[](size_t i) const;
     // Each line's start, then a null pointer.
     std::vector<char*> pointers();
+    bool operator==(const Netlist& other) const { return m_text == other.m_text; }
 
 private:
     std::string m_text;
     std::vector<size_t> m_starts;
     size_t m_open = 0;
 };
+
+// The ngspice commands that turn the circuit of netlist loaded into that of next in
+// place: "alter <device> = <value>" for the value of a resistor, capacitor or inductor
+// (no inductor where coupling lines refer to inductors), "alter <device> dc = <value>"
+// for a source's DC value. The values are written as ngspice's netlist reader reads
+// them (whole digits and an exponent), so the altered circuit is the one a load gives.
+// False when any other line differs, a value has another form or the circuit holds
+// code models (even the same circuit): it must be loaded again. An empty list means the
+// two are the same circuit.
+bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands);
+
+// The vectors an output expression reads, as "v(<node>)" and "i(<device>)", in order.
+std::vector<std::string> vectorsOf(std::string_view expr);
 
 class Translator {
 public:

@@ -158,6 +158,9 @@ private:
     bool methodYes(const BlockPlan& p, const std::string& key) const;
     std::vector<double> sweepValues(const Sweep& sw) const;
     void note(const std::string& text);
+    // The output variable an entry of variables: reads ("mag_of_v" reads v).
+    std::string outputName(const std::string& entry) const;
+    void load(const RunSettings& rs);
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
@@ -171,6 +174,9 @@ private:
     Simulator& m_sim;
     std::map<std::string, double> m_previous;
     std::set<std::string> m_noted;
+    // The circuit ngspice holds.
+    Netlist m_loaded;
+    bool m_isLoaded = false;
 };
 
 // "solve block 2 (output block hw.dat)": whose run went past the limit.
@@ -309,6 +315,13 @@ bool Engine::methodYes(const BlockPlan& p, const std::string& key) const
     return it != p.methods.end() && it->second == "yes";
 }
 
+std::string Engine::outputName(const std::string& entry) const
+{
+    std::string name;
+    entryPart(entry, name);
+    return m_tr.hasOutvar(name) ? name : entry;
+}
+
 void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
                      size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid)
 {
@@ -326,9 +339,7 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
         else
             for (size_t k = from; k < to && k < x.size(); ++k) rd.x.push_back(x[k] - shift);
         for (size_t c = 0; c < ob.variables.size(); ++c) {
-            std::string name;
-            entryPart(ob.variables[c], name);
-            if (!m_tr.hasOutvar(name)) name = ob.variables[c];
+            const std::string name = outputName(ob.variables[c]);
             auto it = cache.find(name);
             if (it == cache.end()) {
                 std::vector<std::complex<double>> vals;
@@ -357,6 +368,35 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
     }
 }
 
+// Gives ngspice the circuit of rs: a circuit whose values alone differ from the loaded
+// one is changed in place, an unchanged one is kept. Every analysis starts afresh from
+// the circuit's values and start-up settings, so the results are those of a new load.
+void Engine::load(const RunSettings& rs)
+{
+    Netlist lines;
+    std::vector<std::string> changes;
+    bool inPlace;
+    {
+        PhaseScope phase(Phase::Translating);
+        lines = m_tr.netlist(rs);
+        inPlace = m_isLoaded && alterations(m_loaded, lines, changes);
+    }
+    std::string err;
+    SpiceClock clock;
+    if (inPlace && m_sim.alter(changes, err)) {
+        m_sim.dropPlots();
+        m_loaded = std::move(lines);
+        return;
+    }
+    m_isLoaded = false;
+    {
+        PhaseScope phase(Phase::Translating);
+        m_loaded = lines; // before ngspice reads it
+    }
+    if (!m_sim.load(lines, err)) throw RunFailure("ngspice refused the circuit: " + err);
+    m_isLoaded = true;
+}
+
 void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                      std::map<std::string, double>& solution)
 {
@@ -370,15 +410,6 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         node = node.substr(0, node.find_first_of(" \n"));
         return "floating " + m_tr.userNode(node) + ": it has no DC path to the ground";
     };
-    auto load = [&]() {
-        Netlist lines;
-        {
-            PhaseScope phase(Phase::Translating);
-            lines = m_tr.netlist(rs);
-        }
-        SpiceClock clock;
-        if (!m_sim.load(lines, err)) throw RunFailure("ngspice refused the circuit: " + err);
-    };
     auto lastValues = [&]() {
         if (!p.keepSolution) return;
         solution = m_sim.lastValues();
@@ -386,7 +417,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         solution.erase("frequency");
     };
     if (sb.type == "dc" || sb.type == "startup") {
-        load();
+        load(rs);
         bool ok;
         { SpiceClock clock; ok = m_sim.run("op", err); }
         if (!ok) throw RunFailure(explain(err));
@@ -395,24 +426,52 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         return;
     }
     if (sb.type == "ac") {
-        if (!p.acCommand.empty()) {
-            load();
-            bool ok;
-            { SpiceClock clock; ok = m_sim.run(p.acCommand, err); }
+        // A linear sweep is one analysis; other frequencies are one analysis each on
+        // the circuit loaded once (ngspice's own logarithmic steps fall between the
+        // points asked for). The analyses keep only the vectors the outputs read, as
+        // ngspice makes room for many points of every vector it keeps; when the outputs
+        // read more, the first analysis shows it and all are kept.
+        load(rs);
+        std::set<std::string> exprs;
+        std::vector<std::string> kept;
+        for (const auto& ob : sb.outputs)
+            for (const auto& v : ob.variables) exprs.insert(m_tr.outvarExpression(outputName(v), ob.line));
+        for (const auto& e : exprs)
+            for (auto& v : vectorsOf(e))
+                if (std::find(kept.begin(), kept.end(), v) == kept.end()) kept.push_back(std::move(v));
+        bool first = true;
+        auto runAc = [&](const std::string& cmd) {
+            SpiceClock clock;
+            if (first) m_sim.keepOnly(kept);
+            else m_sim.dropPlots();
+            bool ok = m_sim.run(cmd, err);
+            std::vector<std::complex<double>> vals;
+            std::string why;
+            for (auto e = exprs.begin(); ok && first && !kept.empty() && e != exprs.end(); ++e)
+                ok = *e == "0" || m_sim.evaluate(*e, vals, why);
+            if (!ok && first && !kept.empty()) {
+                kept.clear();
+                m_sim.keepOnly(kept);
+                m_sim.dropPlots();
+                ok = m_sim.run(cmd, err);
+            }
             if (!ok) throw RunFailure(explain(err));
+        };
+        if (!p.acCommand.empty()) {
+            runAc(p.acCommand);
             const auto x = m_sim.scale();
             collect(p, perOutput, x, 0, x.size(), 0, false);
-            return;
+        } else {
+            for (double f : p.frequencies) {
+                const std::string ff = formatNumber(f);
+                runAc("ac lin 1 " + ff + " " + ff);
+                collect(p, perOutput, {f}, 0, 1, 0, !first);
+                first = false;
+            }
         }
-        bool first = true;
-        for (double f : p.frequencies) {
-            load();
-            const std::string ff = formatNumber(f);
-            bool ok;
-            { SpiceClock clock; ok = m_sim.run("ac lin 1 " + ff + " " + ff, err); }
-            if (!ok) throw RunFailure(explain(err));
-            collect(p, perOutput, {f}, 0, 1, 0, !first);
-            first = false;
+        if (!kept.empty()) {
+            SpiceClock clock;
+            m_sim.keepOnly({});
         }
         return;
     }
@@ -447,7 +506,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         std::string cmd = "tran " + formatNumber(step) + " " + formatNumber(t1) + " " + formatNumber(t0);
         if (hasMax) cmd += " " + formatNumber(tmax);
         cmd += " uic";
-        load();
+        load(rs);
         bool ok;
         { SpiceClock clock; ok = m_sim.run(cmd, err); }
         if (!ok) throw RunFailure(explain(err));
@@ -474,7 +533,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         checkRows(p, double(periods) * ndiv);
         const std::string cmd = "tran " + formatNumber(period / ndiv) + " " + formatNumber(period * double(periods)) + " 0 " +
                                 formatNumber(period / ndiv) + " uic";
-        load();
+        load(rs);
         bool ok;
         { SpiceClock clock; ok = m_sim.run(cmd, err); }
         if (!ok) throw RunFailure(explain(err));

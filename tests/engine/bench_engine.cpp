@@ -1,62 +1,72 @@
-// Benchmark: a 10,000-element RC ladder transient through the engine and through
-// ngspice directly on the same netlist, best of five rounds. Target: the engine's own
-// share (reading, translating, writing) under 10% of its total time; it fails only when
-// the engine takes far longer than ngspice itself.
+// Benchmark: a 10,001-element RC ladder through the engine and through ngspice directly
+// on the same netlist, best of five rounds: a transient (target: the engine's own share,
+// reading, translating and writing, under 10% of its total time; it fails only when the
+// engine takes far longer than ngspice itself) and a decade AC sweep (it fails when the
+// engine takes more than 1.2 times ngspice's time).
 #include "EngineRun.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
-class BenchEngine : public QObject {
-    Q_OBJECT
-private slots:
-    void rcLadder();
-};
+namespace {
 
-void BenchEngine::rcLadder()
+const int kSections = 5000; // a resistor and a capacitor each
+
+// The ladder behind source (a vsrc_dc or vsrc_ac line), with one solve block.
+QByteArray ladder(const QByteArray& source, const QByteArray& block)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty()) QSKIP("ngspice is not installed");
-    const int sections = 5000; // a resistor and a capacitor each
-    QByteArray in = "# Header\ntitle: RC ladder\ngreal tend=1m\ngreal dt=2u\n\n# CircuitBlock\nbegin_circuit\n"
-                    "  eelement type=vsrc_dc name=V1 p=n$0 n=gnd\n";
-    for (int i = 1; i <= sections; ++i) {
+    QByteArray in = "# Header\ntitle: RC ladder\ngreal tend=1m\ngreal dt=2u\n\n# CircuitBlock\nbegin_circuit\n  " + source +
+                    "\n";
+    for (int i = 1; i <= kSections; ++i) {
         in += QByteArray("  eelement type=resistor name=R$") + QByteArray::number(i) + " p=n$" + QByteArray::number(i - 1) +
               " n=n$" + QByteArray::number(i) + " r=1\n";
         in += QByteArray("  eelement type=capacitor name=C$") + QByteArray::number(i) + " p=n$" + QByteArray::number(i) +
               " n=gnd c=1n\n";
     }
-    in += "  refnode=gnd\n  outvar: v1=nodev_of_n$1\n  outvar: vend=nodev_of_n$" + QByteArray::number(sections) +
-          "\nend_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n  solve_type=trns\n  method: t_end=tend\n"
-          "  method: delt_const=dt\n  method: delt_max=dt\n  begin_output\n"
+    in += "  refnode=gnd\n  outvar: v1=nodev_of_n$1\n  outvar: vend=nodev_of_n$" + QByteArray::number(kSections) +
+          "\nend_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n" + block + "  begin_output\n"
           "    filename=ladder.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
-          "    variables: v1 vend\n  end_output\nend_solve\n\nend_cf\n\n";
+          "    variables: " + (block.contains("solve_type=ac") ? "mag_of_v1 mag_of_vend" : "v1 vend") +
+          "\n  end_output\nend_solve\n\nend_cf\n\n";
+    return in;
+}
+
+QByteArray loadAverage()
+{
+    QFile load("/proc/loadavg");
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
+struct Figures {
+    int points = 0;
+    double engineMs = 0, directMs = 0, share = 1, worstShare = 0, ownMs = 0, allMs = 0;
+    QString phases;
+};
+
+// Best of a few rounds, the engine and ngspice taking turns on the same deck (the
+// engine's netlist with analysis and a wrdata of outputs), both timed from start to
+// exit; the machine is shared, so every round is printed.
+void race(const QByteArray& in, const QString& analysis, const QString& outputs, Figures& best)
+{
     QTemporaryDir dir;
     QFile f(dir.path() + "/tmp.in");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(in);
     f.close();
-
-    // The same netlist for ngspice itself, with the engine's analysis and an output file.
     const EngineResult net = runProgram(enginePath(), {"tmp.in", "--netlist"}, dir.path());
     QCOMPARE(net.exitCode, 0);
     QStringList deck = net.out.split('\n', Qt::SkipEmptyParts);
     while (!deck.isEmpty() && !deck.first().startsWith('*')) deck.removeFirst(); // notes
-    QVERIFY(deck.size() > 2 * sections);
+    QVERIFY(deck.size() > 2 * kSections);
     QCOMPARE(deck.last(), QString(".end"));
     deck.removeLast();
-    deck << ".control" << "tran 2e-06 0.001 0 2e-06 uic" << "wrdata direct.dat v(n1) v(n" + QString::number(sections) + ")"
-         << ".endc" << ".end";
+    deck << ".control" << analysis << "wrdata direct.dat " + outputs << ".endc" << ".end";
     QFile d(dir.path() + "/direct.cir");
     QVERIFY(d.open(QIODevice::WriteOnly));
     d.write(deck.join('\n').toLatin1() + "\n");
     d.close();
 
-    // Best of a few rounds, the engine and ngspice taking turns on the same deck, both
-    // timed from start to exit; the machine is shared, so every round is printed.
     const int rounds = 5;
-    int points = 0;
-    double bestEngine = 0, bestDirect = 0, bestShare = 1, worstShare = 0, bestOwn = 0, bestAll = 0;
-    QString bestPhases;
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer t;
         t.start();
@@ -86,26 +96,60 @@ void BenchEngine::rcLadder()
         const double share = (all - inSpice) / all;
         qInfo("round %d: engine %.0f ms, ngspice directly %.0f ms; engine's own %.0f of %.0f ms = %.1f%% (%s)", round,
               engineMs, directMs, 1000 * (all - inSpice), 1000 * all, 100 * share, qPrintable(phases));
-        if (round == 1 || engineMs < bestEngine) bestEngine = engineMs;
-        if (round == 1 || directMs < bestDirect) bestDirect = directMs;
-        worstShare = std::max(worstShare, share);
-        if (share < bestShare) {
-            bestShare = share;
-            bestOwn = 1000 * (all - inSpice);
-            bestAll = 1000 * all;
-            bestPhases = phases;
+        if (round == 1 || engineMs < best.engineMs) best.engineMs = engineMs;
+        if (round == 1 || directMs < best.directMs) best.directMs = directMs;
+        best.worstShare = std::max(best.worstShare, share);
+        if (share < best.share) {
+            best.share = share;
+            best.ownMs = 1000 * (all - inSpice);
+            best.allMs = 1000 * all;
+            best.phases = phases;
         }
-        points = int(ours.size());
+        best.points = int(ours.size());
     }
-    QFile load("/proc/loadavg");
-    const QByteArray loadAverage =
-        load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
-    qInfo("RC ladder, %d elements, %d points, best of %d rounds (load average %s): engine %.0f ms, ngspice "
+}
+
+} // namespace
+
+class BenchEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty()) QSKIP("ngspice is not installed");
+    }
+    void rcLadder();
+    void rcLadderAc();
+};
+
+void BenchEngine::rcLadder()
+{
+    const QByteArray in = ladder("eelement type=vsrc_dc name=V1 p=n$0 n=gnd",
+                                 "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
+    Figures b;
+    race(in, "tran 2e-06 0.001 0 2e-06 uic", "v(n1) v(n" + QString::number(kSections) + ")", b);
+    if (QTest::currentTestFailed()) return;
+    qInfo("RC ladder, %d elements, %d points, best of 5 rounds (load average %s): engine %.0f ms, ngspice "
           "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
           "target under 10%%",
-          2 * sections + 1, points, rounds, loadAverage.constData(), bestEngine, bestDirect, bestEngine / bestDirect,
-          100 * bestShare, bestOwn, bestAll, qPrintable(bestPhases), 100 * worstShare);
-    QVERIFY2(bestEngine <= 2 * bestDirect + 1000, "the engine is far slower than ngspice on the same deck");
+          2 * kSections + 1, b.points, loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
+          100 * b.share, b.ownMs, b.allMs, qPrintable(b.phases), 100 * b.worstShare);
+    QVERIFY2(b.engineMs <= 2 * b.directMs + 1000, "the engine is far slower than ngspice on the same deck");
+}
+
+void BenchEngine::rcLadderAc()
+{
+    // 20 points per decade over 6 decades: one decade sweep for ngspice.
+    const QByteArray in = ladder("eelement type=vsrc_ac name=V1 p=n$0 n=gnd",
+                                 "  solve_type=ac\n  vary_freq from 1 to 1e6 type=log n_points=121\n");
+    Figures b;
+    race(in, "ac dec 20 1 1e6", "vm(n1) vm(n" + QString::number(kSections) + ")", b);
+    if (QTest::currentTestFailed()) return;
+    qInfo("RC ladder AC, %d elements, %d frequencies, best of 5 rounds (load average %s): engine %.0f ms, ngspice "
+          "directly %.0f ms, ratio %.3f (target at most 1.2); engine's own share %.1f%% (%s)",
+          2 * kSections + 1, b.points, loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
+          100 * b.share, qPrintable(b.phases));
+    QVERIFY2(b.engineMs <= 1.2 * b.directMs, "the engine takes more than 1.2 times ngspice's time on the same sweep");
 }
 
 QTEST_GUILESS_MAIN(BenchEngine)

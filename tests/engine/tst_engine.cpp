@@ -65,6 +65,12 @@ private slots:
     void longRunsStopAtTheRowLimit();
     void everyElement_data();
     void everyElement();
+    void netlistAlterations_data();
+    void netlistAlterations();
+    void outputVectors_data();
+    void outputVectors();
+    void sweepsMatchSeparateRuns();
+    void codeModelsStartAfresh();
 };
 
 void TestEngine::readerJoinsLines_data()
@@ -589,6 +595,158 @@ void TestEngine::everyElement()
     const auto rows = readRows(dir.path() + "/out.dat");
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows[0].size(), 1 + vars.size());
+}
+
+void TestEngine::netlistAlterations_data()
+{
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<QByteArray>("commands"); // joined by '|'; "reload" when the circuit must be loaded again
+    const QByteArray head = "* tarvel circuit\nVe1 n1 0 DC 1\nRe2 n1 n2 1000\nCe3 n2 0 1e-09 \nLe4 n2 n3 0.001 \nDe5 n3 0 me5\n"
+                            ".model me5 D(is=1e-14 n=1 rs=0)\n";
+    QTest::newRow("same circuit") << head + ".end" << head + ".end" << QByteArray();
+    // Values as ngspice's netlist reader builds them: whole digits and a power of ten.
+    QTest::newRow("values of R, C, L and a source")
+        << head + ".end"
+        << QByteArray(head).replace("DC 1\n", "DC -2.5\n").replace(" 1000\n", " 7.87397157078953e+10\n")
+               .replace("1e-09 ", "1.84473628096811e-09 ").replace("0.001 ", "0.00047 ") + ".end"
+        << QByteArray("alter ve1 dc = -25e-1|alter re2 = 787397157078953e-4|alter ce3 = 184473628096811e-23|"
+                      "alter le4 = 47e-5");
+    QTest::newRow("model line") << head + ".end" << QByteArray(head).replace("is=1e-14", "is=2e-14") + ".end" << QByteArray("reload");
+    QTest::newRow("a node") << head + ".end" << QByteArray(head).replace("Re2 n1 n2", "Re2 n1 n3") + ".end" << QByteArray("reload");
+    QTest::newRow("a start-up value") << head + ".end" << QByteArray(head).replace("1e-09 ", "1e-09 ic=1") + ".end"
+                                      << QByteArray("reload");
+    QTest::newRow("a scale suffix") << head + ".end" << QByteArray(head).replace(" 1000\n", " 1k\n") + ".end" << QByteArray("reload");
+    QTest::newRow("more digits than a double holds") << head + ".end"
+                                                     << QByteArray(head).replace(" 1000\n", " 1000.0000000000001\n") + ".end"
+                                                     << QByteArray("reload");
+    QTest::newRow("an inductor of a coupling") << head + "Ke6 Le4 Lx 0.9\n.end"
+                                               << QByteArray(head).replace("0.001 ", "0.002 ") + "Ke6 Le4 Lx 0.9\n.end"
+                                               << QByteArray("reload");
+    QTest::newRow("a line more") << head + ".end" << head + ".nodeset v(n1)=1\n.end" << QByteArray("reload");
+    const QByteArray digital = head + "ae6 [d1] [d2] me6\n.model me6 d_inverter\n";
+    QTest::newRow("code models, the same circuit") << digital + ".end" << digital + ".end" << QByteArray("reload");
+}
+
+void TestEngine::netlistAlterations()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QByteArray, next);
+    QFETCH(QByteArray, commands);
+    auto netlist = [](const QByteArray& text) {
+        trv::Netlist n;
+        for (const QByteArray& l : text.split('\n')) n.add(l.toStdString());
+        return n;
+    };
+    std::vector<std::string> got;
+    QByteArray joined;
+    if (!trv::alterations(netlist(loaded), netlist(next), got)) joined = "reload";
+    for (const auto& c : got) joined += (joined.isEmpty() ? "" : "|") + QByteArray::fromStdString(c);
+    QCOMPARE(joined, commands);
+}
+
+void TestEngine::outputVectors_data()
+{
+    QTest::addColumn<QByteArray>("expression");
+    QTest::addColumn<QByteArray>("vectors"); // joined by ' '
+    QTest::newRow("node") << QByteArray("v(n12)") << QByteArray("v(n12)");
+    QTest::newRow("between nodes, a current") << QByteArray("v(n1,e3_x)*i(vse3_p)") << QByteArray("v(n1) v(e3_x) i(vse3_p)");
+    QTest::newRow("names ending in v or i") << QByteArray("(-v(n2))+dev(3)*pi(1)") << QByteArray("v(n2)");
+    QTest::newRow("a constant") << QByteArray("0") << QByteArray();
+}
+
+void TestEngine::outputVectors()
+{
+    QFETCH(QByteArray, expression);
+    QFETCH(QByteArray, vectors);
+    QByteArray got;
+    for (const auto& v : trv::vectorsOf(expression.toStdString())) got += (got.isEmpty() ? "" : " ") + QByteArray::fromStdString(v);
+    QCOMPARE(got, vectors);
+}
+
+void TestEngine::sweepsMatchSeparateRuns()
+{
+    // Sweeps change the loaded circuit in place and run the frequencies of a table on
+    // it: each line must be the one a run of that value alone writes. A diode makes the
+    // operating point nonlinear; the values are ones ngspice's two number readers read
+    // differently when written as they are.
+    const QByteArray circuit = "  eelement type=vsrc_dc name=V1 p=in n=g v=1\n  eelement type=resistor name=R1 p=in n=a r=1k\n"
+                               "  eelement type=diode name=D1 a=a k=g\n  eelement type=vsrc_ac name=Vac p=s n=g\n"
+                               "  eelement type=resistor name=R2 p=s n=a r=rv\n  eelement type=capacitor name=C1 p=a n=g\n"
+                               "  refnode=g\n  outvar: va=nodev_ac_of_a\n  outvar: vd=nodev_of_a\n  outvar: ic=i_of_C1\n";
+    const QByteArray globals = "greal rv=1k\n";
+    const QList<QByteArray> rvs = {"489490.361114548", "55.2014702590135"}, cs = {"6.93293332257842e-09", "1.43377609025263e-10"},
+                            fs = {"10", "1k", "33k"}, vs = {"0.3", "8.53930963138568", "8.43507989470318", "0.65"};
+    const QByteArray acOut = output("fourier=no output_hz=yes nyquist=no", "mag_of_va phase_of_va mag_of_ic");
+    const QByteArray dcOut = output("fourier=no output_hz=yes nyquist=no", "vd");
+    auto lines = [](const QString& dir) {
+        QFile f(dir + "/out.dat");
+        QList<QByteArray> l = f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+        l.removeAll(QByteArray());
+        return l;
+    };
+    QTemporaryDir dir;
+    EngineResult r = runEngine(dir.path(), deck(globals, circuit,
+                                                "  solve_type=ac\n  vary_parm rv_of_glbl type=table " + rvs.join(' ') +
+                                                    "\n  vary_parm c_of_C1 type=table " + cs.join(' ') +
+                                                    "\n  vary_freq type=table " + fs.join(' ') + "\n" + acOut));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QList<QByteArray> acSweep = lines(dir.path());
+    r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=dc\n  vary_parm v_of_V1 type=table " + vs.join(' ') + "\n" + dcOut));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QList<QByteArray> dcSweep = lines(dir.path());
+    QList<QByteArray> acAlone, dcAlone;
+    for (const auto& rv : rvs)
+        for (const auto& c : cs)
+            for (const auto& f : fs) {
+                r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=ac\n  set_parm rv_of_glbl=" + rv +
+                                                                     "\n  set_parm c_of_C1=" + c + "\n  set_freq " + f + "\n" + acOut));
+                QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+                acAlone += lines(dir.path());
+            }
+    for (const auto& v : vs) {
+        r = runEngine(dir.path(), deck(globals, circuit, "  solve_type=dc\n  set_parm v_of_V1=" + v + "\n" + dcOut));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        dcAlone += lines(dir.path());
+    }
+    QCOMPARE(acSweep.size(), 12);
+    QCOMPARE(acSweep, acAlone);
+    QCOMPARE(dcSweep.size(), 4);
+    QCOMPARE(dcSweep, dcAlone);
+    // Transients start from the start-up values whatever ran before.
+    const QByteArray trns = "  solve_type=trns\n  method: t_end=tend\n  method: delt_max=dt\n";
+    const QByteArray trOut = output("fourier=no output_hz=yes nyquist=no", "vd");
+    r = runEngine(dir.path(), deck(globals + "greal tend=20u\ngreal dt=1u\n", circuit,
+                                   trns + "  vary_parm c_of_C1 type=table " + cs.join(' ') + "\n" + trOut));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QList<QByteArray> trSweep = lines(dir.path());
+    QList<QByteArray> trAlone;
+    for (const auto& c : cs) {
+        r = runEngine(dir.path(), deck(globals + "greal tend=20u\ngreal dt=1u\n", circuit,
+                                       trns + "  set_parm c_of_C1=" + c + "\n" + trOut));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        trAlone += lines(dir.path());
+    }
+    QVERIFY(trSweep.size() > 20);
+    QCOMPARE(trSweep, trAlone);
+}
+
+void TestEngine::codeModelsStartAfresh()
+{
+    // Code models keep states of their own: a second transient of the same circuit must
+    // not go on from the first one's end.
+    QByteArray in = fixture("digital.in");
+    const int from = in.indexOf("# Solve Block 1"), to = in.indexOf("end_cf");
+    const QByteArray block = in.mid(from, to - from);
+    in.insert(to, QByteArray(block).replace("dig.dat", "dig2.dat"));
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile a(dir.path() + "/dig.dat"), b(dir.path() + "/dig2.dat");
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray first = a.readAll();
+    QVERIFY(first.count('\n') > 40);
+    QCOMPARE(b.readAll(), first);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -1,5 +1,6 @@
 // Fuzz target: the engine's reader of the solver input file, with the translation
-// of the circuit it reads into a netlist. Bad input must end in an input error.
+// of the circuit it reads into netlists and the changes between them. Bad input must
+// end in an input error.
 #include "ElementLibrary.h"
 #include "EngineText.h"
 #include "InputDeck.h"
@@ -30,11 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const trv::InputDeck deck = trv::parseInputDeck(text);
         trv::Translator tr(deck, shipped.lib, shipped.table);
-        for (const auto& ov : deck.outvars) tr.outvarExpression(ov.name, ov.line);
+        for (const auto& ov : deck.outvars) trv::vectorsOf(tr.outvarExpression(ov.name, ov.line));
+        // Each netlist against the one before, as a sweep changes the loaded circuit;
+        // the blocks' parameter settings make netlists that differ in values.
+        std::vector<std::string> changes;
+        trv::Netlist before;
+        auto next = [&](const trv::RunSettings& rs) {
+            trv::Netlist n = tr.netlist(rs);
+            trv::alterations(before, n, changes);
+            before = std::move(n);
+        };
         for (const char* analysis : {"dc", "startup", "trns"}) {
             trv::RunSettings rs;
             rs.analysis = analysis;
-            tr.netlist(rs);
+            next(rs);
+        }
+        for (const auto& sb : deck.blocks) {
+            trv::RunSettings rs;
+            for (const auto& sp : sb.setParms)
+                if (sp.target == "glbl") rs.globals[sp.param] = sp.value;
+                else rs.params[{sp.target, sp.param}] = sp.value;
+            next(rs);
         }
     } catch (const trv::InputError&) {
     }
