@@ -39,9 +39,9 @@ endfunction()
 # (not the sanitizer tree: gold cannot export the sanitizer runtime's local symbols).
 if(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
   find_program(TARVEL_LD_GOLD ld.gold)
-endif()
-if(TARVEL_LD_GOLD)
-  add_link_options(-fuse-ld=gold)
+  if(TARVEL_LD_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
 endif()
 
 # Targets the runnable tree needs: `cmake --build <dir> --target stage` builds only
