@@ -182,6 +182,7 @@ void order_elements_1(const char* file_in, const char* file_out, const char* beg
     std::string name;
     for (int pass = 0; pass < n_list && !all_written(); ++pass) {
         for (int block = 0; block < n_list; ++block) {
+            const std::istream::pos_type start = in.tellg();
             if (!std::getline(in, line) || !begin_line(line, begin, name))
                 halt(who + begin + " not found. Halting...\n");
             const size_t index = listed(name);
@@ -198,8 +199,9 @@ void order_elements_1(const char* file_in, const char* file_out, const char* beg
                         break;
                     }
                 } else if (begins_with(line, end)) {
-                    in.clear();
-                    in.seekg(0);
+                    // The block just read, not an earlier begin line of the name
+                    // inside another block.
+                    in.seekg(start);
                     extract_elements_3(in, out, begin, end, name.c_str());
                     written[index] = true;
                     break;

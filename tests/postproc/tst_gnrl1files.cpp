@@ -586,6 +586,11 @@ void TestGnrl1Files::blocks_data()
         "order_elements_1: All elements have not been written. Halting...\n");
     row("gap between blocks", "order_elements_1", "begin x A\nend\n\nbegin x B\nend\n", "A B", "missing", "",
         "order_elements_1: begin not found. Halting...\n");
+    row("begin line inside a block", "order_elements_1",
+        "begin x A\nnd\nbegin x B\ndepend B\nend\nbegin x B\ndep C\nend\nbegin x C\nend\n", "A B C", "missing",
+        "begin x C\nend\nbegin x B\ndep C\nend\nbegin x A\nnd\nbegin x B\ndepend B\nend\n", {});
+    row("order block not ended", "order_elements_1", "begin x A\nl a\n", "A", "missing", "",
+        "order_elements_1: end not found. Halting...\n");
     row("block not listed", "order_elements_1", "begin x Z\nend\n", "A", "missing", "",
         "order_elements_1: Z not found. Halting...\n");
     row("dependency not listed", "order_elements_1", "begin x A\ndep Q\nend\n", "A", "missing", "",
