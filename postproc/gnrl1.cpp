@@ -83,12 +83,40 @@ std::ifstream open_or_halt(const char* routine, const char* file_name)
 
 void write_lines(const char* routine, const char* file_name, const std::vector<std::string>& lines)
 {
-    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
+    std::fstream out = open_output(routine, file_name, no_new);
     for (const std::string& line : lines)
         out << line << '\n';
+    close_output(routine, file_name, out);
+}
+
+namespace
+{
+[[noreturn]] void not_created(const char* routine, const char* file_name)
+{
+    halt(std::string(routine) + ": file " + file_name + " cannot be created. Halting...\n");
+}
+} // namespace
+
+std::fstream open_output(const char* routine, const char* file_name, newold mode)
+{
+    std::fstream out;
+    if (mode == no_new)
+        out.open(file_name, std::ios::out | std::ios::binary | std::ios::trunc);
+    else
+        out.open(file_name, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+    if (!out)
+        not_created(routine, file_name);
+    return out;
+}
+
+void close_output(const char* routine, const char* file_name, std::fstream& out)
+{
     out.flush();
     if (!out)
-        halt(std::string(routine) + ": file " + file_name + " cannot be created. Halting...\n");
+        not_created(routine, file_name);
+    out.close();
+    if (out.fail())
+        not_created(routine, file_name);
 }
 
 bool first_word(const std::string& line, std::string& word)

@@ -441,3 +441,158 @@ void make_chrarray_5(const char* list_name, const char* extension, const char* c
 void find_unique_strings_1(const char* in_name, const char* out_name);
 void order_strings_1(const char* in_name, const char* out_name);
 void order_strings_2(const char* in_name, const char* out_name, const char* ending); // sorted without the ending
+
+// ---------------------------------------------------------------------------
+// Element blocks. A block runs from a begin line (first word beginning with the
+// begin keyword, word 2 the element's name) to an end line (first word beginning
+// with the end keyword). Element lists are word lists matched exactly. A block
+// longer than 10000 lines halts; output files that cannot be created, opened or
+// written halt.
+
+// The blocks of the listed elements into the output, created anew: blank and "#"
+// lines dropped, "#ifndef", "#define" and "#endif" lines kept. Every listed
+// element must be met.
+void extract_elements_1(const char* file_in, const char* file_out, const char* begin, const char* end,
+    const char* chr_list, const int* offs_list, int n_list);
+// The same for the elements from n_done on, appended to the existing output, every
+// "#" line dropped; nothing at all when n_done equals n_list.
+void extract_elements_2(const char* file_in, const char* file_out, const char* begin, const char* end,
+    const char* chr_list, const int* offs_list, int n_list, int n_done);
+// The first block of the element from the input's position on; the input is left
+// after the block's end line.
+void extract_elements_3(std::istream& in, std::ostream& out, const char* begin, const char* end, const char* name);
+// Every block of the input (one per listed element, back to back) into the output,
+// each after the blocks its dependency lines name (word 1).
+void order_elements_1(const char* file_in, const char* file_out, const char* begin, const char* end,
+    const char* dependency, const char* chr_list, const int* offs_list, int n_list);
+// Reads up to and including the first line whose first word begins with keyword.
+void read_until_word(std::istream& in, const char* keyword);
+// Each word with the extension as a line, then an empty line.
+void add_extn_1(const char* chr, const int* offs, int n, const char* extn, std::ostream& out);
+void add_extn_2(const char* chr, const int* offs, int n, const char* extn, const char* file_name, newold mode);
+void write_dummy_file_1(const char* file_name); // the single line "#"
+
+// ---------------------------------------------------------------------------
+// Printing and declaration writers. Numbers in the stream's current format unless
+// said otherwise; listings on standard output are flushed.
+
+void print_all_words(const char* chr, const int* offs, int n);
+void print_all_words_1(const std::string* texts, int n);
+void print_all_int(const int* a, int n, const char* label);
+void print_all_double(const double* a, int n, const char* label);
+void print_all_2D_int(const int* const* a, int rows, int columns, const char* label);
+void print_all_2D_double(const double* const* a, int rows, int columns, const char* label);
+void print_2D_double_1(const int* off, const double* a, int first, int last, const char* label);
+// Row i holds lengths[map[i]] values.
+void print_2D_double_2(const double* const* a, int first, int last, const int* map, const int* lengths,
+    const char* label);
+void print_all_complex(const complex_t* a, int n, const char* label);
+// Elements first..last; with all true elements 0 and 1 (element 0 alone for double).
+void print_array_int_1(const int* a, truefalse all, int first, int last, const char* label);
+void print_array_double_1(const double* a, truefalse all, int first, int last, const char* label);
+void print_array_float_1(const float* a, truefalse all, int first, int last, const char* label);
+void print_array_truefalse_1(const truefalse* a, truefalse all, int first, int last, const char* label);
+void print_array_truefalse_2(const int* a, truefalse all, int first, int last, const char* label);
+void print_array_console_double_1(int n, const double* a);
+void print_array_console_int_1(int n, const int* a);
+void print_array_console_complex_1(int n, const complex_t* a);
+// Into an open file, values right-aligned in width.
+void print_array_file_double_1(std::ostream& out, int width, int n, const double* a);
+void print_array_file_int_1(std::ostream& out, int width, int n, const int* a);
+void print_array_file_double_2(std::ostream& out, int width, int n, const double* a);
+void print_array_file_int_2(std::ostream& out, int width, int n, const int* a);
+void print_array_file_complex_1(std::ostream& out, int width, int n, const complex_t* a);
+// The file created anew: the label, then index (3 wide) and value (%11.4e) lines.
+void print_all_double_1(const char* file_name, const double* a, int n, const char* label);
+
+// The words as a list wrapped to width: head, words with the separator after
+// each but the last, the tail after the last; further lines begin with the
+// continuation.
+void write_chr_array_1(std::ostream& out, const char* head, const char* separator, const char* tail,
+    const char* continuation, int width, const char* chr, const int* offs, int n);
+void write_chr_array_2(std::ostream& out, const char* head, const char* separator, const char* tail,
+    const char* continuation, int width, const char* chars, const int* off1, const int* const* off2, int group,
+    int n_words);
+// Lines "   <head> a,b,c;" (write_list_1) or "  a;b;c;" (write_list_1a) kept
+// below width; a text too wide for any line stands on a line of its own.
+void write_list_1(std::ostream& out, const char* head, int width, int n, const std::string* texts);
+void write_list_1a(std::ostream& out, int width, int n, const std::string* texts);
+// " <prefix><name k>=k" of the group's names through write_list_1a.
+void write_list_2(std::ostream& out, int width, const char* prefix, const char* chars, const int* off1,
+    const int* const* off2, int group, int n);
+// Lines "   const int <prefix><name k>=k;"; write_list_3a for the names from
+// first on, numbered from 0; write_list_4 with the names of names[group].
+void write_list_3(std::ostream& out, const char* prefix, const char* chars, const int* off1, const int* const* off2,
+    int group, int n);
+void write_list_3a(std::ostream& out, const char* prefix, const char* chars, const int* off1, const int* const* off2,
+    int group, int n, int first);
+void write_list_4(std::ostream& out, const char* prefix, const std::string* const* names, int group, int n);
+
+// ---------------------------------------------------------------------------
+// Solver-input vocabulary. An element line is a word list: type, then name-value
+// pairs. Parameter names of model m are group m of a two-level word list; the
+// defaults are a ragged array (row m for model m). Used flags hold one entry per
+// word of the line; a consumed pair sets both. "yes" is the only true word.
+
+// Model m's parameters: the defaults, overridden by the line's pairs.
+void element_to_model_int_1(const char* chr, const int* offs, int n_words, const char* p_chars, const int* p_off1,
+    const int* const* p_off2, int m, int n_parms, const int* defaults, const int* def_off, int* values);
+void element_to_model_double_1(const char* chr, const int* offs, int n_words, const char* p_chars,
+    const int* p_off1, const int* const* p_off2, int m, int n_parms, const double* defaults, const int* def_off,
+    double* values);
+void element_to_model_char_1(const char* chr, const int* offs, int n_words, const char* p_chars, const int* p_off1,
+    const int* const* p_off2, int m, int n_parms, const std::string* defaults, const int* def_off,
+    std::string* values);
+// The same; a value word naming a global parameter stands for its value.
+void element_to_model_int_2(const char* chr, const int* offs, int n_words, const char* p_chars, const int* p_off1,
+    const int* const* p_off2, int m, int n_parms, const int* defaults, const int* def_off, int* values,
+    const int* g_values, const char* g_chr, const int* g_offs, int n_g);
+void element_to_model_double_2(const char* chr, const int* offs, int n_words, const char* p_chars,
+    const int* p_off1, const int* const* p_off2, int m, int n_parms, const double* defaults, const int* def_off,
+    double* values, const double* g_values, const char* g_chr, const int* g_offs, int n_g);
+void element_to_model_char_2(const char* chr, const int* offs, int n_words, const char* p_chars, const int* p_off1,
+    const int* const* p_off2, int m, int n_parms, const std::string* defaults, const int* def_off,
+    std::string* values, const std::string* g_values, const char* g_chr, const int* g_offs, int n_g);
+// The global's value when the word names one, else the word converted.
+void extract_int_gparm_1(const char* g_chr, const int* g_offs, int n_g, const char* word, truefalse& found,
+    int& index, const int* g_values, int& value);
+void extract_double_gparm_1(const char* g_chr, const int* g_offs, int n_g, const char* word, truefalse& found,
+    int& index, const double* g_values, double& value);
+void extract_char_gparm_1(const char* g_chr, const int* g_offs, int n_g, const char* word, truefalse& found,
+    int& index, const std::string* g_values, std::string& value);
+// When the keyword is on the line: flags[k] = (the word after it is "yes").
+void assign_yes_no_1(const char* chr, const int* offs, int n_words, const char* keyword, int* used, int* flags,
+    int k);
+// True when word_1 is the name, and then flag = (word_2 is "yes").
+truefalse word_pair_flag_1(const char* word_1, const char* word_2, const char* name, truefalse& flag);
+void assign_flag_1(const char* word, truefalse& flag);
+void assign_flag_1a(const char* word, int& flag);
+// node_table[element][j] = the circuit number of the node that node keyword j of
+// the type names (keywords at odd positions). A missing keyword or node halts,
+// showing logical line line_number of the circuit file. The _1 form first
+// replaces an alias by the standing name.
+void assign_elu_nodes(const char* chr, const int* offs, int n_words, const char* nk_chars, const int* nk_off1,
+    const int* const* nk_off2, int type, int n_nodes, const std::string* node_names, int n_names, int* used,
+    const char* file_name, int line_number, const int* node_numbers, int* const* node_table, int element);
+void assign_elu_nodes_1(const char* chr, const int* offs, int n_words, const char* nk_chars, const int* nk_off1,
+    const int* const* nk_off2, int type, int n_nodes, const std::string* node_names, int n_names, int* used,
+    const char* file_name, int line_number, const int* node_numbers, int* const* node_table, int element,
+    const std::string* aliases, int n_aliases, const char* standing);
+// destination[i] = source[map[i]]; a map entry -1 halts (ect_to_ebeu_nd) or gives -1.
+void ect_to_ebeu_nd(const int* map, const int* source, int* destination, int n, const char* message);
+void ebeu_to_ect_nd(const int* map, const int* source, int* destination, int n);
+// Halts unless the numbers are within 0..n_nodes-1 and each of them occurs.
+void check_nodes_1(int n_nodes, int n, const int* nodes, const char* message);
+// When word (word k of the line) is the SPICE name in any case: the line
+// "+ <own>=<word k+1 translated>" (spice_mdl_2: " <own>=<value>" without a line end).
+void spice_mdl_1(std::ostream& out, const char* word, int* used, int k, const char* chr, const int* offs,
+    int n_words, truefalse& found, const char* spice_name, const char* own_name);
+void spice_mdl_2(std::ostream& out, const char* word, int* used, int k, const char* chr, const int* offs,
+    int n_words, truefalse& found, const char* spice_name, const char* own_name);
+// Derived parameters first..first+count-1 of set s for row r. Operands: kind 2 a
+// value of row r at the index, kind 1 the entry's constant, another kind keeps
+// the previous operand; operations 1 + 2 - 3 * 4 / 5 pow (two operands), 6 exp 7
+// sin 8 cos (one); another code keeps the previous result. Both start at 0.
+void eval_rprm_1(int r, int s, int first, int count, double* const* values, const int* const* op,
+    const int* const* kind_1, const int* const* kind_2, const int* const* index_1, const int* const* index_2,
+    const int* const* n_operands, const double* const* constant_1, const double* const* constant_2);

@@ -149,7 +149,7 @@ void next_line_3(std::istream& in, truefalse& eof, std::vector<char>& chars, std
         n_chars);
 }
 
-void write_line_1(const char* file_name, int k)
+std::string gnrl1_util::logical_line_text(const char* file_name, int k)
 {
     std::ifstream in(file_name, std::ios::binary);
     if (!in)
@@ -163,14 +163,20 @@ void write_line_1(const char* file_name, int k)
         next_line(in, eof, chars, offs, n_words, n_chars);
     std::string line;
     if (!std::getline(in, line))
-        return;
-    std::cout << line << "\n";
+        return std::string();
+    std::string text = line + "\n";
     for (int i = 0; i < 500 && std::getline(in, line); ++i) {
         if (line.empty() || line[0] == '#')
             continue;
         if (line[0] != '+')
             break;
-        std::cout << line << "\n";
+        text += line + "\n";
     }
+    return text;
+}
+
+void write_line_1(const char* file_name, int k)
+{
+    std::cout << gnrl1_util::logical_line_text(file_name, k);
     std::cout.flush();
 }

@@ -26,6 +26,14 @@ std::ifstream open_or_halt(const char* routine, const char* file_name);
 // Writes the lines into the file, created anew; halts under the routine's name
 // when it cannot be created or written.
 void write_lines(const char* routine, const char* file_name, const std::vector<std::string>& lines);
+// The file opened for writing: created anew (no_new), or an existing file opened
+// at its end (no_old). Halts under the routine's name when it cannot be opened.
+std::fstream open_output(const char* routine, const char* file_name, newold mode);
+// Flushes the output; halts under the routine's name when a write failed.
+void close_output(const char* routine, const char* file_name, std::fstream& out);
+// Logical line k (from 0) of the file as it stands there, continuation lines
+// included, each line ended by a line feed; a missing file halts under write_line_1.
+std::string logical_line_text(const char* file_name, int k);
 
 // Word 0 of the line's word list; false for a line without words.
 bool first_word(const std::string& line, std::string& word);

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,27 @@ template <class Call> std::string coutOf(Call call)
     }
     std::cout.rdbuf(old);
     return captured.str();
+}
+
+// A line's word list.
+struct Words
+{
+    std::vector<char> chars;
+    std::vector<int> offs;
+    int n = 0;
+    explicit Words(const std::string& line) : chars(line.size() + 1), offs(line.size() + 2)
+    {
+        int n_chars = 0;
+        parse_line_2(line.c_str(), chars.data(), offs.data(), n, n_chars);
+    }
+};
+
+std::string fileText(const std::string& name)
+{
+    QFile f(QString::fromStdString(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return "<no file>";
+    return f.readAll().toStdString();
 }
 
 using line_reader = void (*)(std::istream&, truefalse&, std::vector<char>&, std::vector<int>&, int&, int&);
@@ -68,6 +90,12 @@ private slots:
     void keywordPlus();
     void nameLists_data();
     void nameLists();
+    void blocks_data();
+    void blocks();
+    void blockStreams();
+    void printing();
+    void vocabulary();
+    void nodeBinding();
 };
 
 void TestGnrl1Files::logicalLines_data()
@@ -504,6 +532,490 @@ void TestGnrl1Files::nameLists()
     QCOMPARE(halted, QString(halt).replace("@", QString::fromStdString(name)));
     if (halt.isNull())
         QCOMPARE(got, result);
+}
+
+// Element blocks copied from "blocks.in" (written from the row's text, "@" in the
+// expected text) into "blocks.out" ("%"), which holds the row's text before the
+// call ("missing": no file; "no folder": a path that cannot be created).
+void TestGnrl1Files::blocks_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("list"); // names, and for extract_elements_2 the count done after "/"
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("halt");
+    auto row = [](const char* name, const char* call, const QByteArray& input, const char* list,
+                   const QByteArray& before, const QByteArray& after, const QString& halt) {
+        QTest::newRow(name) << call << input << list << before << after << halt;
+    };
+    const QByteArray lib = "# library\n.element x A\nline a1\n#ifndef A\n\n.end A\n.element x B\nline b1\n.end\n"
+                           ".element x C\n# note\nline c1\n.end\n";
+    const QByteArray ac = ".element x A\nline a1\n.end A\n.element x C\nline c1\n.end\n";
+    row("listed blocks in input order", "extract_elements_1", lib, "C A", "old\n",
+        ".element x A\nline a1\n#ifndef A\n.end A\n.element x C\nline c1\n.end\n", {});
+    row("element missing", "extract_elements_1", lib, "A D", "missing", "",
+        "extract_elements_1: element no. 1 in the input list was not found.\n  element name: D\n  file_in: @\n"
+        "extract_elements_1: Halting...\n");
+    row("file ends in a block", "extract_elements_1", ".element x A\nline\n", "A", "missing", "",
+        "extract_elements_1: .end not found (1). Halting...\n");
+    row("9999 lines in a block", "extract_elements_1", ".element x A\n" + QByteArray("l\n").repeated(9999) + ".end\n",
+        "A", "missing", ".element x A\n" + QByteArray("l\n").repeated(9999) + ".end\n", {});
+    row("10000 lines in a block", "extract_elements_1",
+        ".element x A\n" + QByteArray("l\n").repeated(10000) + ".end\n", "A", "missing", "",
+        "extract_elements_1: .end not found (2). Halting...\n");
+    row("begin line without a name", "extract_elements_1", ".element x\n", "A", "missing", "",
+        "pick_word_1: index_word is too large! Halting..\n  chr_in = .elementx\n  index_word = 2\n");
+    row("input missing", "extract_elements_1", "missing", "A", "missing", "<no file>",
+        "extract_elements_1: \nfile @ does not exist. Halting...\n");
+    row("output not created", "extract_elements_1", lib, "A", "no folder", "",
+        "extract_elements_1: file % cannot be created. Halting...\n");
+    row("appended, directives dropped", "extract_elements_2", lib, "C A/0", "head\n", "head\n" + ac, {});
+    row("appended from the count done", "extract_elements_2", lib, "C A/1", "head\n",
+        "head\n.element x A\nline a1\n.end A\n", {});
+    row("all done opens nothing", "extract_elements_2", "missing", "C A/2", "missing", "<no file>", {});
+    row("appended element missing", "extract_elements_2", lib, "A D/0", "", ".element x A\nline a1\n.end A\n",
+        "extract_elements_2: element no. 1 in the input list was not found. Halting...\n file_in=@\n"
+        "element name: D\n");
+    row("append to no file", "extract_elements_2", lib, "A/0", "missing", "<no file>",
+        "extract_elements_2: file % cannot be created. Halting...\n");
+    const QByteArray ab = "begin x A\ndep B\nl a\nend\nbegin x B\n# c\nl b\nend\n";
+    row("dependency first", "order_elements_1", ab, "A B", "old\n", "begin x B\nl b\nend\nbegin x A\ndep B\nl a\nend\n",
+        {});
+    row("cycle", "order_elements_1", "begin x A\ndep B\nend\nbegin x B\ndep A\nend\n", "A B", "missing", "",
+        "order_elements_1: All elements have not been written. Halting...\n");
+    row("gap between blocks", "order_elements_1", "begin x A\nend\n\nbegin x B\nend\n", "A B", "missing", "",
+        "order_elements_1: begin not found. Halting...\n");
+    row("begin line inside a block", "order_elements_1",
+        "begin x A\nnd\nbegin x B\ndepend B\nend\nbegin x B\ndep C\nend\nbegin x C\nend\n", "A B C", "missing",
+        "begin x C\nend\nbegin x B\ndep C\nend\nbegin x A\nnd\nbegin x B\ndepend B\nend\n", {});
+    row("order block not ended", "order_elements_1", "begin x A\nl a\n", "A", "missing", "",
+        "order_elements_1: end not found. Halting...\n");
+    row("block not listed", "order_elements_1", "begin x Z\nend\n", "A", "missing", "",
+        "order_elements_1: Z not found. Halting...\n");
+    row("dependency not listed", "order_elements_1", "begin x A\ndep Q\nend\n", "A", "missing", "",
+        "order_elements_1: Q not found. Halting...\n");
+    row("order output not created", "order_elements_1", ab, "A B", "no folder", "",
+        "order_elements_1: file % cannot be created. Halting...\n");
+    row("extension lines anew", "add_extn_2", "", "a b", "old\n", "a.o\nb.o\n\n", {});
+    row("extension lines appended", "add_extn_2", "", "a b/0", "old\n", "old\na.o\nb.o\n\n", {});
+    row("extension lines to no file", "add_extn_2", "", "a/0", "missing", "<no file>",
+        "add_extn_2: file % cannot be created. Halting...\n");
+    row("placeholder", "write_dummy_file_1", "", "", "old\nlines\n", "#\n", {});
+    row("placeholder not created", "write_dummy_file_1", "", "", "no folder", "",
+        "write_dummy_file_1: file % cannot be created. Halting...\n");
+}
+
+void TestGnrl1Files::blocks()
+{
+    QFETCH(QString, call);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, list);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, halt);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string in = dir.filePath("blocks.in").toStdString();
+    std::string out = dir.filePath("blocks.out").toStdString();
+    if (input != "missing")
+        ZefTest::writeFile(dir.path(), "blocks.in", input);
+    if (before == "no folder")
+        out = dir.filePath("none/blocks.out").toStdString();
+    else if (before != "missing")
+        ZefTest::writeFile(dir.path(), "blocks.out", before);
+    const QStringList parts = list.split('/');
+    const Words names(parts[0].toStdString());
+    const int done = parts.size() > 1 ? parts[1].toInt() : -1;
+    const QString halted = haltOf([&] {
+        if (call == "extract_elements_1")
+            extract_elements_1(in.c_str(), out.c_str(), ".element", ".end", names.chars.data(), names.offs.data(),
+                names.n);
+        else if (call == "extract_elements_2")
+            extract_elements_2(in.c_str(), out.c_str(), ".element", ".end", names.chars.data(), names.offs.data(),
+                names.n, done);
+        else if (call == "order_elements_1")
+            order_elements_1(in.c_str(), out.c_str(), "begin", "end", "dep", names.chars.data(), names.offs.data(),
+                names.n);
+        else if (call == "add_extn_2")
+            add_extn_2(names.chars.data(), names.offs.data(), names.n, ".o", out.c_str(), done == 0 ? no_old : no_new);
+        else
+            write_dummy_file_1(out.c_str());
+    });
+    QCOMPARE(halted, QString(halt).replace("@", QString::fromStdString(in)).replace("%", QString::fromStdString(out)));
+    if (!after.isEmpty())
+        QCOMPARE(QByteArray::fromStdString(fileText(out)), after);
+}
+
+// The stream forms: each leaves the input where the next read goes on.
+void TestGnrl1Files::blockStreams()
+{
+    const std::string lib = ".element x A\nline a1\n.end\n.element x B\n#ifndef B\nline b1\n\n.end\nafter\n";
+    std::istringstream in(lib);
+    std::ostringstream out;
+    std::string next;
+    QCOMPARE(haltOf([&] { extract_elements_3(in, out, ".element", ".end", "B"); }), QString());
+    QCOMPARE(out.str(), std::string(".element x B\nline b1\n.end\n"));
+    QVERIFY(std::getline(in, next));
+    QCOMPARE(next, std::string("after"));
+    std::istringstream missing(lib);
+    QCOMPARE(haltOf([&] { extract_elements_3(missing, out, ".element", ".end", "Z"); }),
+        QString("extract_elements_3: end_of_file reached, but Z was not found. Halting...\n"));
+    std::istringstream open(".element x A\nline\n");
+    QCOMPARE(haltOf([&] { extract_elements_3(open, out, ".element", ".end", "A"); }),
+        QString("extract_elements_3: .end not found (1). Halting...\n"));
+
+    std::istringstream lines("a\n# .end\n  .endx 1\nb\n");
+    QCOMPARE(haltOf([&] { read_until_word(lines, ".end"); }), QString());
+    QVERIFY(std::getline(lines, next));
+    QCOMPARE(next, std::string("b"));
+    QCOMPARE(haltOf([&] { read_until_word(lines, ".end"); }),
+        QString("read_until_word: end_of_file reached,\nbut .end was not found. Halting...\n"));
+
+    const Words words("a b");
+    std::ostringstream extended;
+    add_extn_1(words.chars.data(), words.offs.data(), words.n, ".o", extended);
+    QCOMPARE(extended.str(), std::string("a.o\nb.o\n\n"));
+}
+
+void TestGnrl1Files::printing()
+{
+    const Words ab("a bc");
+    const std::string texts[] = {"x", "y"};
+    const int ints[] = {1, 2, 3, 4, 5};
+    const double doubles[] = {1, 2, 3, 4, 5};
+    const float floats[] = {0.25f, 0.5f};
+    const truefalse flags[] = {tf_true, tf_false};
+    const complex_t complexes[] = {complex_t(1, -2)};
+    const int r0[] = {1, 2}, r1[] = {3, 4};
+    const int* int_rows[] = {r0, r1};
+    const double d0[] = {1, 2}, d1[] = {3, 4, 5};
+    const double* double_rows[] = {d0, d1};
+    const int off[] = {0, 2, 3, 5};
+    const int map[] = {1, 0}, lengths[] = {3, 1};
+    const double small[] = {0.5, 1e-7};
+    // Two-level word lists: group 0 "in", "out"; group 1 "p", "q".
+    const char two[] = {'i', 'n', 'o', 'u', 't', 'p', 'q'};
+    const int off1[] = {0, 5};
+    const int g0[] = {0, 2, 5}, g1[] = {0, 1, 2};
+    const int* off2[] = {g0, g1};
+    const std::string abc[] = {"a", "b", "c"};
+    const std::string wide[] = {"abcdefgh", "b"};
+    const std::string n0[] = {"z"}, n1[] = {"u", "v"};
+    const std::string* names[] = {n0, n1};
+    const Words nodes("a b c d");
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::ostream&)> call;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"words", [&](std::ostream&) { print_all_words(ab.chars.data(), ab.offs.data(), ab.n); }, "i = 0 a\ni = 1 bc\n"},
+        {"texts", [&](std::ostream&) { print_all_words_1(texts, 2); }, "print_all_words_1:\ni = 0 x\ni = 1 y\n"},
+        {"ints", [&](std::ostream&) { print_all_int(ints, 2, "L"); }, "L\n0  1\n1  2\n"},
+        {"doubles", [&](std::ostream&) { print_all_double(small, 2, "L"); }, "L\n0  0.5\n1  1e-07\n"},
+        {"2D ints", [&](std::ostream&) { print_all_2D_int(int_rows, 2, 2, "L"); },
+            "L\n0  0  1\n0  1  2\n1  0  3\n1  1  4\n"},
+        {"2D doubles", [&](std::ostream&) { print_all_2D_double(double_rows, 1, 2, "L"); }, "L\n0  0  1\n0  1  2\n"},
+        {"ragged rows", [&](std::ostream&) { print_2D_double_1(off, doubles, 1, 2, "L"); },
+            "L\n  i=1 k=0 val=3\n  i=2 k=0 val=4\n  i=2 k=1 val=5\n"},
+        {"mapped rows", [&](std::ostream&) { print_2D_double_2(double_rows, 0, 1, map, lengths, "L"); },
+            "L\n  i=0 j=0 val=1\n  i=1 j=0 val=3\n  i=1 j=1 val=4\n  i=1 j=2 val=5\n"},
+        {"complexes", [&](std::ostream&) { print_all_complex(complexes, 1, "L"); }, "L\n(1,-2)\n"},
+        {"double array, all", [&](std::ostream&) { print_array_double_1(doubles, tf_true, 2, 4, "L"); },
+            "L:\ni = 0 array = 1\n"},
+        {"double array, range", [&](std::ostream&) { print_array_double_1(doubles, tf_false, 2, 4, "L"); },
+            "L:\ni = 2 array = 3\ni = 3 array = 4\ni = 4 array = 5\n"},
+        {"int array, all", [&](std::ostream&) { print_array_int_1(ints, tf_true, 3, 3, "L"); },
+            "L:\ni = 0 array = 1\ni = 1 array = 2\n"},
+        {"float array", [&](std::ostream&) { print_array_float_1(floats, tf_false, 1, 1, "L"); },
+            "L:\ni = 1 array = 0.5\n"},
+        {"flag array, all", [&](std::ostream&) { print_array_truefalse_1(flags, tf_true, 0, 0, "L"); },
+            "L:\ni = 0 array = 1\ni = 1 array = 0\n"},
+        {"int flag array, all", [&](std::ostream&) { print_array_truefalse_2(ints, tf_true, 0, 0, "L"); },
+            "L:\ni = 0 array = 1\ni = 1 array = 2\n"},
+        {"console doubles", [&](std::ostream&) { print_array_console_double_1(2, small); }, "0 0.5\n1 1e-07\n"},
+        {"console ints", [&](std::ostream&) { print_array_console_int_1(1, ints); }, "0 1\n"},
+        {"console complexes", [&](std::ostream&) { print_array_console_complex_1(1, complexes); }, "0 1 -2\n"},
+        {"file doubles", [&](std::ostream& o) { print_array_file_double_1(o, 6, 2, small); }, "   0.5\n 1e-07\n"},
+        {"file ints", [&](std::ostream& o) { print_array_file_int_1(o, 3, 1, ints); }, "  1\n"},
+        {"file indexed doubles", [&](std::ostream& o) { print_array_file_double_2(o, 5, 1, small); }, "0    0.5\n"},
+        {"file indexed ints", [&](std::ostream& o) { print_array_file_int_2(o, 4, 2, ints); }, "0     1\n1     2\n"},
+        {"file complexes", [&](std::ostream& o) { print_array_file_complex_1(o, 4, 1, complexes); }, "   1 -2\n"},
+        {"wrapped at 17",
+            [&](std::ostream& o) {
+                write_chr_array_1(o, "nodes: ", ", ", ";", "  ", 17, nodes.chars.data(), nodes.offs.data(), nodes.n);
+            },
+            "nodes: a, b, c, \n  d;\n"},
+        {"one line at 18",
+            [&](std::ostream& o) {
+                write_chr_array_1(o, "nodes: ", ", ", ";", "  ", 18, nodes.chars.data(), nodes.offs.data(), nodes.n);
+            },
+            "nodes: a, b, c, d;\n"},
+        {"no words", [&](std::ostream& o) { write_chr_array_1(o, "nodes: ", ", ", ";", "  ", 18, "", off, 0); },
+            "nodes: \n"},
+        {"group words", [&](std::ostream& o) { write_chr_array_2(o, "h: ", ",", ".", " ", 80, two, off1, off2, 1, 2); },
+            "h: p,q.\n"},
+        {"group of no words",
+            [&](std::ostream& o) { write_chr_array_2(o, "h: ", ",", ".", " ", 80, two, off1, off2, 1, 0); }, ""},
+        {"declaration list", [&](std::ostream& o) { write_list_1(o, "int", 80, 3, abc); }, "   int a,b,c;\n"},
+        {"declaration list wrapped", [&](std::ostream& o) { write_list_1(o, "int", 12, 3, abc); },
+            "   int a,b;\n   int c;\n"},
+        {"text wider than a line", [&](std::ostream& o) { write_list_1(o, "int", 5, 2, wide); },
+            "   int abcdefgh;\n   int b;\n"},
+        {"no texts", [&](std::ostream& o) { write_list_1(o, "int", 80, 0, abc); }, ""},
+        {"statement list", [&](std::ostream& o) { write_list_1a(o, 80, 2, texts); }, "  x;y;\n"},
+        {"statement text wider than a line", [&](std::ostream& o) { write_list_1a(o, 3, 2, wide); },
+            "  abcdefgh;\n  b;\n"},
+        {"assignments", [&](std::ostream& o) { write_list_2(o, 80, "x_", two, off1, off2, 1, 2); },
+            "   x_p=0; x_q=1;\n"},
+        {"constants", [&](std::ostream& o) { write_list_3(o, "nd_", two, off1, off2, 0, 2); },
+            "   const int nd_in=0;\n   const int nd_out=1;\n"},
+        {"constants from an index", [&](std::ostream& o) { write_list_3a(o, "nd_", two, off1, off2, 0, 2, 1); },
+            "   const int nd_out=0;\n"},
+        {"constants of texts", [&](std::ostream& o) { write_list_4(o, "k_", names, 1, 2); },
+            "   const int k_u=0;\n   const int k_v=1;\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream file;
+        const std::string printed = coutOf([&] { c.call(file); });
+        QVERIFY2(printed + file.str() == c.text, c.name);
+        QVERIFY2(printed.empty() || file.str().empty(), c.name);
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string name = dir.filePath("list.txt").toStdString();
+    const double values[] = {1234.5, -0.001};
+    QCOMPARE(haltOf([&] { print_all_double_1(name.c_str(), values, 2, "L"); }), QString());
+    QCOMPARE(fileText(name), std::string("L\n  0   1.2345e+03\n  1  -1.0000e-03\n"));
+    const std::string none = dir.filePath("none/list.txt").toStdString();
+    QCOMPARE(haltOf([&] { print_all_double_1(none.c_str(), values, 2, "L"); }),
+        QString::fromStdString("print_all_double_1: file " + none + " cannot be created. Halting...\n"));
+}
+
+void TestGnrl1Files::vocabulary()
+{
+    // Model 1's parameters a, b, c with the defaults 1, 0, 27 (model 0 has one, z).
+    const char parms[] = {'z', 'a', 'b', 'c'};
+    const int p_off1[] = {0, 1};
+    const int p0[] = {0, 1}, p1[] = {0, 1, 2, 3};
+    const int* p_off2[] = {p0, p1};
+    const int def_off[] = {0, 1};
+    const double defaults[] = {9, 1, 0, 27};
+    const int int_defaults[] = {9, 1, 0, 27};
+    const std::string text_defaults[] = {"9", "one", "zero", "t"};
+    const Words globals("g h");
+    const double g_values[] = {50, 60};
+    const int g_ints[] = {5, 6};
+    const std::string g_texts[] = {"fifty", "sixty"};
+    double values[3] = {-1, -1, -1};
+    const Words line("E1 a=2k b=0.01");
+    element_to_model_double_1(line.chars.data(), line.offs.data(), line.n, parms, p_off1, p_off2, 1, 3, defaults,
+        def_off, values);
+    QCOMPARE(std::vector<double>(values, values + 3), (std::vector<double>{2000, 0.01, 27}));
+    const Words global("E1 a=g c=h");
+    element_to_model_double_2(global.chars.data(), global.offs.data(), global.n, parms, p_off1, p_off2, 1, 3,
+        defaults, def_off, values, g_values, globals.chars.data(), globals.offs.data(), globals.n);
+    QCOMPARE(std::vector<double>(values, values + 3), (std::vector<double>{50, 0, 60}));
+    QCOMPARE(haltOf([&] {
+        element_to_model_double_1(global.chars.data(), global.offs.data(), global.n, parms, p_off1, p_off2, 1, 3,
+            defaults, def_off, values);
+    }),
+        QString("check double string: <g>\n  (brackets are not part of the string)\n  Halting...\n"));
+    int ints[3] = {-1, -1, -1};
+    const Words int_line("E1 b=g a=7");
+    element_to_model_int_2(int_line.chars.data(), int_line.offs.data(), int_line.n, parms, p_off1, p_off2, 1, 3,
+        int_defaults, def_off, ints, g_ints, globals.chars.data(), globals.offs.data(), globals.n);
+    QCOMPARE(std::vector<int>(ints, ints + 3), (std::vector<int>{7, 5, 27}));
+    element_to_model_int_1(line.chars.data(), line.offs.data(), 1, parms, p_off1, p_off2, 1, 3, int_defaults,
+        def_off, ints);
+    QCOMPARE(std::vector<int>(ints, ints + 3), (std::vector<int>{1, 0, 27}));
+    std::string texts[3];
+    element_to_model_char_2(global.chars.data(), global.offs.data(), global.n, parms, p_off1, p_off2, 1, 3,
+        text_defaults, def_off, texts, g_texts, globals.chars.data(), globals.offs.data(), globals.n);
+    QCOMPARE(std::vector<std::string>(texts, texts + 3), (std::vector<std::string>{"fifty", "zero", "sixty"}));
+    element_to_model_char_1(line.chars.data(), line.offs.data(), line.n, parms, p_off1, p_off2, 1, 3, text_defaults,
+        def_off, texts);
+    QCOMPARE(std::vector<std::string>(texts, texts + 3), (std::vector<std::string>{"2k", "0.01", "t"}));
+    const Words no_value("E1 b");
+    QCOMPARE(haltOf([&] {
+        element_to_model_double_1(no_value.chars.data(), no_value.offs.data(), no_value.n, parms, p_off1, p_off2, 1,
+            3, defaults, def_off, values);
+    }),
+        QString("pick_word_1: index_word is too large! Halting..\n  chr_in = E1b\n  index_word = 2\n"));
+
+    truefalse found = tf_false;
+    int index = -1;
+    double value = 0;
+    extract_double_gparm_1(globals.chars.data(), globals.offs.data(), globals.n, "h", found, index, g_values, value);
+    QVERIFY(found && index == 1 && value == 60);
+    extract_double_gparm_1(globals.chars.data(), globals.offs.data(), globals.n, "1k", found, index, g_values, value);
+    QVERIFY(!found && value == 1000);
+    int int_value = 0;
+    extract_int_gparm_1(globals.chars.data(), globals.offs.data(), globals.n, "-12", found, index, g_ints, int_value);
+    QVERIFY(!found && int_value == -12);
+    std::string text_value;
+    extract_char_gparm_1(globals.chars.data(), globals.offs.data(), globals.n, "g", found, index, g_texts, text_value);
+    QVERIFY(found && text_value == "fifty");
+
+    // "yes" flags.
+    for (const char* word : {"yes", "no"}) {
+        const Words flag_line(std::string("E1 f=") + word);
+        int used[3] = {0, 0, 0};
+        int flag_values[2] = {-1, -1};
+        assign_yes_no_1(flag_line.chars.data(), flag_line.offs.data(), flag_line.n, "f", used, flag_values, 1);
+        QCOMPARE(flag_values[1], std::string(word) == "yes" ? 1 : 0);
+        QCOMPARE(flag_values[0], -1);
+        QCOMPARE(std::vector<int>(used, used + 3), (std::vector<int>{0, 1, 1}));
+        assign_yes_no_1(flag_line.chars.data(), flag_line.offs.data(), flag_line.n, "g", used, flag_values, 0);
+        QCOMPARE(flag_values[0], -1);
+    }
+    const Words flag_last("E1 f");
+    int used[2] = {0, 0};
+    int flag_values[1] = {-1};
+    QCOMPARE(haltOf([&] { assign_yes_no_1(flag_last.chars.data(), flag_last.offs.data(), 2, "f", used, flag_values, 0); }),
+        QString("find_word_2: position not in valid range. position = 2\n Halting...\n"));
+    truefalse flag = tf_false;
+    QVERIFY(word_pair_flag_1("f", "yes", "f", flag) && flag);
+    QVERIFY(!word_pair_flag_1("g", "no", "f", flag) && flag);
+    assign_flag_1("Yes", flag);
+    QCOMPARE(flag, tf_false);
+    int int_flag = 0;
+    assign_flag_1a("yes", int_flag);
+    QCOMPARE(int_flag, 1);
+
+    // Node maps and checks.
+    const int source[] = {5, 6};
+    int destination[2] = {0, 0};
+    const int swap[] = {1, 0}, gap[] = {1, -1};
+    ect_to_ebeu_nd(swap, source, destination, 2, "here");
+    QCOMPARE(std::vector<int>(destination, destination + 2), (std::vector<int>{6, 5}));
+    QCOMPARE(haltOf([&] { ect_to_ebeu_nd(gap, source, destination, 2, "here"); }),
+        QString("ect_to_ebeu_nd: i_eelu_nd = -1\n   for i_ect_nd = 1\n   message from calling routine:\n   here\n"));
+    ebeu_to_ect_nd(gap, source, destination, 2);
+    QCOMPARE(std::vector<int>(destination, destination + 2), (std::vector<int>{6, -1}));
+    const int all[] = {2, 0, 1}, twice[] = {2, 0, 0}, over[] = {0, 3, 1}, under[] = {-1, 0, 1};
+    QCOMPARE(haltOf([&] { check_nodes_1(3, 3, all, "here"); }), QString());
+    QCOMPARE(haltOf([&] { check_nodes_1(3, 3, twice, "here"); }),
+        QString("check_nodes_1: mark_1 is F for i = 1\n   message from calling routine:\n   here\n"));
+    QCOMPARE(haltOf([&] { check_nodes_1(3, 3, over, "here"); }),
+        QString("check_nodes_1: node number 3 is outside 0 to 2\n   message from calling routine:\n   here\n"));
+    QCOMPARE(haltOf([&] { check_nodes_1(3, 3, under, "here"); }),
+        QString("check_nodes_1: node number -1 is outside 0 to 2\n   message from calling routine:\n   here\n"));
+
+    // SPICE model parameters.
+    const Words model("m1 VTO=1meg kp=2");
+    int model_used[5] = {0, 0, 0, 0, 0};
+    std::ostringstream out;
+    spice_mdl_1(out, "VTO", model_used, 1, model.chars.data(), model.offs.data(), model.n, found, "vto", "vt0");
+    QVERIFY(found);
+    spice_mdl_2(out, "kp", model_used, 3, model.chars.data(), model.offs.data(), model.n, found, "KP", "k");
+    QVERIFY(found);
+    spice_mdl_2(out, "kp", model_used, 3, model.chars.data(), model.offs.data(), model.n, found, "vto", "vt0");
+    QVERIFY(!found);
+    QCOMPARE(out.str(), std::string("+ vt0=1M\n k=2"));
+    QCOMPARE(std::vector<int>(model_used, model_used + 5), (std::vector<int>{0, 1, 1, 1, 1}));
+    QCOMPARE(haltOf([&] {
+        spice_mdl_1(out, "kp", model_used, 4, model.chars.data(), model.offs.data(), model.n, found, "2", "k");
+    }),
+        QString());
+    QCOMPARE(haltOf([&] {
+        spice_mdl_1(out, "kp", model_used, 3, model.chars.data(), model.offs.data(), 4, found, "kp", "k");
+    }),
+        QString("pick_word_1: index_word is too large! Halting..\n  chr_in = m1VTO1megkp\n  index_word = 4\n"));
+
+    // Derived parameters of set 1 for row 1, stored from index 1: 2 * 3, then
+    // exp of that; set 0: a bad source kind reads 0, a bad code keeps the result.
+    double row0[4] = {0, 0, 0, 0}, row1[4] = {0, 0, 0, 0};
+    double* rows[] = {row0, row1};
+    const int op0[] = {8, 9}, op1[] = {3, 6};
+    const int kind1_0[] = {0, 1}, kind1_1[] = {1, 2};
+    const int kind2_0[] = {0, 1}, kind2_1[] = {1, 0};
+    const int idx1_0[] = {0, 0}, idx1_1[] = {0, 1};
+    const int idx2[] = {0, 0};
+    const int nop0[] = {1, 2}, nop1[] = {2, 1};
+    const double c1_0[] = {0, 4}, c1_1[] = {2, 0};
+    const double c2_0[] = {0, 5}, c2_1[] = {3, 0};
+    const int* op[] = {op0, op1};
+    const int* kind1[] = {kind1_0, kind1_1};
+    const int* kind2[] = {kind2_0, kind2_1};
+    const int* idx1[] = {idx1_0, idx1_1};
+    const int* idx2s[] = {idx2, idx2};
+    const int* nop[] = {nop0, nop1};
+    const double* c1[] = {c1_0, c1_1};
+    const double* c2[] = {c2_0, c2_1};
+    eval_rprm_1(1, 1, 1, 2, rows, op, kind1, kind2, idx1, idx2s, nop, c1, c2);
+    QCOMPARE(row1[1], 6.0);
+    QCOMPARE(row1[2], std::exp(6.0));
+    QCOMPARE(row1[0] + row1[3] + row0[1], 0.0);
+    eval_rprm_1(0, 0, 2, 2, rows, op, kind1, kind2, idx1, idx2s, nop, c1, c2);
+    QCOMPARE(row0[2], 1.0); // cos(0)
+    QCOMPARE(row0[3], 1.0);
+}
+
+// Node keywords bound to circuit nodes; a halt shows the circuit file's logical line.
+void TestGnrl1Files::nodeBinding()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ZefTest::writeFile(dir.path(), "circuit.in", "R1 a\n# c\nE1 p=in\n\n+ x=1\nR2 b\n");
+    const std::string circuit = dir.filePath("circuit.in").toStdString();
+    // Type 1's node keywords p, q (type 0 has one, n).
+    const char keys[] = {'n', 'p', 'q'};
+    const int nk_off1[] = {0, 1};
+    const int k0[] = {0, 1}, k1[] = {0, 1, 2};
+    const int* nk_off2[] = {k0, k1};
+    const std::string node_names[] = {"in", "0"};
+    const int numbers[] = {1, 0};
+    const std::string aliases[] = {"gnd", "vss"};
+    int t0[2] = {-1, -1}, t1[2] = {-1, -1};
+    int* table[] = {t0, t1};
+    struct Case
+    {
+        const char* line;
+        bool aliased;
+        const char* result; // table row 1, or the halt's first line
+    };
+    const Case cases[] = {
+        {"E1 p=in q=0", false, "1 0"},
+        {"E1 q=0 x=1 p=in", false, "1 0"},
+        {"E1 q=gnd p=in", true, "1 0"},
+        {"E1 q=gnd p=in", false, "assign_elu_nodes: string <gnd> not found.\n"},
+        {"E1 p=in", false, "assign_elu_nodes: string <q> not found.\n"},
+        {"E1 p=in", true, "assign_elu_nodes_1: string <q> not found.\n"},
+        {"E1 x=p q=0 p=in", false, "1 0"},
+        {"E1 q=0 p", false, "pick_word_1: index_word is too large! Halting..\n  chr_in = E1q0p\n  index_word = 4\n"},
+    };
+    for (const Case& c : cases) {
+        const Words line(c.line);
+        std::vector<int> used(static_cast<size_t>(line.n), 0);
+        t1[0] = t1[1] = -1;
+        const QString halted = haltOf([&] {
+            if (c.aliased)
+                assign_elu_nodes_1(line.chars.data(), line.offs.data(), line.n, keys, nk_off1, nk_off2, 1, 2,
+                    node_names, 2, used.data(), circuit.c_str(), 1, numbers, table, 1, aliases, 2, "0");
+            else
+                assign_elu_nodes(line.chars.data(), line.offs.data(), line.n, keys, nk_off1, nk_off2, 1, 2, node_names,
+                    2, used.data(), circuit.c_str(), 1, numbers, table, 1);
+        });
+        const QString result = QString(c.result);
+        if (result.contains(':')) {
+            const QString expected = result.startsWith("pick_word_1")
+                ? result
+                : result + "   Check this line:\nE1 p=in\n+ x=1\n   Halting...\n";
+            QCOMPARE(halted, expected);
+            continue;
+        }
+        QCOMPARE(halted, QString());
+        QCOMPARE(QString("%1 %2").arg(t1[0]).arg(t1[1]), result);
+        QCOMPARE(t0[0], -1);
+        int n_used = 0;
+        for (int u : used)
+            n_used += u;
+        QCOMPARE(n_used, 4);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGnrl1Files)
