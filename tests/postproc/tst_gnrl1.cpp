@@ -34,25 +34,8 @@ QString nums(const double* a, int n)
     return out.join(' ');
 }
 
-std::string text(const QByteArray& b)
-{
-    return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
-// What the call writes to std::cout.
-template <class Call> std::string coutOf(Call call)
-{
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    try {
-        call();
-    } catch (...) {
-        std::cout.rdbuf(old);
-        throw;
-    }
-    std::cout.rdbuf(old);
-    return captured.str();
-}
+using HaltCapture::coutOf;
+using HaltCapture::text;
 
 // A line's word list in arrays of exactly its size.
 struct Words
