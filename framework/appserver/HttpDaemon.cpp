@@ -43,11 +43,43 @@ void logMessage(void*, const char* format, va_list args)
     qDebug("http: %s", QByteArray(text).trimmed().constData());
 }
 
+struct Stream {
+    HttpBodyReader reader;
+    qint64 length = 0;
+};
+
+ssize_t readStream(void* cls, uint64_t pos, char* buffer, size_t max)
+{
+    const auto* stream = static_cast<Stream*>(cls);
+    const qint64 at = qint64(pos);
+    if (at >= stream->length)
+        return MHD_CONTENT_READER_END_OF_STREAM;
+    const qint64 wanted = qMin<qint64>(qint64(max), stream->length - at);
+    const qint64 given = stream->reader(at, buffer, wanted);
+    return given > 0 ? ssize_t(qMin(given, wanted)) : MHD_CONTENT_READER_END_WITH_ERROR;
+}
+
+void freeStream(void* cls)
+{
+    delete static_cast<Stream*>(cls);
+}
+
+MHD_Response* createResponse(const HttpResponse& answer)
+{
+    if (!answer.isStreamed())
+        return MHD_create_response_from_buffer(size_t(answer.body.size()), const_cast<char*>(answer.body.constData()),
+                                               MHD_RESPMEM_MUST_COPY);
+    auto* stream = new Stream{answer.stream, qMax<qint64>(0, answer.streamLength)};
+    MHD_Response* response =
+        MHD_create_response_from_callback(uint64_t(stream->length), 64 * 1024, &readStream, stream, &freeStream);
+    if (!response)
+        delete stream;
+    return response;
+}
+
 bool queue(MHD_Connection* connection, const HttpResponse& answer)
 {
-    MHD_Response* response = MHD_create_response_from_buffer(size_t(answer.body.size()),
-                                                             const_cast<char*>(answer.body.constData()),
-                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = createResponse(answer);
     if (!response)
         return false;
     for (const auto& header : answer.headers)
@@ -82,6 +114,13 @@ HttpResponse HttpHandler::tooLargeResponse(qint64 limit) const
 HttpResponse::HttpResponse(int status, const QByteArray& contentType, const QByteArray& body)
     : status(status), headers{{"Content-Type", contentType}}, body(body)
 {
+}
+
+void HttpResponse::setStream(qint64 length, HttpBodyReader reader)
+{
+    streamLength = length;
+    stream = std::move(reader);
+    body.clear();
 }
 
 struct HttpDaemon::Request {

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPair>
 
+#include <functional>
+
 class QSocketNotifier;
 class QTimer;
 struct MHD_Daemon;
@@ -32,14 +34,24 @@ struct HttpRequest {
     bool hasQueryItem(const QByteArray& name) const;
 };
 
+// Supplies the streamed body from `offset`: writes at most `max` bytes into `buffer` and
+// returns how many; 0 or less breaks the reply off (the connection is closed).
+using HttpBodyReader = std::function<qint64(qint64 offset, char* buffer, qint64 max)>;
+
 struct HttpResponse {
     int status = 200;
     HttpFields headers;
     QByteArray body;
+    // A streamed reply declares `streamLength` bytes and takes them from `stream` as
+    // the client reads (`body` is not sent).
+    qint64 streamLength = -1;
+    HttpBodyReader stream;
 
     HttpResponse() = default;
     HttpResponse(int status, const QByteArray& contentType, const QByteArray& body);
     void addHeader(const QByteArray& name, const QByteArray& value) { headers.append(qMakePair(name, value)); }
+    void setStream(qint64 length, HttpBodyReader reader);
+    bool isStreamed() const { return bool(stream); }
 };
 
 class HttpHandler {

@@ -13,15 +13,48 @@ using namespace ZefAppServer;
 
 namespace {
 
-// Echoes the request; paths below /later are answered from the event loop.
+char patternByte(qint64 at)
+{
+    return char('a' + at % 26);
+}
+
+// Echoes the request; paths below /later are answered from the event loop. A path
+// .../stream/<length>[/<break>] streams <length> pattern bytes, broken off after <break>.
 class EchoHandler : public HttpHandler {
 public:
     HttpDaemon* daemon = nullptr;
     QList<quint64> kept;
     QList<quint64> dropped;
+    qint64 furthestAsked = 0;  // offset + max of every read
+
+    HttpResponse streamed(const QByteArray& path)
+    {
+        const QList<QByteArray> parts = path.mid(path.indexOf("/stream/") + 8).split('/');
+        const qint64 breakAfter = parts.size() > 1 ? parts[1].toLongLong() : -1;
+        HttpResponse response(200, "text/plain", "unsent");
+        response.setStream(parts[0].toLongLong(), [this, breakAfter](qint64 at, char* buffer, qint64 max) -> qint64 {
+            furthestAsked = qMax(furthestAsked, at + max);
+            if (breakAfter >= 0 && at >= breakAfter)
+                return 0;
+            const qint64 n = breakAfter >= 0 ? qMin(max, breakAfter - at) : max;
+            for (qint64 i = 0; i < n; ++i)
+                buffer[i] = patternByte(at + i);
+            return n;
+        });
+        return response;
+    }
 
     bool handleRequest(quint64 ticket, const HttpRequest& request, HttpResponse* response) override
     {
+        if (request.path.contains("/stream/")) {
+            const HttpResponse answer = streamed(request.path);
+            if (!request.path.startsWith("/later")) {
+                *response = answer;
+                return true;
+            }
+            QTimer::singleShot(50, daemon, [this, ticket, answer] { daemon->answer(ticket, answer); });
+            return false;
+        }
         QByteArray text = request.method + ' ' + request.path;
         for (const auto& item : request.query)
             text += ' ' + item.first + '=' + item.second;
@@ -79,6 +112,8 @@ private slots:
     void answersOnTheEventLoop_data();
     void answersOnTheEventLoop();
     void answersLater();
+    void streamsReplies_data();
+    void streamsReplies();
     void refusesLargeBodyUnread();
     void stopAnswersKeptRequests();
     void servesTls();
@@ -146,6 +181,56 @@ void TestHttpDaemon::answersLater()
     }
     qDeleteAll(replies);
     QVERIFY(handler.dropped.isEmpty());
+}
+
+void TestHttpDaemon::streamsReplies_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("declared");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("several blocks") << QByteArray("/stream/200000") << 200000 << 200000;
+    QTest::newRow("broken off in the second block") << QByteArray("/stream/200000/70000") << 200000 << 70000;
+    QTest::newRow("broken off at once") << QByteArray("/stream/5000/0") << 5000 << 0;
+    QTest::newRow("empty") << QByteArray("/stream/0") << 0 << 0;
+    QTest::newRow("answered later") << QByteArray("/later/stream/100000") << 100000 << 100000;
+}
+
+void TestHttpDaemon::streamsReplies()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, declared);
+    QFETCH(int, sent);
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    handler.daemon = &daemon;
+    QVERIFY(daemon.start({}));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, daemon.port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    // Kept open by the server unless the reply breaks off.
+    QByteArray received;
+    const auto complete = [&] {
+        received += socket.readAll();
+        const int end = received.indexOf("\r\n\r\n");
+        return socket.state() != QAbstractSocket::ConnectedState
+               || (end >= 0 && received.size() - end - 4 >= declared);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(complete(), 10000);
+    received += socket.readAll();
+    const int end = received.indexOf("\r\n\r\n");
+    QVERIFY(end > 0);
+    const QByteArray head = received.left(end);
+    QVERIFY2(head.startsWith("HTTP/1.1 200"), head.constData());
+    QVERIFY2(head.contains("\r\nContent-Length: " + QByteArray::number(declared)), head.constData());
+    const QByteArray body = received.mid(end + 4);
+    QCOMPARE(body.size(), sent);
+    for (int i = 0; i < body.size(); ++i)
+        QCOMPARE(body.at(i), patternByte(i));
+    if (sent < declared)
+        QTRY_COMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(handler.furthestAsked <= declared);
+    QCOMPARE(daemon.pendingCount(), 0);
 }
 
 void TestHttpDaemon::refusesLargeBodyUnread()

@@ -21,7 +21,15 @@ def test(build):
                 if attempt == 4:
                     raise
         s.type_into("resistor", kind="widget", name=search["name"])
-        s.click(kind="item", owner="elementTree", text="resistor.ece")
+        # under load the tree may still be filtering: click until the pick shows
+        for attempt in range(5):
+            s.click(kind="item", owner="elementTree", text="resistor.ece")
+            try:
+                s.find(kind="item", owner="elementTree", text="resistor.ece", selected=True, timeout=3)
+                break
+            except Failure:
+                if attempt == 4:
+                    raise
 
         canvas = s.find(kind="widget", name="circuitEditor")
         before = os.path.join(s.work, "before.png")
@@ -29,13 +37,15 @@ def test(build):
         black_before = s.count_colour(before, canvas, (0, 0, 0))
         s.double_click(canvas)
         after = os.path.join(build, "place-element.png")
-        s.wait_for(lambda: s.screenshot(after) or s.count_colour(after, canvas, (0, 0, 0)) > black_before + 20,
+        s.wait_for(lambda: s.screenshot(after) and s.count_colour(after, canvas, (0, 0, 0)) > black_before + 20,
                    "a symbol drawn on the canvas")
 
         ckt = os.path.join(s.work, "placed.ckt")
         s.click(kind="widget", text="Save Circuit As")
         s.find(kind="window", cls="QFileDialog")
-        s.type(ckt + "\n")
+        # the dialog may show before its field has the keys: type into the field itself
+        s.type_into(ckt, kind="widget", name="fileNameEdit")
+        s.type("\n")
         s.wait_for(lambda: os.path.isfile(ckt) and os.path.getsize(ckt) > 0, ckt)
         text = open(ckt, encoding="latin-1").read()
         if "resistor" not in text:

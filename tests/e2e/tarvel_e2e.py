@@ -269,9 +269,10 @@ class Session:
     def count_colour(path, entry, rgb, fuzz=10):
         """How many pixels of the picture inside the entry's rectangle have the colour (r, g, b)."""
         colour = "rgb(%d,%d,%d)" % tuple(rgb)
+        # The matching pixels made transparent: the count does not hang on the colour itself.
         out = subprocess.run(["convert", path, "-crop", "%(w)dx%(h)d+%(x)d+%(y)d" % entry, "+repage",
-                              "-fuzz", "%d%%" % fuzz, "-fill", "black", "+opaque", colour,
-                              "-fill", "white", "-opaque", colour, "-format", "%[fx:mean*w*h]", "info:"],
+                              "-alpha", "off", "-fuzz", "%d%%" % fuzz, "-transparent", colour,
+                              "-alpha", "extract", "-format", "%[fx:(1-mean)*w*h]", "info:"],
                              check=True, capture_output=True, text=True).stdout
         return int(round(float(out or 0)))
 

@@ -2,7 +2,11 @@
 // picture and size dialogs, and the symbol section it writes.
 #include "DesignerFixture.h"
 
+#include "CSubCircuit.h"
+#include "CSubCircuitDesc.h"
+#include "CSubCircuitElementNode.h"
 #include "CSubCircuitPixmapDialog.h"
+#include "SubCircuitItemColor.h"
 
 #include <IElementDesc.h>
 #include <IXmlUtils.h>
@@ -16,6 +20,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace EditorFixture;
 using namespace DesignerFixture;
@@ -54,6 +60,12 @@ QDomElement writeSection(CSubCircuitEditor& designer, QDomDocument& doc)
     root.appendChild(info);
     designer.saveSubCircuitInfo(doc, info);
     return info;
+}
+
+// The section written to a file, read back as the element type it describes.
+std::unique_ptr<CSubCircuitDesc> readBack(const QDomDocument& doc, const QTemporaryDir& dir)
+{
+    return std::make_unique<CSubCircuitDesc>(ZefTest::writeFile(dir.path(), QStringLiteral("s.subckt"), doc.toByteArray()));
 }
 
 QPointF movedTo(CSubCircuitNodeItem* port, const QPointF& to)
@@ -494,6 +506,61 @@ private slots:
         QDomDocument reread;
         QVERIFY(reread.setContent(doc.toByteArray()));
         QCOMPARE(xml->binaryData(reread.documentElement().firstChildElement(QStringLiteral("Pixmap"))), bytes);
+
+        // Read back as an element type: the picture pixel by pixel, centred on (44, 24)
+        // of the 90 x 50 symbol under its frame, and the ports.
+        QTemporaryDir dir;
+        const auto desc = readBack(doc, dir);
+        const QImage symbol = desc->pixmap().toImage();
+        QCOMPARE(symbol.size(), QSize(90, 50));
+        const QRect inner(5, 5, 80, 40);
+        const QRect insideFrame = inner.adjusted(1, 1, -1, -1);
+        int compared = 0;
+        for (int y = 0; y < symbol.height(); ++y) {
+            for (int x = 0; x < symbol.width(); ++x) {
+                const QPoint from(x + 1, y + 1);
+                if (!picture.rect().contains(from) || (inner.contains(x, y) && !insideFrame.contains(x, y)))
+                    continue;
+                const QColor stored = picture.pixelColor(from);
+                const QColor want = stored.alpha() ? stored : inner.contains(x, y) ? subCircuitItemColor() : QColor(Qt::white);
+                if (symbol.pixelColor(x, y).rgb() != want.rgb())
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
+                                         .arg(x).arg(y).arg(symbol.pixelColor(x, y).name(), want.name())));
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, 89 * 49 - 2 * 80 - 2 * 38);
+        QCOMPARE(desc->requiredNodeNames(), (QStringList{"R1_p", "R2_n"}));
+        QCOMPARE(desc->mainNodesAnalog(), (QStringList{"R1_p", "R2_n"}));
+        QCOMPARE(desc->nodeType(QStringLiteral("R1_p")), QStringLiteral("e"));
+        QCOMPARE(desc->nodeColor(QStringLiteral("R1_p")), QColor(Qt::red));
+
+        // The port routine binds that "Node" to p of element 3 in a subcircuit element
+        // holding the same elements (their captions renamed on the way in).
+        CSubCircuit element;
+        element.setElementDesc(desc.get());
+        for (auto [id, caption] : {qMakePair(0, QStringLiteral("R2")), qMakePair(3, QStringLiteral("R1"))}) {
+            ICircuitElement* inside = d.b.solver->createElement(QStringLiteral("resistor.ece"));
+            QVERIFY(inside);
+            inside->containerObject()->setProperty("_UniqueId_", id);
+            inside->containerObject()->setProperty("__OriginalElementCaption__", caption);
+            element.addElement(inside);
+        }
+        ICircuitElement* r1Inside = element.circuitElement(3);
+        QVERIFY(r1Inside && r1Inside != element.circuitElement(0));
+        const QDomElement stored = desc->xmlDocument()
+                                       .documentElement()
+                                       .firstChildElement(QStringLiteral("SubCircuitInfo"))
+                                       .firstChildElement(QStringLiteral("Nodes"))
+                                       .firstChildElement(QStringLiteral("Node"));
+        CSubCircuitElementNode* port = CSubCircuitElementNode::fromDocument(&element, stored);
+        element.addElementNode(port);
+        QCOMPARE(port->internalElement, r1Inside);
+        QCOMPARE(port->internalTerminal, r1Inside->elementNode(QStringLiteral("p")));
+        QVERIFY(port->isBound());
+        QCOMPARE(port->nodeType(), QStringLiteral("e"));
+        QCOMPARE(port->nodeColor(), QColor(Qt::red));
+        QCOMPARE(port->nodePoint(), QPointF(40, -10));
     }
 
     void symbolSectionEdgeCases()
@@ -505,6 +572,19 @@ private slots:
         d.box()->setPixmap(huge);
         QCOMPARE(d.designer.storedImage().size(), QSize(2048, 499)); // 1000 * 2048 / 4100
         QCOMPARE(d.designer.storedImage().format(), QImage::Format_ARGB32);
+        {
+            // ... and read back as an element type: within the largest side read, so it shows.
+            QDomDocument doc;
+            writeSection(d.designer, doc);
+            const QDomElement pixmap = doc.documentElement().firstChildElement(QStringLiteral("Pixmap"));
+            QCOMPARE(pixmap.attribute(QStringLiteral("Width")), QStringLiteral("2048"));
+            QCOMPARE(pixmap.attribute(QStringLiteral("Height")), QStringLiteral("499"));
+            QTemporaryDir dir;
+            const QImage symbol = readBack(doc, dir)->pixmap().toImage();
+            QCOMPARE(symbol.size(), QSize(70, 70));
+            QCOMPARE(symbol.pixelColor(35, 35), QColor(Qt::green));
+            QCOMPARE(symbol.pixelColor(6, 63), QColor(Qt::green));
+        }
 
         // No ports still gives "Nodes"; the default picture is written at 64 x 64.
         d.box()->setPixmap(QPixmap());

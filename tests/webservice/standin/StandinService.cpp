@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cstring>
 #include <optional>
 
 namespace
@@ -26,9 +27,26 @@ QVariantMap failure(const QString& code, const QString& message)
     return {{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}};
 }
 
-StandinReply jsonReply(const QVariantMap& map, int status = 200)
+StandinService::Reply jsonReply(const QVariantMap& map, int status = 200)
 {
-    return StandinReply {status, {{"Content-Type", "application/json"}}, envelope(map)};
+    return StandinService::Reply(status, "application/json", envelope(map));
+}
+
+// The reply's body followed by spaces up to `declared` bytes, broken off after
+// `breakAfter` bytes (negative: never).
+StandinService::Reply streamed(StandinService::Reply reply, qint64 declared, qint64 breakAfter)
+{
+    const QByteArray body = reply.body;
+    reply.setStream(declared, [body, breakAfter](qint64 at, char* buffer, qint64 max) -> qint64 {
+        if (breakAfter >= 0 && at >= breakAfter)
+            return 0;
+        const qint64 n = breakAfter >= 0 ? qMin(max, breakAfter - at) : max;
+        const qint64 copied = qBound<qint64>(0, body.size() - at, n);
+        std::memcpy(buffer, body.constData() + at, size_t(copied));
+        std::memset(buffer + copied, ' ', size_t(n - copied));
+        return n;
+    });
+    return reply;
 }
 
 bool plainName(const QString& name)
@@ -84,7 +102,7 @@ QString StandinService::keyState(const QVariantMap& params) const
     return same && diff == 0 ? QStringLiteral("matched") : QStringLiteral("not matched");
 }
 
-void StandinService::record(const StandinRequest& request, const QString& method, const QVariantMap& params)
+void StandinService::record(const Request& request, const QString& method, const QVariantMap& params)
 {
     QVariantMap shown;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -106,7 +124,7 @@ void StandinService::record(const StandinRequest& request, const QString& method
     m_log << entry;
 }
 
-bool StandinService::handle(quint64 ticket, const StandinRequest& request, StandinReply* reply)
+bool StandinService::handleRequest(quint64 ticket, const Request& request, Reply* reply)
 {
     m_idle.restart();
     const QString path = QString::fromUtf8(request.path);
@@ -139,7 +157,7 @@ bool StandinService::handle(quint64 ticket, const StandinRequest& request, Stand
         if (run && !run->finished && run->process) {
             connect(run->process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
                     [this, ticket, params] {
-                        StandinReply later;
+                        Reply later;
                         if (applyFault(ticket, QStringLiteral("solverStatus"),
                                        envelope(call(QStringLiteral("solverStatus"), params, "GET")), &later)
                             && m_http)
@@ -154,10 +172,10 @@ bool StandinService::handle(quint64 ticket, const StandinRequest& request, Stand
 
 // Answers with the body or with the fault scripted for the method; false when the
 // answer comes later.
-bool StandinService::applyFault(quint64 ticket, const QString& method, const QByteArray& body, StandinReply* reply)
+bool StandinService::applyFault(quint64 ticket, const QString& method, const QByteArray& body, Reply* reply)
 {
-    auto answer = [reply](const StandinReply& r) { *reply = r; };
-    StandinReply normal {200, {{"Content-Type", "application/json"}}, body};
+    auto answer = [reply](const Reply& r) { *reply = r; };
+    const Reply normal(200, "application/json", body);
     auto it = m_faults.find(method);
     if (it == m_faults.end()) {
         answer(normal);
@@ -169,16 +187,11 @@ bool StandinService::applyFault(quint64 ticket, const QString& method, const QBy
         if (kind == QLatin1String("503")) {
             answer(jsonReply(success(), 503));
         } else if (kind == QLatin1String("close")) {
-            StandinReply r = normal;
-            r.declaredLength = qMax(body.size() * 2, 4096);
-            r.breakAfter = qMin(body.size() / 2, 1024);
-            answer(r);
+            answer(streamed(normal, qMax(body.size() * 2, 4096), qMin(body.size() / 2, 1024)));
         } else if (kind == QLatin1String("huge")) {
-            StandinReply r = normal;
-            r.declaredLength = qint64(1) << 30;
-            answer(r);
+            answer(streamed(normal, qint64(1) << 30, -1));
         } else if (kind == QLatin1String("empty")) {
-            answer(StandinReply {200, {{"Content-Type", "application/json"}}, QByteArray()});
+            answer(Reply(200, "application/json", QByteArray()));
         } else if (kind == QLatin1String("noresult")) {
             answer(jsonReply({{QStringLiteral("code"), QStringLiteral("SUCCESS")}}));
         } else if (kind == QLatin1String("nocode")) {
@@ -186,7 +199,8 @@ bool StandinService::applyFault(quint64 ticket, const QString& method, const QBy
         } else if (kind == QLatin1String("error")) {
             answer(jsonReply(failure(QStringLiteral("E_STANDIN"), QStringLiteral("Scripted failure of %1").arg(method))));
         } else if (kind == QLatin1String("redirect")) {
-            StandinReply r {302, {}, QByteArray()};
+            Reply r;
+            r.status = 302;
             r.headers.append({"Location", QStringLiteral("http://%1:%2/api/%3")
                                               .arg(m_options.redirectHost)
                                               .arg(m_http ? m_http->port() : 0)

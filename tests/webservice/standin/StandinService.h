@@ -11,7 +11,7 @@
 // MaximumDelayMs), "huge" (1 GiB declared), "empty", "noresult", "nocode", "error",
 // "redirect" (to the same port on redirectHost)). GET /_control/log lists each request
 // with its parameters (no key: only whether it matched; Base64 values by length).
-#include "StandinHttp.h"
+#include <HttpDaemon.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,16 +33,19 @@ struct StandinOptions
     QString redirectHost = QStringLiteral("127.0.0.2");
 };
 
-class StandinService : public QObject
+class StandinService : public QObject, public ZefAppServer::HttpHandler
 {
     Q_OBJECT
 
 public:
+    using Request = ZefAppServer::HttpRequest;
+    using Reply = ZefAppServer::HttpResponse;
+
     explicit StandinService(const StandinOptions& options, QObject* parent = nullptr);
     ~StandinService() override;
 
-    bool handle(quint64 ticket, const StandinRequest& request, StandinReply* reply);
-    void setHttp(StandinHttp* http) { m_http = http; }
+    bool handleRequest(quint64 ticket, const Request& request, Reply* reply) override;
+    void setHttp(ZefAppServer::HttpDaemon* http) { m_http = http; }
     // Milliseconds since the last request.
     qint64 idleMs() const { return m_idle.elapsed(); }
 
@@ -67,8 +70,8 @@ private:
 
     QVariantMap call(const QString& method, const QVariantMap& params, const QByteArray& httpMethod);
     QVariantMap control(const QVariantMap& script);
-    void record(const StandinRequest& request, const QString& method, const QVariantMap& params);
-    bool applyFault(quint64 ticket, const QString& method, const QByteArray& body, StandinReply* reply);
+    void record(const Request& request, const QString& method, const QVariantMap& params);
+    bool applyFault(quint64 ticket, const QString& method, const QByteArray& body, Reply* reply);
     QVariantMap runSolver(const QVariantMap& params);
     QVariantMap status(const QVariantMap& params);
     QVariantMap result(const QVariantMap& params);
@@ -80,7 +83,7 @@ private:
     void endRun(const QString& id, bool ok);
 
     StandinOptions m_options;
-    StandinHttp* m_http = nullptr;
+    ZefAppServer::HttpDaemon* m_http = nullptr;
     QElapsedTimer m_idle;
     QHash<QString, Run*> m_runs;
     int m_nextRun = 1;

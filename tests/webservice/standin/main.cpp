@@ -6,7 +6,6 @@
 //                     [--key-file FILE] [--idle-exit SECONDS] [--engine-limit SECONDS]
 // With --port 0 a free port is taken; the first line printed is "port <number>".
 // Without --engine the build's staged engine runs the circuits.
-#include "StandinHttp.h"
 #include "StandinService.h"
 
 #include <QCoreApplication>
@@ -39,9 +38,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QHostAddress address(QHostAddress::LocalHost);
+    ZefAppServer::HttpDaemon::Options http;
+    http.maxBody = qint64(256) * 1024 * 1024;
+    http.idleTimeoutSeconds = 60;
     int port = 8080;
-    QByteArray cert, key;
     int idleExit = 0;
     StandinOptions options;
     QTemporaryDir scratch;
@@ -53,8 +53,8 @@ int main(int argc, char** argv)
         auto value = [&]() -> QString { return args.isEmpty() ? QString() : args.takeFirst(); };
         bool ok = true;
         if (arg == QLatin1String("--address")) {
-            address = QHostAddress(value());
-            if (!address.isLoopback())
+            http.address = QHostAddress(value());
+            if (!http.address.isLoopback())
                 return usage(QStringLiteral("only a loopback address may be bound"));
         } else if (arg == QLatin1String("--port")) {
             port = value().toInt(&ok);
@@ -63,8 +63,8 @@ int main(int argc, char** argv)
         } else if (arg == QLatin1String("--tls")) {
             const QString certFile = value(), keyFile = value();
             bool keyOk = false;
-            cert = readAll(certFile, &ok);
-            key = readAll(keyFile, &keyOk);
+            http.tlsCertPem = readAll(certFile, &ok);
+            http.tlsKeyPem = readAll(keyFile, &keyOk);
             if (!ok || !keyOk)
                 return usage(QStringLiteral("cannot read the certificate or its key"));
         } else if (arg == QLatin1String("--engine")) {
@@ -100,14 +100,13 @@ int main(int argc, char** argv)
             options.engine = QFileInfo(staged).canonicalFilePath();
     }
     StandinService service(options);
-    StandinHttp http([&service](quint64 ticket, const StandinRequest& request, StandinReply* reply) {
-        return service.handle(ticket, request, reply);
-    });
-    service.setHttp(&http);
+    ZefAppServer::HttpDaemon daemon(&service);
+    service.setHttp(&daemon);
+    http.port = quint16(port);
     QString error;
-    if (!http.start(address, quint16(port), cert, key, qint64(256) * 1024 * 1024, &error))
+    if (!daemon.start(http, &error))
         return usage(error);
-    std::printf("port %d\n", int(http.port()));
+    std::printf("port %d\n", int(daemon.port()));
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -127,6 +126,6 @@ int main(int argc, char** argv)
         idle.start(500);
     }
     const int code = app.exec();
-    http.stop();
+    daemon.stop();
     return code;
 }
