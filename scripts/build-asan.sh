@@ -9,4 +9,5 @@ build=${ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DTARVEL_SANITIZE=ON -DTARVEL_FUZZ=ON ${FUZZ_SECONDS:+-DTARVEL_FUZZ_SECONDS=$FUZZ_SECONDS}
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${1:-all}"
+[ $# -gt 0 ] || set -- all
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"

@@ -2,10 +2,12 @@
 # Installs what is missing and builds into ./build (or $BUILD_DIR).
 #   scripts/build.sh          the whole tree: program, tests, fuzz targets, benchmarks
 #   scripts/build.sh stage    only the runnable tree (what ./run.sh starts)
+#   scripts/build.sh T1 T2    only those targets
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 [ "${TARVEL_SKIP_INSTALL:-0}" = 1 ] || "$root/scripts/install-debian-packages.sh"
 . "$root/scripts/ccache-env.sh"
 cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${1:-all}"
+[ $# -gt 0 ] || set -- all
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"
