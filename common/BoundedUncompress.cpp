@@ -16,22 +16,25 @@ bool uncompress(const QByteArray& data, QByteArray* out, quint32 maxSize)
                              quint32(bytes[3]);
     if (declared > maxSize)
         return false;
+    // Nothing compressed is written as the header alone.
+    if (declared == 0 && data.size() == 4)
+        return true;
 
-    QByteArray result(int(declared), Qt::Uninitialized);
+    // One byte of room past the declared length: a stream that fills it holds more.
+    QByteArray result(int(declared) + 1, Qt::Uninitialized);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return false;
     stream.next_in = const_cast<Bytef*>(bytes + 4);
     stream.avail_in = uInt(data.size() - 4);
     stream.next_out = reinterpret_cast<Bytef*>(result.data());
-    stream.avail_out = uInt(declared);
-    int rc = inflate(&stream, Z_FINISH);
-    // A stream that ends exactly at the declared length; with room left over it is
-    // short, with none left and no end it holds more than declared.
-    const bool ok = rc == Z_STREAM_END && stream.avail_out == 0;
+    stream.avail_out = uInt(declared) + 1;
+    const int rc = inflate(&stream, Z_FINISH);
+    const bool ok = rc == Z_STREAM_END && stream.total_out == declared;
     inflateEnd(&stream);
     if (!ok)
         return false;
+    result.resize(int(declared));
     *out = result;
     return true;
 }
