@@ -58,6 +58,14 @@ private:
 };
 
 const QString SubcktSuffix = QStringLiteral(".subckt");
+
+// Removed descriptions, kept for the process's life: elements and undo commands may
+// still read them.
+QList<CSubCircuitDesc*>& removedDescs()
+{
+    static auto* removed = new QList<CSubCircuitDesc*>;
+    return *removed;
+}
 } // namespace
 
 class CSubCircuitComponentData
@@ -70,8 +78,6 @@ public:
     QColor itemColor = QColor(Qt::cyan);
     QMap<QString, CSubCircuitDesc*> descMap; // by canonical absolute path
     QFileSystemWatcher watcher;
-    // Removed descriptions: elements and undo commands may still read them.
-    QList<CSubCircuitDesc*> removed;
 };
 
 CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
@@ -411,5 +417,5 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
         return;
     if (d->descDict)
         d->descDict->unregisterDesc(desc);
-    d->removed.append(desc);
+    removedDescs().append(desc);
 }
