@@ -184,6 +184,10 @@ void CSubCircuit::setElementDesc(IElementDesc* desc)
 
 void CSubCircuit::setSymbol(ICircuitElementSymbol* symbol) { d->symbol = symbol; }
 
+void CSubCircuit::setElementFactory(ICircuitElementFactory* factory) { d->factory = factory; }
+
+ICircuitElementFactory* CSubCircuit::elementFactory() const { return d->factory; }
+
 void CSubCircuit::addElementNode(CSubCircuitElementNode* port)
 {
     if (!port || d->ports.contains(port))

@@ -13,6 +13,7 @@
 
 class CSubCircuitData;
 class CSubCircuitElementNode;
+class ICircuitElementFactory;
 class IElementDesc;
 class INameService;
 class IQObjectLoadSave;
@@ -68,6 +69,9 @@ public:
     void setElementPixmap(const QPixmap& pixmap);
     void setElementDesc(IElementDesc* desc);
     void setSymbol(ICircuitElementSymbol* symbol);
+    // The factory that made the element (not owned).
+    void setElementFactory(ICircuitElementFactory* factory);
+    ICircuitElementFactory* elementFactory() const;
     // Adds a port (taken over); null, repeated and second ports of one name are refused.
     void addElementNode(CSubCircuitElementNode* port);
     // The caption alone, renaming nothing.

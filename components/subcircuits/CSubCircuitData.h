@@ -75,6 +75,7 @@ public:
     IElementDesc* desc = nullptr;
     QString caption;
     ICircuitElementSymbol* symbol = nullptr;
+    ICircuitElementFactory* factory = nullptr;
     ICircuit* parentCircuit = nullptr;
     QPixmap pixmap;
     QPixmap unflippedPixmap;

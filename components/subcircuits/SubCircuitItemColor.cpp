@@ -1,6 +1,9 @@
 #include "SubCircuitItemColor.h"
 
+#include "CSubCircuitComponent.h"
+
 QColor subCircuitItemColor()
 {
-    return QColor(Qt::cyan);
+    CSubCircuitComponent* component = CSubCircuitComponent::instance();
+    return component ? component->subCircuitItemColor() : QColor(Qt::cyan);
 }

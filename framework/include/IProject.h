@@ -43,6 +43,9 @@ public:
     virtual bool saveProjectToFile(const QString& fileName) = 0;
     // Closes the current project (no question asked); the project is then empty.
     virtual bool closeProject() = 0;
+    // Asks whether to save unsaved changes: true when the caller may go on (saved,
+    // discarded, or nothing to save), false when the user cancelled.
+    virtual bool maybeSave() = 0;
     // The whole project as a document, as saveProjectToFile() would write it.
     virtual QDomDocument projectDocument() = 0;
 };

@@ -53,7 +53,7 @@ public:
     // projectPartModified() signals.
     QList<IProjectPart*> projectParts();
     // Asks to save unsaved changes: true when the caller may go on.
-    bool maybeSave();
+    bool maybeSave() override;
     // Shows the modified flag and file name in the main window's title.
     void updateWindowTitle();
     // Watches the main window's close to ask about unsaved changes.

@@ -50,6 +50,7 @@ public:
     bool saveProjectAs(const QString&) override { return true; }
     bool saveProjectToFile(const QString&) override { return true; }
     bool closeProject() override { return true; }
+    bool maybeSave() override { return true; }
     QDomDocument projectDocument() override { return QDomDocument(); }
     QString currentProjectFileName() override { return fileName; }
     QString defaultProjectPath() override { return QString(); }

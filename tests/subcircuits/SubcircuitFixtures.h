@@ -6,6 +6,7 @@
 #include "CCircuitSolverComponent.h"
 #include "CElementDescDictComponent.h"
 #include "CSubCircuit.h"
+#include "CSubCircuitComponent.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
 #include "CSubCircuitInternalNode.h"
@@ -111,6 +112,7 @@ public:
     QByteArray pixmapBytes;
     bool dimensions = false;
     QString gridWidth, gridHeight, alignment; // empty: no attribute
+    QByteArray project; // the embedded project file (stored compressed); empty: none
 
     // A picture stored as the symbol designer stores it: ARGB words, rows from the top.
     void setPicture(const QImage& image)
@@ -159,6 +161,10 @@ public:
                     x.setAttribute(QStringLiteral("Type"), g.type);
                 x.setAttribute(QStringLiteral("Value"), g.value);
             }
+        }
+        if (!project.isEmpty() && xml) {
+            QDomElement x = child(doc, info, "TarvelProjectFile");
+            xml->storeBinaryData(doc, x, qCompress(project));
         }
         QDomElement sub = child(doc, root, "SubCircuitInfo");
         list = child(doc, sub, "Nodes");
@@ -352,16 +358,7 @@ public:
     }
 
     // The factory's last step: one port per "Node" of the document's port list.
-    static void addPorts(CSubCircuit* element, CSubCircuitDesc* desc)
-    {
-        const QDomElement nodes = desc->xmlDocument()
-                                      .documentElement()
-                                      .firstChildElement(QStringLiteral("SubCircuitInfo"))
-                                      .firstChildElement(QStringLiteral("Nodes"));
-        for (QDomElement n = nodes.firstChildElement(QStringLiteral("Node")); !n.isNull();
-             n = n.nextSiblingElement(QStringLiteral("Node")))
-            element->addElementNode(CSubCircuitElementNode::fromDocument(element, n));
-    }
+    static void addPorts(CSubCircuit* element, CSubCircuitDesc* desc) { CSubCircuitComponent::addPorts(element, desc); }
 
     // The "Nodes" property value of an element's terminal.
     static QString nodeNameOf(ICircuitElement* e, const QString& terminal)

@@ -1,0 +1,421 @@
+#include "CSubCircuitComponent.h"
+
+#include "BoundedUncompress.h"
+#include "CSubCircuit.h"
+#include "CSubCircuitDesc.h"
+#include "CSubCircuitElementNode.h"
+
+#include <ICircuit.h>
+#include <ICircuitEditor.h>
+#include <IElementDescDict.h>
+#include <IElementExplorer.h>
+#include <IProject.h>
+#include <IXmlUtils.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
+#include <Zef/SaveFile.h>
+#include <Zef/XmlScan.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMap>
+#include <QMenu>
+#include <QPointer>
+
+namespace
+{
+CSubCircuitComponent* s_created = nullptr;
+
+// A symbol handed to a caller of the symbol loader: a copy of a description's
+// picture, owned by the caller.
+class CSubCircuitSymbolCopy : virtual public ICircuitElementSymbol
+{
+public:
+    explicit CSubCircuitSymbolCopy(const QPixmap& pixmap) : m_pixmap(pixmap) {}
+    bool queryInterface(const QString& name, void** out) override
+    {
+        if (!out)
+            return false;
+        *out = name == QLatin1String("ICircuitElementSymbol") ? static_cast<ICircuitElementSymbol*>(this) : nullptr;
+        return *out != nullptr;
+    }
+    bool destroySelf() override
+    {
+        delete this;
+        return true;
+    }
+    QPixmap pixmap() override { return m_pixmap; }
+    QPointF hotspot() override { return QPointF(0, 0); }
+    QSvgRenderer* svgRenderer() override { return nullptr; }
+
+private:
+    QPixmap m_pixmap;
+};
+
+const QString SubcktSuffix = QStringLiteral(".subckt");
+
+// Removed descriptions, kept for the process's life: elements and undo commands may
+// still read them.
+QList<CSubCircuitDesc*>& removedDescs()
+{
+    static auto* removed = new QList<CSubCircuitDesc*>;
+    return *removed;
+}
+} // namespace
+
+class CSubCircuitComponentData
+{
+public:
+    ICircuit* circuit = nullptr;
+    IElementDescDict* descDict = nullptr;
+    ICircuitEditor* circuitEditor = nullptr;
+    QString rightClickedName;
+    QColor itemColor = QColor(Qt::cyan);
+    QMap<QString, CSubCircuitDesc*> descMap; // by canonical absolute path
+    QFileSystemWatcher watcher;
+};
+
+CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
+{
+    connect(&d->watcher, &QFileSystemWatcher::fileChanged, this, &CSubCircuitComponent::slotSubCircuitFileChanged);
+}
+
+CSubCircuitComponent::~CSubCircuitComponent()
+{
+    if (s_created == this)
+        s_created = nullptr;
+    delete d;
+}
+
+Zef::AbstractComponent* CSubCircuitComponent::CreateInstance()
+{
+    if (!s_created)
+        s_created = new CSubCircuitComponent;
+    return s_created;
+}
+
+CSubCircuitComponent* CSubCircuitComponent::instance()
+{
+    static QPointer<CSubCircuitComponent> known;
+    if (!known) {
+        const QString name = QStringLiteral("CSubCircuitComponent");
+        Zef::ComponentFactory* factory = Zef::ComponentFactory::instance();
+        Zef::AbstractComponent* comp = factory ? factory->findComponent(name) : nullptr;
+        if (!comp && factory && factory->componentMeta(name))
+            comp = factory->createComponent(name);
+        known = qobject_cast<CSubCircuitComponent*>(comp);
+        if (!known)
+            return s_created;
+    }
+    return known;
+}
+
+QObject* CSubCircuitComponent::containerObject()
+{
+    return this;
+}
+
+QString CSubCircuitComponent::subCircuitsDirectory() const
+{
+    // The root is read on every call: tests set it after start.
+    const QString dirName = Zef::Application::applicationRoot() + QStringLiteral("/SubCircuits");
+    if (!QDir(dirName).exists())
+        QDir().mkpath(dirName);
+    return dirName;
+}
+
+QColor CSubCircuitComponent::subCircuitItemColor() const
+{
+    return d->itemColor;
+}
+
+QString CSubCircuitComponent::subCircuitItemColorName() const
+{
+    return d->itemColor.name();
+}
+
+void CSubCircuitComponent::setSubCircuitItemColorName(const QString& name)
+{
+    d->itemColor.setNamedColor(name);
+}
+
+QString CSubCircuitComponent::canonical(const QString& path) const
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+}
+
+void CSubCircuitComponent::registerDescFromFile(const QString& path)
+{
+    if (!d->descDict)
+        return;
+    const QString key = canonical(path);
+    if (CSubCircuitDesc* known = d->descMap.value(key)) {
+        known->reload();
+        if (!d->watcher.files().contains(key))
+            d->watcher.addPath(key);
+        return;
+    }
+    auto* desc = new CSubCircuitDesc(key);
+    d->descDict->registerDesc(desc);
+    d->descMap.insert(key, desc);
+    d->watcher.addPath(key);
+}
+
+CSubCircuitDesc* CSubCircuitComponent::descOfFile(const QString& path) const
+{
+    return d->descMap.value(canonical(path));
+}
+
+void CSubCircuitComponent::slotSubCircuitFileChanged(const QString& path)
+{
+    const QString key = canonical(path);
+    CSubCircuitDesc* desc = d->descMap.value(key);
+    if (!desc)
+        return;
+    desc->reload();
+    // A file replaced by a rename leaves the watch list.
+    if (QFileInfo::exists(key) && !d->watcher.files().contains(key))
+        d->watcher.addPath(key);
+}
+
+QObject* CSubCircuitComponent::fetchObject(const QString& completeName) const
+{
+    if (completeName.split(QLatin1Char('.')).last() == QLatin1String("controller"))
+        return const_cast<CSubCircuitComponent*>(this);
+    return nullptr;
+}
+
+QWidget* CSubCircuitComponent::fetchWidget(const QString&) const
+{
+    return nullptr;
+}
+
+void CSubCircuitComponent::creationAnnounced()
+{
+    if (auto* solver = Zef::findFirstObject<ICircuitSolver>("com.halvorix.ICircuitSolver/1.0"))
+        d->circuit = solver->circuit();
+    d->descDict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
+    d->circuitEditor = Zef::findFirstObject<ICircuitEditor>("com.halvorix.ICircuitEditor/1.0");
+    if (auto* factories =
+            Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0"))
+        factories->addFactory(QStringLiteral("subckt"), this);
+
+    const QDir dir(subCircuitsDirectory());
+    const QFileInfoList files =
+        dir.entryInfoList(QStringList() << QStringLiteral("*.subckt"), QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& file : files) {
+        // The circuit model routes by the exact suffix: another case could never be placed.
+        if (!file.fileName().endsWith(SubcktSuffix)) {
+            qWarning("Subcircuit library: %s skipped: the suffix must be \".subckt\" in lower case",
+                     qPrintable(file.fileName()));
+            continue;
+        }
+        registerDescFromFile(file.absoluteFilePath());
+    }
+
+    auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
+        "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0");
+    if (!loaders)
+        return;
+    loaders->addSymbolLoader(QStringLiteral("subckt"), this);
+
+    if (auto* explorer = Zef::findFirstObject<IElementExplorer>("com.halvorix.IElementExplorer/1.0"))
+        connect(explorer->containerObject(), SIGNAL(elementRightClicked(QString, QMenu*)), this,
+                SLOT(slotElementRightClicked(QString, QMenu*)));
+
+    Zef::AbstractComponent* model = nullptr;
+    if (Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0",
+                                                                &model))
+        Zef::AbstractComponent::addDependency(model, this);
+    if (Zef::ComponentFactory* factory = Zef::ComponentFactory::instance()) {
+        Zef::AbstractComponent::addDependency(this, factory->findComponent(QStringLiteral("CCircuitSolverComponent")));
+        Zef::AbstractComponent::addDependency(this, factory->findComponent(QStringLiteral("CCircuitEditorComponent")));
+    }
+}
+
+void CSubCircuitComponent::initializeComponent()
+{
+}
+
+void CSubCircuitComponent::finalizeComponent()
+{
+    if (auto* circuit = Zef::findFirstObject<ICircuit>("com.halvorix.ICircuit/1.0"))
+        circuit->clearCircuit();
+}
+
+QString CSubCircuitComponent::productName() const
+{
+    return QStringLiteral("Element Explorer");
+}
+QString CSubCircuitComponent::organization() const
+{
+    return QString();
+}
+QImage CSubCircuitComponent::programLogo() const
+{
+    return QImage();
+}
+QString CSubCircuitComponent::version() const
+{
+    return QStringLiteral("2.0");
+}
+QString CSubCircuitComponent::shortDescription() const
+{
+    return QStringLiteral("Helps in creating, saving and instantiating sub-circuits");
+}
+QString CSubCircuitComponent::homepage() const
+{
+    return QString();
+}
+QString CSubCircuitComponent::bugAddress() const
+{
+    return QString();
+}
+QList<Zef::AboutPerson> CSubCircuitComponent::authors() const
+{
+    return {};
+}
+QList<Zef::AboutPerson> CSubCircuitComponent::credits() const
+{
+    return {};
+}
+QString CSubCircuitComponent::license() const
+{
+    return QString();
+}
+QString CSubCircuitComponent::copyrightStatement() const
+{
+    return QString();
+}
+
+ICircuitElement* CSubCircuitComponent::createElement(QString name)
+{
+    if (!d->descDict)
+        return nullptr;
+    IElementDesc* desc = d->descDict->desc(name);
+    if (!desc)
+        return nullptr;
+    void* symbolPtr = nullptr;
+    desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &symbolPtr);
+    auto* sym = static_cast<ICircuitElementSymbol*>(symbolPtr);
+
+    // No Qt parent: the circuit model deletes the element.
+    auto* element = new CSubCircuit;
+    element->setElementPixmap(sym ? sym->pixmap() : QPixmap());
+    element->setElementDesc(desc);
+    element->setSymbol(sym);
+    element->setElementFactory(this);
+
+    void* subPtr = nullptr;
+    if (!desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &subPtr) || !subPtr)
+        return element;
+    addPorts(element, static_cast<CSubCircuitDesc*>(subPtr));
+    return element;
+}
+
+void CSubCircuitComponent::addPorts(CSubCircuit* element, CSubCircuitDesc* desc)
+{
+    const QDomElement nodes = desc->xmlDocument()
+                                  .documentElement()
+                                  .firstChildElement(QStringLiteral("SubCircuitInfo"))
+                                  .firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement n = nodes.firstChildElement(QStringLiteral("Node")); !n.isNull();
+         n = n.nextSiblingElement(QStringLiteral("Node")))
+        element->addElementNode(CSubCircuitElementNode::fromDocument(element, n));
+}
+
+bool CSubCircuitComponent::deleteElement(ICircuitElement*)
+{
+    return false;
+}
+
+ICircuitElementSymbol* CSubCircuitComponent::symbol(IElementDesc* desc)
+{
+    void* subPtr = nullptr;
+    if (!desc || !desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &subPtr) || !subPtr)
+        return nullptr;
+    return new CSubCircuitSymbolCopy(static_cast<CSubCircuitDesc*>(subPtr)->pixmap());
+}
+
+void CSubCircuitComponent::slotElementRightClicked(QString name, QMenu* menu)
+{
+    if (!menu || name.isEmpty() || !name.contains(SubcktSuffix))
+        return;
+    d->rightClickedName = name;
+    auto* open = new QAction(tr("Open %1 - internal circuit").arg(name), this);
+    auto* remove = new QAction(tr("Remove %1").arg(name), this);
+    menu->addAction(open);
+    menu->addAction(remove);
+    if (d->circuit && d->circuit->elementCount() != 0)
+        remove->setEnabled(false);
+    connect(open, &QAction::triggered, this, &CSubCircuitComponent::slotOpenSubCircuit);
+    connect(remove, &QAction::triggered, this, &CSubCircuitComponent::slotRemoveSubCircuit);
+}
+
+void CSubCircuitComponent::slotOpenSubCircuit()
+{
+    const QString path = subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName;
+    const QString title = tr("Open Internal Circuit");
+    auto* project = Zef::findFirstObject<IProject>("com.halvorix.IProjectPart/1.0");
+    if (!project || !project->maybeSave())
+        return;
+
+    QByteArray project_bytes;
+    {
+        QFile file(path);
+        QDomDocument doc;
+        QByteArray stored;
+        auto* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
+        if (file.open(QIODevice::ReadOnly) && Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc) && xml) {
+            const QDomElement embedded = doc.documentElement()
+                                             .firstChildElement(QStringLiteral("CircuitInfo"))
+                                             .firstChildElement(QStringLiteral("TarvelProjectFile"));
+            if (!embedded.isNull())
+                xml->readBinaryData(embedded, stored);
+        }
+        if (stored.isEmpty() || !BoundedUncompress::uncompress(stored, &project_bytes) || project_bytes.isEmpty()) {
+            Zef::Prompts::information(componentHostWidget(), title,
+                                      tr("%1 holds no internal circuit that can be opened.").arg(d->rightClickedName));
+            return;
+        }
+    }
+    const QString tmp = subCircuitsDirectory() + QStringLiteral("/tmp.trvproj");
+    const QString error = Zef::saveFile(tmp, project_bytes);
+    if (!error.isEmpty()) {
+        Zef::Prompts::information(componentHostWidget(), title, tr("Cannot write %1: %2").arg(tmp, error));
+        return;
+    }
+    project->openProject(tmp);
+}
+
+void CSubCircuitComponent::slotRemoveSubCircuit()
+{
+    const QString name = d->rightClickedName;
+    const QString path = subCircuitsDirectory() + QLatin1Char('/') + name;
+    const QMessageBox::StandardButton answer = Zef::Prompts::question(
+        componentHostWidget(), tr("Remove confirmation"),
+        tr("Are you sure you want to delete ") + name +
+            tr(" from your list of subcircuits? Note: This action cannot be reverted!"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    const QString key = canonical(path);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        Zef::Prompts::information(componentHostWidget(), tr("Remove confirmation"),
+                                  tr("%1 could not be deleted; it stays in the list of subcircuits.").arg(name));
+        return;
+    }
+    d->watcher.removePath(key);
+    CSubCircuitDesc* desc = d->descMap.take(key);
+    if (!desc)
+        return;
+    if (d->descDict)
+        d->descDict->unregisterDesc(desc);
+    removedDescs().append(desc);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The subcircuit component: keeps the subcircuit library folder, registers one
+// description per *.subckt file there with the dictionary, and is the element
+// factory and symbol loader of the type "subckt".
+#include <IAboutData.h>
+#include <ICircuitSolver.h>
+#include <Zef/AbstractComponent.h>
+
+#include <QColor>
+
+class CSubCircuitComponentData;
+class CSubCircuit;
+class CSubCircuitDesc;
+class QMenu;
+
+class CSubCircuitComponent : public Zef::AbstractComponent,
+                             virtual public IAboutData,
+                             virtual public ICircuitElementFactory,
+                             virtual public ICircuitElementSymbolLoader
+{
+    Q_OBJECT
+    Q_INTERFACES(IAboutData ICircuitElementFactory ICircuitElementSymbolLoader)
+    Q_PROPERTY(QString SubCircuitItemColorName READ subCircuitItemColorName WRITE setSubCircuitItemColorName)
+
+public:
+    CSubCircuitComponent();
+    ~CSubCircuitComponent() override;
+
+    static Zef::AbstractComponent* CreateInstance();
+    static CSubCircuitComponent* instance();
+
+    QObject* containerObject() override;
+
+    // The library folder, made (with its parents) whenever it is missing.
+    QString subCircuitsDirectory() const;
+    QColor subCircuitItemColor() const;
+    QString subCircuitItemColorName() const;
+    void setSubCircuitItemColorName(const QString& name);
+
+    // Registers the description of one library file, or reloads it when known.
+    void registerDescFromFile(const QString& path);
+    // One port per "Node" of the description's port list, in file order.
+    static void addPorts(CSubCircuit* element, CSubCircuitDesc* desc);
+
+    // The description registered for a file, null when none.
+    CSubCircuitDesc* descOfFile(const QString& path) const;
+
+    // Framework hooks
+    QObject* fetchObject(const QString& completeName) const override;
+    QWidget* fetchWidget(const QString& completeName) const override;
+    void creationAnnounced() override;
+    void initializeComponent() override;
+    void finalizeComponent() override;
+
+    // IAboutData
+    QString productName() const override;
+    QString organization() const override;
+    QImage programLogo() const override;
+    QString version() const override;
+    QString shortDescription() const override;
+    QString homepage() const override;
+    QString bugAddress() const override;
+    QList<Zef::AboutPerson> authors() const override;
+    QList<Zef::AboutPerson> credits() const override;
+    QString license() const override;
+    QString copyrightStatement() const override;
+
+    // ICircuitElementFactory
+    ICircuitElement* createElement(QString name) override;
+    bool deleteElement(ICircuitElement* element) override;
+
+    // ICircuitElementSymbolLoader: a new symbol owned by the caller, a copy of the
+    // description's picture; null for a description that is not a subcircuit's.
+    ICircuitElementSymbol* symbol(IElementDesc* desc) override;
+
+protected slots:
+    void slotElementRightClicked(QString name, QMenu* menu);
+    void slotSubCircuitFileChanged(const QString& path);
+    void slotOpenSubCircuit();
+    void slotRemoveSubCircuit();
+
+private:
+    QString canonical(const QString& path) const;
+    CSubCircuitComponentData* d;
+};

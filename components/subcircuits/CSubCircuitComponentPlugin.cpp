@@ -1,0 +1,5 @@
+#include "CSubCircuitComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CSubCircuitComponent)
