@@ -237,7 +237,11 @@ private slots:
 
         openDemo();
         m_answers->shown.clear();
+        const QString root = Zef::Application::applicationRoot() + "/PublishedProjects";
+        QDir().rmdir(root); // only when empty
+        const bool existed = QFileInfo::exists(root);
         withWizard([](QWizard* wizard) { QCOMPARE(wizard->windowTitle(), QString("Publish Wizard")); });
+        QCOMPARE(QFileInfo::exists(root), existed); // the wizard makes no folder
         QCOMPARE(m_answers->shown.size(), 1);
         QCOMPARE(m_answers->shown[0].kind, Zef::PromptRecord::Dialog);
     }
@@ -325,6 +329,9 @@ private slots:
                 QTest::keyClicks(edit, text);
             };
             const auto problem = [&] { return page->findChild<QLabel*>("lblNameProblem"); };
+            type(outputPath, QString());
+            QVERIFY(!next->isEnabled());
+            type(outputPath, root);
             for (const auto& c : QList<QPair<QString, bool>> {{"", false}, {"..", false}, {"a/b", false}, {"ok", true}}) {
                 type(name, c.first);
                 QCOMPARE(name->text(), c.first);
@@ -478,7 +485,8 @@ private slots:
             wizard->next();
             pickOnR1(wizard, "r = 1k");
             QCOMPARE(rows(wizard).last().name, rowName);
-            add(wizard, "C1c", cValue, QStringLiteral("%1::%2::iparams::%3").arg(c1Index).arg(c).arg(cValue));
+            // a row's value text need not be the property's value: the property gets its own back
+            add(wizard, "C1c", "9", QStringLiteral("%1::%2::iparams::9").arg(c1Index).arg(c));
             add(wizard, "C1s", "x", QStringLiteral("%1::%2::sparams::x").arg(c1Index).arg(-1));
             QWizardPage* publish = wizard->page(4);
             QVERIFY(QMetaObject::invokeMethod(publish, "includeEditableVariables"));
