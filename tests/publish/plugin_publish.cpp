@@ -400,6 +400,37 @@ private slots:
         });
     }
 
+    // A general mixed element offers its analog and digital sections after the basic ones.
+    void mixedElementSections()
+    {
+        openDemo();
+        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
+        auto* ext = qobject_cast<ICircuitEditorExt2*>(editor->containerObject());
+        QVERIFY(ext && ext->circuitElementFactory());
+        ICircuitElement* comparator = ext->circuitElementFactory()->createElement(QStringLiteral("comparator.gme"));
+        QVERIFY(comparator);
+        m_circuit->addElement(comparator);
+        QGraphicsItem* item = m_items->itemFor(comparator);
+        QVERIFY(item);
+        item->setPos(600, 400); // away from the demo's elements
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            QGraphicsView* view = selector(wizard);
+            QVERIFY(QMetaObject::invokeMethod(view, "zoomFit"));
+            const QPoint pos = pointOver(view, item);
+            QVERIFY(pos.x() >= 0);
+            m_answers->menus.clear();
+            m_answers->menuChoices << "out0 = 0";
+            press(view, pos);
+            QCOMPARE(m_answers->menus.size(), 1);
+            const QStringList expected {"[rparams]", "vhyst = 0", "td = 10n", "[stparms_dgtl]", "out0 = 0"};
+            QCOMPARE(m_answers->menus[0], expected);
+            const Row row = rows(wizard).last();
+            QCOMPARE(row.name, comparator->elementCaption().remove('_').remove('$') + "out0");
+            QVERIFY2(row.source.endsWith("::stparms_dgtl::0"), qPrintable(row.source));
+        });
+    }
+
     void renameAndRemove_data()
     {
         QTest::addColumn<QString>("action"); // "edit" or "remove"
