@@ -30,7 +30,7 @@ def test(build):
         s.wait_gone(kind="window", text="Publish Wizard")
         if before is not None and open(demo, "rb").read() != before:
             raise Failure("the demo file changed")
-        s.quit_discarding()
+        s.quit()
 
 
 if __name__ == "__main__":
