@@ -1,0 +1,5 @@
+#include "Publish.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN_NAMED(Publish, "Publish")

@@ -1,0 +1,593 @@
+// The staged program with the publishing plug-in: File > Publish on the RC low-pass
+// demo, the wizard's pages, the editable variables picked on the schematic, and the
+// circuit put back exactly after the variables were applied.
+#include "Shell.h"
+
+#include <ICircuit.h>
+#include <ICircuitEditor.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <ICircuitSolver.h>
+#include <IEditableProperties.h>
+#include <IProject.h>
+#include <TestSupport.h>
+#include <Zef/AbstractComponent.h>
+#include <Zef/Application.h>
+#include <Zef/ComponentFactory.h>
+#include <Zef/MainWindow.h>
+#include <Zef/ObjectIterator.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QWidgetAction>
+#include <QWizard>
+#include <QtTest>
+
+#include <functional>
+
+namespace
+{
+const QString Demo = QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj");
+
+// Records the entries of each popup menu: "[section]" for a header, else the text.
+class MenuResponder : public ZefTest::ScriptedResponder
+{
+public:
+    QList<QStringList> menus;
+    QAction* menu(const Zef::PromptRecord& rec, QMenu* menu) override
+    {
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            if (auto* header = qobject_cast<QWidgetAction*>(a))
+                entries << QStringLiteral("[%1]").arg(qobject_cast<QLabel*>(header->defaultWidget())->text());
+            else
+                entries << a->text();
+        menus << entries;
+        return ScriptedResponder::menu(rec, menu);
+    }
+};
+
+struct Row
+{
+    QString name, value, source;
+    bool operator==(const Row& o) const { return name == o.name && value == o.value && source == o.source; }
+};
+[[maybe_unused]] char* toString(const Row& r) { return qstrdup(qPrintable(QStringLiteral("%1=%2 (%3)").arg(r.name, r.value, r.source))); }
+} // namespace
+
+class TestPublishPlugin : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    MenuResponder* m_answers = nullptr;
+    QAction* m_publish = nullptr;
+    IProject* m_project = nullptr;
+    IProjectExt* m_projectExt = nullptr;
+    ICircuit* m_circuit = nullptr;
+    ICircuitEditorExt* m_items = nullptr;
+
+    // Opens the wizard, shows it and lets drive() work it on the shown page.
+    void withWizard(const std::function<void(QWizard*)>& drive)
+    {
+        bool driven = false;
+        m_answers->onDialog = [&](QDialog* dialog) {
+            auto* wizard = qobject_cast<QWizard*>(dialog);
+            QVERIFY(wizard);
+            wizard->show();
+            driven = true;
+            drive(wizard);
+            wizard->hide();
+        };
+        m_publish->trigger();
+        m_answers->onDialog = nullptr;
+        QVERIFY(driven);
+    }
+
+    static QAbstractItemModel* model(QWizard* wizard)
+    {
+        return wizard->page(1)->findChild<QListView*>("editalePropertiesView")->model();
+    }
+    static QList<Row> rows(QWizard* wizard)
+    {
+        QList<Row> out;
+        QAbstractItemModel* m = model(wizard);
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, 0);
+            out << Row {i.data(Qt::UserRole).toString(), i.data(Qt::UserRole + 1).toString(),
+                        i.data(Qt::UserRole + 2).toString()};
+        }
+        return out;
+    }
+    static void add(QWizard* wizard, const QString& name, const QString& value, const QString& source)
+    {
+        QVERIFY(QMetaObject::invokeMethod(model(wizard), "add", Q_ARG(QString, name), Q_ARG(QString, value),
+                                          Q_ARG(QString, source)));
+    }
+    static QGraphicsView* selector(QWizard* wizard)
+    {
+        return wizard->page(1)->findChild<QGraphicsView*>("editableVariableSelector");
+    }
+
+    ICircuitElement* element(const QString& caption) const
+    {
+        for (int i = 0; i < m_circuit->elementCount(); ++i)
+            if (m_circuit->element(i)->elementCaption() == caption)
+                return m_circuit->element(i);
+        return nullptr;
+    }
+    static int propertyIndex(ICircuitElement* element, const QString& group, const QString& name)
+    {
+        auto* p = qobject_cast<IEditableProperties*>(element->containerObject());
+        for (int i = 0; i < p->propertyCount(); ++i)
+            if (p->propertyGroup(i) == group && p->propertyName(i) == name)
+                return i;
+        return -1;
+    }
+    static QString propertyText(ICircuitElement* element, int index)
+    {
+        return qobject_cast<IEditableProperties*>(element->containerObject())->propertyValueString(index);
+    }
+
+    // A view point over which the topmost scene item is that item (null: no item at all).
+    static QPoint pointOver(QGraphicsView* view, QGraphicsItem* item)
+    {
+        const QRect area = view->viewport()->rect();
+        for (int y = area.top(); y < area.bottom(); y += 2)
+            for (int x = area.left(); x < area.right(); x += 2) {
+                QGraphicsItem* top = view->itemAt(QPoint(x, y));
+                if (top == item && (!item || item->shape().contains(item->mapFromScene(view->mapToScene(x, y)))))
+                    return QPoint(x, y);
+            }
+        return QPoint(-1, -1);
+    }
+    static void press(QGraphicsView* view, QPoint pos)
+    {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pos);
+    }
+    // Presses R1 and chooses the entry (none: closes the menu).
+    void pickOnR1(QWizard* wizard, const QString& choice)
+    {
+        QGraphicsItem* item = m_items->itemFor(element("R1"));
+        QVERIFY(item);
+        QGraphicsView* view = selector(wizard);
+        QPoint pos = view->mapFromScene(item->sceneBoundingRect().center());
+        if (view->itemAt(pos) != item)
+            pos = pointOver(view, item);
+        QVERIFY(pos.x() >= 0);
+        if (!choice.isEmpty())
+            m_answers->menuChoices << choice;
+        press(view, pos);
+    }
+
+    // The project as it would be saved, without the running numbers each writing gives
+    // the elements.
+    QByteArray document() const
+    {
+        QString text = m_project->projectDocument().toString();
+        text.replace(QRegularExpression(" ID=\"\\d+\""), " ID=\"\"");
+        text.replace(QRegularExpression("ElementID=\"\\d+\""), "ElementID=\"\"");
+        return text.toUtf8();
+    }
+
+    void openDemo()
+    {
+        QVERIFY(m_project->openProject(Demo));
+        m_circuit = ZEF_FIND_FIRST(ICircuitSolver)->circuit();
+        QVERIFY(m_circuit);
+        QVERIFY(!m_projectExt->isProjectModified());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* plugin : {"libpostwiz.so", "libschemcanvas.so", "libnetmodel.so", "libpartlexicon.so"})
+            if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
+                QSKIP("the plug-ins are not staged");
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
+        Shell::configure(*qApp);
+        m_answers = new MenuResponder;
+        Shell::startMainWindow();
+        auto* publish = Zef::AbstractComponent::findComponent("Publish");
+        QVERIFY(publish);
+        m_publish = publish->fetchAction("Publish.publish");
+        QVERIFY(m_publish);
+        m_project = ZEF_FIND_FIRST(IProject);
+        m_projectExt = ZEF_FIND_FIRST(IProjectExt);
+        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
+        QVERIFY(m_project && m_projectExt && editor);
+        m_items = qobject_cast<ICircuitEditorExt*>(editor->containerObject());
+        QVERIFY(m_items);
+    }
+
+    void cleanupTestCase()
+    {
+        Zef::ComponentFactory::instance()->destroyAllComponents();
+        delete m_answers;
+    }
+
+    void fileMenuAndBoxes()
+    {
+        QStringList file;
+        for (QAction* a : Zef::Components::MainWindow::instance()->fileMenu()->actions())
+            file << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        QCOMPARE(file.mid(file.size() - 4), (QStringList {"|", "Publish", "|", "&Quit"}));
+        QCOMPARE(m_publish->text(), QString("Publish"));
+
+        QVERIFY(m_project->newProject());
+        m_answers->shown.clear();
+        m_answers->dialogResults.clear();
+        m_publish->trigger();
+        QCOMPARE(m_answers->shown.size(), 1);
+        QCOMPARE(m_answers->shown[0].kind, Zef::PromptRecord::Message);
+        QCOMPARE(m_answers->shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(m_answers->shown[0].title, QString("ERROR"));
+        QCOMPARE(m_answers->shown[0].text, QString("Cannot publish an empty circuit!"));
+
+        openDemo();
+        m_answers->shown.clear();
+        const QString root = Zef::Application::applicationRoot() + "/PublishedProjects";
+        QDir().rmdir(root); // only when empty
+        const bool existed = QFileInfo::exists(root);
+        withWizard([](QWizard* wizard) { QCOMPARE(wizard->windowTitle(), QString("Publish Wizard")); });
+        QCOMPARE(QFileInfo::exists(root), existed); // the wizard makes no folder
+        QCOMPARE(m_answers->shown.size(), 1);
+        QCOMPARE(m_answers->shown[0].kind, Zef::PromptRecord::Dialog);
+    }
+
+    void sidePanelFollowsThePage()
+    {
+        withWizard([](QWizard* wizard) {
+            const QStringList titles {"Welcome", "Editable Variables", "Output Config.", "Summary", "Publish"};
+            QCOMPARE(wizard->property("pages").toStringList(), titles);
+            QCOMPARE(wizard->size(), wizard->minimumSize());
+            QCOMPARE(wizard->size(), wizard->maximumSize());
+            QWidget* side = wizard->sideWidget();
+            QVERIFY(side);
+            QCOMPARE(side->width(), 150);
+            const QList<QLabel*> labels = side->findChildren<QLabel*>();
+            QCOMPARE(labels.size(), 5);
+            const auto bold = [&] {
+                QStringList out;
+                for (QLabel* l : labels) {
+                    if (l->font().pixelSize() != 14)
+                        out << "wrong size";
+                    if (l->font().bold())
+                        out << l->text();
+                }
+                return out;
+            };
+            QCOMPARE(bold(), QStringList {"Welcome"});
+            wizard->next();
+            QCOMPARE(bold(), QStringList {"Editable Variables"});
+            wizard->next();
+            QCOMPARE(bold(), QStringList {"Output Config."});
+            wizard->back();
+            QCOMPARE(bold(), QStringList {"Editable Variables"});
+            QCOMPARE(wizard->currentPage()->title(), QString("Editable variables"));
+            QCOMPARE(wizard->currentPage()->subTitle(), QString("Select variables for editing on a mobile phone"));
+        });
+    }
+
+    void outputPage_data()
+    {
+        QTest::addColumn<QString>("projectFile"); // the current project file's name
+        QTest::addColumn<QByteArray>("key");      // the key file's bytes; null: no file
+        QTest::addColumn<QString>("defaultName");
+        QTest::addColumn<bool>("mayUpload");
+        QTest::newRow("demo, no key file") << "rc_lowpass.trvproj" << QByteArray() << "rc_lowpass" << false;
+        QTest::newRow("two dots, blank key") << "amp.bench.trvproj" << QByteArray(" \n\t") << "amp" << false;
+        QTest::newRow("a key") << "amp.bench.trvproj" << QByteArray("  k3y\n\0junk", 11) << "amp" << true;
+    }
+    void outputPage()
+    {
+        QFETCH(QString, projectFile);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, defaultName);
+        QFETCH(bool, mayUpload);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(projectFile);
+        QVERIFY(QFile::copy(Demo, path));
+        QVERIFY(m_project->openProject(path));
+        const QString keyFile = m_home.filePath(".tarvelgui2_publish_key");
+        QFile::remove(keyFile);
+        if (!key.isNull())
+            QVERIFY(!ZefTest::writeFile(m_home.path(), ".tarvelgui2_publish_key", key).isEmpty());
+        const QString root = Zef::Application::applicationRoot() + "/PublishedProjects";
+        const bool existed = QFileInfo::exists(root);
+
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            wizard->next();
+            QWizardPage* page = wizard->currentPage();
+            auto* name = page->findChild<QLineEdit*>("txtPublishedProjectName");
+            auto* outputPath = page->findChild<QLineEdit*>("txtOutputPath");
+            auto* server = page->findChild<QLineEdit*>("txtPublishServer");
+            QCOMPARE(name->text(), defaultName);
+            QCOMPARE(outputPath->text(), root);
+            QCOMPARE(server->text(), QString("http://127.0.0.1:8080/api"));
+            QCOMPARE(server->isEnabled(), mayUpload);
+            QCOMPARE(page->findChild<QLabel*>("lblPublishServerNote")->isHidden(), mayUpload);
+            QAbstractButton* next = wizard->button(QWizard::NextButton);
+            QVERIFY(next->isEnabled());
+
+            const auto type = [](QLineEdit* edit, const QString& text) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, text);
+            };
+            const auto problem = [&] { return page->findChild<QLabel*>("lblNameProblem"); };
+            type(outputPath, QString());
+            QVERIFY(!next->isEnabled());
+            type(outputPath, root);
+            for (const auto& c : QList<QPair<QString, bool>> {{"", false}, {"..", false}, {"a/b", false}, {"ok", true}}) {
+                type(name, c.first);
+                QCOMPARE(name->text(), c.first);
+                QVERIFY2(next->isEnabled() == c.second, qPrintable(c.first));
+                QCOMPARE(problem()->isHidden(), c.second || c.first.isEmpty());
+            }
+            type(outputPath, QString());
+            QVERIFY(!next->isEnabled());
+            type(outputPath, dir.path());
+            QVERIFY(next->isEnabled());
+            // a cancelled folder dialog keeps the path
+            m_answers->fileNames.clear();
+            page->findChild<QAbstractButton*>("cmdSelectOutputPath")->click();
+            QCOMPARE(outputPath->text(), dir.path());
+        });
+        QCOMPARE(QFileInfo::exists(root), existed); // the wizard creates no folder
+        QFile::remove(keyFile);
+    }
+
+    void variablesPage()
+    {
+        openDemo();
+        ICircuitElement* r1 = element("R1");
+        QVERIFY(r1);
+        const int r = propertyIndex(r1, "rparams", "r");
+        QVERIFY(r >= 0);
+        int r1Index = -1;
+        for (int i = 0; i < m_circuit->elementCount(); ++i)
+            if (m_circuit->element(i) == r1)
+                r1Index = i;
+        const QString r1Source = QStringLiteral("%1::%2::rparams::1k").arg(r1Index).arg(r);
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            const QList<Row> globals {{"tstart", "0", "circuit"}, {"tend", "5m", "circuit"}, {"tstep", "10u", "circuit"}};
+            QCOMPARE(rows(wizard), globals);
+            QGraphicsView* view = selector(wizard);
+            QVERIFY(!view->isInteractive());
+            QCOMPARE(view->sizeHint(), QSize(150, 150));
+            const int itemsBefore = view->scene()->items().size();
+
+            // empty space, a wire and a terminal open nothing
+            ICircuitElementNode* terminal = r1->elementNode(r1->elementNodeNames().value(0));
+            QVERIFY(terminal);
+            m_answers->menus.clear();
+            for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(nullptr), m_items->itemFor(m_circuit->node(0)),
+                                        m_items->itemFor(terminal)}) {
+                const QPoint pos = pointOver(view, item);
+                QVERIFY(pos.x() >= 0);
+                press(view, pos);
+            }
+            QCOMPARE(m_answers->menus.size(), 0);
+            QCOMPARE(rows(wizard), globals);
+
+            // R1 offers its parameter; the frame goes with the menu
+            pickOnR1(wizard, QString());
+            QCOMPARE(m_answers->menus.size(), 1);
+            QCOMPARE(m_answers->menus[0], (QStringList {"[rparams]", "r = 1k"}));
+            QCOMPARE(view->scene()->items().size(), itemsBefore);
+            QCOMPARE(rows(wizard), globals);
+            pickOnR1(wizard, "r = 1k");
+            const QList<Row> picked = globals + QList<Row> {{"R1r", "1k", r1Source}};
+            QCOMPARE(rows(wizard), picked);
+            pickOnR1(wizard, "r = 1k"); // the same again is ignored
+            QCOMPARE(rows(wizard).size(), 4);
+            QCOMPARE(view->scene()->items().size(), itemsBefore);
+        });
+    }
+
+    // A general mixed element offers its analog and digital sections after the basic ones.
+    void mixedElementSections()
+    {
+        openDemo();
+        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
+        auto* ext = qobject_cast<ICircuitEditorExt2*>(editor->containerObject());
+        QVERIFY(ext && ext->circuitElementFactory());
+        ICircuitElement* comparator = ext->circuitElementFactory()->createElement(QStringLiteral("comparator.gme"));
+        QVERIFY(comparator);
+        m_circuit->addElement(comparator);
+        QGraphicsItem* item = m_items->itemFor(comparator);
+        QVERIFY(item);
+        item->setPos(600, 400); // away from the demo's elements
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            QGraphicsView* view = selector(wizard);
+            QVERIFY(QMetaObject::invokeMethod(view, "zoomFit"));
+            const QPoint pos = pointOver(view, item);
+            QVERIFY(pos.x() >= 0);
+            m_answers->menus.clear();
+            m_answers->menuChoices << "out0 = 0";
+            press(view, pos);
+            QCOMPARE(m_answers->menus.size(), 1);
+            const QStringList expected {"[rparams]", "vhyst = 0", "td = 10n", "[stparms_dgtl]", "out0 = 0"};
+            QCOMPARE(m_answers->menus[0], expected);
+            const Row row = rows(wizard).last();
+            QCOMPARE(row.name, comparator->elementCaption().remove('_').remove('$') + "out0");
+            QVERIFY2(row.source.endsWith("::stparms_dgtl::0"), qPrintable(row.source));
+        });
+    }
+
+    void renameAndRemove_data()
+    {
+        QTest::addColumn<QString>("action"); // "edit" or "remove"
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("answer"); // typed name, "Yes", "No", or empty: cancel
+        QTest::addColumn<QString>("name");   // the row's name afterwards; empty: row gone
+        QTest::addColumn<QString>("box");    // title of a box shown besides the prompt
+        QTest::newRow("rename") << "edit" << 3 << "gainR" << "gainR" << "";
+        QTest::newRow("rename cancelled") << "edit" << 3 << "" << "R1r" << "";
+        QTest::newRow("rename to empty") << "edit" << 3 << " " << "R1r" << "Edit variable name";
+        QTest::newRow("rename to a row's name") << "edit" << 3 << "tend" << "R1r" << "Edit variable name";
+        QTest::newRow("rename a circuit row") << "edit" << 0 << "start" << "tstart" << "Edit variable name";
+        QTest::newRow("remove") << "remove" << 3 << "Yes" << "" << "";
+        QTest::newRow("remove, No") << "remove" << 3 << "No" << "R1r" << "";
+        QTest::newRow("remove cancelled") << "remove" << 3 << "" << "R1r" << "";
+    }
+    void renameAndRemove()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, row);
+        QFETCH(QString, answer);
+        QFETCH(QString, name);
+        QFETCH(QString, box);
+        openDemo();
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            add(wizard, "R1r", "1k", "2::4::rparams::1k");
+            m_answers->shown.clear();
+            m_answers->fileNames.clear();
+            m_answers->buttons.clear();
+            if (action == "edit" && !answer.isEmpty())
+                m_answers->fileNames << answer;
+            if (action == "remove" && !answer.isEmpty())
+                m_answers->buttons << (answer == "Yes" ? QMessageBox::Yes : QMessageBox::No);
+            QVERIFY(QMetaObject::invokeMethod(model(wizard), qPrintable(action), Q_ARG(int, row)));
+            const QList<Row> after = rows(wizard);
+            if (name.isEmpty()) {
+                QCOMPARE(after.size(), 3);
+            } else {
+                QCOMPARE(after.size(), 4);
+                QCOMPARE(after[row].name, name);
+            }
+            QStringList titles = m_answers->titles();
+            if (!box.isEmpty())
+                QVERIFY2(titles.contains(box), qPrintable(titles.join(',')));
+            if (action == "remove")
+                QCOMPARE(titles.value(0), QString("Delete variable"));
+        });
+    }
+
+    void includeAndRestore_data()
+    {
+        QTest::addColumn<QString>("existing"); // a global variable the circuit has already
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<QString>("rowName");
+        QTest::newRow("clean") << "" << false << "R1r";
+        QTest::newRow("modified") << "" << true << "R1r";
+        QTest::newRow("R1r taken") << "R1r" << false << "R1r2";
+    }
+    void includeAndRestore()
+    {
+        QFETCH(QString, existing);
+        QFETCH(bool, modified);
+        QFETCH(QString, rowName);
+        openDemo();
+        if (!existing.isEmpty())
+            m_circuit->addGlobalVariable(existing, "7", true);
+        m_projectExt->setProjectModified(modified);
+        const QByteArray before = document();
+        const int globals = m_circuit->globalVariableCount();
+        ICircuitElement* r1 = element("R1");
+        ICircuitElement* c1 = element("C1");
+        QVERIFY(r1 && c1);
+        const int r = propertyIndex(r1, "rparams", "r");
+        const int c = propertyIndex(c1, "rparams", "c");
+        auto* c1Props = qobject_cast<IEditableProperties*>(c1->containerObject());
+        const QString cValue = c1Props->propertyValueString(c);
+        int c1Index = -1;
+        for (int i = 0; i < m_circuit->elementCount(); ++i)
+            if (m_circuit->element(i) == c1)
+                c1Index = i;
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            pickOnR1(wizard, "r = 1k");
+            QCOMPARE(rows(wizard).last().name, rowName);
+            // a row's value text need not be the property's value: the property gets its own back
+            add(wizard, "C1c", "9", QStringLiteral("%1::%2::iparams::9").arg(c1Index).arg(c));
+            add(wizard, "C1s", "x", QStringLiteral("%1::%2::sparams::x").arg(c1Index).arg(-1));
+            QWizardPage* publish = wizard->page(4);
+            QVERIFY(QMetaObject::invokeMethod(publish, "includeEditableVariables"));
+            QCOMPARE(m_circuit->globalVariableCount(), globals + 3);
+            const auto find = [&](const QString& name) {
+                for (int i = 0; i < m_circuit->globalVariableCount(); ++i)
+                    if (m_circuit->globalVariableName(i) == name)
+                        return i;
+                return -1;
+            };
+            const int rv = find(rowName), cv = find("C1c"), sv = find("C1s");
+            QVERIFY(rv >= globals && cv >= globals && sv >= globals);
+            QVERIFY(m_circuit->globalVariableIsReal(rv));
+            QVERIFY(!m_circuit->globalVariableIsReal(cv));
+            auto* strings = qobject_cast<ICircuitStringGlobalVariableSupport*>(m_circuit->containerObject());
+            QVERIFY(strings && strings->globalVariableIsString(sv) && !strings->globalVariableIsString(cv));
+            QCOMPARE(propertyText(r1, r), rowName);
+            QCOMPARE(propertyText(c1, c), QString("C1c"));
+            const QVariantList records = publish->property("editableVariables").toList();
+            QCOMPARE(records.size(), rows(wizard).size());
+            QCOMPARE(records.first().toMap().value("type").toString(), QString("circuit"));
+            const QVariantMap expected {{"name", rowName}, {"value", "1k"}, {"type", "rparams"}};
+            QCOMPARE(records.value(records.size() - 3).toMap(), expected);
+            QVERIFY(QMetaObject::invokeMethod(publish, "removeEditableVariables"));
+        });
+        QCOMPARE(m_circuit->globalVariableCount(), globals);
+        QCOMPARE(propertyText(r1, r), QString("1k"));
+        QCOMPARE(propertyText(c1, c), cValue);
+        QCOMPARE(m_projectExt->isProjectModified(), modified);
+        QCOMPARE(document(), before);
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<bool>("withRows");
+        QTest::newRow("two rows") << true;
+        QTest::newRow("no rows") << false;
+    }
+    void summary()
+    {
+        QFETCH(bool, withRows);
+        openDemo();
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            // only the rows asked for: the demo's own go
+            while (model(wizard)->rowCount()) {
+                m_answers->buttons << QMessageBox::Yes;
+                QVERIFY(QMetaObject::invokeMethod(model(wizard), "remove", Q_ARG(int, 0)));
+            }
+            if (withRows) {
+                add(wizard, "gain", "100", "circuit");
+                add(wizard, "offset", "2.5", "circuit");
+            }
+            wizard->next();
+            wizard->currentPage()->findChild<QLineEdit*>("txtOutputPath")->setText("/tmp/out");
+            wizard->currentPage()->findChild<QLineEdit*>("txtPublishedProjectName")->setText("amp");
+            wizard->next();
+            const QString text = wizard->currentPage()->findChild<QPlainTextEdit*>()->toPlainText();
+            QString expected = "This project will be published into the following folder \"/tmp/out\"\n\n"
+                               "A file called \"amp.ctrvproj\" will be created in the folder above and exported "
+                               "files will be packed into that file\n\n"
+                               "The following variables and its default values will be (optionally created) "
+                               "exported as editable properties in the published project.\n\n";
+            if (withRows)
+                expected += "  1. gain = 100\n  2. offset = 2.5\n";
+            expected += "\n";
+            QCOMPARE(text, expected);
+        });
+    }
+};
+
+QTEST_MAIN(TestPublishPlugin)
+#include "plugin_publish.moc"
