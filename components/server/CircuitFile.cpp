@@ -257,11 +257,11 @@ bool CircuitFileData::loadFile(const QString& path)
     const QFileInfo info(path);
     if (!info.exists())
         return fail(QStringLiteral("no project \"%1\" in the projects folder").arg(name));
+    if (!info.isFile())
+        return fail(QStringLiteral("\"%1\" is not a file").arg(name));
     const QString folder = QFileInfo(CircuitFile::projectsFolder()).canonicalFilePath();
     if (folder.isEmpty() || !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
         return fail(QStringLiteral("\"%1\" lies outside the projects folder").arg(name));
-    if (!info.isFile())
-        return fail(QStringLiteral("\"%1\" is not a file").arg(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open \"%1\": %2").arg(name, file.errorString()));
@@ -443,13 +443,11 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
     for (const QDomElement& g : children(part, QStringLiteral("GlobalVar"))) {
         const QString gname = g.attribute(QStringLiteral("Name"));
         const QString value = g.attribute(QStringLiteral("Value"));
-        const bool isReal = intAttr(g, QStringLiteral("IsReal")) != 0;
+        // The value stays text, as the desktop keeps it: "5m" is a number to the solver.
         if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
             strings->addStringGlobalVariable(gname, value);
-        else if (isReal)
-            c->addGlobalVariable(gname, value.toDouble(), true);
         else
-            c->addGlobalVariable(gname, value.toInt(), false);
+            c->addGlobalVariable(gname, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
     }
     return true;
 }
