@@ -10,6 +10,7 @@
 #include <ICircuitOutputVariable.h>
 #include <ICircuitFile.h>
 #include <IComponentPlugin.h>
+#include <IEditableProperties.h>
 #include <IProject.h>
 #include <Zef/ApplicationServer.h>
 #include <Zef/Application.h>
@@ -421,6 +422,30 @@ private slots:
         QCOMPARE(c->element(0)->assignedModelName(), QStringLiteral("dmod"));
         QVERIFY2(CircuitFile::GetCircuitFile("model.trvproj")->nativeCircuitFilePlain().contains("dmod"),
                  qPrintable(CircuitFile::GetCircuitFile("model.trvproj")->nativeCircuitFilePlain()));
+    }
+
+    // Controlled elements name their control nodes by the nodes themselves once loaded.
+    void controlNodesAreResolved()
+    {
+        const QByteArray vcvs = "<CircuitElement ElementType=\"vcvs.ece\" ID=\"7\"><Property Name=\"Caption\" Value=\"E1\"/>"
+                                "<Property Name=\"cp\" Value=\"a\" Group=\"Control Nodes/Branches\"/>"
+                                "<Property Name=\"cn\" Value=\"0\" Group=\"Control Nodes/Branches\"/></CircuitElement>";
+        put("control.trvproj", head + circuit("T", vcvs + node("e", {{7, "p"}, {7, "n"}})) + tail);
+        QVERIFY2(call("A", "loadFile", {"control.trvproj"}).toBool(), qPrintable(text("A", "loadError")));
+        ICircuit* c = CircuitFile::GetCircuitFile("control.trvproj")->circuit();
+        ICircuitElement* e = nullptr;
+        for (int i = 0; i < c->elementCount(); ++i)
+            if (c->element(i)->elementCaption() == "E1")
+                e = c->element(i);
+        QVERIFY(e);
+        auto* props = qobject_cast<IEditableProperties*>(e->containerObject());
+        QVERIFY(props);
+        int cp = -1;
+        for (int i = 0; i < props->propertyCount(); ++i)
+            if (props->propertyName(i) == "cp")
+                cp = i;
+        QVERIFY(cp >= 0);
+        QCOMPARE(props->propertyValue(cp).value<ICircuitNode*>(), c->circuitNodesByName("a").value(0));
     }
 
     // The server writes the same solver input as the desktop, section and block
