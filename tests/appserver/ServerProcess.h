@@ -117,6 +117,18 @@ public:
         return QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program())
                && QFile::copy(ZEF_TEST_ROOT "/appserver/libfakews.so", m_dir.path() + "/server/plugins/libfakews.so");
     }
+    // Installs the program with the staged server plug-ins (links to them) and data.
+    bool installStagedPlugins()
+    {
+        const QString plugins = m_dir.path() + "/server/plugins";
+        if (!m_dir.isValid() || !QDir().mkpath(plugins) || !QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program()))
+            return false;
+        const QDir staged(TARVEL_STAGE_DIR "/server/plugins");
+        for (const QString& lib : staged.entryList({"*.so"}, QDir::Files))
+            if (!QFile::link(QFileInfo(staged.filePath(lib)).canonicalFilePath(), plugins + "/" + lib))
+                return false;
+        return QFile::link(TARVEL_STAGE_DIR "/data", m_dir.path() + "/data");
+    }
     QString root() const { return m_dir.path(); }
     QString program() const { return m_dir.path() + "/TarvelServer"; }
     bool start(const QStringList& arguments = {})
