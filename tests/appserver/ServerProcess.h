@@ -35,6 +35,23 @@ struct HttpAnswer {
     }
 };
 
+// Takes one complete answer off the front of buffer: its head in lower case and its
+// body. False while the answer is not complete.
+inline bool takeAnswer(QByteArray& buffer, QByteArray* head, QByteArray* body)
+{
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    *head = buffer.left(end).toLower();
+    const int at = head->indexOf("content-length:");
+    const int length = at < 0 ? 0 : head->mid(at + 15, head->indexOf('\r', at) - at - 15).trimmed().toInt();
+    if (buffer.size() < end + 4 + length)
+        return false;
+    *body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    return true;
+}
+
 class HttpClient {
 public:
     explicit HttpClient(quint16 port) : m_port(port) {}

@@ -91,21 +91,15 @@ private slots:
             c->demo = demos.at(i % demos.size());
             connect(&c->socket, &QTcpSocket::readyRead, &loop, [&, c] {
                 c->buffer += c->socket.readAll();
-                const int end = c->buffer.indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                const QByteArray head = c->buffer.left(end).toLower();
-                const int at = head.indexOf("content-length:");
-                const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
-                if (c->buffer.size() < end + 4 + length)
+                QByteArray head, body;
+                if (!takeAnswer(c->buffer, &head, &body))
                     return;
                 latencies[methods.at(c->step)].append(c->sent.nsecsElapsed() / 1000);
-                const QJsonObject answer = QJsonDocument::fromJson(c->buffer.mid(end + 4, length)).object();
+                const QJsonObject answer = QJsonDocument::fromJson(body).object();
                 if (!head.startsWith("http/1.1 200") || (c->step == 1 && !answer.value("result").toBool()))
                     ++c->failed;
                 if (c->step == 0)
                     c->client = answer.value("client").toString().toLatin1();
-                c->buffer.remove(0, end + 4 + length);
                 if (++c->step < methods.size()) {
                     c->sent.start();
                     c->socket.write(c->request());
