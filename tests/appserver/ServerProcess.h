@@ -35,6 +35,23 @@ struct HttpAnswer {
     }
 };
 
+// Takes one complete answer off the front of buffer: its head in lower case and its
+// body. False while the answer is not complete.
+inline bool takeAnswer(QByteArray& buffer, QByteArray* head, QByteArray* body)
+{
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    *head = buffer.left(end).toLower();
+    const int at = head->indexOf("content-length:");
+    const int length = at < 0 ? 0 : head->mid(at + 15, head->indexOf('\r', at) - at - 15).trimmed().toInt();
+    if (buffer.size() < end + 4 + length)
+        return false;
+    *body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    return true;
+}
+
 class HttpClient {
 public:
     explicit HttpClient(quint16 port) : m_port(port) {}
@@ -116,6 +133,18 @@ public:
             return false;
         return QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program())
                && QFile::copy(ZEF_TEST_ROOT "/appserver/libfakews.so", m_dir.path() + "/server/plugins/libfakews.so");
+    }
+    // Installs the program with the staged server plug-ins (links to them) and data.
+    bool installStagedPlugins()
+    {
+        const QString plugins = m_dir.path() + "/server/plugins";
+        if (!m_dir.isValid() || !QDir().mkpath(plugins) || !QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program()))
+            return false;
+        const QDir staged(TARVEL_STAGE_DIR "/server/plugins");
+        for (const QString& lib : staged.entryList({"*.so"}, QDir::Files))
+            if (!QFile::link(QFileInfo(staged.filePath(lib)).canonicalFilePath(), plugins + "/" + lib))
+                return false;
+        return QFile::link(TARVEL_STAGE_DIR "/data", m_dir.path() + "/data");
     }
     QString root() const { return m_dir.path(); }
     QString program() const { return m_dir.path() + "/TarvelServer"; }

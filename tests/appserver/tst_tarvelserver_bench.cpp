@@ -51,18 +51,12 @@ private slots:
             c->request = request;
             connect(&c->socket, &QTcpSocket::readyRead, &loop, [&, c] {
                 c->buffer += c->socket.readAll();
-                const int end = c->buffer.indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                const QByteArray head = c->buffer.left(end).toLower();
-                const int at = head.indexOf("content-length:");
-                const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
-                if (c->buffer.size() < end + 4 + length)
+                QByteArray head, body;
+                if (!takeAnswer(c->buffer, &head, &body))
                     return;
                 latencies.append(c->sent.nsecsElapsed() / 1000);
                 if (!head.startsWith("http/1.1 200"))
                     ++c->failed;
-                c->buffer.remove(0, end + 4 + length);
                 if (--c->left > 0) {
                     c->sent.start();
                     c->socket.write(c->request);

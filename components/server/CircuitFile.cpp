@@ -1,0 +1,658 @@
+#include "CircuitFile.h"
+
+#include <OutputVariableKeyword.h>
+#include <TerminalNodeName.h>
+
+#include <ICircuit.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
+#include <ICircuitOutputVariable.h>
+#include <ICircuitSolver.h>
+#include <IEditableProperties.h>
+#include <IPropertyEditor.h>
+#include <IQObjectLoadSave.h>
+#include <ISolveBlock.h>
+#include <ISolveBlockStatement.h>
+#include <Zef/Application.h>
+#include <Zef/ObjectIterator.h>
+#include <Zef/XmlScan.h>
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QMetaProperty>
+#include <QObjectCleanupHandler>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextStream>
+
+namespace
+{
+const qint64 MaxProjectSize = 256 * 1024 * 1024;
+const QString rootTag = QStringLiteral("TarvelGUIProject");
+
+Q_GLOBAL_STATIC(QObjectCleanupHandler, registry)
+
+// A service of another plug-in, looked up until it is found and kept while it lives.
+template <class T> T* service(const char* iid)
+{
+    static QPointer<QObject> holder;
+    if (!holder) {
+        Zef::ObjectIterator it;
+        for (QObject* o = it.firstObject(); o && !holder; o = it.nextObject())
+            if (o->qt_metacast(iid))
+                holder = o;
+    }
+    return holder ? static_cast<T*>(holder->qt_metacast(iid)) : nullptr;
+}
+
+int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
+double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
+
+QList<QDomElement> children(const QDomElement& parent, const QString& tag)
+{
+    QList<QDomElement> list;
+    for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
+        list << e;
+    return list;
+}
+
+QList<QDomElement> descendants(const QDomElement& parent, const QString& tag)
+{
+    QList<QDomElement> list;
+    const QDomNodeList nodes = parent.elementsByTagName(tag);
+    for (int i = 0; i < nodes.count(); ++i)
+        list << nodes.at(i).toElement();
+    return list;
+}
+
+QString solveBlockTitle(int type)
+{
+    switch (type) {
+    case 0: return QStringLiteral("DC Simulation");
+    case 1: return QStringLiteral("AC Simulation");
+    case 2: return QStringLiteral("Startup Simulation");
+    case 3: return QStringLiteral("Transient Simulation");
+    case 4: return QStringLiteral("SSW Analysis");
+    default: return QString();
+    }
+}
+
+QString solveTypeLine(int type)
+{
+    static const char* const keywords[] = {"dc\n", "ac\n", "startup\n", "trns\n", "ssw\n"};
+    return type >= 0 && type < 5 ? QString::fromLatin1(keywords[type]) : QString();
+}
+
+const QString tableStart = QStringLiteral("<table width=\"90%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n");
+const QString basicRow = QStringLiteral("<tr><td colspan=\"2\" bgcolor=\"#858585\" style=\"color: #ffffff\"><center>"
+                                        "Basic Properties</center></td></tr>\n");
+const QString noneRow = QStringLiteral("<tr><td colspan=\"2\"><center><i>None</i></center></td></tr>\n");
+const QString tableEnd = QStringLiteral("</table>");
+
+QString groupRow(const QString& title)
+{
+    return QStringLiteral("<tr><td colspan=\"2\" bgcolor=\"#858585\" style=\"color: #ffffff\"><center>") +
+           title.toHtmlEscaped() + QStringLiteral("</center></td></tr>\n");
+}
+
+QString nameCell(const QString& name) { return QStringLiteral("<tr><td width=\"50%\">") + name.toHtmlEscaped() + QStringLiteral("</td>"); }
+
+// An empty value shows as a blank cell.
+QString valueCell(const QString& value)
+{
+    const QString text = value.isEmpty() ? QStringLiteral("&nbsp;") : value.toHtmlEscaped();
+    return QStringLiteral("<td width=\"50%\">") + text + QStringLiteral("</td></tr>\n");
+}
+} // namespace
+
+class CircuitFileData
+{
+public:
+    QAtomicInt refCount = 0;
+    CircuitFile* owner = nullptr;
+    bool valid = false;
+    bool dying = false;
+    QString name;
+    QPixmap diagram;
+    QVariantMap diagramMap;
+    QString solveBlockHtml;
+    QString solveBlockText;
+    QString solverInputText;
+    QString solverInputHtml;
+    ICircuit* circuit = nullptr;
+    QHash<ICircuitElement*, QString> elementCache;
+    QString circuitCache;
+    QString error;
+
+    bool loadFile(const QString& path);
+    ICircuit* loadCircuit(QDomDocument document);
+    bool loadCircuit(QDomDocument document, QDomElement part, ICircuit* circuit);
+    void loadOutputVariables(QDomDocument document, ICircuit* circuit);
+    bool loadSolveBlocks(QDomDocument document, QDomElement part);
+    QString assembleSolverInput(const QString& path);
+    static QString convertToHtml(const QTextDocument& document);
+    static QString outvarText(ICircuitOutputVariable* variable);
+    static QString externalNodeName(ICircuitElement* element, ICircuitElementNode* terminal)
+    {
+        return terminalNodeName(element, terminal);
+    }
+    bool fail(const QString& why)
+    {
+        error = why;
+        return false;
+    }
+};
+
+// ---- registry and sharing
+
+QString CircuitFile::projectsFolder() { return Zef::Application::applicationRoot() + QStringLiteral("/TarvelGUIProjects"); }
+
+namespace
+{
+// A name stays inside the projects folder: no absolute path, no ".." section, no
+// NUL or backslash.
+QString refusedName(const QString& name)
+{
+    if (name.contains(QChar(0)))
+        return QStringLiteral("the name holds a NUL character");
+    if (name.contains(QLatin1Char('\\')))
+        return QStringLiteral("the name holds a backslash");
+    if (name.startsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name))
+        return QStringLiteral("the name is an absolute path");
+    if (name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QStringLiteral("the name leaves the projects folder");
+    return QString();
+}
+} // namespace
+
+CircuitFile* CircuitFile::GetCircuitFile(const QString& name, QString* error)
+{
+    QString why = refusedName(name);
+    if (why.isEmpty()) {
+        const QObjectList all = registry()->children();
+        for (QObject* o : all) {
+            auto* file = qobject_cast<CircuitFile*>(o);
+            if (file && !file->isDying() && file->d->name == name)
+                return file;
+        }
+        auto* file = new CircuitFile(name, registry());
+        if (file->isValid()) {
+            registry()->add(file);
+            return file;
+        }
+        why = file->loadError();
+        delete file;
+    }
+    qWarning("CircuitFileWS: project \"%s\" not loaded: %s", qPrintable(name), qPrintable(why));
+    if (error)
+        *error = why;
+    return nullptr;
+}
+
+bool CircuitFile::IsValid(CircuitFile* project)
+{
+    return project && registry()->children().contains(project);
+}
+
+void CircuitFile::DeleteAllCircuitFiles()
+{
+    const QObjectList all = registry()->children();
+    for (QObject* o : all)
+        if (qobject_cast<CircuitFile*>(o))
+            delete o;
+}
+
+CircuitFile::CircuitFile(const QString& name, QObject* parent) : QObject(parent), d(new CircuitFileData)
+{
+    d->owner = this;
+    d->name = name;
+    d->valid = d->loadFile(projectsFolder() + QLatin1Char('/') + name);
+}
+
+CircuitFile::~CircuitFile()
+{
+    if (d->circuit && d->circuit->solver())
+        delete d->circuit->solver()->containerObject();
+    delete d;
+}
+
+void CircuitFile::ref() { d->refCount.ref(); }
+
+bool CircuitFile::deref()
+{
+    if (d->refCount.deref())
+        return true;
+    d->dying = true;
+    deleteLater();
+    return false;
+}
+
+bool CircuitFile::isDying() const { return d->dying; }
+bool CircuitFile::isValid() const { return d->valid; }
+QString CircuitFile::loadError() const { return d->error; }
+QString CircuitFile::circuitFileName() const { return d->name; }
+QPixmap CircuitFile::circuitDiagram() const { return d->diagram; }
+QVariantMap CircuitFile::circuitDiagramMap() const { return d->diagramMap; }
+QString CircuitFile::solveBlocks() const { return d->solveBlockHtml; }
+QString CircuitFile::nativeCircuitFile() const { return d->solverInputHtml; }
+QString CircuitFile::nativeCircuitFilePlain() const { return d->solverInputText; }
+ICircuit* CircuitFile::circuit() const { return d->circuit; }
+
+void CircuitFile::setCircuitFile(ICircuitFile*) {}
+int CircuitFile::priority() { return 3; }
+QString CircuitFile::partName() { return QString(); }
+void CircuitFile::writePart(QTextStream& out) { out << d->solveBlockText; }
+
+// ---- loading
+
+bool CircuitFileData::loadFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("no project \"%1\" in the projects folder").arg(name));
+    if (!info.isFile())
+        return fail(QStringLiteral("\"%1\" is not a file").arg(name));
+    const QString folder = QFileInfo(CircuitFile::projectsFolder()).canonicalFilePath();
+    if (folder.isEmpty() || !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
+        return fail(QStringLiteral("\"%1\" lies outside the projects folder").arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open \"%1\": %2").arg(name, file.errorString()));
+    QDomDocument document;
+    QString why;
+    int line = 0, column = 0;
+    if (!Zef::parseXml(&file, MaxProjectSize, &document, &why, &line, &column))
+        return fail(QStringLiteral("line %1 column %2: %3").arg(line).arg(column).arg(why));
+    const QDomElement root = document.documentElement();
+    if (document.doctype().name() != rootTag || root.tagName() != rootTag)
+        return fail(QStringLiteral("not a \"TarvelGUIProject\" document"));
+
+    circuit = loadCircuit(document);
+    if (!circuit)
+        return false;
+    for (const QDomElement& part : children(root, QStringLiteral("ProjectPart"))) {
+        if (part.attribute(QStringLiteral("ID")) == QLatin1String("SolveBlockSet")) {
+            if (!loadSolveBlocks(document, part))
+                return false;
+            break;
+        }
+    }
+    if (circuit->solver())
+        circuit->solver()->containerObject()->setParent(owner);
+    solverInputText = assembleSolverInput(path);
+    QTextDocument text;
+    text.setPlainText(solverInputText);
+    solverInputHtml = convertToHtml(text);
+    return true;
+}
+
+QString CircuitFileData::assembleSolverInput(const QString& path)
+{
+    auto* creator = service<ICircuitFileCreator>("com.halvorix.ICircuitFileCreator/1.0");
+    ICircuitFile* file = creator ? creator->createCircuitFile() : nullptr;
+    if (!file)
+        return QString();
+    // The desktop solve block editor's writer has no blocks here: this project writes them.
+    for (int i = file->partWriterCount() - 1; i >= 0; --i) {
+        ICircuitFilePartWriter* w = file->partWriter(i);
+        if (w && w->containerObject() && w->containerObject()->qt_metacast("com.halvorix.ICircuitSolveBlocks/1.0"))
+            file->removePartWriter(w);
+    }
+    if (auto* models = qobject_cast<ICircuitFileModelFolders*>(file->containerObject()))
+        models->setModelFolders({QFileInfo(path).absolutePath(), Zef::Application::dataDirectory() + QStringLiteral("/models")});
+    file->addPartWriter(owner);
+    file->setCircuit(circuit);
+    auto* ext = qobject_cast<ICircuitFileExt*>(file->containerObject());
+    const QString text = ext ? ext->circuitFileContents() : QString();
+    file->removePartWriter(owner);
+    delete file->containerObject();
+    return text;
+}
+
+ICircuit* CircuitFileData::loadCircuit(QDomDocument document)
+{
+    auto* creator = service<ICircuitSolverCreator>("com.halvorix.ICircuitSolverCreator/1.0");
+    if (!creator) {
+        fail(QStringLiteral("no circuit model"));
+        return nullptr;
+    }
+    ICircuitSolver* solver = creator->createCircuitSolver();
+    ICircuit* c = solver ? solver->circuit() : nullptr;
+    if (!c) {
+        fail(QStringLiteral("the circuit model made no circuit"));
+        return nullptr;
+    }
+    bool ok = true;
+    for (const QDomElement& part : children(document.documentElement(), QStringLiteral("ProjectPart"))) {
+        if (part.attribute(QStringLiteral("ID")) == QLatin1String("TarvelCircuit") && !loadCircuit(document, part, c)) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        delete solver->containerObject();
+        return nullptr;
+    }
+    // Controlled elements find their control nodes once every node is there.
+    for (int i = 0; i < c->elementCount(); ++i) {
+        QObject* o = c->element(i) ? c->element(i)->containerObject() : nullptr;
+        if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
+            QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
+    }
+    loadOutputVariables(document, c);
+    return c;
+}
+
+bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICircuit* c)
+{
+    auto* factories = service<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0");
+    if (!factories)
+        return fail(QStringLiteral("no element factory collection"));
+    auto* loader = service<IQObjectLoadSave>("com.halvorix.IQObjectLoadSave/1.0");
+    if (!loader)
+        return fail(QStringLiteral("no object property loader"));
+    QObject* co = c->containerObject();
+    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+        title->setTitle(part.attribute(QStringLiteral("Title")));
+
+    QHash<int, ICircuitElement*> byId;
+    for (const QDomElement& rec : children(part, QStringLiteral("CircuitElement"))) {
+        const QString type = rec.attribute(QStringLiteral("ElementType"));
+        ICircuitElementFactory* factory = factories->factory(type.section(QLatin1Char('.'), -1));
+        ICircuitElement* element = factory ? factory->createElement(type) : nullptr;
+        if (!element)
+            return fail(QStringLiteral("line %1: element type \"%2\" cannot be made").arg(rec.lineNumber()).arg(type));
+        element->containerObject()->setParent(co);
+        c->addElement(element);
+        const QString model = rec.attribute(QStringLiteral("ModelName"));
+        if (!model.isEmpty())
+            element->assignModel(model);
+        loader->loadProperties(element->containerObject(), document, rec);
+        const int id = intAttr(rec, QStringLiteral("ID"));
+        element->containerObject()->setProperty("ID", id);
+        element->containerObject()->setProperty("X", realAttr(rec, QStringLiteral("X")));
+        element->containerObject()->setProperty("Y", realAttr(rec, QStringLiteral("Y")));
+        byId.insert(id, element);
+    }
+
+    ICircuitSolver* solver = c->solver();
+    if (!solver)
+        return fail(QStringLiteral("the circuit has no solver"));
+    static const int pathType = qRegisterMetaType<QPainterPath>("QPainterPath");
+    Q_UNUSED(pathType)
+    for (const QDomElement& rec : children(part, QStringLiteral("CircuitNode"))) {
+        const QString nodeName = rec.attribute(QStringLiteral("Name"));
+        const QList<QDomElement> terms = descendants(rec, QStringLiteral("ElementNode"));
+        auto terminal = [&](int i) -> ICircuitElementNode* {
+            if (i >= terms.size())
+                return nullptr;
+            ICircuitElement* e = byId.value(intAttr(terms.at(i), QStringLiteral("ElementID")));
+            return e ? e->elementNode(terms.at(i).attribute(QStringLiteral("Name"))) : nullptr;
+        };
+        auto missing = [&](int i) {
+            const QString which = i < terms.size() ? QStringLiteral("terminal \"%1\" of element %2")
+                                                         .arg(terms.at(i).attribute(QStringLiteral("Name")),
+                                                              terms.at(i).attribute(QStringLiteral("ElementID")))
+                                                   : QStringLiteral("a second terminal");
+            return fail(QStringLiteral("line %1: node \"%2\" names %3, which is not there")
+                            .arg(rec.lineNumber())
+                            .arg(nodeName, which));
+        };
+        ICircuitElementNode* t1 = terminal(0);
+        ICircuitElementNode* t2 = terminal(1);
+        if (!t1)
+            return missing(0);
+        if (!t2)
+            return missing(1);
+        ICircuitNode* node = solver->makeConnection(t1, t2);
+        if (!node)
+            return fail(QStringLiteral("line %1: node \"%2\" was refused by the circuit model").arg(rec.lineNumber()).arg(nodeName));
+        node->containerObject()->setParent(co);
+        for (int i = 2; i < terms.size(); ++i) {
+            ICircuitElementNode* t = terminal(i);
+            if (!t)
+                return missing(i);
+            if (!solver->makeConnection(t, node))
+                return fail(QStringLiteral("line %1: node \"%2\" was refused by the circuit model").arg(rec.lineNumber()).arg(nodeName));
+        }
+        QPainterPath path;
+        for (const QDomElement& se : descendants(rec.firstChildElement(QStringLiteral("Shape")), QStringLiteral("ShapeElement"))) {
+            const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
+            if (intAttr(se, QStringLiteral("Type")) == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+        }
+        node->setNodeName(nodeName);
+        loader->loadProperties(node->containerObject(), document, rec);
+        QObject* no = node->containerObject();
+        no->setProperty("NodePath", QVariant::fromValue(path));
+        no->setProperty("X", rec.attribute(QStringLiteral("X"), QStringLiteral("0.0")));
+        no->setProperty("Y", rec.attribute(QStringLiteral("Y"), QStringLiteral("0.0")));
+    }
+
+    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
+        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
+    for (const QDomElement& g : children(part, QStringLiteral("GlobalVar"))) {
+        const QString gname = g.attribute(QStringLiteral("Name"));
+        const QString value = g.attribute(QStringLiteral("Value"));
+        // The value stays text, as the desktop keeps it: "5m" is a number to the solver.
+        if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
+            strings->addStringGlobalVariable(gname, value);
+        else
+            c->addGlobalVariable(gname, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
+    }
+    return true;
+}
+
+void CircuitFileData::loadOutputVariables(QDomDocument document, ICircuit* c)
+{
+    QDomElement part;
+    for (const QDomElement& p : descendants(document.documentElement(), QStringLiteral("ProjectPart"))) {
+        if (p.attribute(QStringLiteral("ID")) == QLatin1String("OutputVariables")) {
+            part = p;
+            break;
+        }
+    }
+    auto elementByCaption = [c](const QString& caption) -> ICircuitElement* {
+        for (int i = 0; i < c->elementCount(); ++i)
+            if (c->element(i) && c->element(i)->elementCaption() == caption)
+                return c->element(i);
+        return nullptr;
+    };
+    for (const QDomElement& v : children(part, QStringLiteral("OutputVar"))) {
+        ICircuitOutputVariable* var = nullptr;
+        switch (intAttr(v, QStringLiteral("Type"))) {
+        case 0:
+            for (int i = 0; i < c->nodeCount() && !var; ++i)
+                if (c->node(i) && c->node(i)->nodeName() == v.attribute(QStringLiteral("Node")))
+                    var = c->addOutputVariable(c->node(i));
+            break;
+        case 1:
+            if (ICircuitElement* e = elementByCaption(v.attribute(QStringLiteral("Element"))))
+                if (ICircuitElementNode* t = e->elementNode(v.attribute(QStringLiteral("ElementNode"))))
+                    var = c->addOutputVariable(e, t);
+            break;
+        case 2:
+            if (ICircuitElement* e = elementByCaption(v.attribute(QStringLiteral("Element"))))
+                var = c->addOutputVariable(e, v.attribute(QStringLiteral("ElementVarName")));
+            break;
+        default:
+            break;
+        }
+        if (var) {
+            var->setOutputVariableName(v.attribute(QStringLiteral("Name")));
+            var->setACType(v.attribute(QStringLiteral("ACType")) == QLatin1String("true"));
+        }
+    }
+}
+
+// ---- solve blocks and solver input
+
+bool CircuitFileData::loadSolveBlocks(QDomDocument document, QDomElement part)
+{
+    auto* factory = service<ISolveBlockStatementFactory>("com.halvorix.ISolveBlockStatementFactory/1.0");
+    auto* loader = service<IQObjectLoadSave>("com.halvorix.IQObjectLoadSave/1.0");
+    if (!factory || !loader)
+        return fail(QStringLiteral("the solve blocks cannot be read: no statement factory or property loader"));
+    solveBlockHtml.clear();
+    solveBlockText.clear();
+    QTextStream html(&solveBlockHtml, QIODevice::WriteOnly);
+    QTextStream text(&solveBlockText, QIODevice::WriteOnly);
+    html << "<table style=\"border: 1px; border-style: solid\">\n";
+    int number = 0;
+    for (const QDomElement& block : children(part, QStringLiteral("SolveBlock"))) {
+        ++number;
+        int type = 0;
+        for (const QDomElement& p : children(block, QStringLiteral("Property"))) {
+            if (p.attribute(QStringLiteral("Name")) == QLatin1String("SolveBlockType")) {
+                type = p.attribute(QStringLiteral("Value")).toInt();
+                break;
+            }
+        }
+        html << "<tr><td style=\"background-color: #858585; font-size: large; text-align: "
+             << "center; border: 1px; border-style: solid; color: #ffffff\">" << solveBlockTitle(type) << "</td></tr>\n";
+        text << "\n# Solve Block " << number << "\n"
+             << "begin_solve\n"
+             << "solve_type=" << solveTypeLine(type);
+        for (const QDomElement& s : children(block, QStringLiteral("Statement"))) {
+            ISolveBlockStatement* statement = factory->createStatement(s.attribute(QStringLiteral("ID")));
+            if (!statement)
+                continue;
+            QObject* so = statement->containerObject();
+            so->setParent(circuit->containerObject());
+            loader->loadProperties(so, document, s);
+            html << "<tr><td>\n" << statement->toHtml() << "\n" << "</td></tr>\n";
+            statement->write(text);
+            delete so;
+        }
+        text << "end_solve\n";
+    }
+    html << "</table>\n";
+    html.flush();
+    text.flush();
+    return true;
+}
+
+QString CircuitFileData::convertToHtml(const QTextDocument& document)
+{
+    QString out = QStringLiteral("<code>");
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid())
+                continue;
+            const QTextCharFormat format = f.charFormat();
+            const QString colour = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color().name()
+                                                                                     : QStringLiteral("#000000");
+            QString t = f.text().toHtmlEscaped();
+            t.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+            out += QStringLiteral("<font color=\"") + colour + QStringLiteral("\">") + t + QStringLiteral("</font>");
+        }
+        out += QStringLiteral("<br/>\n");
+    }
+    out += QStringLiteral("</code>");
+    return out;
+}
+
+// ---- summaries
+
+QString CircuitFileData::outvarText(ICircuitOutputVariable* v)
+{
+    if (!v)
+        return QString();
+    QString letter;
+    if (v->circuitNode())
+        letter = v->circuitNode()->nodeType();
+    else if (v->circuitElementNode())
+        letter = v->circuitElementNode()->nodeType();
+    const QString kind = outputVariableKeyword(letter, v->isACType());
+    switch (v->outputVariableType()) {
+    case 0:
+        return kind + QStringLiteral("_of_") + (v->circuitNode() ? v->circuitNode()->nodeName() : QString());
+    case 1:
+        return kind + QStringLiteral("_of_") + externalNodeName(v->circuitElement(), v->circuitElementNode());
+    case 2:
+        return v->elementOutputVariableName() + QStringLiteral("_of_") +
+               (v->circuitElement() ? v->circuitElement()->elementName() : QString());
+    default:
+        return QString();
+    }
+}
+
+QString CircuitFile::elementProperties(int index) const
+{
+    ICircuit* c = d->circuit;
+    if (!c || index < 0 || index >= c->elementCount())
+        return QString();
+    ICircuitElement* element = c->element(index);
+    if (!element)
+        return QString();
+    const auto cached = d->elementCache.constFind(element);
+    if (cached != d->elementCache.constEnd())
+        return *cached;
+    QObject* o = element->containerObject();
+    auto* values = service<IPropertyValueText>("com.halvorix.IPropertyValueText/1.0");
+    QString html = tableStart + basicRow;
+    const QMetaObject* meta = o->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (qstrcmp(p.name(), "objectName") == 0)
+            continue;
+        html += nameCell(QString::fromLatin1(p.name()));
+        bool known = false;
+        const QString text = values ? values->valueText(o, i, &known) : QString();
+        html += known ? valueCell(text) : QStringLiteral("<td width=\"50%\"><i>Unknown</i></td></tr>\n");
+    }
+    if (auto* props = static_cast<IEditableProperties*>(o->qt_metacast("com.halvorix.IEditableProperties/1.0"))) {
+        QMap<QString, QList<int>> groups;
+        for (int i = 0; i < props->propertyCount(); ++i)
+            groups[props->propertyGroup(i)].append(i);
+        for (auto g = groups.constBegin(); g != groups.constEnd(); ++g) {
+            html += groupRow(g.key());
+            for (int i : g.value())
+                html += nameCell(props->propertyName(i)) + valueCell(props->propertyValueString(i));
+        }
+    }
+    html += tableEnd;
+    d->elementCache.insert(element, html);
+    return html;
+}
+
+QString CircuitFile::circuitProperties() const
+{
+    ICircuit* c = d->circuit;
+    if (!c)
+        return QString();
+    if (!d->circuitCache.isEmpty())
+        return d->circuitCache;
+    auto* title = static_cast<ICircuitTitle*>(c->containerObject()->qt_metacast("com.halvorix.ICircuitTitle/1.0"));
+    const QString t = title ? title->title() : QString();
+    QString html = tableStart + basicRow;
+    html += QStringLiteral("<tr><td width=\"50%\">Title</td><td width=\"50%\">") +
+            (t.isEmpty() ? QStringLiteral("&nbsp;") : t.toHtmlEscaped()) + QStringLiteral("</td></tr>\n");
+    html += QStringLiteral("<tr><td width=\"50%\">Realtime</td><td width=\"50%\">false</td></tr>\n");
+    html += groupRow(QStringLiteral("Global Variables"));
+    if (c->globalVariableCount() == 0)
+        html += noneRow;
+    for (int i = 0; i < c->globalVariableCount(); ++i)
+        html += nameCell(c->globalVariableName(i)) + valueCell(c->globalVariableValue(i).toString());
+    html += groupRow(QStringLiteral("Output Variables"));
+    if (c->outputVariableCount() == 0)
+        html += noneRow;
+    for (int i = 0; i < c->outputVariableCount(); ++i) {
+        ICircuitOutputVariable* v = c->outputVariable(i);
+        html += nameCell(v ? v->outputVariableName() : QString()) + QStringLiteral("<td width=\"50%\">") +
+                CircuitFileData::outvarText(v).toHtmlEscaped() + QStringLiteral("</td></tr>\n");
+    }
+    html += tableEnd;
+    d->circuitCache = html;
+    return html;
+}

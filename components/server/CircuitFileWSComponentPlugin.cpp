@@ -1,0 +1,5 @@
+#include "CircuitFileWSComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(CircuitFileWSComponent)

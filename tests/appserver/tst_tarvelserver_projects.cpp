@@ -1,0 +1,57 @@
+// The staged TarvelServer with the server project plug-in: refused and broken projects
+// give false and a reason over HTTP while another client's calls keep being answered.
+#include "ServerProcess.h"
+
+#include <TestSupport.h>
+
+class TestTarvelServerProjects : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray arg(const QString& text)
+    {
+        return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    }
+
+private slots:
+    void refusalsOverHttp()
+    {
+        ServerProcess server;
+        QVERIFY(server.installStagedPlugins());
+        QVERIFY(QFile::exists(server.root() + "/server/plugins/libsrvproject.so"));
+        QVERIFY2(server.start(), server.errors().constData());
+        const QString projects = server.root() + "/TarvelGUIProjects";
+        QVERIFY(QFile::copy(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj", projects + "/rc.trvproj"));
+        ZefTest::writeFile(projects, "broken.trvproj", "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><a>");
+        QTemporaryDir outside;
+        QVERIFY(QFile::link(ZefTest::writeFile(outside.path(), "x.trvproj", "<TarvelGUIProject/>"), projects + "/out.trvproj"));
+
+        HttpClient http(server.port);
+        QVERIFY(http.connect());
+        const QString good = http.newClient();
+        const QString bad = http.newClient();
+        QVERIFY(!good.isEmpty() && !bad.isEmpty());
+        QCOMPARE(http.call(good, "loadFile", arg("rc.trvproj"), "CircuitFileWS").json().value("result").toBool(), true);
+        const QList<QPair<QString, QString>> cases = {
+            {"broken.trvproj", "line 1 column"},
+            {"../x", "leaves the projects folder"},
+            {"/abs/x.trvproj", "absolute path"},
+            {"a/../../b", "leaves the projects folder"},
+            {QString("a") + QChar(0) + "b", "NUL"},
+            {"out.trvproj", "lies outside the projects folder"},
+        };
+        for (const auto& c : cases) {
+            const HttpAnswer load = http.call(bad, "loadFile", arg(c.first), "CircuitFileWS");
+            QCOMPARE(load.status, 200);
+            QCOMPARE(load.json().value("result").toBool(), false);
+            const QString why = http.call(bad, "loadError", "[]", "CircuitFileWS").json().value("result").toString();
+            QVERIFY2(why.contains(c.second), qPrintable(c.first + ": " + why));
+            const QString blocks = http.call(good, "solveBlocks", "[]", "CircuitFileWS").json().value("result").toString();
+            QVERIFY(blocks.contains("Transient Simulation"));
+        }
+        QCOMPARE(server.terminate(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTarvelServerProjects)
+#include "tst_tarvelserver_projects.moc"

@@ -1,0 +1,158 @@
+// 50 concurrent clients against the staged TarvelServer, each opening one of the demos
+// and asking for its summaries: latency per call (p50, p95, max), the server's peak
+// resident memory, and its growth over 1,000 open and close cycles of one project.
+#include "ServerProcess.h"
+
+#include <TestSupport.h>
+
+#include <algorithm>
+
+namespace
+{
+const QStringList methods = {"clients", "loadFile", "solveBlocks", "nativeCircuitFile", "circuitProperties",
+                             "elementProperties", "closeFile"};
+
+QByteArray post(const QByteArray& target, const QByteArray& body)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray callBody(const QByteArray& client, const QString& method, const QByteArray& args)
+{
+    return "{\"client\":\"" + client + "\",\"component\":\"CircuitFileWS\",\"method\":\"" + method.toLatin1() +
+           "\",\"args\":" + args + "}";
+}
+
+// One keep-alive connection walking through the calls of one client.
+struct Caller {
+    QTcpSocket socket;
+    QByteArray buffer;
+    QByteArray client;
+    QString demo;
+    QElapsedTimer sent;
+    int step = 0;
+    int failed = 0;
+
+    QByteArray request() const
+    {
+        switch (step) {
+        case 0: return post("/api/v1/clients", "");
+        case 1: return post("/api/v1/call", callBody(client, "loadFile", "[\"" + demo.toLatin1() + "\"]"));
+        case 5: return post("/api/v1/call", callBody(client, "elementProperties", "[0]"));
+        default: return post("/api/v1/call", callBody(client, methods.at(step), "[]"));
+        }
+    }
+};
+
+// Open and close cycles of one project; the count of answers that were not 200.
+int cycle(quint16 port, const QString& client, int cycles)
+{
+    int failed = 0;
+    std::unique_ptr<HttpClient> http;
+    for (int i = 0; i < cycles; ++i) {
+        if (!http || http->socket().state() != QAbstractSocket::ConnectedState) {
+            http = std::make_unique<HttpClient>(port);
+            http->connect();
+        }
+        failed += http->call(client, "loadFile", "[\"rc_lowpass.trvproj\"]", "CircuitFileWS").status != 200;
+        failed += http->call(client, "closeFile", "[]", "CircuitFileWS").status != 200;
+    }
+    return failed;
+}
+} // namespace
+
+class TestTarvelServerProjectsBench : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void concurrentProjectClients()
+    {
+        const int clients = 50;
+        ServerProcess server;
+        QVERIFY(server.installStagedPlugins());
+        // Each load logs a line or two; an unread pipe would stop the server once full.
+        server.process().setStandardErrorFile(QProcess::nullDevice());
+        QVERIFY(server.start());
+        const QDir examples(TARVEL_SOURCE_DIR "/data/examples");
+        const QStringList demos = examples.entryList({"*.trvproj"});
+        QCOMPARE(demos.size(), 4);
+        for (const QString& demo : demos)
+            QVERIFY(QFile::copy(examples.filePath(demo), server.root() + "/TarvelGUIProjects/" + demo));
+
+        std::vector<std::unique_ptr<Caller>> callers;
+        QHash<QString, QVector<qint64>> latencies;
+        int running = clients;
+        QEventLoop loop;
+        for (int i = 0; i < clients; ++i) {
+            callers.push_back(std::make_unique<Caller>());
+            Caller* c = callers.back().get();
+            c->demo = demos.at(i % demos.size());
+            connect(&c->socket, &QTcpSocket::readyRead, &loop, [&, c] {
+                c->buffer += c->socket.readAll();
+                QByteArray head, body;
+                if (!takeAnswer(c->buffer, &head, &body))
+                    return;
+                latencies[methods.at(c->step)].append(c->sent.nsecsElapsed() / 1000);
+                const QJsonObject answer = QJsonDocument::fromJson(body).object();
+                if (!head.startsWith("http/1.1 200") || (c->step == 1 && !answer.value("result").toBool()))
+                    ++c->failed;
+                if (c->step == 0)
+                    c->client = answer.value("client").toString().toLatin1();
+                if (++c->step < methods.size()) {
+                    c->sent.start();
+                    c->socket.write(c->request());
+                } else if (--running == 0) {
+                    loop.quit();
+                }
+            });
+            connect(&c->socket, &QTcpSocket::connected, &loop, [c] {
+                c->sent.start();
+                c->socket.write(c->request());
+            });
+            c->socket.connectToHost(QHostAddress::LocalHost, server.port);
+        }
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const qint64 wallMs = wall.elapsed();
+        const qint64 rss = ZefTest::statusKb("VmHWM:", server.pid());
+        QCOMPARE(running, 0);
+        int failed = 0;
+        for (const auto& c : callers)
+            failed += c->failed;
+        QCOMPARE(failed, 0);
+
+        qInfo("%d clients, one demo each, in %lld ms", clients, wallMs);
+        double worstP95 = 0;
+        for (const QString& m : methods) {
+            QVector<qint64>& l = latencies[m];
+            std::sort(l.begin(), l.end());
+            auto at = [&](double q) { return l.at(qMin(l.size() - 1, int(q * l.size()))) / 1000.0; };
+            worstP95 = qMax(worstP95, at(0.95));
+            qInfo("  %-18s p50 %7.2f ms, p95 %7.2f ms, max %7.2f ms", qPrintable(m), at(0.5), at(0.95), l.last() / 1000.0);
+        }
+        qInfo("server peak RSS %lld kB (targets: p95 < 200 ms, RSS < 300 MB)", rss);
+
+        HttpClient http(server.port);
+        QVERIFY(http.connect());
+        const QString client = http.newClient();
+        QCOMPARE(cycle(server.port, client, 20), 0); // warm
+        const int cycles = qEnvironmentVariableIntValue("TARVEL_BENCH_CYCLES") > 0 ? qEnvironmentVariableIntValue("TARVEL_BENCH_CYCLES") : 1000;
+        QElapsedTimer cycleTime;
+        cycleTime.start();
+        const qint64 before = ZefTest::statusKb("VmRSS:", server.pid());
+        QCOMPARE(cycle(server.port, client, cycles), 0);
+        const qint64 after = ZefTest::statusKb("VmRSS:", server.pid());
+        qInfo("RSS over %d open and close cycles (%lld ms): %lld kB to %lld kB, growth %lld kB (target < 20 MB)", cycles,
+              cycleTime.elapsed(), before, after, after - before);
+        QVERIFY2(worstP95 < 2000, "ten times the target");
+        QVERIFY2(rss < 3000 * 1024, "ten times the target");
+        QCOMPARE(server.terminate(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTarvelServerProjectsBench)
+#include "tst_tarvelserver_projects_bench.moc"
