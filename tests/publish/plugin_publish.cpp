@@ -61,6 +61,31 @@ struct Row
     QString name, value, source;
     bool operator==(const Row& o) const { return name == o.name && value == o.value && source == o.source; }
 };
+// Two resistors in series; R1's r exposed alone as "Ra", both r grouped as "Rg".
+bool writePairSubCircuit(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+        && file.write("<SubCircuit><CircuitInfo><Elements>"
+                      "<Element ElementType=\"resistor.ece\" ID=\"0\" ModelName=\"\"/>"
+                      "<Element ElementType=\"resistor.ece\" ID=\"1\" ModelName=\"\"/></Elements>"
+                      "<Nodes><Node Name=\"mid\"><ElementNode ElementNodeName=\"n\" ElementID=\"0\"/>"
+                      "<ElementNode ElementNodeName=\"p\" ElementID=\"1\"/></Node></Nodes></CircuitInfo>"
+                      "<SubCircuitInfo><Nodes>"
+                      "<Node X=\"0\" Y=\"0\" ElementID=\"0\" ElementNodeOriginalName=\"R1_p\" ElementNodeName=\"a\" "
+                      "ElementNodeType=\"e\"/>"
+                      "<Node X=\"40\" Y=\"0\" ElementID=\"1\" ElementNodeOriginalName=\"R2_n\" ElementNodeName=\"b\" "
+                      "ElementNodeType=\"e\"/></Nodes><OutputVariables/><Parameters>"
+                      "<Parameter ElementID=\"0\" ParameterType=\"rparams\" Name=\"Ra\" OriginalName=\"Ra\" "
+                      "ElementParameter=\"r\" Group=\"0\" ParameterValue=\"1k\"/>"
+                      "<Parameter ElementID=\"0\" ParameterType=\"rparams\" Name=\"Rg\" OriginalName=\"Rg\" "
+                      "ElementParameter=\"r\" Group=\"1\" ParameterValue=\"2k\"/>"
+                      "<Parameter ElementID=\"1\" ParameterType=\"rparams\" Name=\"Rg\" OriginalName=\"Rg\" "
+                      "ElementParameter=\"r\" Group=\"1\" ParameterValue=\"2k\"/>"
+                      "</Parameters></SubCircuitInfo></SubCircuit>")
+            > 0;
+}
+
 [[maybe_unused]] char* toString(const Row& r) { return qstrdup(qPrintable(QStringLiteral("%1=%2 (%3)").arg(r.name, r.value, r.source))); }
 } // namespace
 
@@ -69,6 +94,7 @@ class TestPublishPlugin : public QObject
     Q_OBJECT
 
     QTemporaryDir m_home;
+    QTemporaryDir m_root; // the staged tree's folders, with a private "SubCircuits"
     MenuResponder* m_answers = nullptr;
     QAction* m_publish = nullptr;
     IProject* m_project = nullptr;
@@ -191,11 +217,18 @@ class TestPublishPlugin : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char* plugin : {"libpostwiz.so", "libschemcanvas.so", "libnetmodel.so", "libpartlexicon.so"})
+        for (const char* plugin : {"libpostwiz.so", "libschemcanvas.so", "libnetmodel.so", "libpartlexicon.so",
+                                   "libmacronet.so"})
             if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
                 QSKIP("the plug-ins are not staged");
         qputenv("HOME", m_home.path().toLocal8Bit());
-        Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
+        const QDir stage(QStringLiteral(TARVEL_STAGE_DIR));
+        for (const QString& name : stage.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (name != QLatin1String("SubCircuits"))
+                QVERIFY(QFile::link(stage.filePath(name), m_root.filePath(name)));
+        QVERIFY(QDir(m_root.path()).mkdir(QStringLiteral("SubCircuits")));
+        QVERIFY(writePairSubCircuit(m_root.filePath(QStringLiteral("SubCircuits/pair.subckt"))));
+        Zef::Application::setApplicationRoot(m_root.path());
         Shell::configure(*qApp);
         m_answers = new MenuResponder;
         Shell::startMainWindow();
@@ -428,6 +461,45 @@ private slots:
             const Row row = rows(wizard).last();
             QCOMPARE(row.name, comparator->elementCaption().remove('_').remove('$') + "out0");
             QVERIFY2(row.source.endsWith("::stparms_dgtl::0"), qPrintable(row.source));
+        });
+    }
+
+    // A subcircuit element offers its exposed parameters; a grouped one has no single
+    // property to set, so it carries the index -1.
+    void subcircuitElementParameters()
+    {
+        openDemo();
+        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
+        auto* ext = qobject_cast<ICircuitEditorExt2*>(editor->containerObject());
+        QVERIFY(ext && ext->circuitElementFactory());
+        ICircuitElement* pair = ext->circuitElementFactory()->createElement(QStringLiteral("pair.subckt"));
+        QVERIFY(pair);
+        m_circuit->addElement(pair);
+        QGraphicsItem* item = m_items->itemFor(pair);
+        QVERIFY(item);
+        item->setPos(600, 400);
+        const int ra = propertyIndex(pair, "rparams", "Ra");
+        QVERIFY(ra >= 0);
+        QCOMPARE(propertyIndex(pair, "rparams", "Rg"), -1);
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            QGraphicsView* view = selector(wizard);
+            QVERIFY(QMetaObject::invokeMethod(view, "zoomFit"));
+            const QPoint pos = pointOver(view, item);
+            QVERIFY(pos.x() >= 0);
+            m_answers->menus.clear();
+            m_answers->menuChoices << "Ra = 1k";
+            press(view, pos);
+            m_answers->menuChoices << "Rg = 2k";
+            press(view, pos);
+            QCOMPARE(m_answers->menus.size(), 2);
+            QCOMPARE(m_answers->menus[0], (QStringList {"[rparams]", "Ra = 1k", "Rg = 2k"}));
+            const QList<Row> all = rows(wizard);
+            QCOMPARE(all.size(), 5);
+            const QString caption = pair->elementCaption().remove('_').remove('$');
+            const int index = m_circuit->elementCount() - 1;
+            QCOMPARE(all[3], (Row {caption + "Ra", "1k", QStringLiteral("%1::%2::rparams::1k").arg(index).arg(ra)}));
+            QCOMPARE(all[4], (Row {caption + "Rg", "2k", QStringLiteral("%1::-1::rparams::2k").arg(index)}));
         });
     }
 
