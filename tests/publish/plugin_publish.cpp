@@ -196,6 +196,30 @@ class TestPublishPlugin : public QObject
         press(view, pos);
     }
 
+    // An element of the type added to the circuit away from the demo's elements.
+    ICircuitElement* placeAway(const QString& type)
+    {
+        auto* ext = qobject_cast<ICircuitEditorExt2*>(ZEF_FIND_FIRST(ICircuitEditor)->containerObject());
+        ICircuitElement* element = ext && ext->circuitElementFactory() ? ext->circuitElementFactory()->createElement(type)
+                                                                       : nullptr;
+        if (!element)
+            return nullptr;
+        m_circuit->addElement(element);
+        if (QGraphicsItem* item = m_items->itemFor(element))
+            item->setPos(600, 400);
+        return element;
+    }
+    // Goes to the variables page, fits the picture and gives a point over the element.
+    QPoint pointOnVariablesPage(QWizard* wizard, ICircuitElement* element)
+    {
+        wizard->next();
+        QGraphicsView* view = selector(wizard);
+        QMetaObject::invokeMethod(view, "zoomFit");
+        m_answers->menus.clear();
+        QGraphicsItem* item = m_items->itemFor(element);
+        return item ? pointOver(view, item) : QPoint(-1, -1);
+    }
+
     // The project as it would be saved, without the running numbers each writing gives
     // the elements.
     QByteArray document() const
@@ -437,24 +461,13 @@ private slots:
     void mixedElementSections()
     {
         openDemo();
-        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
-        auto* ext = qobject_cast<ICircuitEditorExt2*>(editor->containerObject());
-        QVERIFY(ext && ext->circuitElementFactory());
-        ICircuitElement* comparator = ext->circuitElementFactory()->createElement(QStringLiteral("comparator.gme"));
+        ICircuitElement* comparator = placeAway(QStringLiteral("comparator.gme"));
         QVERIFY(comparator);
-        m_circuit->addElement(comparator);
-        QGraphicsItem* item = m_items->itemFor(comparator);
-        QVERIFY(item);
-        item->setPos(600, 400); // away from the demo's elements
         withWizard([&](QWizard* wizard) {
-            wizard->next();
-            QGraphicsView* view = selector(wizard);
-            QVERIFY(QMetaObject::invokeMethod(view, "zoomFit"));
-            const QPoint pos = pointOver(view, item);
+            const QPoint pos = pointOnVariablesPage(wizard, comparator);
             QVERIFY(pos.x() >= 0);
-            m_answers->menus.clear();
             m_answers->menuChoices << "out0 = 0";
-            press(view, pos);
+            press(selector(wizard), pos);
             QCOMPARE(m_answers->menus.size(), 1);
             const QStringList expected {"[rparams]", "vhyst = 0", "td = 10n", "[stparms_dgtl]", "out0 = 0"};
             QCOMPARE(m_answers->menus[0], expected);
@@ -469,25 +482,15 @@ private slots:
     void subcircuitElementParameters()
     {
         openDemo();
-        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
-        auto* ext = qobject_cast<ICircuitEditorExt2*>(editor->containerObject());
-        QVERIFY(ext && ext->circuitElementFactory());
-        ICircuitElement* pair = ext->circuitElementFactory()->createElement(QStringLiteral("pair.subckt"));
+        ICircuitElement* pair = placeAway(QStringLiteral("pair.subckt"));
         QVERIFY(pair);
-        m_circuit->addElement(pair);
-        QGraphicsItem* item = m_items->itemFor(pair);
-        QVERIFY(item);
-        item->setPos(600, 400);
         const int ra = propertyIndex(pair, "rparams", "Ra");
         QVERIFY(ra >= 0);
         QCOMPARE(propertyIndex(pair, "rparams", "Rg"), -1);
         withWizard([&](QWizard* wizard) {
-            wizard->next();
-            QGraphicsView* view = selector(wizard);
-            QVERIFY(QMetaObject::invokeMethod(view, "zoomFit"));
-            const QPoint pos = pointOver(view, item);
+            const QPoint pos = pointOnVariablesPage(wizard, pair);
             QVERIFY(pos.x() >= 0);
-            m_answers->menus.clear();
+            QGraphicsView* view = selector(wizard);
             m_answers->menuChoices << "Ra = 1k";
             press(view, pos);
             m_answers->menuChoices << "Rg = 2k";
