@@ -4,6 +4,7 @@
 #include "gnrl1.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -56,5 +57,25 @@ inline std::string runFile(const char* name)
     }
     files.push_back(path);
     return path;
+}
+
+// Writes the text into the run's file of that name and gives its path.
+inline std::string writeRunFile(const char* name, const std::string& text)
+{
+    const std::string path = runFile(name);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    check(static_cast<bool>(file));
+    return path;
+}
+
+// Lines of a text, a last one without line end included.
+inline size_t linesOf(const std::string& text)
+{
+    size_t n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n + (!text.empty() && text.back() != '\n');
 }
 } // namespace Gnrl1Fuzz

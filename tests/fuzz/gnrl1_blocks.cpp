@@ -15,18 +15,10 @@ namespace
 using Gnrl1Fuzz::check;
 using Gnrl1Fuzz::Halted;
 
-size_t lines_of(const std::string& text)
-{
-    size_t n = 0;
-    for (char c : text)
-        n += c == '\n';
-    return n + (!text.empty() && text.back() != '\n');
-}
-
 void check_output(const std::string& result, const std::string& text)
 {
-    const size_t lines = lines_of(text);
-    check(lines_of(result) <= lines && result.size() <= text.size() + lines);
+    const size_t lines = Gnrl1Fuzz::linesOf(text);
+    check(Gnrl1Fuzz::linesOf(result) <= lines && result.size() <= text.size() + lines);
 }
 } // namespace
 
@@ -37,17 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int pick = data[0] % 5;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string in = Gnrl1Fuzz::runFile("blocks.in");
-    const std::string out = Gnrl1Fuzz::runFile("blocks.out");
-    {
-        std::ofstream file(in, std::ios::binary | std::ios::trunc);
-        file << text;
-        check(static_cast<bool>(file));
-    }
-    {
-        std::ofstream empty(out, std::ios::binary | std::ios::trunc);
-        check(static_cast<bool>(empty));
-    }
+    const std::string in = Gnrl1Fuzz::writeRunFile("blocks.in", text);
+    const std::string out = Gnrl1Fuzz::writeRunFile("blocks.out", std::string());
     const char list[] = {'A', 'B', 'C'};
     const int offs[] = {0, 1, 2, 3};
     std::istringstream stream(text);

@@ -55,12 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t lines = count(text, '\n') + 1;
 
     if (pick % 5 == 4) {
-        const std::string name = Gnrl1Fuzz::runFile("lines.in");
-        {
-            std::ofstream out(name, std::ios::binary | std::ios::trunc);
-            out << text;
-            check(static_cast<bool>(out));
-        }
+        const std::string name = Gnrl1Fuzz::writeRunFile("lines.in", text);
         std::ostringstream printed;
         std::streambuf* old = std::cout.rdbuf(printed.rdbuf());
         try {

@@ -18,13 +18,6 @@ using Gnrl1Fuzz::check;
 using Gnrl1Fuzz::guarded;
 using Gnrl1Fuzz::Halted;
 
-size_t lines_of(const std::string& text)
-{
-    size_t n = 0;
-    for (char c : text)
-        n += c == '\n';
-    return n + (!text.empty() && text.back() != '\n');
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -34,15 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int pick = data[0] % 8;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string in = Gnrl1Fuzz::runFile("names.in");
+    const std::string in = Gnrl1Fuzz::writeRunFile("names.in", text);
     const std::string out = Gnrl1Fuzz::runFile("names.out");
-    {
-        std::ofstream file(in, std::ios::binary | std::ios::trunc);
-        file << text;
-        check(static_cast<bool>(file));
-    }
     unlink(out.c_str());
-    const size_t lines = lines_of(text);
+    const size_t lines = Gnrl1Fuzz::linesOf(text);
     std::vector<char> chars;
     std::vector<int> offs;
     int n_words = 0;
@@ -71,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::ifstream written(out, std::ios::binary);
     if (written) {
         const std::string result((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-        check(lines_of(result) <= lines && result.size() <= text.size() + lines);
+        check(Gnrl1Fuzz::linesOf(result) <= lines && result.size() <= text.size() + lines);
     }
     return 0;
 }

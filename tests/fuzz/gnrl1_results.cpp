@@ -29,17 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double t_start = static_cast<signed char>(data[2]) / 8.0;
     const double t_end = t_start + data[3] / 8.0;
     const std::string text(reinterpret_cast<const char*>(data) + 4, size - 4);
-    size_t lines = 0;
-    for (char c : text)
-        lines += c == '\n';
-    lines += !text.empty() && text.back() != '\n';
-    const std::string file = Gnrl1Fuzz::runFile("result.out");
+    const size_t lines = Gnrl1Fuzz::linesOf(text);
+    const std::string file = Gnrl1Fuzz::writeRunFile("result.out", text);
     const char* name = file.c_str();
-    {
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        out << text;
-        check(static_cast<bool>(out));
-    }
     int count = 0;
     int other = 0;
     double value = 0;
