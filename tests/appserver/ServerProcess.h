@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +52,72 @@ inline bool takeAnswer(QByteArray& buffer, QByteArray* head, QByteArray* body)
     *body = buffer.mid(end + 4, length);
     buffer.remove(0, end + 4 + length);
     return true;
+}
+
+// Keep-alive connections to one port, each sending its next request when the last
+// answer is complete, until every one is done or the time limit passes.
+struct KeepAliveCaller {
+    QTcpSocket socket;
+    QByteArray buffer;
+    QElapsedTimer sent;
+    int failed = 0;
+};
+
+struct KeepAliveRun {
+    // The caller's next request.
+    std::function<QByteArray(KeepAliveCaller*)> request;
+    // Takes the caller's complete answer and its latency; false: the caller is done.
+    std::function<bool(KeepAliveCaller*, const QByteArray& head, const QByteArray& body, qint64 us)> answered;
+
+    // Wall time in ms; running tells how many callers had not finished.
+    template <class Caller> qint64 run(std::vector<std::unique_ptr<Caller>>& callers, quint16 port, int* running)
+    {
+        *running = int(callers.size());
+        QEventLoop loop;
+        for (auto& owned : callers) {
+            KeepAliveCaller* c = owned.get();
+            QObject::connect(&c->socket, &QTcpSocket::readyRead, &loop, [&, c] {
+                c->buffer += c->socket.readAll();
+                QByteArray head, body;
+                if (!takeAnswer(c->buffer, &head, &body))
+                    return;
+                const qint64 us = c->sent.nsecsElapsed() / 1000;
+                if (!head.startsWith("http/1.1 200"))
+                    ++c->failed;
+                if (answered(c, head, body, us)) {
+                    c->sent.start();
+                    c->socket.write(request(c));
+                } else if (--*running == 0) {
+                    loop.quit();
+                }
+            });
+            QObject::connect(&c->socket, &QTcpSocket::connected, &loop, [&, c] {
+                c->sent.start();
+                c->socket.write(request(c));
+            });
+            c->socket.connectToHost(QHostAddress::LocalHost, port);
+        }
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return wall.elapsed();
+    }
+};
+
+template <class Caller> int failedCalls(const std::vector<std::unique_ptr<Caller>>& callers)
+{
+    int failed = 0;
+    for (const auto& c : callers)
+        failed += c->failed;
+    return failed;
+}
+
+// The q-quantile of latencies in microseconds, in ms (sorts them).
+inline double quantileMs(QVector<qint64>& latencies, double q)
+{
+    std::sort(latencies.begin(), latencies.end());
+    return latencies.isEmpty() ? 0 : latencies.at(qMin(latencies.size() - 1, int(q * latencies.size()))) / 1000.0;
 }
 
 class HttpClient {

@@ -25,14 +25,10 @@ QByteArray callBody(const QByteArray& client, const QString& method, const QByte
 }
 
 // One keep-alive connection walking through the calls of one client.
-struct Caller {
-    QTcpSocket socket;
-    QByteArray buffer;
+struct Caller : KeepAliveCaller {
     QByteArray client;
     QString demo;
-    QElapsedTimer sent;
     int step = 0;
-    int failed = 0;
 
     QByteArray request() const
     {
@@ -83,56 +79,35 @@ private slots:
 
         std::vector<std::unique_ptr<Caller>> callers;
         QHash<QString, QVector<qint64>> latencies;
-        int running = clients;
-        QEventLoop loop;
         for (int i = 0; i < clients; ++i) {
             callers.push_back(std::make_unique<Caller>());
-            Caller* c = callers.back().get();
-            c->demo = demos.at(i % demos.size());
-            connect(&c->socket, &QTcpSocket::readyRead, &loop, [&, c] {
-                c->buffer += c->socket.readAll();
-                QByteArray head, body;
-                if (!takeAnswer(c->buffer, &head, &body))
-                    return;
-                latencies[methods.at(c->step)].append(c->sent.nsecsElapsed() / 1000);
-                const QJsonObject answer = QJsonDocument::fromJson(body).object();
-                if (!head.startsWith("http/1.1 200") || (c->step == 1 && !answer.value("result").toBool()))
-                    ++c->failed;
-                if (c->step == 0)
-                    c->client = answer.value("client").toString().toLatin1();
-                if (++c->step < methods.size()) {
-                    c->sent.start();
-                    c->socket.write(c->request());
-                } else if (--running == 0) {
-                    loop.quit();
-                }
-            });
-            connect(&c->socket, &QTcpSocket::connected, &loop, [c] {
-                c->sent.start();
-                c->socket.write(c->request());
-            });
-            c->socket.connectToHost(QHostAddress::LocalHost, server.port);
+            callers.back()->demo = demos.at(i % demos.size());
         }
-        QElapsedTimer wall;
-        wall.start();
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const qint64 wallMs = wall.elapsed();
+        KeepAliveRun run;
+        run.request = [](KeepAliveCaller* c) { return static_cast<Caller*>(c)->request(); };
+        run.answered = [&](KeepAliveCaller* k, const QByteArray&, const QByteArray& body, qint64 us) {
+            auto* c = static_cast<Caller*>(k);
+            latencies[methods.at(c->step)].append(us);
+            const QJsonObject answer = QJsonDocument::fromJson(body).object();
+            if (c->step == 1 && !answer.value("result").toBool())
+                ++c->failed;
+            if (c->step == 0)
+                c->client = answer.value("client").toString().toLatin1();
+            return ++c->step < methods.size();
+        };
+        int running = 0;
+        const qint64 wallMs = run.run(callers, server.port, &running);
         const qint64 rss = ZefTest::statusKb("VmHWM:", server.pid());
         QCOMPARE(running, 0);
-        int failed = 0;
-        for (const auto& c : callers)
-            failed += c->failed;
-        QCOMPARE(failed, 0);
+        QCOMPARE(failedCalls(callers), 0);
 
         qInfo("%d clients, one demo each, in %lld ms", clients, wallMs);
         double worstP95 = 0;
         for (const QString& m : methods) {
             QVector<qint64>& l = latencies[m];
-            std::sort(l.begin(), l.end());
-            auto at = [&](double q) { return l.at(qMin(l.size() - 1, int(q * l.size()))) / 1000.0; };
-            worstP95 = qMax(worstP95, at(0.95));
-            qInfo("  %-18s p50 %7.2f ms, p95 %7.2f ms, max %7.2f ms", qPrintable(m), at(0.5), at(0.95), l.last() / 1000.0);
+            const double p50 = quantileMs(l, 0.5), p95 = quantileMs(l, 0.95);
+            worstP95 = qMax(worstP95, p95);
+            qInfo("  %-18s p50 %7.2f ms, p95 %7.2f ms, max %7.2f ms", qPrintable(m), p50, p95, l.last() / 1000.0);
         }
         qInfo("server peak RSS %lld kB (targets: p95 < 200 ms, RSS < 300 MB)", rss);
 
