@@ -19,12 +19,31 @@
 #include <IPropertyEditor.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
 
 namespace EditorFixture
 {
+// Shows the canvas at 1.6 times over its items and gives its picture: from the screen
+// under X (what a user sees), else as the widget paints itself.
+inline QImage shootCanvas(CCircuitEditor* canvas)
+{
+    canvas->show();
+    if (!QTest::qWaitForWindowExposed(canvas))
+        return QImage();
+    canvas->zoomOne();
+    canvas->scale(1.6, 1.6);
+    canvas->centerOn(canvas->graphicsScene()->itemsBoundingRect().center());
+    QTest::qWait(300);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return canvas->screen()->grabWindow(0).toImage();
+    return canvas->grab().toImage();
+}
+
 // Shows one object; reports what it was asked.
 class FakePropertyEditor : public QObject, virtual public IPropertyEditor
 {

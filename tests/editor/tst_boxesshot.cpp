@@ -9,10 +9,8 @@
 #include "CCircuitElementPropertyTextBox.h"
 #include "TextBoxColors.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QItemSelectionModel>
-#include <QScreen>
 #include <QTreeView>
 
 using namespace EditorFixture;
@@ -71,18 +69,7 @@ private slots:
         QCOMPARE(canvas->globalParamTextBoxCount(), 1);
         QCOMPARE(canvas->globalParamTextBox(0)->text(), QStringLiteral("Vin = 12"));
 
-        canvas->show();
-        QVERIFY(QTest::qWaitForWindowExposed(canvas));
-        canvas->zoomOne();
-        canvas->scale(1.6, 1.6);
-        canvas->centerOn(canvas->graphicsScene()->itemsBoundingRect().center());
-        QTest::qWait(300);
-
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            shot = canvas->screen()->grabWindow(0).toImage();
-        else
-            shot = canvas->grab().toImage();
+        const QImage shot = EditorFixture::shootCanvas(canvas);
         QVERIFY(!shot.isNull());
         // The boxes' yellow fill and the property boxes' navy text are in the picture.
         int yellow = 0, navy = 0;

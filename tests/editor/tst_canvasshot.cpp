@@ -3,9 +3,7 @@
 // from the screen, as the user sees it.
 #include "EditorFixture.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 
 using namespace EditorFixture;
 
@@ -40,18 +38,7 @@ private slots:
                 QCOMPARE(canvas->snapToGrid(QPointF(p.elementAt(i).x, p.elementAt(i).y)),
                          QPointF(p.elementAt(i).x, p.elementAt(i).y));
         }
-        canvas->show();
-        QVERIFY(QTest::qWaitForWindowExposed(canvas));
-        canvas->zoomOne();
-        canvas->scale(1.6, 1.6);
-        canvas->centerOn(canvas->graphicsScene()->itemsBoundingRect().center());
-        QTest::qWait(300);
-
-        QImage shot;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            shot = canvas->screen()->grabWindow(0).toImage();
-        else
-            shot = canvas->grab().toImage();
+        const QImage shot = EditorFixture::shootCanvas(canvas);
         QVERIFY(!shot.isNull());
         // Not blank: grid, symbols and blue wires are all there.
         int blue = 0, dark = 0;
