@@ -54,8 +54,7 @@ endfunction()
 # once for all libraries and plug-ins (the holder tarvel_pch_<key>), and each reuses
 # them. The holder's compile definitions are a subset of its users' (clang refuses a
 # header precompiled with a macro its user lacks), so it links just what every user
-# links. Test programs are one source each: loading the large header costs them more
-# than it saves, so they go without.
+# links. Test programs have a holder of their own (below).
 option(TARVEL_PCH "Precompile the Qt and framework headers most sources include" ON)
 set(TARVEL_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 function(tarvel_use_pch target)
@@ -73,6 +72,28 @@ function(tarvel_use_pch target)
     add_library(${holder} OBJECT ${CMAKE_BINARY_DIR}/pch/pch_unit.cpp)
     target_link_libraries(${holder} PRIVATE Zef2)
     target_precompile_headers(${holder} PRIVATE ${TARVEL_PCH_DIR}/FrameworkHeaders.h)
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
+# Test programs share a precompiled header of their own (the Qt, QtTest and framework
+# headers), compiled with the test flags; the holder tarvel_test_pch_<key> links just
+# what every test links. Benchmarks keep the full flags and go without.
+function(tarvel_use_test_pch target)
+  if(NOT TARVEL_PCH)
+    return()
+  endif()
+  get_directory_property(dir_defs COMPILE_DEFINITIONS)
+  string(MD5 defs_key "${dir_defs}")
+  string(SUBSTRING ${defs_key} 0 8 defs_key)
+  set(holder tarvel_test_pch_${defs_key})
+  if(NOT TARGET ${holder})
+    file(WRITE ${CMAKE_BINARY_DIR}/pch/test_pch_unit.cpp "// Holds the tests' precompiled header.\n")
+    add_library(${holder} OBJECT ${CMAKE_BINARY_DIR}/pch/test_pch_unit.cpp)
+    target_link_libraries(${holder} PRIVATE Qt5::Test ZefTestSupport)
+    target_compile_options(${holder} PRIVATE ${TARVEL_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(${holder} PRIVATE ${TARVEL_PCH_DIR}/TestHeaders.h)
     set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${holder})
@@ -117,6 +138,8 @@ function(tarvel_add_plugin)
   tarvel_stage(${P_NAME})
 endfunction()
 
+set(TARVEL_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+
 # tarvel_add_test(NAME <n> SOURCES ... [LIBS ...])
 # A QtTest program run headless by CTest. TARVEL_STAGE_DIR points at the
 # runnable tree so tests can load the real plug-ins and data.
@@ -131,7 +154,8 @@ function(tarvel_add_test)
   # Test code is compiled with light optimization and line tables only (the code under
   # test comes optimized from its libraries); benchmarks keep the full flags.
   if(NOT T_NAME MATCHES "bench")
-    target_compile_options(${T_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+    target_compile_options(${T_NAME} PRIVATE ${TARVEL_TEST_COMPILE_OPTIONS})
+    tarvel_use_test_pch(${T_NAME})
   endif()
   tarvel_link_allocator(${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
