@@ -31,6 +31,8 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <cmath>
+
 namespace
 {
 const qint64 MaxCircuitDocumentSize = 256 * 1024 * 1024;
@@ -40,7 +42,14 @@ int s_nextElementId = 0; // labels of element records, for the whole process
 const char* const kUniqueId = "_UniqueId_";
 
 // Names are passed as QStringLiteral: no text is made per look-up.
-double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
+// Places and sizes: a value that is no finite number reads as 0, one beyond
+// MaxCoordinate as that bound (the grid arithmetic rounds to int).
+const double MaxCoordinate = 1e8;
+double realAttr(const QDomElement& e, const QString& name)
+{
+    const double v = e.attribute(name).toDouble();
+    return std::isfinite(v) ? qBound(-MaxCoordinate, v, MaxCoordinate) : 0.0;
+}
 int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
 
 // Direct children of a tag, in file order.

@@ -198,6 +198,32 @@ private slots:
         Session::flush();
     }
 
+    // Places that are no finite numbers, or lie far out, still give items at
+    // places the grid arithmetic can hold.
+    void unreadablePlaces()
+    {
+        const QByteArray stored = qCompress(R"(<TarvelGUIProject><ProjectPart ID="TarvelCircuit">
+            <CircuitElement X="nan" Y="inf"/><CircuitElement X="1e300" Y="-1e300"/>
+            <CircuitNode><Shape><ShapeElement Type="0" X="nan" Y="0"/><ShapeElement Type="1" X="-inf" Y="1e300"/></Shape></CircuitNode>
+            </ProjectPart></TarvelGUIProject>)");
+        define(QStringLiteral("far.subckt"), stored);
+        std::unique_ptr<CSubCircuit> sub(s().make(QStringLiteral("far.subckt")));
+        QVERIFY(sub);
+        auto canvas = study(sub.get());
+        const QList<CCircuitEditorElementItem*> items = canvas->elementItems();
+        QCOMPARE(items.size(), 2);
+        const QPointF origin = canvas->elementItem(sub->element(0))->pos();
+        QVERIFY2(qAbs(origin.x()) <= 30 && qAbs(origin.y()) <= 30, "not at the origin");
+        const QPointF far = canvas->elementItem(sub->element(1))->pos();
+        QVERIFY2(far.x() > 1e7 && far.x() < 1e9 && far.y() < -1e7 && far.y() > -1e9, "not far out on the grid");
+        const QRectF drawn = canvas->nodeItem(sub->node(0))->internalShape().boundingRect();
+        QVERIFY(qIsFinite(drawn.width()) && qIsFinite(drawn.height()));
+        canvas->bringToCenter();
+        canvas.reset();
+        sub.reset();
+        Session::flush();
+    }
+
     // Without a readable circuit part the view has the do-nothing solver and no items.
     void nothingToLayOut_data()
     {
