@@ -18,6 +18,7 @@
 #include <IClipboard.h>
 #include <IElementDesc.h>
 #include <IPropertyEditor.h>
+#include <ISubCircuitElementDesc.h>
 
 #include <QApplication>
 #include <QDir>
@@ -116,8 +117,8 @@ public:
     // Deletes the relays left.
     void dropRelays();
     bool clearing = false;
-    void makeElementItem(ICircuitElement* element);
-    void makeNodeItem(ICircuitNode* node);
+    CCircuitEditorElementItem* makeElementItem(ICircuitElement* element, const QPointF& pos = QPointF());
+    CCircuitEditorNodeItem* makeNodeItem(ICircuitNode* node);
 };
 
 // ---------------------------------------------------------------- scene
@@ -328,11 +329,26 @@ void CCircuitEditor::setCircuit(ICircuit* circuit)
     if (!element || !element->elementDesc())
         return;
     void* subcircuit = nullptr;
-    if (!element->elementDesc()->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &subcircuit))
+    if (!element->elementDesc()->queryInterface(QStringLiteral("ISubCircuitElementDesc"), &subcircuit) || !subcircuit)
         return;
+    layOutStudy(circuit, static_cast<ISubCircuitElementDesc*>(subcircuit)->xmlDocument());
 }
 
-void CCircuitEditorData::makeElementItem(ICircuitElement* element)
+CCircuitEditorElementItem* CCircuitEditor::addStillElementItem(ICircuitElement* element, const QPointF& pos)
+{
+    if (!element || d->elementItems.contains(element))
+        return nullptr;
+    return d->makeElementItem(element, pos);
+}
+
+CCircuitEditorNodeItem* CCircuitEditor::addStillNodeItem(ICircuitNode* node)
+{
+    if (!node || d->nodeItems.contains(node))
+        return nullptr;
+    return d->makeNodeItem(node);
+}
+
+CCircuitEditorElementItem* CCircuitEditorData::makeElementItem(ICircuitElement* element, const QPointF& pos)
 {
     CCircuitEditorElementItem* item = new CCircuitEditorElementItem(canvas);
     item->setElement(element);
@@ -340,7 +356,9 @@ void CCircuitEditorData::makeElementItem(ICircuitElement* element)
     if (elementItems.isEmpty())
         canvas->viewport()->update(); // the empty canvas's hint goes
     elementItems.insert(element, item);
+    item->setPos(pos);
     canvas->snapToGrid(item);
+    return item;
 }
 
 void CCircuitEditor::on_elementAdded(ICircuitElement* element)
@@ -376,13 +394,14 @@ void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
     d->unwatch(o);
 }
 
-void CCircuitEditorData::makeNodeItem(ICircuitNode* node)
+CCircuitEditorNodeItem* CCircuitEditorData::makeNodeItem(ICircuitNode* node)
 {
     CCircuitEditorNodeItem* item = new CCircuitEditorNodeItem(canvas);
     nodeItems.insert(node, item);
     item->setCircuitNode(node);
     item->setManuallyConnected(false);
     item->show();
+    return item;
 }
 
 void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
@@ -1213,8 +1232,11 @@ void CCircuitEditor::resizeEvent(QResizeEvent* event)
 void CCircuitEditor::bringToCenter()
 {
     const QRectF r = d->scene->itemsBoundingRect();
-    const QPointF c(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height());
-    // The program moves the drawing: wired elements move too, their wires follow at the end.
+    // By whole grid steps, so that the snap below leaves elements on the grid where
+    // they were and hand-drawn wires stay on their terminals.
+    const QPointF c = d->gridPoint(QPointF(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height()));
+    // The program moves the drawing: wired elements move too, routed wires follow at
+    // the end, hand-drawn ones move with them.
     const bool wasInternal = d->internalMove;
     setInternalMove(true);
     const QList<QGraphicsItem*> all = d->scene->items();
@@ -1224,6 +1246,9 @@ void CCircuitEditor::bringToCenter()
             e->setPos(e->pos() - c);
             e->updateCircuitNodes();
         }
+    for (CCircuitEditorNodeItem* n : qAsConst(d->nodeItems))
+        if (n->isManuallyConnected())
+            n->moveNodeBy(-c.x(), -c.y());
     snapToGrid();
     setInternalMove(wasInternal);
 }

@@ -418,4 +418,10 @@ private:
     void destroyBoxes();
     mutable CCircuitEditorBoxLists* m_boxLists = nullptr;
     // ---- end of boxes
+    // ---- The study view (setCircuit): items made once for a circuit's elements and
+    // nodes, at the places the project stored in its subcircuit document gives
+    // (CCircuitEditorPersistence.cpp). They do not follow the circuit.
+    void layOutStudy(ICircuit* circuit, const QDomDocument& subcircuitDocument);
+    CCircuitEditorElementItem* addStillElementItem(ICircuitElement* element, const QPointF& pos);
+    CCircuitEditorNodeItem* addStillNodeItem(ICircuitNode* node);
 };

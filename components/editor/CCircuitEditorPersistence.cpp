@@ -9,6 +9,7 @@
 #include "CCircuitElementPropertyTextBox.h"
 #include "TextBoxColors.h"
 
+#include <BoundedUncompress.h>
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
@@ -16,6 +17,8 @@
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
 #include <IQObjectLoadSave.h>
+#include <IXmlUtils.h>
+#include <Zef/DomAccess.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
@@ -28,6 +31,8 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <cmath>
+
 namespace
 {
 const qint64 MaxCircuitDocumentSize = 256 * 1024 * 1024;
@@ -37,7 +42,14 @@ int s_nextElementId = 0; // labels of element records, for the whole process
 const char* const kUniqueId = "_UniqueId_";
 
 // Names are passed as QStringLiteral: no text is made per look-up.
-double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
+// Places and sizes: a value that is no finite number reads as 0, one beyond
+// MaxCoordinate as that bound (the grid arithmetic rounds to int).
+const double MaxCoordinate = 1e8;
+double realAttr(const QDomElement& e, const QString& name)
+{
+    const double v = e.attribute(name).toDouble();
+    return std::isfinite(v) ? qBound(-MaxCoordinate, v, MaxCoordinate) : 0.0;
+}
 int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
 
 // Direct children of a tag, in file order.
@@ -98,6 +110,43 @@ QString withAstralReferences(const QString& text)
 
 // The point size of a box font: point size, else the pixel size taken as points.
 int fontSizeOf(const QFont& f) { return f.pointSize() > 0 ? f.pointSize() : f.pixelSize(); }
+
+// A node record's hand-drawn path ("Shape": move-to and line-to points) becomes the
+// item's whole drawing; the item goes to the record's place. Without "Shape" the
+// item keeps its routed wires.
+void restoreDrawing(CCircuitEditorNodeItem* item, const QDomElement& rec)
+{
+    const QDomElement shape = rec.firstChildElement(QStringLiteral("Shape"));
+    if (!shape.isNull()) {
+        QPainterPath path;
+        for (const QDomElement& se : childRecords(shape, QStringLiteral("ShapeElement"))) {
+            const int type = intAttr(se, QStringLiteral("Type"));
+            const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
+            if (type == 0)
+                path.moveTo(p);
+            else if (type == 1)
+                path.lineTo(p);
+        }
+        item->addShape(path, true);
+    }
+    item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
+}
+
+// The project stored in a subcircuit document ("CircuitInfo.TarvelProjectFile", bytes
+// in the compressed form), parsed; a null document when there is none or it cannot
+// be read, uncompressed or parsed.
+QDomDocument storedProject(const QDomDocument& subcircuit, IXmlUtils* xml)
+{
+    const QDomElement stored =
+        Zef::DomAccess(subcircuit).query(QStringLiteral("CircuitInfo.TarvelProjectFile")).element();
+    QByteArray packed, bytes;
+    QDomDocument project;
+    if (stored.isNull() || !xml || !xml->readBinaryData(stored, packed) ||
+        !BoundedUncompress::uncompress(packed, &bytes) ||
+        !Zef::parseXml(bytes, BoundedUncompress::MaxSize, &project))
+        return QDomDocument();
+    return project;
+}
 } // namespace
 
 // Record writers and readers shared by the project part and the circuit document.
@@ -277,23 +326,8 @@ public:
                                          .arg(terms.at(i).attribute(QStringLiteral("Name")),
                                               terms.at(i).attribute(QStringLiteral("ElementID"))));
         }
-        CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
-        if (item) {
-            const QDomElement shape = rec.firstChildElement(QStringLiteral("Shape"));
-            if (!shape.isNull()) {
-                QPainterPath path;
-                for (const QDomElement& se : childRecords(shape, QStringLiteral("ShapeElement"))) {
-                    const int type = intAttr(se, QStringLiteral("Type"));
-                    const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
-                    if (type == 0)
-                        path.moveTo(p);
-                    else if (type == 1)
-                        path.lineTo(p);
-                }
-                item->addShape(path, true);
-            }
-            item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
-        }
+        if (CCircuitEditorNodeItem* item = m_ed->nodeItem(node))
+            restoreDrawing(item, rec);
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->loadProperties(node->containerObject(), rec.ownerDocument(), rec);
     }
@@ -321,6 +355,53 @@ private:
 };
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }
+
+void CCircuitEditor::layOutStudy(ICircuit* circuit, const QDomDocument& subcircuitDocument)
+{
+    const QDomDocument project = storedProject(subcircuitDocument, xmlUtils());
+    QDomElement part;
+    for (const QDomElement& p : childRecords(project.documentElement(), QStringLiteral("ProjectPart")))
+        if (p.attribute(QStringLiteral("ID")) == projectPartID()) {
+            part = p;
+            break;
+        }
+    if (part.isNull())
+        return;
+    unhighlight();
+    const bool wasInternal = isInternalMove();
+    setInternalMove(true); // the wires are routed once, after the last element
+    // Records go with the circuit's elements and nodes by position, not by "ID"; an
+    // element past the last record stays at the origin, a node keeps its routed wires.
+    const QList<QDomElement> elementRecords = childRecords(part, QStringLiteral("CircuitElement"));
+    for (int i = 0; i < circuit->elementCount(); ++i) {
+        const QDomElement rec = elementRecords.value(i);
+        addStillElementItem(circuit->element(i), QPointF(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y"))));
+    }
+    const QList<QDomElement> nodeRecords = childRecords(part, QStringLiteral("CircuitNode"));
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        CCircuitEditorNodeItem* item = addStillNodeItem(circuit->node(i));
+        if (item && i < nodeRecords.size())
+            restoreDrawing(item, nodeRecords.at(i));
+    }
+    setInternalMove(wasInternal);
+    // The boxes in 8-point type and their default colours.
+    const auto font = [](const QDomElement& rec) { return QFont(rec.attribute(QStringLiteral("FontFamily")), 8); };
+    for (const QDomElement& t : childRecords(part, QStringLiteral("TextBox"))) {
+        CCircuitEditorTextBox* box = addTextBox(recordRect(t));
+        box->setDefaultFont(font(t));
+        box->setText(textContent(t));
+    }
+    for (const QDomElement& t : childRecords(part, QStringLiteral("EPTextBox"))) {
+        bool ok = false;
+        const int index = t.attribute(QStringLiteral("ElementIndex")).toInt(&ok);
+        ICircuitElement* element = ok && index >= 0 && index < circuit->elementCount() ? circuit->element(index) : nullptr;
+        if (!element)
+            continue;
+        CCircuitElementPropertyTextBox* box = addElementPropertyTextBox(recordRect(t));
+        box->setFont(font(t));
+        box->setElementProperty(element, t.attribute(QStringLiteral("Property")));
+    }
+}
 
 bool CCircuitEditor::newProjectPart()
 {

@@ -769,6 +769,28 @@ private slots:
         QVERIFY(!b.canvas->isInternalMove());
     }
 
+    // A hand-drawn wire moves with its elements and stays on their terminals.
+    void bringToCenterKeepsDrawnWires()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece", QPointF(130, 100));
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(270, 190));
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(r, "n"), b.terminal(c, "p"));
+        QVERIFY(node);
+        CCircuitEditorNodeItem* wire = b.canvas->nodeItem(node);
+        QPainterPath drawn(b.terminalItem(r, "n")->scenePos());
+        drawn.lineTo(200, 100);
+        drawn.lineTo(200, 190);
+        drawn.lineTo(b.terminalItem(c, "p")->scenePos());
+        wire->addShape(drawn, true);
+        b.canvas->bringToCenter();
+        const QPainterPath after = wire->internalShape();
+        QCOMPARE(after.elementCount(), 4);
+        QCOMPARE(wire->mapToScene(QPointF(after.elementAt(0).x, after.elementAt(0).y)), b.terminalItem(r, "n")->scenePos());
+        QCOMPARE(wire->mapToScene(QPointF(after.elementAt(3).x, after.elementAt(3).y)), b.terminalItem(c, "p")->scenePos());
+        QVERIFY(b.terminalItem(r, "n")->scenePos().x() < 100); // the drawing did move
+    }
+
     void moveElementFromItsMenu()
     {
         // Picks "Move Element" and answers its form with 3 and -2 grid points.

@@ -113,6 +113,7 @@ public:
     bool dimensions = false;
     QString gridWidth, gridHeight, alignment; // empty: no attribute
     QByteArray project; // the embedded project file (stored compressed); empty: none
+    bool projectStoredAsIs = false; // project holds the stored bytes themselves
 
     // A picture stored as the symbol designer stores it: ARGB words, rows from the top.
     void setPicture(const QImage& image)
@@ -164,7 +165,7 @@ public:
         }
         if (!project.isEmpty() && xml) {
             QDomElement x = child(doc, info, "TarvelProjectFile");
-            xml->storeBinaryData(doc, x, qCompress(project));
+            xml->storeBinaryData(doc, x, projectStoredAsIs ? project : qCompress(project));
         }
         QDomElement sub = child(doc, root, "SubCircuitInfo");
         list = child(doc, sub, "Nodes");
