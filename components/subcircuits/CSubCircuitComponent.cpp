@@ -4,6 +4,7 @@
 #include "CSubCircuit.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
+#include "CSubCircuitSaveDialog.h"
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMainWindow>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -418,4 +420,27 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
     if (d->descDict)
         d->descDict->unregisterDesc(desc);
     removedDescs().append(desc);
+}
+
+void CSubCircuitComponent::saveAsSubCircuit()
+{
+    QWidget* parent = mainWindow();
+    if (!d->circuit || d->circuit->elementCount() == 0) {
+        Zef::Prompts::information(parent, tr("Empty Circuit"),
+                                  tr("It is not possible to create a sub-circuit with no elements.") + QLatin1Char('\n')
+                                      + tr("Please construct a circuit before choosing to save it as a sub-circuit"));
+        return;
+    }
+    if (d->circuit->globalVariableCount() != 0
+        && Zef::Prompts::question(parent, tr("The global parameters usages to be replaced"),
+                                  tr("Global variables usages will be replaced with their values.You may want to save "
+                                     "the circuit first and then save it as a sub-circuit. Do you want to proceed anyway?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+               != QMessageBox::Yes)
+        return;
+    CSubCircuitSaveDialog wizard(parent);
+    wizard.setCircuitEditor(d->circuitEditor);
+    wizard.setCircuit(d->circuit);
+    if (Zef::Prompts::execDialog(&wizard) == QDialog::Accepted && !wizard.fileName().isEmpty())
+        registerDescFromFile(subCircuitsDirectory() + QLatin1Char('/') + wizard.fileName() + SubcktSuffix);
 }

@@ -78,6 +78,8 @@ protected slots:
     void slotSubCircuitFileChanged(const QString& path);
     void slotOpenSubCircuit();
     void slotRemoveSubCircuit();
+    // Runs the save-as-subcircuit wizard on the current circuit and registers the file.
+    void saveAsSubCircuit();
 
 private:
     QString canonical(const QString& path) const;
