@@ -4,7 +4,9 @@
 #include "CSubCircuit.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
+#include "CSubCircuitEditDialog.h"
 #include "CSubCircuitSaveDialog.h"
+#include "CSubCircuitSelectionDialog.h"
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -350,14 +352,46 @@ void CSubCircuitComponent::slotElementRightClicked(QString name, QMenu* menu)
     if (!menu || name.isEmpty() || !name.contains(SubcktSuffix))
         return;
     d->rightClickedName = name;
+    auto* edit = new QAction(tr("Edit %1").arg(name), this);
     auto* open = new QAction(tr("Open %1 - internal circuit").arg(name), this);
     auto* remove = new QAction(tr("Remove %1").arg(name), this);
+    menu->addAction(edit);
     menu->addAction(open);
     menu->addAction(remove);
     if (d->circuit && d->circuit->elementCount() != 0)
         remove->setEnabled(false);
+    connect(edit, &QAction::triggered, this, &CSubCircuitComponent::slotEditSubCircuit);
     connect(open, &QAction::triggered, this, &CSubCircuitComponent::slotOpenSubCircuit);
     connect(remove, &QAction::triggered, this, &CSubCircuitComponent::slotRemoveSubCircuit);
+}
+
+void CSubCircuitComponent::slotEditSubCircuit()
+{
+    editSubCircuit(subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName);
+}
+
+void CSubCircuitComponent::editSubCircuit(const QString& path)
+{
+    QString saved;
+    {
+        CSubCircuitEditDialog dialog(mainWindow());
+        dialog.loadFile(path);
+        if (Zef::Prompts::execDialog(&dialog) == QDialog::Accepted)
+            saved = dialog.fileName();
+    }
+    // The user's project is back once the dialog is gone.
+    if (!saved.isEmpty())
+        registerDescFromFile(subCircuitsDirectory() + QLatin1Char('/') + saved + SubcktSuffix);
+    slotSubCircuitFileChanged(path);
+}
+
+void CSubCircuitComponent::loadSubCircuit()
+{
+    CSubCircuitSelectionDialog selection(mainWindow());
+    selection.setParentDirectory(subCircuitsDirectory());
+    if (Zef::Prompts::execDialog(&selection) != QDialog::Accepted || selection.fileName().isEmpty())
+        return;
+    editSubCircuit(selection.fileName());
 }
 
 void CSubCircuitComponent::slotOpenSubCircuit()

@@ -64,12 +64,14 @@ QMultiHash<QPair<ICircuitElement*, QString>, QTreeWidgetItem*> itemsByOrigin(con
     return map;
 }
 
-// Checks and names the items each entry of the list stands for; answers the items
-// touched with the entry that touched them last.
+// Checks and names the items each entry of the list stands for (of the entry's
+// output variable type, when it has one); answers the items touched with the entry
+// that touched them.
 QList<QPair<QTreeWidgetItem*, QDomElement>> exposeEntries(ICircuit* circuit, const QDomElement& list,
                                                           const QString& tag, const QList<QTreeWidgetItem*>& items,
                                                           int levels)
 {
+    const QString typeAttribute = QStringLiteral("OutVarType");
     QList<QPair<QTreeWidgetItem*, QDomElement>> touched;
     if (list.isNull())
         return touched;
@@ -83,6 +85,9 @@ QList<QPair<QTreeWidgetItem*, QDomElement>> exposeEntries(ICircuit* circuit, con
         const QString name = e.attribute(QStringLiteral("Name"));
         const auto found = map.values(qMakePair(element, e.attribute(QStringLiteral("OriginalName"))));
         for (QTreeWidgetItem* item : found) {
+            if (e.hasAttribute(typeAttribute)
+                && item->data(0, Data::OutVarTypeRole).toString() != e.attribute(typeAttribute))
+                continue;
             item->setText(0, name.isEmpty() ? item->data(0, Data::ProposedNameRole).toString() : name);
             item->setCheckState(0, Qt::Checked);
             touched << qMakePair(item, e);
@@ -200,7 +205,10 @@ void CSubCircuitEditDialog::restoreFromDocument(const QDomDocument& doc, IXmlUti
         CSubCircuitElementNode* read = CSubCircuitElementNode::fromDocument(nullptr, n);
         auto* marker = new CSubCircuitNodeItem(box);
         marker->setBrush(QBrush(read->color, Qt::SolidPattern));
+        // Where the file has it: the snapping to the box's edges is for the user's moves.
+        marker->setFlag(QGraphicsItem::ItemSendsGeometryChanges, false);
         marker->setPos(portCoordinate(read->unflippedPosition.x()), portCoordinate(read->unflippedPosition.y()));
+        marker->setFlag(QGraphicsItem::ItemSendsGeometryChanges, true);
         const int id = intAttribute(n, QStringLiteral("ElementID"));
         ICircuitElement* element = id >= 0 && id < count ? c->element(id) : nullptr;
         const QString original = n.attribute(QStringLiteral("ElementNodeOriginalName"));
