@@ -218,11 +218,16 @@ private slots:
         QCOMPARE(exposure(outvarItem(dialog, "R1_i", "OutVar")), QStringLiteral("R1_i|0|-"));
         QCOMPARE(dialog.privatePointer()->groupCounter, 4);
 
-        // Saved again unchanged, over the file: the same document; the user's work is back.
+        // Not over the file: the dialog and the internal project stay. Then saved again
+        // unchanged over it: the same document, and the user's work is back.
         ZefTest::ScriptedResponder answers;
-        answers.buttons = {QMessageBox::Yes};
+        answers.buttons = {QMessageBox::No, QMessageBox::Yes};
+        QVERIFY(!accepted(dialog));
+        QVERIFY(dialog.holdsUserProject());
+        QCOMPARE(dialog.circuit(), b.w.circuit());
+        QCOMPARE(b.w.circuit()->element(0)->elementCaption(), QStringLiteral("R1"));
         QVERIFY(accepted(dialog));
-        QCOMPARE(answers.titles(), QStringList({"Overwrite confirmation"}));
+        QCOMPARE(answers.titles(), QStringList({"Overwrite confirmation", "Overwrite confirmation"}));
         QCOMPARE(comparable(amp, b.w.xml()), first);
         QVERIFY(!dialog.holdsUserProject());
         QCOMPARE(b.projectState(), user);
