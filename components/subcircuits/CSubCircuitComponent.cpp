@@ -4,6 +4,9 @@
 #include "CSubCircuit.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
+#include "CSubCircuitEditDialog.h"
+#include "CSubCircuitSaveDialog.h"
+#include "CSubCircuitSelectionDialog.h"
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QMainWindow>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -348,14 +352,46 @@ void CSubCircuitComponent::slotElementRightClicked(QString name, QMenu* menu)
     if (!menu || name.isEmpty() || !name.contains(SubcktSuffix))
         return;
     d->rightClickedName = name;
+    auto* edit = new QAction(tr("Edit %1").arg(name), this);
     auto* open = new QAction(tr("Open %1 - internal circuit").arg(name), this);
     auto* remove = new QAction(tr("Remove %1").arg(name), this);
+    menu->addAction(edit);
     menu->addAction(open);
     menu->addAction(remove);
     if (d->circuit && d->circuit->elementCount() != 0)
         remove->setEnabled(false);
+    connect(edit, &QAction::triggered, this, &CSubCircuitComponent::slotEditSubCircuit);
     connect(open, &QAction::triggered, this, &CSubCircuitComponent::slotOpenSubCircuit);
     connect(remove, &QAction::triggered, this, &CSubCircuitComponent::slotRemoveSubCircuit);
+}
+
+void CSubCircuitComponent::slotEditSubCircuit()
+{
+    editSubCircuit(subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName);
+}
+
+void CSubCircuitComponent::editSubCircuit(const QString& path)
+{
+    QString saved;
+    {
+        CSubCircuitEditDialog dialog(mainWindow());
+        dialog.loadFile(path);
+        if (Zef::Prompts::execDialog(&dialog) == QDialog::Accepted)
+            saved = dialog.fileName();
+    }
+    // The user's project is back once the dialog is gone.
+    if (!saved.isEmpty())
+        registerDescFromFile(subCircuitsDirectory() + QLatin1Char('/') + saved + SubcktSuffix);
+    slotSubCircuitFileChanged(path);
+}
+
+void CSubCircuitComponent::loadSubCircuit()
+{
+    CSubCircuitSelectionDialog selection(mainWindow());
+    selection.setParentDirectory(subCircuitsDirectory());
+    if (Zef::Prompts::execDialog(&selection) != QDialog::Accepted || selection.fileName().isEmpty())
+        return;
+    editSubCircuit(selection.fileName());
 }
 
 void CSubCircuitComponent::slotOpenSubCircuit()
@@ -418,4 +454,27 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
     if (d->descDict)
         d->descDict->unregisterDesc(desc);
     removedDescs().append(desc);
+}
+
+void CSubCircuitComponent::saveAsSubCircuit()
+{
+    QWidget* parent = mainWindow();
+    if (!d->circuit || d->circuit->elementCount() == 0) {
+        Zef::Prompts::information(parent, tr("Empty Circuit"),
+                                  tr("It is not possible to create a sub-circuit with no elements.") + QLatin1Char('\n')
+                                      + tr("Please construct a circuit before choosing to save it as a sub-circuit"));
+        return;
+    }
+    if (d->circuit->globalVariableCount() != 0
+        && Zef::Prompts::question(parent, tr("The global parameters usages to be replaced"),
+                                  tr("Global variables usages will be replaced with their values.You may want to save "
+                                     "the circuit first and then save it as a sub-circuit. Do you want to proceed anyway?"),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+               != QMessageBox::Yes)
+        return;
+    CSubCircuitSaveDialog wizard(parent);
+    wizard.setCircuitEditor(d->circuitEditor);
+    wizard.setCircuit(d->circuit);
+    if (Zef::Prompts::execDialog(&wizard) == QDialog::Accepted && !wizard.fileName().isEmpty())
+        registerDescFromFile(subCircuitsDirectory() + QLatin1Char('/') + wizard.fileName() + SubcktSuffix);
 }

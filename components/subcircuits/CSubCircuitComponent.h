@@ -75,11 +75,20 @@ public:
 
 protected slots:
     void slotElementRightClicked(QString name, QMenu* menu);
+    // Edits the subcircuit of the explorer row in the edit dialog.
+    void slotEditSubCircuit();
     void slotSubCircuitFileChanged(const QString& path);
     void slotOpenSubCircuit();
     void slotRemoveSubCircuit();
+    // Runs the save-as-subcircuit wizard on the current circuit and registers the file.
+    void saveAsSubCircuit();
+    // Lets the user pick a library file and edits it.
+    void loadSubCircuit();
 
 private:
     QString canonical(const QString& path) const;
+    // Runs the edit dialog on a library file, registers the file it saved and
+    // reloads the one it opened.
+    void editSubCircuit(const QString& path);
     CSubCircuitComponentData* d;
 };

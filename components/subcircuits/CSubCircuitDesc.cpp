@@ -82,34 +82,42 @@ void CSubCircuitDescData::parseXML()
     readParameters(info);
 }
 
-void CSubCircuitDescData::composePixmap(const QDomElement& root)
+CSubCircuitDesc::StoredSymbol CSubCircuitDesc::storedSymbol(const QDomElement& root, IXmlUtils* xml)
 {
-    IXmlUtils* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
-    if (!xml)
-        return;
-
+    StoredSymbol symbol;
     // The stored picture: width x height ARGB words, rows from the top, as many bytes
     // as were stored and the image holds.
     const QDomElement stored = root.firstChildElement(QStringLiteral("Pixmap"));
     const int width = intAttribute(stored, QStringLiteral("Width"), 0);
     const int height = intAttribute(stored, QStringLiteral("Height"), 0);
-    QImage user;
-    if (width > 0 && height > 0 && width <= CSubCircuitDesc::MaxPixmapSide && height <= CSubCircuitDesc::MaxPixmapSide) {
-        user = QImage(width, height, QImage::Format_ARGB32);
-        if (!user.isNull()) {
-            user.fill(Qt::transparent);
+    if (xml && width > 0 && height > 0 && width <= MaxPixmapSide && height <= MaxPixmapSide) {
+        QImage image(width, height, QImage::Format_ARGB32);
+        if (!image.isNull()) {
+            image.fill(Qt::transparent);
             const QByteArray bytes = xml->binaryData(stored);
-            const qsizetype count = qMin<qsizetype>(bytes.size(), user.sizeInBytes());
+            const qsizetype count = qMin<qsizetype>(bytes.size(), image.sizeInBytes());
             if (count > 0)
-                std::memcpy(user.bits(), bytes.constData(), size_t(count));
+                std::memcpy(image.bits(), bytes.constData(), size_t(count));
+            symbol.picture = image;
         }
     }
-
     const QDomElement dims = root.firstChildElement(QStringLiteral("Dimensions"));
-    const int gw = qBound(1, intAttribute(dims, QStringLiteral("Width"), 5), CSubCircuitDesc::MaxGridSide);
-    const int gh = qBound(1, intAttribute(dims, QStringLiteral("Height"), 5), CSubCircuitDesc::MaxGridSide);
-    const int cw = (5 * gw + 5) * 2;
-    const int ch = (5 * gh + 5) * 2;
+    symbol.gridSize = QSize(qBound(1, intAttribute(dims, QStringLiteral("Width"), 5), MaxGridSide),
+                            qBound(1, intAttribute(dims, QStringLiteral("Height"), 5), MaxGridSide));
+    symbol.centred = dims.hasAttribute(QStringLiteral("Alignment"))
+                     && dims.attribute(QStringLiteral("Alignment")) != QLatin1String("ZoomFit");
+    return symbol;
+}
+
+void CSubCircuitDescData::composePixmap(const QDomElement& root)
+{
+    IXmlUtils* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
+    if (!xml)
+        return;
+    const CSubCircuitDesc::StoredSymbol symbol = CSubCircuitDesc::storedSymbol(root, xml);
+    const QImage& user = symbol.picture;
+    const int cw = (5 * symbol.gridSize.width() + 5) * 2;
+    const int ch = (5 * symbol.gridSize.height() + 5) * 2;
     QPixmap canvas(cw, ch);
     canvas.fill(Qt::white);
     const QRect inner(5, 5, cw - 10, ch - 10);
@@ -117,10 +125,7 @@ void CSubCircuitDescData::composePixmap(const QDomElement& root)
         QPainter p(&canvas);
         p.fillRect(inner, subCircuitItemColor());
         if (!user.isNull()) {
-            const QString alignment = dims.isNull() || !dims.hasAttribute(QStringLiteral("Alignment"))
-                ? QStringLiteral("ZoomFit")
-                : dims.attribute(QStringLiteral("Alignment"));
-            if (alignment == QLatin1String("ZoomFit")) {
+            if (!symbol.centred) {
                 p.setRenderHint(QPainter::SmoothPixmapTransform);
                 p.drawImage(inner, user);
             } else {

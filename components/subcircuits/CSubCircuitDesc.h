@@ -6,7 +6,10 @@
 #include <IElementDesc.h>
 #include <ISubCircuitElementDesc.h>
 
+#include <QImage>
+
 class CSubCircuitDescData;
+class IXmlUtils;
 
 class CSubCircuitDesc : virtual public IElementDesc,
                         virtual public IElementBasicParametersDesc,
@@ -29,6 +32,19 @@ public:
     static const int MaxPixmapSide;
     // Symbol sides in grid units are kept within 1 .. MaxGridSide.
     static const int MaxGridSide;
+
+    // The symbol stored under a subcircuit document's root element: the picture of
+    // "Pixmap" (null when missing, without a positive side, with a side above
+    // MaxPixmapSide or without the XML utilities), the size of "Dimensions" in grid
+    // units (5 when missing, each within 1 .. MaxGridSide) and whether "Alignment"
+    // asks for the picture centred rather than fitted.
+    struct StoredSymbol
+    {
+        QImage picture;
+        QSize gridSize;
+        bool centred = false;
+    };
+    static StoredSymbol storedSymbol(const QDomElement& root, IXmlUtils* xml);
 
     // IQueryable
     bool queryInterface(const QString& name, void** out) override;

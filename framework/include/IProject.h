@@ -41,6 +41,11 @@ public:
     // Writes the whole project to the file as a copy: the current project file
     // name and the modified flag stay as they are.
     virtual bool saveProjectToFile(const QString& fileName) = 0;
+    // Loads a project document as openProject() loads a file (a document that is no
+    // project, or a part that fails, is refused with a message box), then makes
+    // fileName (empty: no file) the current project file and sets the modified flag.
+    // No question about unsaved changes is asked.
+    virtual bool restoreProject(const QDomDocument& document, const QString& fileName, bool modified) = 0;
     // Closes the current project (no question asked); the project is then empty.
     virtual bool closeProject() = 0;
     // Asks whether to save unsaved changes: true when the caller may go on (saved,

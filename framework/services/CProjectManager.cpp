@@ -169,13 +169,57 @@ bool CProjectManager::readProject(const QString& fileName)
                                    .arg(column));
         return false;
     }
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != rootTag || (!doc.doctype().isNull() && doc.doctype().name() != rootTag)) {
+    QStringList failedParts;
+    switch (loadDocument(doc, fileName, &failedParts)) {
+    case NotAProject:
         Zef::Prompts::critical(parent, title, tr("\"%1\" is not a TarvelGUI project file.").arg(fileName));
         return false;
+    case PartFailed:
+        Zef::Prompts::critical(parent, title,
+                               tr("The project file \"%1\" could not be opened: its part \"%2\" could not be "
+                                  "loaded. The file was left unchanged.")
+                                   .arg(fileName, failedParts.join(QStringLiteral("\", \""))));
+        return false;
+    case Loaded:
+        break;
     }
+    setFileName(QFileInfo(fileName).absoluteFilePath(), true);
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!dir.isEmpty())
+        m_defaultPath = dir;
+    return true;
+}
 
+bool CProjectManager::restoreProject(const QDomDocument& document, const QString& fileName, bool modified)
+{
+    QWidget* parent = Zef::AbstractComponent::componentHostWidget();
+    const QString title = tr("Open Project");
+    const QString name = fileName.isEmpty() ? tr("Untitled") : fileName;
     QStringList failedParts;
+    switch (loadDocument(document, name, &failedParts)) {
+    case NotAProject:
+        Zef::Prompts::critical(parent, title, tr("\"%1\" is not a TarvelGUI project.").arg(name));
+        return false;
+    case PartFailed:
+        Zef::Prompts::critical(parent, title,
+                               tr("The project \"%1\" could not be opened: its part \"%2\" could not be loaded.")
+                                   .arg(name, failedParts.join(QStringLiteral("\", \""))));
+        return false;
+    case Loaded:
+        break;
+    }
+    setFileName(fileName, true);
+    setProjectModified(modified);
+    return true;
+}
+
+CProjectManager::LoadResult CProjectManager::loadDocument(const QDomDocument& doc, const QString& source,
+                                                          QStringList* failedParts)
+{
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != rootTag || (!doc.doctype().isNull() && doc.doctype().name() != rootTag))
+        return NotAProject;
+
     {
         BusyGuard busy(m_busy);
         const QList<IProjectPart*> parts = projectParts();
@@ -202,38 +246,32 @@ bool CProjectManager::readProject(const QString& fileName)
                     break;
                 }
             if (mine.isNull()) {
-                mine = doc.createElement(partTag);
+                // Made outside the tree: the caller's document stays as it is.
+                QDomDocument owner = doc;
+                mine = owner.createElement(partTag);
                 mine.setAttribute(idAttribute, id);
             }
             if (!p->loadProjectPart(doc, mine))
-                failedParts << id;
+                *failedParts << id;
         }
         for (int i = 0; i < elements.size(); ++i)
             if (!claimed.at(i)) {
                 qWarning("Zef: project part \"%s\" of \"%s\" belongs to no component; it is kept as it is",
-                         qPrintable(elements.at(i).attribute(idAttribute)), qPrintable(fileName));
+                         qPrintable(elements.at(i).attribute(idAttribute)), qPrintable(source));
                 m_unknownParts << m_unknownDocument.importNode(elements.at(i), true).toElement();
             }
         for (IProjectPart* p : parts)
             p->initializeProjectPart();
     }
-    if (!failedParts.isEmpty()) {
+    if (!failedParts->isEmpty()) {
         // A half-loaded project saved later would overwrite the parts that failed:
-        // start afresh and leave the file as it is.
+        // start afresh.
         resetProject(false);
-        Zef::Prompts::critical(parent, title,
-                               tr("The project file \"%1\" could not be opened: its part \"%2\" could not be "
-                                  "loaded. The file was left unchanged.")
-                                   .arg(fileName, failedParts.join(QStringLiteral("\", \""))));
-        return false;
+        return PartFailed;
     }
     settleLater();
     setProjectModified(false);
-    setFileName(QFileInfo(fileName).absoluteFilePath(), true);
-    const QString dir = QFileInfo(fileName).absolutePath();
-    if (!dir.isEmpty())
-        m_defaultPath = dir;
-    return true;
+    return Loaded;
 }
 
 QDomDocument CProjectManager::projectDocument()

@@ -35,6 +35,7 @@ public:
     bool saveProject() override;
     bool saveProjectAs(const QString& fileName) override;
     bool saveProjectToFile(const QString& fileName) override;
+    bool restoreProject(const QDomDocument& document, const QString& fileName, bool modified) override;
     bool closeProject() override;
     QDomDocument projectDocument() override;
 
@@ -82,6 +83,10 @@ private:
     bool writeProject(const QString& fileName);
     // openProject() but for handing back the memory of the file's document.
     bool readProject(const QString& fileName);
+    enum LoadResult { Loaded, NotAProject, PartFailed };
+    // Hands a parsed document to the parts (source names it in warnings); a part
+    // that fails leaves an empty project and is listed in failedParts.
+    LoadResult loadDocument(const QDomDocument& doc, const QString& source, QStringList* failedParts);
     bool resetProject(bool close);
     void settleLater();
     void setFileName(const QString& fileName, bool forceSignal);

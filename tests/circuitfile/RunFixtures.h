@@ -49,6 +49,7 @@ public:
     bool saveProject() override { return true; }
     bool saveProjectAs(const QString&) override { return true; }
     bool saveProjectToFile(const QString&) override { return true; }
+    bool restoreProject(const QDomDocument&, const QString&, bool) override { return true; }
     bool closeProject() override { return true; }
     bool maybeSave() override { return true; }
     QDomDocument projectDocument() override { return QDomDocument(); }

@@ -433,6 +433,85 @@ private slots:
         QCOMPARE(f.readAll(), before);
     }
 
+    // A snapshot of unsaved work goes away for another document and comes back whole:
+    // texts, parts nobody claims, file name and modified flag; the file is not touched.
+    void restoreBringsBackASnapshot()
+    {
+        const QString file = path("snap.trvproj");
+        ZefTest::writeFile(dir.path(), "snap.trvproj",
+                           "<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject><ProjectPart ID=\"Foreign\"><K/></ProjectPart>"
+                           "<ProjectPart ID=\"TarvelCircuit\"><Text>saved</Text></ProjectPart></TarvelGUIProject>");
+        ZefTest::ScriptedResponder responder;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"Foreign\" .* belongs to no component"));
+        QVERIFY(manager->openProject(file));
+        const QByteArray onDisk = ZefTest::readFile(file);
+        parts->circuit->text = "unsaved";
+        modify(parts->circuit);
+        const QDomDocument snapshot = manager->projectDocument();
+
+        QDomDocument other;
+        QVERIFY(other.setContent(QByteArray("<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"TarvelCircuit\"><Text>inner</Text>"
+                                            "</ProjectPart></TarvelGUIProject>")));
+        QSignalSpy nameSpy(manager, &CProjectManager::currentProjectFileNameChanged);
+        QVERIFY(manager->restoreProject(other, QString(), false));
+        QCoreApplication::processEvents(); // the parts' queued signals of loading
+        QCOMPARE(parts->circuit->text, QStringLiteral("inner"));
+        QVERIFY(manager->currentProjectFileName().isEmpty());
+        QVERIFY(!manager->isModified());
+        QVERIFY(!manager->projectDocument().toString().contains("Foreign"));
+        QCOMPARE(nameSpy.count(), 1);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"Foreign\" .* belongs to no component"));
+        QVERIFY(manager->restoreProject(snapshot, file, true));
+        QCoreApplication::processEvents();
+        QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
+        QCOMPARE(manager->currentProjectFileName(), file);
+        QVERIFY(manager->isModified());
+        QCOMPARE(manager->projectDocument().toString(), snapshot.toString());
+        QCOMPARE(ZefTest::readFile(file), onDisk);
+        QCOMPARE(nameSpy.count(), 2);
+        QVERIFY(responder.shown.isEmpty());
+    }
+
+    // A document that is no project leaves the work alone; a part that fails leaves an
+    // empty project. Both say so.
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("failLoad");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("other root") << QByteArray("<Other/>") << false << "\"Untitled\" is not a TarvelGUI project."
+                                    << "work";
+        QTest::newRow("empty document") << QByteArray() << false << "is not a TarvelGUI project." << "work";
+        QTest::newRow("part fails") << QByteArray("<!DOCTYPE TarvelGUIProject><TarvelGUIProject/>") << true
+                                    << "The project \"Untitled\" could not be opened: its part \"TarvelCircuit\" "
+                                       "could not be loaded."
+                                    << "";
+    }
+    void restoreRefusals()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, failLoad);
+        QFETCH(QString, expected);
+        QFETCH(QString, textAfter);
+        QVERIFY(manager->saveProjectAs(path("work.trvproj")));
+        parts->circuit->text = "work";
+        modify(parts->circuit);
+        QDomDocument doc;
+        doc.setContent(content);
+        ZefTest::ScriptedResponder responder;
+        parts->circuit->failLoad = failLoad;
+        const bool restored = manager->restoreProject(doc, QString(), false);
+        parts->circuit->failLoad = false;
+        QVERIFY(!restored);
+        QCOMPARE(responder.shown.size(), 1);
+        QVERIFY2(responder.shown.at(0).text.contains(expected), qPrintable(responder.shown.at(0).text));
+        QCOMPARE(parts->circuit->text, textAfter);
+        QCOMPARE(manager->currentProjectFileName(), failLoad ? QString() : path("work.trvproj"));
+        QCOMPARE(manager->isModified(), !failLoad);
+    }
+
     // File > Quit with unsaved work: Cancel keeps the program and the work.
     void quitCancelledKeepsRunning()
     {

@@ -237,7 +237,7 @@ private slots:
         QVERIFY(lib.menuOver(QStringLiteral("resistor.ece"), ordinary).isEmpty());
         QMenu menu;
         QCOMPARE(lib.menuOver(QStringLiteral("amp.subckt"), menu),
-                 (QStringList{"Open amp.subckt - internal circuit", "Remove amp.subckt"}));
+                 (QStringList{"Edit amp.subckt", "Open amp.subckt - internal circuit", "Remove amp.subckt"}));
         QVERIFY(lib.entry(menu, QStringLiteral("Remove"))->isEnabled());
 
         std::unique_ptr<QObject> r(lib.solver()->createElement(QStringLiteral("resistor.ece"))->containerObject());
