@@ -80,6 +80,8 @@ private slots:
 
 private:
     bool writeProject(const QString& fileName);
+    // The project file's text.
+    QByteArray projectText();
     // openProject() but for handing back the memory of the file's document.
     bool readProject(const QString& fileName);
     bool resetProject(bool close);

@@ -18,12 +18,13 @@ CQObjectLoadSave::CQObjectLoadSave(QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("IQObjectLoadSave"));
 }
 
-bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomElement element)
+namespace
 {
-    if (!object || element.isNull())
-        return false;
-    if (doc.isNull())
-        doc = element.ownerDocument();
+// Every stored property of object in saving order: name, group (null for a Qt
+// property), value text and whether the text is base64.
+template <typename Write>
+void forEachStoredProperty(QObject* object, Write write)
+{
     const QMetaObject* mo = object->metaObject();
     const QList<int> indexes = ZefServices::handledQtProperties(object);
     for (int index : indexes) {
@@ -34,28 +35,57 @@ bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomEle
         const QString text = ZefServices::valueToText(prop.read(object), prop, &binary, false, &ok);
         if (!ok)
             continue; // no stored form (a pointer, say)
-        QDomElement e = doc.createElement(tagProperty);
-        e.setAttribute(attrName, QString::fromLatin1(prop.name()));
-        e.setAttribute(attrValue, text);
-        if (binary)
-            e.setAttribute(attrEncoding, encodingDataStream);
-        element.appendChild(e);
+        write(QString::fromLatin1(prop.name()), QString(), text, binary);
     }
 
     auto* editable = qobject_cast<IEditableProperties*>(object);
     if (!editable)
-        return true;
+        return;
     auto* ext = qobject_cast<IEditablePropertiesExt*>(object);
     const int count = editable->propertyCount();
     for (int i = 0; i < count; ++i) {
         if (ext && !ext->canLoadSaveProperty(i))
             continue;
-        QDomElement e = doc.createElement(tagProperty);
-        e.setAttribute(attrName, editable->propertyName(i));
-        e.setAttribute(attrGroup, editable->propertyGroup(i));
-        e.setAttribute(attrValue, editable->propertyValueString(i));
-        element.appendChild(e);
+        QString group = editable->propertyGroup(i);
+        if (group.isNull())
+            group = QLatin1String("");
+        write(editable->propertyName(i), group, editable->propertyValueString(i), false);
     }
+}
+} // namespace
+
+bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomElement element)
+{
+    if (!object || element.isNull())
+        return false;
+    if (doc.isNull())
+        doc = element.ownerDocument();
+    forEachStoredProperty(object, [&](const QString& name, const QString& group, const QString& value, bool binary) {
+        QDomElement e = doc.createElement(tagProperty);
+        e.setAttribute(attrName, name);
+        if (!group.isNull())
+            e.setAttribute(attrGroup, group);
+        e.setAttribute(attrValue, value);
+        if (binary)
+            e.setAttribute(attrEncoding, encodingDataStream);
+        element.appendChild(e);
+    });
+    return true;
+}
+
+bool CQObjectLoadSave::writeProperties(QObject* object, QXmlStreamWriter& xml)
+{
+    if (!object)
+        return false;
+    forEachStoredProperty(object, [&](const QString& name, const QString& group, const QString& value, bool binary) {
+        xml.writeEmptyElement(tagProperty);
+        xml.writeAttribute(attrName, name);
+        if (!group.isNull())
+            xml.writeAttribute(attrGroup, group);
+        xml.writeAttribute(attrValue, value);
+        if (binary)
+            xml.writeAttribute(attrEncoding, encodingDataStream);
+    });
     return true;
 }
 

@@ -10,12 +10,15 @@
 #include <Zef/Memory.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
+#include <Zef/XmlWrite.h>
 
+#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
 #include <QPainterPath>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 
 using namespace EditorFixture;
 
@@ -24,21 +27,20 @@ namespace
 const int Columns = 100, Rows = 100;
 const char* GenerateVariable = "BENCH_MEMORY_GENERATE";
 
-// The project document as the project manager writes it: one part, the canvas's.
+// The project file as the project manager writes it: one part, the canvas's, streamed.
 QByteArray projectText(CCircuitEditor* canvas)
 {
-    const QString tag = QStringLiteral("TarvelGUIProject");
-    QDomDocument doc(QDomImplementation().createDocumentType(tag, QString(), QString()));
-    doc.appendChild(
-        doc.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    QDomElement root = doc.createElement(tag);
-    doc.appendChild(root);
-    QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
-    part.setAttribute(QStringLiteral("ID"), canvas->projectPartID());
-    root.appendChild(part);
-    if (!canvas->saveProjectPart(doc, part))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    Zef::startDocument(xml, QStringLiteral("TarvelGUIProject"));
+    xml.writeStartElement(QStringLiteral("ProjectPart"));
+    xml.writeAttribute(QStringLiteral("ID"), canvas->projectPartID());
+    if (!canvas->writeProjectPart(xml))
         return QByteArray();
-    return doc.toByteArray(2);
+    xml.writeEndDocument();
+    return bytes;
 }
 
 bool generate(const QString& fileName)
