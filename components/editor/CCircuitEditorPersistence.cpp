@@ -194,7 +194,7 @@ public:
             // redrawn once below instead of once per property.
             const QSignalBlocker quiet(element->containerObject());
             if (rec.hasAttribute(QStringLiteral("ModelName")))
-                element->assignModel(rec.attribute(QStringLiteral("ModelName")));
+                element->assignModel(Zef::ownText(rec.attribute(QStringLiteral("ModelName"))));
             if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
                 ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
         }
@@ -269,7 +269,7 @@ public:
             skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
-        node->setNodeName(rec.attribute(QStringLiteral("Name")));
+        node->setNodeName(Zef::ownText(rec.attribute(QStringLiteral("Name"))));
         // An unresolved later terminal is passed over; the rest of the record is read.
         for (int i = 2; i < terms.size(); ++i) {
             if (ICircuitElementNode* t = terminalOf(terms.at(i)))

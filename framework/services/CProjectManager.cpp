@@ -265,7 +265,7 @@ QByteArray CProjectManager::projectText()
     for (const QDomElement& e : qAsConst(m_unknownParts))
         Zef::writeDomNode(xml, e);
     xml.writeEndDocument();
-    return bytes;
+    return xml.hasError() ? QByteArray() : bytes;
 }
 
 bool CProjectManager::writeProject(const QString& fileName)
@@ -274,8 +274,12 @@ bool CProjectManager::writeProject(const QString& fileName)
     const QString title = tr("Save Project");
     if (fileName.isEmpty())
         return false;
-    const QString reason = Zef::saveFile(fileName, projectText());
-    Zef::releaseFreeMemory();
+    QString reason;
+    {
+        const QByteArray text = projectText();
+        reason = text.isEmpty() ? tr("the project text could not be written") : Zef::saveFile(fileName, text);
+    }
+    Zef::releaseFreeMemory(); // the text's memory
     if (!reason.isEmpty()) {
         Zef::Prompts::critical(parent, title,
                                tr("Cannot save the project file \"%1\": %2.").arg(fileName, reason));

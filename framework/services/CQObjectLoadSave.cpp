@@ -2,6 +2,8 @@
 #include "IEditableProperties.h"
 #include "PropertySupport.h"
 
+#include <Zef/XmlScan.h>
+
 
 namespace
 {
@@ -112,7 +114,7 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
     for (QDomElement e = element.firstChildElement(tagProperty); !e.isNull();
          e = e.nextSiblingElement(tagProperty)) {
         const QString name = e.attribute(attrName);
-        const QString value = e.attribute(attrValue);
+        const QString value = Zef::ownText(e.attribute(attrValue));
         const int index = e.hasAttribute(attrGroup) ? -1 : mo->indexOfProperty(name.toLatin1().constData());
         if (index < 0 || !handled.contains(index) || !mo->property(index).isWritable()) {
             pending << Pending{e.attribute(attrGroup), name, value, e.lineNumber(), false};
