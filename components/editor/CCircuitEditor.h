@@ -294,6 +294,7 @@ public:
     bool loadProjectPart(QDomDocument doc, QDomElement partElement) override;
     bool initializeProjectPart() override;
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
+    bool writeProjectPart(QXmlStreamWriter& xml) override;
     bool closeProjectPart() override;
     // Writes a circuit document; false (with a box) when the file cannot be written.
     bool save(const QString& fileName) override;

@@ -10,6 +10,31 @@
 #include <QPainter>
 #include <QPen>
 #include <QStringBuilder>
+#include <QVector>
+
+namespace
+{
+// Every dot of a colour shares one brush and one pen: a large circuit has tens of
+// thousands of dots in a handful of colours.
+struct DotLook
+{
+    QColor color;
+    QBrush brush;
+    QPen pen;
+};
+
+const DotLook& dotLook(const QColor& c)
+{
+    static QVector<DotLook> looks;
+    for (const DotLook& l : qAsConst(looks))
+        if (l.color == c)
+            return l;
+    QColor outline = c;
+    outline.setAlpha(1);
+    looks.append(DotLook{c, QBrush(c, Qt::SolidPattern), QPen(outline, 0)});
+    return looks.last();
+}
+} // namespace
 
 CCircuitEditorElementNodeItem::CCircuitEditorElementNodeItem(CCircuitEditorElementItem* elementItem)
     : QGraphicsRectItem(elementItem), m_elementItem(elementItem)
@@ -46,13 +71,11 @@ void CCircuitEditorElementNodeItem::applyLook()
     const int g = m_elementItem && m_elementItem->circuitEditor() ? m_elementItem->circuitEditor()->gridSize() : 10;
     setPos(m_elementNode->nodePoint());
     setRect(-(g / 2), -(g / 2), g, g);
-    const QColor c = m_elementNode->nodeColor();
-    QColor outline = c;
-    outline.setAlpha(1);
-    if (brush().style() != Qt::SolidPattern || brush().color() != c)
-        setBrush(QBrush(c, Qt::SolidPattern));
-    if (pen().color() != outline || pen().widthF() != 0 || pen().style() != Qt::SolidLine)
-        setPen(QPen(outline, 0));
+    const DotLook& look = dotLook(m_elementNode->nodeColor());
+    if (brush() != look.brush)
+        setBrush(look.brush);
+    if (pen() != look.pen)
+        setPen(look.pen);
     updateToolTip();
     setVisible(true);
 }

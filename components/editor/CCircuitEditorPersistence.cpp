@@ -22,6 +22,7 @@
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
+#include <Zef/XmlWrite.h>
 
 #include <QFile>
 #include <QHash>
@@ -69,12 +70,15 @@ QRectF recordRect(const QDomElement& e)
                   realAttr(e, QStringLiteral("Height")));
 }
 
-void writeRect(QDomElement& e, const QRectF& r)
+// A real number as records have always held it.
+QString realText(double v) { return QString::number(v, 'g', 17); }
+
+void writeRect(QXmlStreamWriter& xml, const QRectF& r)
 {
-    e.setAttribute(QStringLiteral("X"), r.x());
-    e.setAttribute(QStringLiteral("Y"), r.y());
-    e.setAttribute(QStringLiteral("Width"), r.width());
-    e.setAttribute(QStringLiteral("Height"), r.height());
+    xml.writeAttribute(QStringLiteral("X"), realText(r.x()));
+    xml.writeAttribute(QStringLiteral("Y"), realText(r.y()));
+    xml.writeAttribute(QStringLiteral("Width"), realText(r.width()));
+    xml.writeAttribute(QStringLiteral("Height"), realText(r.height()));
 }
 
 // The text and CDATA children of a record, joined.
@@ -155,60 +159,58 @@ class CircuitRecords
 public:
     explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed) {}
 
-    void saveElement(QDomDocument doc, QDomElement parent, ICircuitElement* element)
+    void saveElement(QXmlStreamWriter& xml, ICircuitElement* element)
     {
-        QDomElement e = doc.createElement(QStringLiteral("CircuitElement"));
+        xml.writeStartElement(QStringLiteral("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
-        e.setAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
+        xml.writeAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
         const int id = s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
-        e.setAttribute(QStringLiteral("ID"), id);
+        xml.writeAttribute(QStringLiteral("ID"), QString::number(id));
         QPointF pos;
         if (CCircuitEditorElementItem* item = m_ed->elementItem(element))
             pos = item->pos();
-        e.setAttribute(QStringLiteral("X"), QString::number(pos.x(), 'f', 2));
-        e.setAttribute(QStringLiteral("Y"), QString::number(pos.y(), 'f', 2));
-        e.setAttribute(QStringLiteral("ModelName"), element->assignedModelName());
-        parent.appendChild(e);
+        xml.writeAttribute(QStringLiteral("X"), QString::number(pos.x(), 'f', 2));
+        xml.writeAttribute(QStringLiteral("Y"), QString::number(pos.y(), 'f', 2));
+        xml.writeAttribute(QStringLiteral("ModelName"), element->assignedModelName());
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
-            ls->saveProperties(element->containerObject(), doc, e);
+            ls->writeProperties(element->containerObject(), xml);
+        xml.writeEndElement();
     }
 
-    void saveNode(QDomDocument doc, QDomElement parent, ICircuitNode* node)
+    void saveNode(QXmlStreamWriter& xml, ICircuitNode* node)
     {
-        QDomElement e = doc.createElement(QStringLiteral("CircuitNode"));
-        e.setAttribute(QStringLiteral("Name"), node->nodeName());
+        xml.writeStartElement(QStringLiteral("CircuitNode"));
+        xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
+        CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
+        const QPointF pos = item ? item->pos() : QPointF();
+        xml.writeAttribute(QStringLiteral("X"), realText(pos.x()));
+        xml.writeAttribute(QStringLiteral("Y"), realText(pos.y()));
         for (int i = 0; i < node->elementNodeCount(); ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             if (!t)
                 continue;
-            QDomElement en = doc.createElement(QStringLiteral("ElementNode"));
-            en.setAttribute(QStringLiteral("Name"), t->nodeName());
+            xml.writeEmptyElement(QStringLiteral("ElementNode"));
+            xml.writeAttribute(QStringLiteral("Name"), t->nodeName());
             ICircuitElement* pe = t->parentElement();
-            en.setAttribute(QStringLiteral("ElementID"),
-                            pe ? pe->containerObject()->property(kUniqueId).toInt() : -1);
-            e.appendChild(en);
+            xml.writeAttribute(QStringLiteral("ElementID"),
+                               QString::number(pe ? pe->containerObject()->property(kUniqueId).toInt() : -1));
         }
-        CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
-        const QPointF pos = item ? item->pos() : QPointF();
-        e.setAttribute(QStringLiteral("X"), pos.x());
-        e.setAttribute(QStringLiteral("Y"), pos.y());
         if (item && item->isManuallyConnected()) {
-            QDomElement shape = doc.createElement(QStringLiteral("Shape"));
+            xml.writeStartElement(QStringLiteral("Shape"));
             const QPainterPath p = item->internalShape();
             for (int i = 0; i < p.elementCount(); ++i) {
                 const QPainterPath::Element pe = p.elementAt(i);
-                QDomElement se = doc.createElement(QStringLiteral("ShapeElement"));
-                se.setAttribute(QStringLiteral("Type"), int(pe.type));
-                se.setAttribute(QStringLiteral("X"), pe.x);
-                se.setAttribute(QStringLiteral("Y"), pe.y);
-                shape.appendChild(se);
+                xml.writeEmptyElement(QStringLiteral("ShapeElement"));
+                xml.writeAttribute(QStringLiteral("Type"), QString::number(int(pe.type)));
+                xml.writeAttribute(QStringLiteral("X"), realText(pe.x));
+                xml.writeAttribute(QStringLiteral("Y"), realText(pe.y));
             }
-            e.appendChild(shape);
+            xml.writeEndElement();
         }
-        parent.appendChild(e);
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
-            ls->saveProperties(node->containerObject(), doc, e);
+            ls->writeProperties(node->containerObject(), xml);
+        xml.writeEndElement();
     }
 
     // The element made, or null when the record was dropped.
@@ -241,7 +243,7 @@ public:
             // redrawn once below instead of once per property.
             const QSignalBlocker quiet(element->containerObject());
             if (rec.hasAttribute(QStringLiteral("ModelName")))
-                element->assignModel(rec.attribute(QStringLiteral("ModelName")));
+                element->assignModel(Zef::ownText(rec.attribute(QStringLiteral("ModelName"))));
             if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
                 ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
         }
@@ -316,7 +318,7 @@ public:
             skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
-        node->setNodeName(rec.attribute(QStringLiteral("Name")));
+        node->setNodeName(Zef::ownText(rec.attribute(QStringLiteral("Name"))));
         // An unresolved later terminal is passed over; the rest of the record is read.
         for (int i = 2; i < terms.size(); ++i) {
             if (ICircuitElementNode* t = terminalOf(terms.at(i)))
@@ -419,7 +421,12 @@ bool CCircuitEditor::initializeProjectPart()
 
 bool CCircuitEditor::closeProjectPart() { return newProjectPart(); }
 
-bool CCircuitEditor::saveProjectPart(QDomDocument doc, QDomElement part)
+bool CCircuitEditor::saveProjectPart(QDomDocument, QDomElement part)
+{
+    return Zef::readWrittenContent(part, [this](QXmlStreamWriter& xml) { return writeProjectPart(xml); });
+}
+
+bool CCircuitEditor::writeProjectPart(QXmlStreamWriter& xml)
 {
     ICircuit* c = circuitSolver() ? circuit() : nullptr;
     if (!c)
@@ -428,66 +435,67 @@ bool CCircuitEditor::saveProjectPart(QDomDocument doc, QDomElement part)
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
     if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
-        part.setAttribute(QStringLiteral("Title"), title->title());
+        xml.writeAttribute(QStringLiteral("Title"), title->title());
     CircuitRecords rec(this);
-    QList<ICircuitElement*> written;
-    part.appendChild(doc.createComment(QStringLiteral("Circuit Element Information")));
+    // Element records by circuit position: the index property boxes name.
+    QHash<ICircuitElement*, int> written;
+    written.reserve(c->elementCount());
+    xml.writeComment(QStringLiteral("Circuit Element Information"));
     for (int i = 0; i < c->elementCount(); ++i) {
-        rec.saveElement(doc, part, c->element(i));
-        written << c->element(i);
+        rec.saveElement(xml, c->element(i));
+        written.insert(c->element(i), i);
     }
-    part.appendChild(doc.createComment(QStringLiteral("Circuit Node Information")));
+    xml.writeComment(QStringLiteral("Circuit Node Information"));
     for (int i = 0; i < c->nodeCount(); ++i)
-        rec.saveNode(doc, part, c->node(i));
-    part.appendChild(doc.createComment(QStringLiteral("Global Variables Information")));
+        rec.saveNode(xml, c->node(i));
+    xml.writeComment(QStringLiteral("Global Variables Information"));
     for (int i = 0; i < c->globalVariableCount(); ++i) {
-        QDomElement g = doc.createElement(QStringLiteral("GlobalVar"));
-        g.setAttribute(QStringLiteral("Name"), c->globalVariableName(i));
-        g.setAttribute(QStringLiteral("Value"), c->globalVariableValue(i).toString());
-        g.setAttribute(QStringLiteral("IsReal"), c->globalVariableIsReal(i) ? 1 : 0);
-        g.setAttribute(QStringLiteral("IsString"), strings && strings->globalVariableIsString(i) ? 1 : 0);
-        part.appendChild(g);
+        xml.writeEmptyElement(QStringLiteral("GlobalVar"));
+        xml.writeAttribute(QStringLiteral("Name"), c->globalVariableName(i));
+        xml.writeAttribute(QStringLiteral("Value"), c->globalVariableValue(i).toString());
+        xml.writeAttribute(QStringLiteral("IsReal"), QString::number(c->globalVariableIsReal(i) ? 1 : 0));
+        xml.writeAttribute(QStringLiteral("IsString"),
+                           QString::number(strings && strings->globalVariableIsString(i) ? 1 : 0));
     }
-    part.appendChild(doc.createComment(QStringLiteral("Text boxes")));
+    xml.writeComment(QStringLiteral("Text boxes"));
     for (int i = 0; i < textBoxCount(); ++i) {
         CCircuitEditorTextBox* box = textBox(i);
-        QDomElement t = doc.createElement(QStringLiteral("TextBox"));
-        t.setAttribute(QStringLiteral("FontFamily"), box->defaultFont().family());
-        t.setAttribute(QStringLiteral("FontSize"), fontSizeOf(box->defaultFont()));
-        writeRect(t, box->rect());
+        xml.writeStartElement(QStringLiteral("TextBox"));
+        xml.writeAttribute(QStringLiteral("FontFamily"), box->defaultFont().family());
+        xml.writeAttribute(QStringLiteral("FontSize"), QString::number(fontSizeOf(box->defaultFont())));
+        writeRect(xml, box->rect());
         const struct { const char* attr; const char* kind; QColor c; } colours[] = {
             {"BorderColor", "Border", box->borderColor()},
             {"FillColor", "Fill", box->fillColor()},
             {"TextColor", "Text", box->textColor()}};
         for (const auto& col : colours)
             if (col.c != TextBoxColors::defaultColor(QLatin1String(col.kind)))
-                t.setAttribute(QLatin1String(col.attr), col.c.name());
-        t.appendChild(doc.createCDATASection(box->text()));
-        part.appendChild(t);
+                xml.writeAttribute(QLatin1String(col.attr), col.c.name());
+        xml.writeCDATA(box->text());
+        xml.writeEndElement();
     }
-    part.appendChild(doc.createComment(QStringLiteral("Element Property Text Boxes")));
+    xml.writeComment(QStringLiteral("Element Property Text Boxes"));
     for (int i = 0; i < elementPropertyTextBoxCount(); ++i) {
         CCircuitElementPropertyTextBox* box = elementPropertyTextBox(i);
-        QDomElement t = doc.createElement(QStringLiteral("EPTextBox"));
-        t.setAttribute(QStringLiteral("FontFamily"), box->font().family());
-        t.setAttribute(QStringLiteral("FontSize"), box->fontPointSize());
-        writeRect(t, box->rect());
-        t.setAttribute(QStringLiteral("ElementIndex"), written.indexOf(box->element()));
-        t.setAttribute(QStringLiteral("Property"), box->propertyName());
-        part.appendChild(t);
+        xml.writeEmptyElement(QStringLiteral("EPTextBox"));
+        xml.writeAttribute(QStringLiteral("FontFamily"), box->font().family());
+        xml.writeAttribute(QStringLiteral("FontSize"), QString::number(box->fontPointSize()));
+        writeRect(xml, box->rect());
+        xml.writeAttribute(QStringLiteral("ElementIndex"), QString::number(written.value(box->element(), -1)));
+        xml.writeAttribute(QStringLiteral("Property"), box->propertyName());
     }
-    part.appendChild(doc.createComment(QStringLiteral("Global Param Text boxes")));
+    xml.writeComment(QStringLiteral("Global Param Text boxes"));
     for (int i = 0; i < globalParamTextBoxCount(); ++i) {
         CCircuitEditorGlobaParamTextBox* box = globalParamTextBox(i);
-        QDomElement t = doc.createElement(QStringLiteral("GlobalParamTextBox"));
-        t.setAttribute(QStringLiteral("GlobalParamName"), box->globalParameterName());
-        t.setAttribute(QStringLiteral("FontFamily"), box->defaultFont().family());
-        t.setAttribute(QStringLiteral("FontSize"), fontSizeOf(box->defaultFont()));
-        writeRect(t, box->rect());
-        t.appendChild(doc.createCDATASection(box->text()));
-        part.appendChild(t);
+        xml.writeStartElement(QStringLiteral("GlobalParamTextBox"));
+        xml.writeAttribute(QStringLiteral("GlobalParamName"), box->globalParameterName());
+        xml.writeAttribute(QStringLiteral("FontFamily"), box->defaultFont().family());
+        xml.writeAttribute(QStringLiteral("FontSize"), QString::number(fontSizeOf(box->defaultFont())));
+        writeRect(xml, box->rect());
+        xml.writeCDATA(box->text());
+        xml.writeEndElement();
     }
-    return true;
+    return !xml.hasError();
 }
 
 bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
@@ -551,16 +559,21 @@ QByteArray CCircuitEditor::circuitDocument()
     ICircuit* c = circuitSolver() ? circuit() : nullptr;
     if (!c)
         return QByteArray();
-    QDomImplementation impl;
-    QDomDocument doc(impl.createDocumentType(QStringLiteral("TarvelCircuit"), QString(), QString()));
-    QDomElement root = doc.createElement(QStringLiteral("TarvelCircuit"));
-    doc.appendChild(root);
-    CircuitRecords rec(this);
-    for (int i = 0; i < c->elementCount(); ++i)
-        rec.saveElement(doc, root, c->element(i));
-    for (int i = 0; i < c->nodeCount(); ++i)
-        rec.saveNode(doc, root, c->node(i));
-    const QString text = doc.toString(2);
+    // Written ahead of the writer, which would open the text with a line break; the
+    // writer breaks the line before the root.
+    QString text = QStringLiteral("<!DOCTYPE TarvelCircuit>");
+    {
+        QXmlStreamWriter xml(&text);
+        xml.setAutoFormatting(true);
+        xml.setAutoFormattingIndent(2);
+        xml.writeStartElement(QStringLiteral("TarvelCircuit"));
+        CircuitRecords rec(this);
+        for (int i = 0; i < c->elementCount(); ++i)
+            rec.saveElement(xml, c->element(i));
+        for (int i = 0; i < c->nodeCount(); ++i)
+            rec.saveNode(xml, c->node(i));
+        xml.writeEndDocument();
+    }
     // Latin-1 bytes; other characters become character references, so nothing is lost.
     QByteArray out;
     out.reserve(text.size());

@@ -44,7 +44,7 @@ void CCircuitEditorSelection::reset()
     m_text.clear();
     m_toolTip.clear();
     m_icon = QIcon();
-    m_groupPending = false;
+    m_pending = Pending::None;
 }
 
 namespace
@@ -214,13 +214,12 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     }
     if (hits.isEmpty())
         return;
-    m_groupPending = true;
+    m_pending = Pending::Group;
     m_groupRect = rect;
 }
 
 void CCircuitEditorSelection::writeGroup()
 {
-    m_groupPending = false;
     if (!m_editor)
         return;
     const QRectF rect = m_groupRect;
@@ -274,22 +273,35 @@ void CCircuitEditorSelection::initFromItem(QGraphicsItem* item)
     if (!item)
         return;
     if (item->type() == CCircuitEditorElementItem::Type) {
-        CCircuitEditorElementItem* ei = static_cast<CCircuitEditorElementItem*>(item);
-        if (ICircuitElement* e = ei->element()) {
+        if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element()) {
             m_elements.append(e);
             m_items.append(item);
-            QDomDocument doc = newDocument();
-            QDomElement root = doc.createElement(QStringLiteral("CircuitElement"));
-            doc.appendChild(root);
-            if (m_editor && writeElement(doc, root, ei, m_editor->qobjectLoadSave())) {
-                setDocument(doc, 2);
-                m_toolTip = e->elementDesc()->name();
-                makeIcon(item->sceneBoundingRect());
-            }
+            m_pending = Pending::Item;
         }
     } else if (CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item)) {
         m_items.append(item);
         m_textBoxes.append(box);
+        m_pending = Pending::Item;
+    }
+}
+
+void CCircuitEditorSelection::writeItem()
+{
+    QGraphicsItem* item = m_items.value(0);
+    if (!item || !m_editor)
+        return;
+    if (item->type() == CCircuitEditorElementItem::Type) {
+        CCircuitEditorElementItem* ei = static_cast<CCircuitEditorElementItem*>(item);
+        ICircuitElement* e = ei->element();
+        QDomDocument doc = newDocument();
+        QDomElement root = doc.createElement(QStringLiteral("CircuitElement"));
+        doc.appendChild(root);
+        if (e && writeElement(doc, root, ei, m_editor->qobjectLoadSave())) {
+            setDocument(doc, 2);
+            m_toolTip = e->elementDesc()->name();
+            makeIcon(item->sceneBoundingRect());
+        }
+    } else if (CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item)) {
         QDomDocument doc = newDocument();
         QDomElement root = doc.createElement(QStringLiteral("TextBox"));
         doc.appendChild(root);
@@ -351,7 +363,7 @@ void CCircuitEditorSelection::setDocument(const QDomDocument& doc, int indent)
 
 QString CCircuitEditorSelection::clipboardText() const
 {
-    writePendingGroup();
+    writePending();
     if (m_text.isEmpty() && !m_document.isNull()) {
         m_text = m_document.toString(m_indent);
         CCircuitEditorClipboard::remember(m_text, m_document);

@@ -44,16 +44,16 @@ public:
 
     // The prepared clipboard entry: the document text (empty for an empty
     // selection), its description and a small picture.
-    // A rectangle's selection writes its entry only when one of these first asks.
+    // The entry is written only when one of these first asks (a copy, a drag out).
     QString clipboardText() const;
     QString clipboardToolTip() const
     {
-        writePendingGroup();
+        writePending();
         return m_toolTip;
     }
     QIcon clipboardIcon() const
     {
-        writePendingGroup();
+        writePending();
         return m_icon;
     }
     // Puts the entry on the system clipboard and, when present, the framework one;
@@ -83,14 +83,27 @@ private:
     QMap<QString, ICircuitElement*> m_pastedElements;
     QList<QGraphicsItem*> m_pasted;
 
-    // The group a rectangle took, written when its entry is first wanted.
-    bool m_groupPending = false;
+    // What the entry is written from when first wanted: the group a rectangle took,
+    // or the one item.
+    enum class Pending
+    {
+        None,
+        Group,
+        Item
+    };
+    Pending m_pending = Pending::None;
     QRectF m_groupRect;
     void writeGroup();
-    void writePendingGroup() const
+    void writeItem();
+    void writePending() const
     {
-        if (m_groupPending)
-            const_cast<CCircuitEditorSelection*>(this)->writeGroup();
+        auto* self = const_cast<CCircuitEditorSelection*>(this);
+        const Pending what = m_pending;
+        self->m_pending = Pending::None;
+        if (what == Pending::Group)
+            self->writeGroup();
+        else if (what == Pending::Item)
+            self->writeItem();
     }
     static QList<QGraphicsItem*> itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);

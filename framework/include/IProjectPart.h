@@ -9,12 +9,15 @@
 //
 // Order of calls: New: newProjectPart(), initializeProjectPart() for every part.
 // Open: newProjectPart(), loadProjectPart() (with an empty element when the file
-// has none of the part), initializeProjectPart(). Save: saveProjectPart().
+// has none of the part), initializeProjectPart(). Save: writeProjectPart(), which
+// by default writes out what saveProjectPart() fills in.
 // Close: closeProjectPart(). Parts are visited in object order, except that
 // "SolveBlockSet" comes after every other part.
 #include "IContainer.h"
 #include <QDomDocument>
 #include <QDomElement>
+#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 
 class IProjectPart : virtual public IContainer
 {
@@ -25,6 +28,18 @@ public:
     virtual bool initializeProjectPart() = 0;
     virtual bool saveProjectPart(QDomDocument doc, QDomElement partElement) = 0;
     virtual bool closeProjectPart() = 0;
+    // The part's attributes and children written into the "ProjectPart" element the
+    // writer has open (its "ID" written). A large part writes its records here
+    // directly instead of building them as a document first.
+    virtual bool writeProjectPart(QXmlStreamWriter& xml)
+    {
+        QDomDocument doc;
+        QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
+        doc.appendChild(part);
+        const bool saved = saveProjectPart(doc, part);
+        Zef::writeDomContent(xml, part);
+        return saved;
+    }
     // A signal of the container object: the part changed (marks the project modified).
     // Implementers declare it under "signals:" (with or without "override").
     virtual void projectPartModified() = 0;

@@ -23,12 +23,25 @@
 #include "IContainer.h"
 #include <QDomDocument>
 #include <QDomElement>
+#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 
 class IQObjectLoadSave : virtual public IContainer
 {
 public:
     virtual bool saveProperties(QObject* object, QDomDocument doc, QDomElement element) = 0;
     virtual bool loadProperties(QObject* object, QDomDocument doc, QDomElement element) = 0;
+    // The same "Property" children written into the element the writer has open.
+    virtual bool writeProperties(QObject* object, QXmlStreamWriter& xml)
+    {
+        QDomDocument doc;
+        QDomElement element = doc.createElement(QStringLiteral("Properties"));
+        doc.appendChild(element);
+        const bool saved = saveProperties(object, doc, element);
+        for (QDomNode c = element.firstChild(); !c.isNull(); c = c.nextSibling())
+            Zef::writeDomNode(xml, c);
+        return saved;
+    }
 };
 
 Q_DECLARE_INTERFACE(IQObjectLoadSave, "com.halvorix.IQObjectLoadSave/1.0")

@@ -6,7 +6,9 @@
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
+#include <Zef/XmlWrite.h>
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -276,23 +278,32 @@ CProjectManager::LoadResult CProjectManager::loadDocument(const QDomDocument& do
 
 QDomDocument CProjectManager::projectDocument()
 {
-    QDomDocument doc(QDomImplementation().createDocumentType(rootTag, QString(), QString()));
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
-    QDomElement root = doc.createElement(rootTag);
-    doc.appendChild(root);
+    QDomDocument doc;
+    doc.setContent(projectText());
+    return doc;
+}
+
+QByteArray CProjectManager::projectText()
+{
+    // Streamed part by part: only the text is held, never a document of the project.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    Zef::startDocument(xml, rootTag);
     BusyGuard busy(m_busy);
     const QList<IProjectPart*> parts = projectParts();
     for (IProjectPart* p : parts) {
-        QDomElement e = doc.createElement(partTag);
-        e.setAttribute(idAttribute, p->projectPartID());
-        root.appendChild(e);
-        if (!p->saveProjectPart(doc, e))
+        xml.writeStartElement(partTag);
+        xml.writeAttribute(idAttribute, p->projectPartID());
+        if (!p->writeProjectPart(xml))
             qWarning("Zef: project part \"%s\" wrote nothing", qPrintable(p->projectPartID()));
+        xml.writeEndElement();
     }
     for (const QDomElement& e : qAsConst(m_unknownParts))
-        root.appendChild(doc.importNode(e, true));
-    return doc;
+        Zef::writeDomNode(xml, e);
+    xml.writeEndDocument();
+    return xml.hasError() ? QByteArray() : bytes;
 }
 
 bool CProjectManager::writeProject(const QString& fileName)
@@ -301,8 +312,12 @@ bool CProjectManager::writeProject(const QString& fileName)
     const QString title = tr("Save Project");
     if (fileName.isEmpty())
         return false;
-    const QString reason = Zef::saveFile(fileName, projectDocument().toByteArray(2));
-    Zef::releaseFreeMemory();
+    QString reason;
+    {
+        const QByteArray text = projectText();
+        reason = text.isEmpty() ? tr("the project text could not be written") : Zef::saveFile(fileName, text);
+    }
+    Zef::releaseFreeMemory(); // the text's memory
     if (!reason.isEmpty()) {
         Zef::Prompts::critical(parent, title,
                                tr("Cannot save the project file \"%1\": %2.").arg(fileName, reason));

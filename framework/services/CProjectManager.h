@@ -81,6 +81,8 @@ private slots:
 
 private:
     bool writeProject(const QString& fileName);
+    // The project file's text.
+    QByteArray projectText();
     // openProject() but for handing back the memory of the file's document.
     bool readProject(const QString& fileName);
     enum LoadResult { Loaded, NotAProject, PartFailed };

@@ -2,6 +2,8 @@
 #include "IEditableProperties.h"
 #include "PropertySupport.h"
 
+#include <Zef/XmlScan.h>
+
 
 namespace
 {
@@ -18,12 +20,13 @@ CQObjectLoadSave::CQObjectLoadSave(QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("IQObjectLoadSave"));
 }
 
-bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomElement element)
+namespace
 {
-    if (!object || element.isNull())
-        return false;
-    if (doc.isNull())
-        doc = element.ownerDocument();
+// Every stored property of object in saving order: name, group (null for a Qt
+// property), value text and whether the text is base64.
+template <typename Write>
+void forEachStoredProperty(QObject* object, Write write)
+{
     const QMetaObject* mo = object->metaObject();
     const QList<int> indexes = ZefServices::handledQtProperties(object);
     for (int index : indexes) {
@@ -34,28 +37,57 @@ bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomEle
         const QString text = ZefServices::valueToText(prop.read(object), prop, &binary, false, &ok);
         if (!ok)
             continue; // no stored form (a pointer, say)
-        QDomElement e = doc.createElement(tagProperty);
-        e.setAttribute(attrName, QString::fromLatin1(prop.name()));
-        e.setAttribute(attrValue, text);
-        if (binary)
-            e.setAttribute(attrEncoding, encodingDataStream);
-        element.appendChild(e);
+        write(QString::fromLatin1(prop.name()), QString(), text, binary);
     }
 
     auto* editable = qobject_cast<IEditableProperties*>(object);
     if (!editable)
-        return true;
+        return;
     auto* ext = qobject_cast<IEditablePropertiesExt*>(object);
     const int count = editable->propertyCount();
     for (int i = 0; i < count; ++i) {
         if (ext && !ext->canLoadSaveProperty(i))
             continue;
-        QDomElement e = doc.createElement(tagProperty);
-        e.setAttribute(attrName, editable->propertyName(i));
-        e.setAttribute(attrGroup, editable->propertyGroup(i));
-        e.setAttribute(attrValue, editable->propertyValueString(i));
-        element.appendChild(e);
+        QString group = editable->propertyGroup(i);
+        if (group.isNull())
+            group = QLatin1String("");
+        write(editable->propertyName(i), group, editable->propertyValueString(i), false);
     }
+}
+} // namespace
+
+bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomElement element)
+{
+    if (!object || element.isNull())
+        return false;
+    if (doc.isNull())
+        doc = element.ownerDocument();
+    forEachStoredProperty(object, [&](const QString& name, const QString& group, const QString& value, bool binary) {
+        QDomElement e = doc.createElement(tagProperty);
+        e.setAttribute(attrName, name);
+        if (!group.isNull())
+            e.setAttribute(attrGroup, group);
+        e.setAttribute(attrValue, value);
+        if (binary)
+            e.setAttribute(attrEncoding, encodingDataStream);
+        element.appendChild(e);
+    });
+    return true;
+}
+
+bool CQObjectLoadSave::writeProperties(QObject* object, QXmlStreamWriter& xml)
+{
+    if (!object)
+        return false;
+    forEachStoredProperty(object, [&](const QString& name, const QString& group, const QString& value, bool binary) {
+        xml.writeEmptyElement(tagProperty);
+        xml.writeAttribute(attrName, name);
+        if (!group.isNull())
+            xml.writeAttribute(attrGroup, group);
+        xml.writeAttribute(attrValue, value);
+        if (binary)
+            xml.writeAttribute(attrEncoding, encodingDataStream);
+    });
     return true;
 }
 
@@ -82,7 +114,7 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
     for (QDomElement e = element.firstChildElement(tagProperty); !e.isNull();
          e = e.nextSiblingElement(tagProperty)) {
         const QString name = e.attribute(attrName);
-        const QString value = e.attribute(attrValue);
+        const QString value = Zef::ownText(e.attribute(attrValue));
         const int index = e.hasAttribute(attrGroup) ? -1 : mo->indexOfProperty(name.toLatin1().constData());
         if (index < 0 || !handled.contains(index) || !mo->property(index).isWritable()) {
             pending << Pending{e.attribute(attrGroup), name, value, e.lineNumber(), false};

@@ -305,6 +305,31 @@ private slots:
                  QStringLiteral("12"));
     }
 
+    // Box texts that XML marks up (a CDATA end among them) come back from the file as written.
+    void boxTextsThroughTheFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cdata end") << QStringLiteral("a]]>b");
+        QTest::newRow("cdata ends") << QStringLiteral("]]>]]>x]]>");
+        QTest::newRow("markup") << QStringLiteral("<b>&amp;\"quoted\"</b> 'single'");
+    }
+
+    void boxTextsThroughTheFile()
+    {
+        QFETCH(QString, text);
+        Bench b;
+        b.canvas->addTextBox(QRectF(0, 0, 60, 30))->setText(text);
+        CCircuitEditorGlobaParamTextBox* g = b.canvas->addGlobalParamTextBox(QRectF(0, 50, 60, 30));
+        g->setText(text);
+        const QByteArray bytes = savedPart(b).toByteArray(1);
+        QDomDocument read;
+        QVERIFY2(read.setContent(bytes), bytes.constData());
+        QVERIFY(loadPart(b, read));
+        QCOMPARE(b.canvas->textBoxCount(), 1);
+        QCOMPARE(b.canvas->textBox(0)->text(), text);
+        QCOMPARE(b.canvas->globalParamTextBox(0)->text(), text);
+    }
+
     void documentRoundTrip()
     {
         QTemporaryDir dir;

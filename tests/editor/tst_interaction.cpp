@@ -611,6 +611,19 @@ private slots:
         QCOMPARE(sel->clipboardToolTip(), QStringLiteral("Group of 2 elements"));
     }
 
+    // Selecting one element writes nothing yet either: a change made before the copy is in the entry.
+    void oneItemSelectionWritesItsEntryWhenWanted()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        sel->initFromItem(d.item(r));
+        qobject_cast<ICircuitElementComment*>(r->containerObject())->setComment(QStringLiteral("after selecting"));
+        QVERIFY(sel->clipboardText().contains("after selecting"));
+        QCOMPARE(sel->clipboardToolTip(), r->elementDesc()->name());
+        QVERIFY(!sel->clipboardIcon().isNull());
+    }
+
     void copyCutAndPaste()
     {
         Desk d;

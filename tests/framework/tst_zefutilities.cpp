@@ -1,6 +1,7 @@
 // Data stores, DOM path queries, the bounded XML scan, JSON, prompts, folder deletion
 // and saving files.
 #include <QBuffer>
+#include <QDomDocument>
 #include <QDialog>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -13,6 +14,43 @@
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
+#include <Zef/XmlWrite.h>
+
+namespace
+{
+// A node in a form that does not hang on attribute order; adjacent text and CDATA
+// joined, as a reader sees them.
+QString canonical(const QDomNode& n)
+{
+    if (n.isElement()) {
+        const QDomNamedNodeMap map = n.attributes();
+        QStringList attributes;
+        for (int i = 0; i < map.count(); ++i)
+            attributes << map.item(i).nodeName() + QLatin1Char('=') + map.item(i).nodeValue();
+        attributes.sort();
+        QString out = QLatin1Char('<') + n.nodeName() + QLatin1Char(' ') + attributes.join(QLatin1Char(' ')) + QLatin1Char('>');
+        QString pendingText;
+        for (QDomNode c = n.firstChild(); !c.isNull(); c = c.nextSibling()) {
+            if (c.isText() || c.isCDATASection()) {
+                pendingText += c.nodeValue();
+                continue;
+            }
+            if (!pendingText.isEmpty())
+                out += QStringLiteral("text(%1)").arg(pendingText);
+            pendingText.clear();
+            out += canonical(c);
+        }
+        if (!pendingText.isEmpty())
+            out += QStringLiteral("text(%1)").arg(pendingText);
+        return out + QStringLiteral("</>");
+    }
+    if (n.isComment())
+        return QStringLiteral("comment(%1)").arg(n.nodeValue());
+    if (n.isProcessingInstruction())
+        return QStringLiteral("pi(%1 %2)").arg(n.nodeName(), n.nodeValue());
+    return QString();
+}
+} // namespace
 
 class TestZefUtilities : public QObject
 {
@@ -296,6 +334,53 @@ private slots:
 
     // A save that fails leaves the old file byte for byte and says why; a link is
     // written through or refused, never replaced by a file.
+    // DOM content streamed out reads back as it was, in a whole document and as an
+    // element's content.
+    void domThroughTheWriter_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("attributes") << QStringLiteral("<E a=\"x &amp; &lt;y&gt; &quot;z&quot;\" b=\"line&#10;tab&#9;\"/>");
+        QTest::newRow("nested") << QStringLiteral("<A><B c=\"1\"><C/></B>text &amp; more<D/></A>");
+        QTest::newRow("cdata end") << QStringLiteral("<T><![CDATA[a]]]]><![CDATA[>b <c>]]></T>");
+        QTest::newRow("comment and instruction") << QStringLiteral("<R><!--note--><?tool run fast?><S/></R>");
+        QTest::newRow("characters") << QString::fromUtf8("<U v=\"\u00e9\u03a9\U0001F600\">\u00e9\U0001F600</U>");
+    }
+
+    void domThroughTheWriter()
+    {
+        QFETCH(QString, content);
+        QDomDocument source;
+        QVERIFY(source.setContent(QStringLiteral("<Root k=\"v\">%1</Root>").arg(content)));
+        const QDomElement root = source.documentElement();
+
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QXmlStreamWriter xml(&buffer);
+            Zef::startDocument(xml, QStringLiteral("Doc"));
+            Zef::writeDomNode(xml, root);
+            xml.writeEndDocument();
+        }
+        QVERIFY2(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE Doc>\n<Doc>\n  <Root"), bytes.constData());
+        QDomDocument read;
+        QVERIFY2(read.setContent(bytes), bytes.constData());
+        QCOMPARE(read.doctype().name(), QStringLiteral("Doc"));
+        QCOMPARE(canonical(read.documentElement().firstChildElement()), canonical(root));
+
+        QDomDocument into;
+        QDomElement e = into.createElement(QStringLiteral("Into"));
+        into.appendChild(e);
+        QVERIFY(Zef::readWrittenContent(e, [&](QXmlStreamWriter& xml) {
+            Zef::writeDomContent(xml, root);
+            return true;
+        }));
+        QCOMPARE(e.attribute(QStringLiteral("k")), QStringLiteral("v"));
+        e.setTagName(QStringLiteral("Root"));
+        QCOMPARE(canonical(e), canonical(root));
+        QVERIFY(!Zef::readWrittenContent(e, [](QXmlStreamWriter&) { return false; }));
+    }
+
     void saveFile_data()
     {
         QTest::addColumn<int>("hindrance"); // -1 none, else a ZefTest::Hindrance

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
+#include <QXmlStreamWriter>
 
 // Below Qt's own classes without a SectionName; one class skipped by name.
 class PlainWidget : public QWidget
@@ -149,6 +150,50 @@ private slots:
         // Qt properties first, then editable ones in index order.
         QCOMPARE(target.log, QStringList({"qt:shape", "qt:flag", "qt:caption", "qt:gain", "qt:colour", "qt:hidden",
                                           "ep:R", "ep:mode", "ep:secret"}));
+    }
+
+    // Streamed properties are the document's, attribute for attribute; loaded values keep
+    // none of the document's text (which would hold its memory once it is gone).
+    void streamedAndLoadedValues()
+    {
+        TestElement source;
+        source.setCaption("Amp <1> & \"two\"");
+        source.setColour(QColor(1, 2, 3, 4));
+        source.setPropertyValue(0, "4.7k");
+        QDomDocument doc;
+        QDomElement saved = doc.createElement("E");
+        doc.appendChild(saved);
+        CQObjectLoadSave service;
+        QVERIFY(service.saveProperties(&source, doc, saved));
+        QByteArray bytes;
+        {
+            QXmlStreamWriter xml(&bytes);
+            xml.writeStartElement("E");
+            QVERIFY(service.writeProperties(&source, xml));
+            xml.writeEndElement();
+        }
+        QDomDocument streamed;
+        QVERIFY(streamed.setContent(bytes));
+        auto listed = [](const QDomElement& root) {
+            QStringList out;
+            for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+                QStringList attributes;
+                for (const char* a : {"Name", "Group", "Value", "Encoding"})
+                    attributes << (e.hasAttribute(a) ? e.attribute(a) : QStringLiteral("-"));
+                out << e.tagName() + ':' + attributes.join('|');
+            }
+            return out;
+        };
+        QCOMPARE(listed(streamed.documentElement()), listed(saved));
+
+        TestElement target;
+        QVERIFY(service.loadProperties(&target, streamed, streamed.documentElement()));
+        QCOMPARE(target.caption(), source.caption());
+        QCOMPARE(target.props.at(0).value.toString(), QStringLiteral("4.7k"));
+        for (QDomElement e = streamed.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            QVERIFY(!target.caption().isSharedWith(e.attribute("Value")));
+            QVERIFY(!target.props.at(0).value.toString().isSharedWith(e.attribute("Value")));
+        }
     }
 
     // Editable properties of one name and group keep their order.

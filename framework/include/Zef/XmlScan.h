@@ -36,4 +36,9 @@ bool parseXml(const QString& text, qint64 maxSize, QDomDocument* doc, QString* e
               int* line = nullptr, int* column = nullptr);
 bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error = nullptr,
               int* line = nullptr, int* column = nullptr);
+
+// A text read from a document (an attribute value, say) in memory of its own. A value
+// kept after the document is gone would otherwise hold the document's text, and with
+// it the allocator's pages around that text.
+inline QString ownText(const QString& text) { return text.isEmpty() ? text : QString(text.unicode(), text.size()); }
 } // namespace Zef
