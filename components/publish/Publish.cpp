@@ -1,5 +1,6 @@
 #include "Publish.h"
 #include "PublishWizard.h"
+#include "PublishedProjectsDialog.h"
 
 #include <ICircuit.h>
 #include <ICircuitSolver.h>
@@ -55,4 +56,10 @@ void Publish::publish()
     }
     PublishWizard wizard(componentHostWidget(), m_endpoint);
     Zef::Prompts::execDialog(&wizard);
+}
+
+void Publish::viewPublishedProjects()
+{
+    PublishedProjectsDialog dialog(nullptr, m_endpoint);
+    Zef::Prompts::execDialog(&dialog);
 }

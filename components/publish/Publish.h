@@ -23,6 +23,7 @@ public:
 
 public slots:
     void publish();
+    void viewPublishedProjects();
 
 protected:
     Publish() = default;

@@ -1,5 +1,6 @@
 #include "PublishWizard.h"
 #include "EditableVariables.h"
+#include "PublishPackage.h"
 #include "ui_PW_OutputPage.h"
 
 #include <ICircuit.h>
@@ -11,6 +12,7 @@
 #include <Zef/Prompts.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
@@ -28,14 +29,6 @@ namespace
 {
 const QStringList StepTitles {QStringLiteral("Welcome"), QStringLiteral("Editable Variables"),
                               QStringLiteral("Output Config."), QStringLiteral("Summary"), QStringLiteral("Publish")};
-
-PublishWizard* publishWizard(const QWidget* page)
-{
-    for (QObject* o = page->parent(); o; o = o->parent())
-        if (auto* wizard = qobject_cast<PublishWizard*>(o))
-            return wizard;
-    return nullptr;
-}
 
 QPlainTextEdit* makePane(QWidget* page)
 {
@@ -49,11 +42,6 @@ QPlainTextEdit* makePane(QWidget* page)
     return pane;
 }
 
-ICircuit* currentCircuit()
-{
-    auto* solver = ZEF_FIND_FIRST(ICircuitSolver);
-    return solver ? solver->circuit() : nullptr;
-}
 } // namespace
 
 PublishWizard::PublishWizard(QWidget* parent, const QString& publishServer)
@@ -69,7 +57,8 @@ PublishWizard::PublishWizard(QWidget* parent, const QString& publishServer)
     m_outputPage = new PW_OutputPage(nullptr, publishServer);
     addPage(m_outputPage);
     addPage(new PW_SummaryPage);
-    addPage(new PW_PublishPage);
+    m_publishPage = new PW_PublishPage;
+    addPage(m_publishPage);
 
     auto* side = new QWidget;
     side->setObjectName(QStringLiteral("sidePanel"));
@@ -90,6 +79,20 @@ PublishWizard::PublishWizard(QWidget* parent, const QString& publishServer)
     showCurrentStep(currentId());
 }
 
+PublishWizard* PublishWizard::of(const QWidget* page)
+{
+    for (QObject* o = page->parent(); o; o = o->parent())
+        if (auto* wizard = qobject_cast<PublishWizard*>(o))
+            return wizard;
+    return nullptr;
+}
+
+ICircuit* PublishWizard::currentCircuit()
+{
+    auto* solver = ZEF_FIND_FIRST(ICircuitSolver);
+    return solver ? solver->circuit() : nullptr;
+}
+
 QSize PublishWizard::sizeFor(QSize screen)
 {
     const double w = 0.55 * screen.width(), h = 0.65 * screen.height();
@@ -106,6 +109,16 @@ void PublishWizard::showCurrentStep(int id)
         font.setBold(i == id);
         m_steps[i]->setFont(font);
     }
+}
+
+void PublishWizard::closeEvent(QCloseEvent* event)
+{
+    if (m_publishPage->isRunning()) {
+        event->ignore();
+        m_publishPage->cancel();
+        return;
+    }
+    QWizard::closeEvent(event);
 }
 
 void PublishWizard::accept()
@@ -166,8 +179,13 @@ PW_OutputPage::PW_OutputPage(QWidget* parent, const QString& publishServer)
         m_ui->txtPublishedProjectName->setText(QFileInfo(project->currentProjectFileName()).baseName());
     recheck();
 
-    const bool mayUpload = !PW_PublishPage::readPublishKey().isEmpty();
-    m_ui->lblPublishServerNote->setVisible(!mayUpload);
+    const PublishPackage::Key key = PublishPackage::readKey(PublishPackage::keyFilePath());
+    const bool mayUpload = !key.key.isEmpty();
+    if (mayUpload && key.exposed)
+        m_ui->lblPublishServerNote->setText(tr("Other users may read your publish key file %1. Make it readable "
+                                               "by you only (chmod 600).")
+                                                .arg(PublishPackage::keyFilePath()));
+    m_ui->lblPublishServerNote->setVisible(!mayUpload || key.exposed);
     m_ui->txtPublishServer->setEnabled(mayUpload);
 }
 
@@ -178,7 +196,8 @@ QString PW_OutputPage::projectPath() const { return m_ui->txtOutputPath->text();
 
 QString PW_OutputPage::publishServer() const
 {
-    return m_ui->txtPublishServer->isEnabled() ? m_ui->txtPublishServer->text() : QString();
+    // (the wizard is disabled while it publishes)
+    return m_ui->txtPublishServer->isEnabledTo(this) ? m_ui->txtPublishServer->text() : QString();
 }
 
 bool PW_OutputPage::isComplete() const { return !projectPath().isEmpty() && nameProblem(projectName()).isEmpty(); }
@@ -231,7 +250,7 @@ PW_SummaryPage::PW_SummaryPage(QWidget* parent)
 
 void PW_SummaryPage::initializePage()
 {
-    PublishWizard* w = publishWizard(this);
+    PublishWizard* w = PublishWizard::of(this);
     if (!w)
         return;
     const QString path = w->outputPage()->projectPath(), name = w->outputPage()->projectName();
@@ -282,30 +301,12 @@ void PW_PublishPage::initializePage()
     }
 }
 
-void PW_PublishPage::publish()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QWizard* w = wizard();
-    if (w)
-        w->setEnabled(false);
-    // the circuit goes back however the run ends
-    const auto restore = qScopeGuard([this, w] {
-        removeEditableVariables();
-        if (w)
-            w->setEnabled(true);
-        QApplication::restoreOverrideCursor();
-    });
-    log(tr("Applying editable variables to circuit"));
-    includeEditableVariables();
-    log(tr("Finishing up"));
-}
-
 void PW_PublishPage::includeEditableVariables()
 {
     removeEditableVariables();
     m_editableVariables.clear();
-    ICircuit* circuit = currentCircuit();
-    PublishWizard* w = publishWizard(this);
+    ICircuit* circuit = PublishWizard::currentCircuit();
+    PublishWizard* w = PublishWizard::of(this);
     if (!circuit || !w)
         return;
     auto* strings = qobject_cast<ICircuitStringGlobalVariableSupport*>(circuit->containerObject());
@@ -359,7 +360,7 @@ void PW_PublishPage::removeEditableVariables()
     if (!m_included)
         return;
     m_included = false;
-    ICircuit* circuit = currentCircuit();
+    ICircuit* circuit = PublishWizard::currentCircuit();
     while (!m_applied.isEmpty()) {
         const Applied applied = m_applied.takeLast();
         auto* properties = qobject_cast<IEditableProperties*>(applied.element.data());
@@ -372,14 +373,4 @@ void PW_PublishPage::removeEditableVariables()
         project->setProjectModified(m_wasModified);
 }
 
-QString PW_PublishPage::readPublishKey()
-{
-    QFile file(QDir::homePath() + QStringLiteral("/.tarvelgui2_publish_key"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = file.readAll();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return QString::fromLatin1(bytes).trimmed();
-}
+QString PW_PublishPage::readPublishKey() { return PublishPackage::readKey(PublishPackage::keyFilePath()).key; }

@@ -9,10 +9,14 @@
 #include <QWizard>
 #include <QWizardPage>
 
+class ICircuit;
 class QLabel;
 class QPlainTextEdit;
 class PW_EditableVariablesPage;
 class PW_OutputPage;
+class PW_PublishPage;
+class QEventLoop;
+class WebServiceCall;
 namespace Ui { class PW_OutputPage; }
 
 class PublishWizard : public QWizard
@@ -25,6 +29,9 @@ public:
 
     // The fixed size for a screen of that size.
     static QSize sizeFor(QSize screen);
+    // The wizard a page belongs to, or null.
+    static PublishWizard* of(const QWidget* page);
+    static ICircuit* currentCircuit();
 
     QStringList pages() const;
     PW_EditableVariablesPage* editVariablesPage() const { return m_editVariablesPage; }
@@ -33,11 +40,16 @@ public:
 public slots:
     void accept() override;
 
+protected:
+    // A close request while publishing cancels the run, which then closes the wizard.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void showCurrentStep(int id);
 
     PW_EditableVariablesPage* m_editVariablesPage = nullptr;
     PW_OutputPage* m_outputPage = nullptr;
+    PW_PublishPage* m_publishPage = nullptr;
     QList<QLabel*> m_steps;
 };
 
@@ -92,6 +104,9 @@ class PW_PublishPage : public QWizardPage
     Q_OBJECT
     // One map per exported row ("name", "value", "type"), filled by the include.
     Q_PROPERTY(QVariantList editableVariables READ editableVariables)
+    // The names of the result files copied into the published project.
+    Q_PROPERTY(QVariantList outputFileNames READ outputFileNames)
+    Q_PROPERTY(bool running READ isRunning)
 
 public:
     explicit PW_PublishPage(QWidget* parent = nullptr);
@@ -101,7 +116,17 @@ public:
     void initializePage() override;
     void publish();
 
+    void generateFirstSimulationOutput(const QString& folder);
+    Q_INVOKABLE void writeMobileAppProject(const QString& path);
+    void generateCircuitSnapshot(const QString& path);
+    Q_INVOKABLE bool compressProjectFolder(const QString& folder, const QString& compressedFile);
+    bool validatePublishServer(const QString& server);
+    bool uploadToPublishServer(const QString& compressedFile, const QString& server);
+    bool publishToServer(const QString& folder, const QString& server);
+
     QList<QVariant> editableVariables() const { return m_editableVariables; }
+    QList<QVariant> outputFileNames() const { return m_outputFileNames; }
+    bool isRunning() const { return m_running; }
 
     // The trimmed publish key of the user's home folder; empty without one.
     static QString readPublishKey();
@@ -111,6 +136,9 @@ public slots:
     // parameter names; removeEditableVariables() undoes exactly that.
     void includeEditableVariables();
     void removeEditableVariables();
+    // Asks a running publish to stop: a call in flight is dropped, a solver run ends
+    // by itself, the remaining steps are skipped.
+    void cancel();
 
 private:
     struct Applied
@@ -121,6 +149,14 @@ private:
         QString variable;
     };
 
+    // The steps of a run; gives its last log line.
+    QString runSteps();
+    // Logs a file that could not be written; the run then uploads nothing.
+    void writeFailed(const QString& name, const QString& why = QString());
+    bool saveLogged(const QString& path, const QByteArray& bytes);
+    // Runs the call to its end (or a cancel); false when it failed or was cancelled.
+    bool waitFor(WebServiceCall& call);
+
     bool m_completed = false;
     QPlainTextEdit* m_log;
     QList<QVariant> m_editableVariables;
@@ -128,4 +164,10 @@ private:
     QList<Applied> m_applied;
     bool m_wasModified = false;
     bool m_included = false;
+    bool m_running = false;
+    bool m_cancelled = false;
+    bool m_failed = false;
+    bool m_packed = false;
+    QString m_packageFile;
+    QEventLoop* m_callLoop = nullptr;
 };

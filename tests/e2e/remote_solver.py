@@ -11,10 +11,10 @@ from demos import shows_curve
 from tarvel_e2e import Failure, Session, run
 
 
-def start_standin(build):
+def start_standin(build, *extra):
     standin = subprocess.Popen(
         [os.path.join(build, "bin", "tarvel_ws_standin"), "--port", "0", "--idle-exit", "300",
-         "--engine", os.path.join(build, "stage", "engine", "runtrvcpp_fixed")],
+         "--engine", os.path.join(build, "stage", "engine", "runtrvcpp_fixed"), *extra],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     line = standin.stdout.readline()
     if not line.startswith("port "):

@@ -1,14 +1,21 @@
 // The staged program with the publishing plug-in: File > Publish on the RC low-pass
-// demo, the wizard's pages, the editable variables picked on the schematic, and the
-// circuit put back exactly after the variables were applied.
+// demo, the wizard's pages, the editable variables picked on the schematic, the
+// circuit put back exactly after the variables were applied, and publish runs against
+// the stand-in service.
+#include "MenuResponder.h"
+#include "PublishedPackage.h"
 #include "Shell.h"
+#include "StandinProcess.h"
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
+#include <ICircuitSolverProcess.h>
 #include <IEditableProperties.h>
+#include <IElementDesc.h>
+#include <IGraphSystem.h>
 #include <IProject.h>
 #include <TestSupport.h>
 #include <Zef/AbstractComponent.h>
@@ -26,35 +33,22 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QImage>
+#include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QWidgetAction>
 #include <QWizard>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
 const QString Demo = QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj");
-
-// Records the entries of each popup menu: "[section]" for a header, else the text.
-class MenuResponder : public ZefTest::ScriptedResponder
-{
-public:
-    QList<QStringList> menus;
-    QAction* menu(const Zef::PromptRecord& rec, QMenu* menu) override
-    {
-        QStringList entries;
-        for (QAction* a : menu->actions())
-            if (auto* header = qobject_cast<QWidgetAction*>(a))
-                entries << QStringLiteral("[%1]").arg(qobject_cast<QLabel*>(header->defaultWidget())->text());
-            else
-                entries << a->text();
-        menus << entries;
-        return ScriptedResponder::menu(rec, menu);
-    }
-};
 
 struct Row
 {
@@ -87,14 +81,55 @@ bool writePairSubCircuit(const QString& path)
 }
 
 [[maybe_unused]] char* toString(const Row& r) { return qstrdup(qPrintable(QStringLiteral("%1=%2 (%3)").arg(r.name, r.value, r.source))); }
+
+const QByteArray Key = "pub-K3y-Secret-4711";
+
+// Every message of any level, for the check that the key shows nowhere.
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages << text;
+    if (g_previous)
+        g_previous(type, context, text);
+}
+
+struct Run
+{
+    QStringList log;
+    bool closed = false; // the wizard closed itself
+};
+
+QMap<QString, QByteArray> unpack(const QString& file)
+{
+    QFile f(file);
+    QMap<QString, QByteArray> out;
+    QList<PublishedPackage::Entry> entries;
+    QString error;
+    if (!f.open(QIODevice::ReadOnly) || !PublishedPackage::read(f.readAll(), &entries, &error))
+        return out;
+    QStringList order;
+    for (const auto& e : entries) {
+        order << e.first;
+        out.insert(e.first, e.second);
+    }
+    out.insert(QStringLiteral("<order>"), order.join('|').toUtf8());
+    return out;
+}
+
+QStringList entriesOf(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
 } // namespace
 
 class TestPublishPlugin : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    QTemporaryDir m_home, m_run, m_store, m_tlsStore;
     QTemporaryDir m_root; // the staged tree's folders, with a private "SubCircuits"
+    StandinProcess m_standin, m_tls;
     MenuResponder* m_answers = nullptr;
     QAction* m_publish = nullptr;
     IProject* m_project = nullptr;
@@ -230,6 +265,81 @@ class TestPublishPlugin : public QObject
         return text.toUtf8();
     }
 
+    // A private copy of the demo as the current project.
+    QString openCopy(QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath("rc_lowpass.trvproj");
+        QFile::remove(path);
+        if (!QFile::copy(Demo, path) || !m_project->openProject(path))
+            return QString();
+        m_circuit = ZEF_FIND_FIRST(ICircuitSolver)->circuit();
+        return path;
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void setKey(const QByteArray& key)
+    {
+        const QString path = m_home.filePath(".tarvelgui2_publish_key");
+        QFile::remove(path);
+        if (!key.isNull()) {
+            ZefTest::writeFile(m_home.path(), ".tarvelgui2_publish_key", key + "\n");
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    // The engine the runner starts: one in HOME that fails, or the shipped one.
+    void setEngine(bool failing)
+    {
+        const QString path = m_home.filePath("tarvel_fixed/exec/runtrvcpp_fixed");
+        QFile::remove(path);
+        if (!failing)
+            return;
+        ZefTest::writeFile(QFileInfo(path).absolutePath(), "runtrvcpp_fixed",
+                           "#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Works the wizard to the publish page with these settings (the name set past the
+    // output page's own check); during() runs on the wizard just before.
+    Run publishRun(const QString& name, const QString& outputPath, const QString& server,
+                   const std::function<void(QWizard*)>& during = {})
+    {
+        Run run;
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            wizard->next();
+            QWizardPage* page = wizard->currentPage();
+            page->findChild<QLineEdit*>("txtOutputPath")->setText(outputPath);
+            page->findChild<QLineEdit*>("txtPublishServer")->setText(server);
+            auto* nameEdit = page->findChild<QLineEdit*>("txtPublishedProjectName");
+            nameEdit->setText("ok");
+            wizard->next();
+            nameEdit->setText(name);
+            if (during)
+                during(wizard);
+            QSignalSpy rejected(wizard, &QDialog::rejected);
+            wizard->next();
+            run.log = wizard->page(4)->findChild<QPlainTextEdit*>()->toPlainText().split('\n');
+            run.closed = rejected.count() == 1;
+            QVERIFY(wizard->isEnabled());
+        });
+        return run;
+    }
+    // Closes the wizard as its close button would once the log shows a line starting so.
+    static void closeWhen(QWizard* wizard, const QString& start, int delayMs)
+    {
+        auto* pane = wizard->page(4)->findChild<QPlainTextEdit*>();
+        auto fired = std::make_shared<bool>(false);
+        QObject::connect(pane, &QPlainTextEdit::textChanged, wizard, [=] {
+            if (!*fired && pane->toPlainText().section('\n', -1).startsWith(start)) {
+                *fired = true;
+                QTimer::singleShot(delayMs, wizard, &QWidget::close);
+            }
+        });
+    }
+
     void openDemo()
     {
         QVERIFY(m_project->openProject(Demo));
@@ -246,6 +356,21 @@ private slots:
             if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
                 QSKIP("the plug-ins are not staged");
         qputenv("HOME", m_home.path().toLocal8Bit());
+        g_previous = qInstallMessageHandler(collect);
+        if (StandinProcess::available() && QFileInfo(StandinProcess::engine()).isExecutable()) {
+            QVERIFY(!ZefTest::writeFile(m_home.path(), "server.key", Key).isEmpty());
+            QVERIFY2(m_standin.start({"--store", m_store.path(), "--key-file", m_home.filePath("server.key")}),
+                     qPrintable(m_standin.error()));
+            const QString certs = StandinProcess::certificates();
+            if (QFileInfo::exists(certs + "/ca.pem")) {
+                QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+                conf.addCaCertificates(QSslCertificate::fromPath(certs + "/ca.pem"));
+                QSslConfiguration::setDefaultConfiguration(conf);
+                QVERIFY2(m_tls.start({"--store", m_tlsStore.path(), "--key-file", m_home.filePath("server.key"),
+                                      "--tls", certs + "/server.pem", certs + "/server.key"}),
+                         qPrintable(m_tls.error()));
+            }
+        }
         const QDir stage(QStringLiteral(TARVEL_STAGE_DIR));
         for (const QString& name : stage.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             if (name != QLatin1String("SubCircuits"))
@@ -266,12 +391,16 @@ private slots:
         QVERIFY(m_project && m_projectExt && editor);
         m_items = qobject_cast<ICircuitEditorExt*>(editor->containerObject());
         QVERIFY(m_items);
+        auto* runner = ZEF_FIND_FIRST(ICircuitSolverProcess);
+        QVERIFY(runner);
+        runner->containerObject()->setProperty("CircuitFilePath", m_run.path());
     }
 
     void cleanupTestCase()
     {
         Zef::ComponentFactory::instance()->destroyAllComponents();
         delete m_answers;
+        qInstallMessageHandler(g_previous);
     }
 
     void fileMenuAndBoxes()
@@ -343,9 +472,11 @@ private slots:
         QTest::addColumn<QByteArray>("key");      // the key file's bytes; null: no file
         QTest::addColumn<QString>("defaultName");
         QTest::addColumn<bool>("mayUpload");
-        QTest::newRow("demo, no key file") << "rc_lowpass.trvproj" << QByteArray() << "rc_lowpass" << false;
-        QTest::newRow("two dots, blank key") << "amp.bench.trvproj" << QByteArray(" \n\t") << "amp" << false;
-        QTest::newRow("a key") << "amp.bench.trvproj" << QByteArray("  k3y\n\0junk", 11) << "amp" << true;
+        QTest::addColumn<bool>("exposed"); // the key file readable by others
+        QTest::newRow("demo, no key file") << "rc_lowpass.trvproj" << QByteArray() << "rc_lowpass" << false << false;
+        QTest::newRow("two dots, blank key") << "amp.bench.trvproj" << QByteArray(" \n\t") << "amp" << false << false;
+        QTest::newRow("a key") << "amp.bench.trvproj" << QByteArray("  k3y\n\0junk", 11) << "amp" << true << false;
+        QTest::newRow("a key others may read") << "amp.trvproj" << QByteArray("k3y") << "amp" << true << true;
     }
     void outputPage()
     {
@@ -353,14 +484,18 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(QString, defaultName);
         QFETCH(bool, mayUpload);
+        QFETCH(bool, exposed);
         QTemporaryDir dir;
         const QString path = dir.filePath(projectFile);
         QVERIFY(QFile::copy(Demo, path));
         QVERIFY(m_project->openProject(path));
         const QString keyFile = m_home.filePath(".tarvelgui2_publish_key");
         QFile::remove(keyFile);
-        if (!key.isNull())
+        if (!key.isNull()) {
             QVERIFY(!ZefTest::writeFile(m_home.path(), ".tarvelgui2_publish_key", key).isEmpty());
+            QVERIFY(QFile::setPermissions(keyFile, exposed ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                           : QFile::ReadOwner | QFile::WriteOwner));
+        }
         const QString root = Zef::Application::applicationRoot() + "/PublishedProjects";
         const bool existed = QFileInfo::exists(root);
 
@@ -375,7 +510,10 @@ private slots:
             QCOMPARE(outputPath->text(), root);
             QCOMPARE(server->text(), QString("http://127.0.0.1:8080/api"));
             QCOMPARE(server->isEnabled(), mayUpload);
-            QCOMPARE(page->findChild<QLabel*>("lblPublishServerNote")->isHidden(), mayUpload);
+            auto* note = page->findChild<QLabel*>("lblPublishServerNote");
+            QCOMPARE(note->isHidden(), mayUpload && !exposed);
+            QCOMPARE(note->text().startsWith("Other users may read your publish key file"), exposed);
+            QVERIFY(!note->text().contains("k3y"));
             QAbstractButton* next = wizard->button(QWizard::NextButton);
             QVERIFY(next->isEnabled());
 
@@ -661,6 +799,349 @@ private slots:
             expected += "\n";
             QCOMPARE(text, expected);
         });
+    }
+
+    // ---- publish runs ----
+
+    void runWithoutKey()
+    {
+        if (!m_standin.isRunning())
+            QSKIP("the stand-in service is not built");
+        setKey(QByteArray());
+        setEngine(false);
+        QTemporaryDir dir;
+        const QString file = openCopy(dir);
+        QVERIFY(!file.isEmpty());
+        const QByteArray fileBefore = bytesOf(file), docBefore = document();
+        const QString out = dir.filePath("out/sub");
+        const Run run = publishRun("rc_lowpass", out, m_standin.url());
+
+        const QString package = out + "/rc_lowpass.ctrvproj";
+        const int generating = run.log.indexOf("Generating first simulation output");
+        QCOMPARE(run.log.mid(0, generating + 1),
+                 (QStringList {"Preparing output directory", "Cleaning output directory",
+                               "Applying editable variables to circuit", "Writing desktop project",
+                               "Writing circuit file", "Generating first simulation output"}));
+        QCOMPARE(run.log.value(generating + 1), QString("    Solver started."));
+        const int mobile = run.log.indexOf("Writing mobile app project file");
+        QVERIFY(mobile > generating + 2);
+        for (int i = generating + 1; i < mobile; ++i)
+            QVERIFY2(run.log[i].startsWith("    ") && run.log[i].trimmed().size() + 4 == run.log[i].size(),
+                     qPrintable(run.log[i]));
+        QCOMPARE(run.log.mid(mobile),
+                 (QStringList {"Writing mobile app project file", "Generating circuit snapshot as image",
+                               "Finishing up",
+                               QString("Wrote %1 bytes of compressed data into %2").arg(QFileInfo(package).size()).arg(package),
+                               "Done."}));
+        QCOMPARE(entriesOf(out), QStringList {"rc_lowpass.ctrvproj"});
+
+        const QMap<QString, QByteArray> files = unpack(package);
+        QStringList names = QString::fromUtf8(files.value("<order>")).split('|');
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(names, sorted);
+        const QStringList results = names.filter(QRegularExpression("^(?!circuit\\.)"));
+        QVERIFY2(!results.isEmpty(), qPrintable(names.join(',')));
+        QCOMPARE(names.filter(QRegularExpression("^circuit\\.")),
+                 (QStringList {"circuit.in", "circuit.jpg", "circuit.json", "circuit.trvproj"}));
+        QCOMPARE(files.value("circuit.in"), bytesOf(m_run.filePath("tmp.in")));
+        for (const QString& r : results)
+            QCOMPARE(files.value(r), bytesOf(m_run.filePath(r)));
+        QImage picture;
+        QVERIFY(picture.loadFromData(files.value("circuit.jpg"), "JPG"));
+        QCOMPARE(qMax(picture.width(), picture.height()), 3960);
+
+        const QVariantMap json = JSON::parse(QString::fromLatin1(files.value("circuit.json")));
+        QCOMPARE(json.value("name").toString(), QString("rc_lowpass"));
+        QCOMPARE(json.value("editableVars").toList().size(), 3); // the demo's globals
+        QStringList outputs = json.value("outputs").toStringList();
+        std::sort(outputs.begin(), outputs.end());
+        QCOMPARE(outputs, results);
+        const QVariantList graphs = json.value("graphs").toList();
+        QCOMPARE(graphs.size(), results.size());
+        for (const QVariant& g : graphs)
+            QVERIFY(results.contains(g.toMap().value("file").toString()) && !g.toMap().value("vars").toList().isEmpty());
+        QCOMPARE(json.value("circuit").toList().size(), m_circuit->elementCount() + m_circuit->nodeCount());
+
+        // the graphs stand for the run directory's input file again
+        auto* graphs2 = qobject_cast<IGraphSystemExt*>(ZEF_FIND_FIRST(IGraphSystem)->containerObject());
+        QCOMPARE(graphs2->availableGraphs().size(), graphs.size());
+        QCOMPARE(bytesOf(file), fileBefore);
+        QCOMPARE(document(), docBefore);
+        QVERIFY(!m_projectExt->isProjectModified());
+    }
+
+    void upload_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("loopback http") << false;
+        QTest::newRow("https, test CA") << true;
+    }
+    void upload()
+    {
+        QFETCH(bool, tls);
+        StandinProcess& server = tls ? m_tls : m_standin;
+        if (!server.isRunning())
+            QSKIP("the stand-in service (or its certificates) is not there");
+        setKey(Key);
+        setEngine(false);
+        server.reset();
+        QTemporaryDir dir;
+        QVERIFY(!openCopy(dir).isEmpty());
+        const QString out = dir.filePath("out");
+        const QString url = tls ? server.url("https", "localhost") : server.url();
+        g_messages.clear();
+        const Run run = publishRun("rc_lowpass", out, url);
+        QCOMPARE(run.log.mid(run.log.size() - 3),
+                 (QStringList {QString("Publish Server with Solver Tarvel Solver Version 3.0 found at %1").arg(url),
+                               "Uploaded project file to server", "Done."}));
+        const QString store = tls ? m_tlsStore.path() : m_store.path();
+        QCOMPARE(entriesOf(store), QStringList {"rc_lowpass.ctrvproj"});
+        const QByteArray local = bytesOf(out + "/rc_lowpass.ctrvproj");
+        QCOMPARE(bytesOf(store + "/rc_lowpass.ctrvproj"), local);
+        // (the hook speaks plain http: the https stand-in's log is not read)
+        const QVariantList seen = tls ? QVariantList() : server.log();
+        QCOMPARE(seen.isEmpty(), tls);
+        if (!tls) {
+            const QVariantMap sent = seen.last().toMap();
+            QCOMPARE(sent.value("method").toString(), QString("uploadProject"));
+            QCOMPARE(sent.value("key").toString(), QString("matched"));
+            QCOMPARE(sent.value("params").toMap().value("projectName").toString(), QString("rc_lowpass.ctrvproj"));
+            QCOMPARE(sent.value("package").toStringList().mid(0, 2), (QStringList {"circuit.in", "circuit.jpg"}));
+        }
+        // the key nowhere but in the call
+        const QString key = QString::fromLatin1(Key);
+        QVERIFY(!run.log.join('\n').contains(key));
+        QVERIFY(!g_messages.join('\n').contains(key));
+        QVERIFY(!JSON::serialize(seen).contains(key));
+        QVERIFY(!local.contains(Key));
+        for (const QByteArray& content : unpack(out + "/rc_lowpass.ctrvproj"))
+            QVERIFY(!content.contains(Key));
+        QFile::remove(store + "/rc_lowpass.ctrvproj");
+    }
+
+    // fault: "<method>:<kind>" scripted on the stand-in, "engine" a failing engine,
+    // "unwritable" an output path below a file, "close:<line>" a close request once the
+    // log shows that line, "key" a key the server does not hold
+    void failures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("ending"); // the last log lines
+        QTest::addColumn<bool>("packaged");
+        QTest::addColumn<bool>("closed");
+        const QString v = "ERROR: Could not validate publish server at %1";
+        const QString u = "ERROR: Could not upload project to publish server at %1";
+        const QString local = "Published project generated locally, but not uploaded to server";
+        QTest::newRow("validation, error code") << "solverVersion:error"
+            << QStringList {"E_STANDIN: Scripted failure of solverVersion", v, local} << true << false;
+        QTest::newRow("validation, 503") << "solverVersion:503" << QStringList {v, local} << true << false;
+        QTest::newRow("validation, closed") << "solverVersion:close" << QStringList {v, local} << true << false;
+        QTest::newRow("validation, empty reply") << "solverVersion:empty" << QStringList {v, local} << true << false;
+        QTest::newRow("upload, error code") << "uploadProject:error"
+            << QStringList {"E_STANDIN: Scripted failure of uploadProject", u, local} << true << false;
+        QTest::newRow("upload, 503") << "uploadProject:503" << QStringList {u, local} << true << false;
+        QTest::newRow("upload, closed") << "uploadProject:close" << QStringList {u, local} << true << false;
+        QTest::newRow("upload, empty reply") << "uploadProject:empty" << QStringList {u, local} << true << false;
+        QTest::newRow("upload, wrong key") << "key"
+            << QStringList {"E_KEY: The publish key does not match", u, local} << true << false;
+        QTest::newRow("failing engine") << "engine"
+            << QStringList {"Generating circuit snapshot as image", "Finishing up", "Wrote", local} << true << false;
+        QTest::newRow("unwritable output path") << "unwritable"
+            << QStringList {"Preparing output directory", "ERROR: Could not write", "Publishing failed: no project file was written"}
+            << false << false;
+        QTest::newRow("close during the solver wait") << "close:    Solver started."
+            << QStringList {"Cancelled."} << false << true;
+        QTest::newRow("close during the upload") << "close:Publish Server with Solver"
+            << QStringList {"Cancelled."} << true << true;
+    }
+    void failures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, ending);
+        QFETCH(bool, packaged);
+        QFETCH(bool, closed);
+        if (!m_standin.isRunning())
+            QSKIP("the stand-in service is not built");
+        setKey(fault == "key" ? QByteArray("another-key") : Key);
+        setEngine(fault == "engine");
+        m_standin.reset();
+        QFile::remove(m_store.filePath("rc_lowpass.ctrvproj"));
+        QTemporaryDir dir;
+        const QString file = openCopy(dir);
+        QVERIFY(!file.isEmpty());
+        m_projectExt->setProjectModified(true); // the flag comes back as it was
+        const QByteArray fileBefore = bytesOf(file), docBefore = document();
+        QString out = dir.filePath("out");
+        if (fault == "unwritable") {
+            QVERIFY(!ZefTest::writeFile(dir.path(), "plain", "x").isEmpty());
+            out = dir.filePath("plain/out");
+        }
+        if (fault.contains(':') && !fault.startsWith("close:")) {
+            m_standin.control({{"faults", QVariantList {QVariantMap {{"method", fault.section(':', 0, 0)},
+                                                                      {"kind", fault.section(':', 1)}}}}});
+        }
+        if (fault == "close:Publish Server with Solver")
+            m_standin.control({{"faults", QVariantList {QVariantMap {{"method", "uploadProject"}, {"kind", "delay"},
+                                                                      {"delayMs", 5000}}}}});
+        const QString url = m_standin.url();
+        const Run run = publishRun("rc_lowpass", out, url, [&](QWizard* wizard) {
+            if (fault.startsWith("close:"))
+                closeWhen(wizard, fault.section(':', 1), fault.contains("Solver started") ? 0 : 300);
+        });
+        QStringList expected;
+        for (const QString& line : ending)
+            expected << line.arg(url);
+        QStringList last = run.log.mid(run.log.size() - expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            if (expected[i] == "Wrote" || expected[i] == "ERROR: Could not write")
+                last[i] = last[i].left(expected[i].size());
+        if (closed)
+            QVERIFY2(!run.log.contains("Uploaded project file to server"), qPrintable(run.log.join('\n')));
+        QCOMPARE(last, expected);
+        if (fault == "engine")
+            QVERIFY2(run.log.contains("Solver Error: TARVEL Solver reported error in circuit."),
+                     qPrintable(run.log.join('\n')));
+        QCOMPARE(run.closed, closed);
+        QCOMPARE(QFileInfo::exists(out + "/rc_lowpass.ctrvproj"), packaged);
+        if (QFileInfo::exists(out))
+            QCOMPARE(entriesOf(out), packaged ? QStringList {"rc_lowpass.ctrvproj"} : QStringList());
+        // a scripted upload fault answers after the stand-in stored the file
+        if (!fault.startsWith("uploadProject:") && fault != "close:Publish Server with Solver")
+            QVERIFY(entriesOf(m_store.path()).isEmpty());
+        QCOMPARE(bytesOf(file), fileBefore);
+        QCOMPARE(document(), docBefore);
+        QVERIFY(m_projectExt->isProjectModified());
+        m_projectExt->setProjectModified(false);
+        if (fault.startsWith("close:"))
+            QTest::qWait(100); // the dropped call's reply goes
+    }
+
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("absolute") << "/tmp/publish-abs";
+    }
+    void names()
+    {
+        QFETCH(QString, name);
+        setKey(QByteArray());
+        QTemporaryDir dir;
+        QVERIFY(!openCopy(dir).isEmpty());
+        const QStringList before = entriesOf(dir.path());
+        const Run run = publishRun(name, dir.path(), QString());
+        QCOMPARE(run.log.size(), 3);
+        QCOMPARE(run.log[0], QString("Preparing output directory"));
+        QVERIFY(run.log[1].startsWith("ERROR: "));
+        QCOMPARE(run.log[2], QString("Publishing failed: no project file was written"));
+        QCOMPARE(entriesOf(dir.path()), before);
+        QVERIFY(!QFileInfo::exists("/tmp/publish-abs.ctrvproj") && !QFileInfo::exists("/tmp/publish-abs"));
+    }
+
+    void existingFolderStays()
+    {
+        if (!m_standin.isRunning())
+            QSKIP("the stand-in service is not built");
+        setKey(QByteArray());
+        setEngine(false);
+        QTemporaryDir dir;
+        QVERIFY(!openCopy(dir).isEmpty());
+        const QString out = dir.filePath("out");
+        QVERIFY(!ZefTest::writeFile(out + "/rc_lowpass", "keep.txt", "mine").isEmpty());
+        QVERIFY(!ZefTest::writeFile(out + "/rc_lowpass/.hidden", "deep.txt", "mine too").isEmpty());
+        const Run run = publishRun("rc_lowpass", out, QString());
+        QCOMPARE(run.log.last(), QString("Done."));
+        QCOMPARE(entriesOf(out), (QStringList {"rc_lowpass", "rc_lowpass.ctrvproj"}));
+        QCOMPARE(entriesOf(out + "/rc_lowpass"), (QStringList {".hidden", "keep.txt"}));
+        QCOMPARE(bytesOf(out + "/rc_lowpass/keep.txt"), QByteArray("mine"));
+        QVERIFY(!unpack(out + "/rc_lowpass.ctrvproj").contains("keep.txt"));
+    }
+
+
+    // The description of the thermal demo, whose node at the power assignment names
+    // the resistor whose power it carries.
+    void mobileDescription()
+    {
+        QVERIFY(m_project->openProject(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/power_resistor_thermal.trvproj")));
+        m_circuit = ZEF_FIND_FIRST(ICircuitSolver)->circuit();
+        auto* editor = ZEF_FIND_FIRST(ICircuitEditor);
+        const QRectF box = editor->canvas()->graphicsScene()->itemsBoundingRect();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("circuit.json");
+        withWizard([&](QWizard* wizard) {
+            QVERIFY(QMetaObject::invokeMethod(wizard->page(4), "writeMobileAppProject", Q_ARG(QString, path)));
+        });
+        const QByteArray text = bytesOf(path);
+        const QVariantMap json = JSON::parse(QString::fromLatin1(text));
+        QVERIFY2(!json.isEmpty(), text.constData());
+        const auto g = [](double v) { return QString::number(v, 'g', 6); };
+        QCOMPARE(json.value("circuitArea").toString(), QString("0,0,%1,%2").arg(g(box.width()), g(box.height())));
+        QVERIFY(json.value("editableVars").toList().isEmpty());
+        QVERIFY(json.value("outputs").toList().isEmpty());
+        QCOMPARE(QDateTime::fromString(json.value("date").toString(), Qt::TextDate).isValid(), true);
+
+        const QVariantList objects = json.value("circuit").toList();
+        const int elements = m_circuit->elementCount(), nodes = m_circuit->nodeCount();
+        QCOMPARE(objects.size(), elements + nodes);
+        for (int i = 0; i < objects.size(); ++i) {
+            const QVariantMap o = objects[i].toMap();
+            QCOMPARE(o.value("type").toString(), QString(i < elements ? "element" : "node"));
+            QCOMPARE(o.value("shape").toString(), QString(i < elements ? "rect" : "path"));
+        }
+        // an element: "Type", then its class's own properties, its box relative to the scene's
+        ICircuitElement* first = m_circuit->element(0);
+        const QVariantList props = objects[0].toMap().value("properties").toList();
+        QStringList names;
+        for (const QVariant& p : props)
+            names << p.toMap().value("name").toString();
+        QCOMPARE(names.mid(0, 5), (QStringList {"Type", "Comment", "Caption", "Rotation", "Flip"}));
+        QCOMPARE(props[0].toMap().value("value").toString(), first->elementDesc()->completeName());
+        QCOMPARE(props[2].toMap().value("value").toString(), first->elementCaption());
+        QGraphicsItem* item = m_items->itemFor(first);
+        const QRectF r = item->mapToScene(item->boundingRect()).boundingRect();
+        QCOMPARE(objects[0].toMap().value("shapeData").toString(),
+                 QString("%1,%2,%3,%4").arg(g(r.x() - box.x()), g(r.y() - box.y()), g(r.width()), g(r.height())));
+        // the nodes: their outlines, and the assigned element by caption
+        QString assigned;
+        for (int i = 0; i < nodes; ++i) {
+            const QVariantMap o = objects[elements + i].toMap();
+            const QPainterPath shape = m_items->itemFor(m_circuit->node(i))->sceneTransform().map(
+                m_items->itemFor(m_circuit->node(i))->shape());
+            const QVariantList outline = o.value("shapeData").toList();
+            QCOMPARE(outline.size(), shape.elementCount());
+            if (!outline.isEmpty()) {
+                QCOMPARE(outline[0].toMap().value("type").toString(), QString("move"));
+                QCOMPARE(outline[0].toMap().value("pos").toString(),
+                         QString("%1, %2").arg(g(shape.elementAt(0).x - box.x()), g(shape.elementAt(0).y - box.y())));
+            }
+            for (const QVariant& p : o.value("properties").toList())
+                if (p.toMap().value("name") == "ECE_Element")
+                    assigned = p.toMap().value("value").toString();
+        }
+        QCOMPARE(assigned, QString("Rload"));
+    }
+
+    void viewMenuAndDialog()
+    {
+        QStringList view;
+        for (QAction* a : Zef::Components::MainWindow::instance()->viewMenu()->actions())
+            view << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        QCOMPARE(view.mid(view.size() - 3), (QStringList {"|", "Published Projects", "|"}));
+        auto* publish = Zef::AbstractComponent::findComponent("Publish");
+        QAction* action = publish->fetchAction("Publish.viewPublishedProjects");
+        QVERIFY(action);
+        QString title, server;
+        m_answers->onDialog = [&](QDialog* dialog) {
+            title = dialog->windowTitle();
+            server = dialog->findChild<QLineEdit*>("txtPublishServer")->text();
+        };
+        action->trigger();
+        m_answers->onDialog = nullptr;
+        QCOMPARE(title, QString("View Published Projects"));
+        QCOMPARE(server, QString("http://127.0.0.1:8080/api"));
     }
 };
 

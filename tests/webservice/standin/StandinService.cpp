@@ -1,4 +1,5 @@
 #include "StandinService.h"
+#include "PublishedPackage.h"
 
 #include <SolverOutputFiles.h>
 #include <Zef/JSON.h>
@@ -399,6 +400,19 @@ QVariantMap StandinService::upload(const QVariantMap& params)
     const auto bytes = base64(params.value(QStringLiteral("pfbase64")));
     if (!bytes)
         return failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"pfbase64\" is no Base64 text"));
+    QList<PublishedPackage::Entry> entries;
+    QString why;
+    if (!PublishedPackage::read(*bytes, &entries, &why))
+        return failure(QStringLiteral("E_BAD_PACKAGE"), QStringLiteral("Not a project file: %1").arg(why));
+    // the log shows what the package holds
+    if (!m_log.isEmpty()) {
+        QVariantMap entry = m_log.last().toMap();
+        QStringList names;
+        for (const auto& e : qAsConst(entries))
+            names << e.first;
+        entry.insert(QStringLiteral("package"), names);
+        m_log.last() = entry;
+    }
     QDir().mkpath(m_options.store);
     const QString error = Zef::saveFile(QDir(m_options.store).absoluteFilePath(name), *bytes, Zef::LinkPolicy::Refuse);
     if (!error.isEmpty())

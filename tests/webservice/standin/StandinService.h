@@ -10,7 +10,9 @@
 // "count"}; kinds: "503" (with a SUCCESS body), "close" (mid-reply), "delay" (at most
 // MaximumDelayMs), "huge" (1 GiB declared), "empty", "noresult", "nocode", "error",
 // "redirect" (to the same port on redirectHost)). GET /_control/log lists each request
-// with its parameters (no key: only whether it matched; Base64 values by length).
+// with its parameters (no key: only whether it matched; Base64 values by length) and,
+// for an upload, the names the package holds. An upload that is no readable project
+// file is refused with "E_BAD_PACKAGE".
 #include <HttpDaemon.h>
 
 #include <QDir>

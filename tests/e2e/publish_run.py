@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""A private copy of the RC low-pass demo published to the stand-in web service with a
+publish key: File > Publish through the five pages (R1's r chosen, the stand-in's URL
+typed); View > Published Projects, Fetch lists the project, Delete removes it from the
+list and the store; the copy is unchanged. Leaves <build>/publish-1-welcome.png to
+publish-5-publish.png and published-projects.png.   publish_run.py BUILD_DIR"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from remote_solver import start_standin
+from tarvel_e2e import Failure, Session, run
+
+KEY = "e2e-publish-key-2207"
+
+
+def test(build):
+    scratch = tempfile.mkdtemp(prefix="publish-run-", dir=os.path.join(build))
+    store = os.path.join(scratch, "store")
+    key_file = os.path.join(scratch, "server.key")
+    with open(key_file, "w") as f:
+        f.write(KEY)
+    copy = os.path.join(scratch, "copy", "rc_lowpass.trvproj")
+    os.makedirs(os.path.dirname(copy))
+    shutil.copy(os.path.join(build, "stage", "data", "examples", "rc_lowpass.trvproj"), copy)
+    before = open(copy, "rb").read()
+    out = os.path.join(scratch, "out")
+    standin, url = start_standin(build, "--store", store, "--key-file", key_file)
+    try:
+        with Session(build, os.path.join(build, "e2e", "publish_run")) as s:
+            s.start(args=[copy], private_install=True)
+            key = os.path.join(s.home, ".tarvelgui2_publish_key")
+            with open(key, "w") as f:
+                f.write(KEY + "\n")
+            os.chmod(key, 0o600)
+            s.wait_window("^rc_lowpass.trvproj.* - TarvelGUI$")
+            s.menu("File", "Publish")
+            s.find(kind="window", text="Publish Wizard")
+            s.screenshot(os.path.join(build, "publish-1-welcome.png"))
+            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            s.find(kind="widget", name="editableVariableSelector")
+            s.click(kind="graphic", name="editableVariableSelector", text=re.compile(r"^R1\b"))
+            s.click(kind="action", text="r = 1k")
+            s.wait_gone(kind="action", text="r = 1k")
+            s.screenshot(os.path.join(build, "publish-2-variables.png"))
+            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            s.type_into(out, kind="widget", name="txtOutputPath")
+            s.type_into(url, kind="widget", name="txtPublishServer")
+            s.screenshot(os.path.join(build, "publish-3-output.png"))
+            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            s.screenshot(os.path.join(build, "publish-4-summary.png"))
+            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            s.find(kind="widget", cls="QPushButton", text="Finish", enabled=True, timeout=60)
+            s.screenshot(os.path.join(build, "publish-5-publish.png"))
+            if not os.path.isfile(os.path.join(store, "rc_lowpass.ctrvproj")):
+                raise Failure("the stand-in holds no rc_lowpass.ctrvproj")
+            if os.listdir(out) != ["rc_lowpass.ctrvproj"]:
+                raise Failure("the output path holds %s" % os.listdir(out))
+            s.click(kind="widget", cls="QPushButton", text="Finish")
+            s.wait_gone(kind="window", text="Publish Wizard")
+
+            s.menu("View", "Published Projects")
+            s.find(kind="window", text="View Published Projects")
+            s.type_into(url, kind="widget", name="txtPublishServer")
+            s.click(kind="widget", name="cmdFetch")
+            s.find(kind="item", owner="lstProjects", text="rc_lowpass.ctrvproj")
+            s.screenshot(os.path.join(build, "published-projects.png"))
+            s.click(kind="item", owner="lstProjects", text="rc_lowpass.ctrvproj")
+            s.click(kind="widget", name="cmdDelete")
+            s.wait_gone(kind="item", owner="lstProjects", text="rc_lowpass.ctrvproj")
+            if os.listdir(store):
+                raise Failure("the store still holds %s" % os.listdir(store))
+            s.click(kind="widget", name="cmdDone")
+            s.wait_gone(kind="window", text="View Published Projects")
+            if open(copy, "rb").read() != before:
+                raise Failure("the demo copy changed")
+            s.quit()
+    finally:
+        standin.stdin.close()
+        try:
+            standin.wait(10)
+        except subprocess.TimeoutExpired:
+            standin.kill()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run(test)
