@@ -1,5 +1,5 @@
-// A project file in the server's projects folder, opened as a client opens it, with
-// every summary asked for.
+// A project file in the server's projects folder, opened as a client opens it (which
+// draws its diagram), with every summary and the diagram asked for.
 #include "CircuitFile.h"
 #include "CircuitFileWSComponent.h"
 #include "FuzzSupport.h"
@@ -45,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file->solveBlocks();
         file->nativeCircuitFile();
         file->circuitProperties();
+        if (file->circuitDiagram().width() > 8192 || file->circuitDiagram().height() > 8192)
+            std::abort();
+        file->circuitDiagramMap();
         const int count = file->circuit() ? file->circuit()->elementCount() : 0;
         for (int i = 0; i < count; ++i)
             file->elementProperties(i);
