@@ -5,11 +5,11 @@
 #include "CircuitFile.h"
 #include "CircuitFileWSComponent.h"
 #include "TestSupport.h"
+#include "../server/ServerProjectPlugins.h"
 
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
-#include <IComponentPlugin.h>
 #include <Zef/Application.h>
 #include <Zef/ApplicationServer.h>
 #include <Zef/ObjectIterator.h>
@@ -146,14 +146,8 @@ class TestServerDiagram : public QObject
 private slots:
     void initTestCase()
     {
-        IComponentPlugin::registerComponentInfo(QStringLiteral("CircuitFileWSComponent"),
-                                                &CircuitFileWSComponent::CreateInstance,
-                                                &CircuitFileWSComponent::staticMetaObject);
         QString missing;
-        if (!ZefTest::loadStagedPlugins(m_root.path(),
-                                        {"libzefservices.so", "libpartlexicon.so", "libnetmodel.so", "libnetlistrun.so",
-                                         "libstudyplan.so"},
-                                        &missing))
+        if (!loadServerProjectPlugins(m_root.path(), {}, &missing))
             QSKIP(qPrintable(missing + " is not built"));
         m_projects = CircuitFile::projectsFolder();
         QVERIFY(QDir().mkpath(m_projects));

@@ -4,6 +4,7 @@
 #include "CircuitFileWSComponent.h"
 #include "FuzzSupport.h"
 #include "TestSupport.h"
+#include "../server/ServerProjectPlugins.h"
 
 #include <ICircuit.h>
 #include <IComponentPlugin.h>
@@ -23,14 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static auto* app = new Zef::Application(argc, argv);
     Q_UNUSED(app)
     static QTemporaryDir root;
-    IComponentPlugin::registerComponentInfo(QStringLiteral("CircuitFileWSComponent"),
-                                            &CircuitFileWSComponent::CreateInstance,
-                                            &CircuitFileWSComponent::staticMetaObject);
     QString missing;
-    if (!ZefTest::loadStagedPlugins(root.path(),
-                                    {"libzefservices.so", "libpartlexicon.so", "libnetmodel.so", "libnetlistrun.so",
-                                     "libstudyplan.so"},
-                                    &missing))
+    if (!loadServerProjectPlugins(root.path(), {}, &missing))
         std::abort();
     QDir().mkpath(CircuitFile::projectsFolder());
     return 0;
