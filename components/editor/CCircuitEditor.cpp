@@ -19,6 +19,7 @@
 #include <IElementDesc.h>
 #include <IPropertyEditor.h>
 #include <ISubCircuitElementDesc.h>
+#include <WireRouting.h>
 
 #include <QApplication>
 #include <QDir>
@@ -95,17 +96,7 @@ public:
     void nodeChanged(ICircuitNode* node);
     CCircuitEditorInteraction* interaction = nullptr;
 
-    int gridCoordinate(double value) const
-    {
-        const int v = qRound(value);
-        const int g = gridSize;
-        const int a = qAbs(v);
-        int q = a / g;
-        if (a % g >= g / 2)
-            ++q;
-        return v < 0 ? -q * g : q * g;
-    }
-    QPointF gridPoint(const QPointF& p) const { return QPointF(gridCoordinate(p.x()), gridCoordinate(p.y())); }
+    QPointF gridPoint(const QPointF& p) const { return WireRouting::gridPoint(p, gridSize); }
 
     bool shows(QObject* object) const { return propertyEditor && object && propertyEditor->object() == object; }
     void connectCircuit();
@@ -944,12 +935,7 @@ QPointF CCircuitEditor::snapToGrid(const QPointF& point) const
 
 QRectF CCircuitEditor::snapToGrid(const QRectF& rect) const
 {
-    const QRectF n = rect.normalized();
-    const QPointF tl = d->gridPoint(n.topLeft());
-    const int g = d->gridSize;
-    if (int(n.width()) % g == 0 && int(n.height()) % g == 0)
-        return QRectF(tl, n.size());
-    return QRectF(tl, d->gridPoint(n.bottomRight()));
+    return WireRouting::gridRect(rect, d->gridSize);
 }
 
 void CCircuitEditor::snapToGrid(CCircuitEditorElementItem* item)

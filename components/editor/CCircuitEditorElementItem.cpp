@@ -16,6 +16,7 @@
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
 #include <IPropertyEditor.h>
+#include <SymbolPainting.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 
@@ -397,23 +398,11 @@ void CCircuitEditorElementItem::paintSymbol(QPainter* painter) const
     if (!m_svgRenderer) {
         painter->drawPixmap(br.topLeft(), m_pixmap);
     } else {
-        const QRectF vb = m_svgRenderer->viewBoxF();
-        if (!m_svgRenderer->isValid()) {
+        ICircuitElement* e = element();
+        if (!SymbolPainting::paintSvgSymbol(painter, m_svgRenderer, br.topLeft(), e ? e->flip() : 0)) {
             qWarning("%s:Invalid renderer state", Q_FUNC_INFO);
             return;
         }
-        painter->save();
-        painter->translate(br.x() - vb.x(), br.y() - vb.y());
-        painter->translate(vb.center());
-        ICircuitElement* e = element();
-        const int flip = e ? e->flip() : 0;
-        if (flip == ElementOrientation::Vertical)
-            painter->scale(1, -1);
-        else if (flip == ElementOrientation::Horizontal)
-            painter->scale(-1, 1);
-        painter->translate(-vb.center());
-        m_svgRenderer->render(painter, vb);
-        painter->restore();
     }
     // The terminal dots belong to the picture: thousands of tiny items paint nothing.
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))

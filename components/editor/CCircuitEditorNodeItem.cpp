@@ -83,104 +83,7 @@ void CCircuitEditorNodeItem::setCircuitNode(ICircuitNode* node)
     updateNode();
 }
 
-int CCircuitEditorNodeItem::terminalDirection(const QPointF& p, const QRectF& r)
-{
-    const double bottom = r.y() + r.height();
-    const double right = r.x() + r.width();
-    if (qAbs(p.y() - bottom) < 15)
-        return 4;
-    if (qAbs(p.y() - r.y()) < 15)
-        return 3;
-    if (qAbs(p.x() - right) < 15)
-        return 1;
-    if (qAbs(p.x() - r.x()) < 15)
-        return 2;
-    return 0;
-}
-
-QPointF CCircuitEditorNodeItem::junctionOfTwo(const PointStruct& a, const PointStruct& b, double bend)
-{
-    const QPointF P0 = a.point;
-    const QPointF P1 = b.point;
-    const int d0 = a.direction;
-    const int d1 = b.direction;
-    const QPointF mid((P0.x() + P1.x()) / 2, (P0.y() + P1.y()) / 2);
-    auto horizontal = [](int d) { return d == 1 || d == 2; };
-    auto vertical = [](int d) { return d == 3 || d == 4; };
-    if ((d0 == 1 && d1 == 2) || (d0 == 2 && d1 == 1) || (d0 == 3 && d1 == 4) || (d0 == 4 && d1 == 3))
-        return mid;
-    if (horizontal(d0) && vertical(d1))
-        return QPointF(P1.x(), P0.y());
-    if (vertical(d0) && horizontal(d1))
-        return QPointF(P0.x(), P1.y());
-    if (d0 == 1 && d1 == 1)
-        return QPointF(qMax(P0.x(), P1.x()) + bend, mid.y());
-    if (d0 == 2 && d1 == 2)
-        return QPointF(qMin(P0.x(), P1.x()) - bend, mid.y());
-    if (d0 == 4 && d1 == 4)
-        return QPointF(mid.x(), qMax(P0.y(), P1.y()) + bend);
-    if (d0 == 3 && d1 == 3)
-        return QPointF(mid.x(), qMin(P0.y(), P1.y()) - bend);
-    return mid;
-}
-
-bool CCircuitEditorNodeItem::faceEachOther(const PointStruct& a, const PointStruct& b)
-{
-    const QPointF& P0 = a.point;
-    const QPointF& P1 = b.point;
-    switch (a.direction * 10 + b.direction) {
-    case 12: return P1.x() > P0.x();
-    case 21: return P1.x() < P0.x();
-    case 43: return P1.y() > P0.y();
-    case 34: return P1.y() < P0.y();
-    default: return false;
-    }
-}
-
-void CCircuitEditorNodeItem::appendWire(const QPointF& from, const QPointF& to, int direction, double d,
-                                        QPainterPath& path)
-{
-    const double x1 = from.x(), y1 = from.y(), x2 = to.x(), y2 = to.y();
-    path.moveTo(x1, y1);
-    switch (direction) {
-    case 1:
-    case 2: {
-        const bool straight = direction == 1 ? x2 > x1 + d : x1 - d > x2;
-        if (straight) {
-            path.lineTo(x2, y1);
-            path.lineTo(x2, y2);
-            break;
-        }
-        const double ym = (y1 - y2 >= 2 * d) ? y2 + d : y2 - d;
-        const double xs = direction == 1 ? x1 + d : x1 - d;
-        path.lineTo(xs, y1);
-        path.lineTo(xs, ym);
-        path.lineTo(x2, ym);
-        path.lineTo(x2, y2);
-        break;
-    }
-    case 3:
-    case 4: {
-        const bool straight = direction == 3 ? y1 - d > y2 : y2 > y1 + d;
-        if (straight) {
-            path.lineTo(x1, y2);
-            path.lineTo(x2, y2);
-            break;
-        }
-        const double xm = (x1 - x2 >= 2 * d) ? x2 + d : x2 - d;
-        const double ys = direction == 3 ? y1 - d : y1 + d;
-        path.lineTo(x1, ys);
-        path.lineTo(xm, ys);
-        path.lineTo(xm, y2);
-        path.lineTo(x2, y2);
-        break;
-    }
-    default:
-        path.lineTo(x2, y2);
-    }
-}
-
-bool CCircuitEditorNodeItem::locate(ICircuitElementNode* t, PointStruct* at) const
+bool CCircuitEditorNodeItem::locate(ICircuitElementNode* t, WireRouting::Terminal* at) const
 {
     CCircuitEditorElementItem* e = t && m_editor ? m_editor->elementItem(t->parentElement()) : nullptr;
     CCircuitEditorElementNodeItem* ti = e ? e->nodeItem(t) : nullptr;
@@ -188,22 +91,9 @@ bool CCircuitEditorNodeItem::locate(ICircuitElementNode* t, PointStruct* at) con
         return false;
     const QPointF P = ti->scenePos();
     const QRectF R = m_editor->snapToGrid(e->mapToScene(e->rect()).boundingRect());
-    *at = {P, terminalDirection(P, R)};
+    *at = {P, WireRouting::terminalDirection(P, R)};
     return true;
 }
-
-namespace
-{
-// (QRectF::united ignores the empty box of a single point.)
-void widen(QRectF& box, const QPointF& p, bool first)
-{
-    if (first)
-        box = QRectF(p, p);
-    else
-        box.setCoords(qMin(box.left(), p.x()), qMin(box.top(), p.y()), qMax(box.right(), p.x()),
-                      qMax(box.bottom(), p.y()));
-}
-} // namespace
 
 void CCircuitEditorNodeItem::updateNode()
 {
@@ -217,7 +107,8 @@ void CCircuitEditorNodeItem::updateNode()
     }
     prepareGeometryChange();
     m_internalShape = QPainterPath();
-    m_wires.clear();
+    m_wireTerminals.clear();
+    m_wireEnds.clear();
     updateItemShape();
     ICircuitNode* node = circuitNode();
     if (!node || !m_editor)
@@ -228,22 +119,23 @@ void CCircuitEditorNodeItem::updateNode()
     m_routedCount = count;
     if (count <= 1)
         return;
-    m_wires.reserve(count);
+    m_wireTerminals.reserve(count);
+    m_wireEnds.reserve(count);
     for (int i = 0; i < count; ++i) {
         ICircuitElementNode* t = node->elementNode(i);
-        PointStruct at;
+        WireRouting::Terminal at;
         if (!locate(t, &at))
             continue;
-        widen(m_box, at.point, m_wires.isEmpty());
-        m_wires.append({t, at});
+        WireRouting::widen(m_box, at.point, m_wireEnds.isEmpty());
+        m_wireTerminals.append(t);
+        m_wireEnds.append(at);
     }
     drawWires();
 }
 
 void CCircuitEditorNodeItem::drawWires()
 {
-    const int count = m_wires.count();
-    if (count < 2) {
+    if (m_wireEnds.count() < 2) {
         if (!m_internalShape.isEmpty()) {
             prepareGeometryChange();
             m_internalShape = QPainterPath();
@@ -251,15 +143,8 @@ void CCircuitEditorNodeItem::drawWires()
         }
         return;
     }
-    const PointStruct& a = m_wires.at(0).at;
-    const PointStruct& b = m_wires.at(1).at;
-    m_junction = m_editor->snapToGrid(count > 2 ? m_box.center() : junctionOfTwo(a, b, m_bendDistance));
-    // Two terminals pointing at each other meet halfway with no run-out: closer than
-    // twice the bend distance, the run-out would loop back around the junction.
-    const double bend = count == 2 && faceEachOther(a, b) ? 0.0 : m_bendDistance;
-    QPainterPath path;
-    for (const Wire& w : qAsConst(m_wires))
-        appendWire(w.at.point, m_junction, w.at.direction, bend, path);
+    m_junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
+    const QPainterPath path = WireRouting::route(m_wireEnds, m_junction, m_bendDistance);
     prepareGeometryChange();
     m_internalShape = path;
     updateItemShape();
@@ -273,24 +158,25 @@ void CCircuitEditorNodeItem::terminalJoined(ICircuitElementNode* terminal)
     m_members.insert(terminal);
     ICircuitNode* node = circuitNode();
     // Up to three located terminals the junction follows its own rules: route afresh.
-    if (!node || !m_editor || m_manual || m_editor->isInternalMove() || m_routedCount < 0 || m_wires.count() < 3 ||
+    if (!node || !m_editor || m_manual || m_editor->isInternalMove() || m_routedCount < 0 || m_wireEnds.count() < 3 ||
         node->elementNodeCount() != m_routedCount + 1 || node->elementNode(m_routedCount) != terminal) {
         updateNode();
         return;
     }
     ++m_routedCount;
-    PointStruct at;
+    WireRouting::Terminal at;
     if (!locate(terminal, &at))
         return; // not on the canvas: left out, as routing leaves it out
-    widen(m_box, at.point, false);
-    m_wires.append({terminal, at});
-    const QPointF junction = m_editor->snapToGrid(m_box.center());
+    WireRouting::widen(m_box, at.point, false);
+    m_wireTerminals.append(terminal);
+    m_wireEnds.append(at);
+    const QPointF junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
     if (junction != m_junction) {
         drawWires();
         return;
     }
     QPainterPath wire;
-    appendWire(at.point, m_junction, at.direction, m_bendDistance, wire);
+    WireRouting::appendWire(at.point, m_junction, at.direction, m_bendDistance, wire);
     prepareGeometryChange();
     m_internalShape.addPath(wire);
     const double half = 0.75 * m_editor->gridSize() / 2;
@@ -306,22 +192,20 @@ void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
         return;
     m_members.remove(terminal);
     ICircuitNode* node = circuitNode();
-    if (!node || !m_editor || m_manual || m_editor->isInternalMove() || m_routedCount < 0 || m_wires.count() < 5 ||
+    if (!node || !m_editor || m_manual || m_editor->isInternalMove() || m_routedCount < 0 || m_wireEnds.count() < 5 ||
         node->elementNodeCount() != m_routedCount - 1) {
         updateNode();
         return;
     }
     --m_routedCount;
-    int index = -1;
-    for (int i = 0; i < m_wires.count() && index < 0; ++i)
-        if (m_wires.at(i).terminal == terminal)
-            index = i;
+    const int index = m_wireTerminals.indexOf(terminal);
     if (index < 0)
         return; // it had no wire
-    m_wires.remove(index);
-    for (int i = 0; i < m_wires.count(); ++i)
-        widen(m_box, m_wires.at(i).at.point, i == 0);
-    const QPointF junction = m_editor->snapToGrid(m_box.center());
+    m_wireTerminals.remove(index);
+    m_wireEnds.remove(index);
+    for (int i = 0; i < m_wireEnds.count(); ++i)
+        WireRouting::widen(m_box, m_wireEnds.at(i).point, i == 0);
+    const QPointF junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
     if (junction != m_junction) {
         drawWires();
         return;
@@ -331,7 +215,7 @@ void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
     int subpaths = 0;
     for (int i = 0; i < m_internalShape.elementCount(); ++i)
         subpaths += m_internalShape.elementAt(i).isMoveTo();
-    if (subpaths != m_wires.count() + 1) {
+    if (subpaths != m_wireEnds.count() + 1) {
         drawWires();
         return;
     }

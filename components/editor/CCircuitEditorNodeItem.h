@@ -4,6 +4,8 @@
 // stays at the scene origin, so its paths hold scene coordinates. The wires are
 // rebuilt only when an end moves; the outline for picking is made when first asked.
 #include <QColor>
+#include <WireRouting.h>
+
 #include <QGraphicsItem>
 #include <QHash>
 #include <QLineF>
@@ -59,21 +61,6 @@ public:
     bool contains(const QPointF& point) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    // Routing pieces, public for their own tests.
-    struct PointStruct
-    {
-        QPointF point;
-        int direction;
-    };
-    // Direction a terminal at p leaves an element of scene rectangle r: 1 right,
-    // 2 left, 3 top, 4 bottom, 0 none.
-    static int terminalDirection(const QPointF& p, const QRectF& r);
-    // The junction point of two located terminals, before snapping.
-    static QPointF junctionOfTwo(const PointStruct& a, const PointStruct& b, double bend);
-    // Whether two terminals point at each other (each lies on the side the other faces).
-    static bool faceEachOther(const PointStruct& a, const PointStruct& b);
-    // Appends one wire from a terminal point to the junction.
-    static void appendWire(const QPointF& from, const QPointF& to, int direction, double bend, QPainterPath& path);
     static bool lineContainsPoint(const QLineF& line, const QPointF& p);
 
 protected:
@@ -87,7 +74,7 @@ private:
     void updateItemShape();
     void detachFromElements();
     // The terminal's point and leaving direction; false when it is not on the canvas.
-    bool locate(ICircuitElementNode* terminal, PointStruct* at) const;
+    bool locate(ICircuitElementNode* terminal, WireRouting::Terminal* at) const;
     // The wires drawn again from the located terminals to the junction.
     void drawWires();
     void noteChanged();
@@ -108,12 +95,8 @@ private:
     bool m_manual = false;
     // What the last routing drew: the located terminals in the node's order, the box
     // of their points, the junction, and the node's terminal count then (-1: none).
-    struct Wire
-    {
-        ICircuitElementNode* terminal;
-        PointStruct at;
-    };
-    QVector<Wire> m_wires;
+    QVector<ICircuitElementNode*> m_wireTerminals;
+    QVector<WireRouting::Terminal> m_wireEnds;
     QRectF m_box;
     QPointF m_junction;
     int m_routedCount = -1;

@@ -1,5 +1,7 @@
 #include "CircuitFile.h"
 
+#include "CircuitDiagram.h"
+
 #include <OutputVariableKeyword.h>
 #include <TerminalNodeName.h>
 
@@ -137,6 +139,8 @@ public:
     void loadOutputVariables(QDomDocument document, ICircuit* circuit);
     bool loadSolveBlocks(QDomDocument document, QDomElement part);
     QString assembleSolverInput(const QString& path);
+    // The picture and image map of the circuit and of the text boxes below root.
+    bool loadCircuitDiagram(QDomElement root);
     static QString convertToHtml(const QTextDocument& document);
     static QString outvarText(ICircuitOutputVariable* variable);
     static QString externalNodeName(ICircuitElement* element, ICircuitElementNode* terminal)
@@ -290,6 +294,16 @@ bool CircuitFileData::loadFile(const QString& path)
     QTextDocument text;
     text.setPlainText(solverInputText);
     solverInputHtml = convertToHtml(text);
+    loadCircuitDiagram(root);
+    return true;
+}
+
+bool CircuitFileData::loadCircuitDiagram(QDomElement root)
+{
+    diagramMap.clear();
+    CircuitDiagram::Diagram made = CircuitDiagram::draw(circuit, root);
+    diagram = made.picture;
+    diagramMap = made.map;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"
 #include "DummyCircuitSolver.h"
+#include <WireRouting.h>
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -451,7 +452,7 @@ private slots:
         QFETCH(QPointF, p1);
         QFETCH(int, d1);
         QFETCH(QPointF, junction);
-        QCOMPARE(CCircuitEditorNodeItem::junctionOfTwo({p0, d0}, {p1, d1}, 30), junction);
+        QCOMPARE(WireRouting::junctionOfTwo({p0, d0}, {p1, d1}, 30), junction);
     }
 
     void wires_data()
@@ -479,7 +480,7 @@ private slots:
         QFETCH(int, direction);
         QFETCH(QList<QPointF>, points);
         QPainterPath path;
-        CCircuitEditorNodeItem::appendWire(from, to, direction, 30, path);
+        WireRouting::appendWire(from, to, direction, 30, path);
         QList<QPointF> got;
         for (int i = 0; i < path.elementCount(); ++i)
             got << QPointF(path.elementAt(i).x, path.elementAt(i).y);
@@ -501,7 +502,7 @@ private slots:
     {
         QFETCH(QPointF, p);
         QFETCH(int, direction);
-        QCOMPARE(CCircuitEditorNodeItem::terminalDirection(p, QRectF(0, 0, 100, 40)), direction);
+        QCOMPARE(WireRouting::terminalDirection(p, QRectF(0, 0, 100, 40)), direction);
     }
 
     void nodeItemOnTheCanvas()

@@ -1,9 +1,10 @@
-// A project file in the server's projects folder, opened as a client opens it, with
-// every summary asked for.
+// A project file in the server's projects folder, opened as a client opens it (which
+// draws its diagram), with every summary and the diagram asked for.
 #include "CircuitFile.h"
 #include "CircuitFileWSComponent.h"
 #include "FuzzSupport.h"
 #include "TestSupport.h"
+#include "../server/ServerProjectPlugins.h"
 
 #include <ICircuit.h>
 #include <IComponentPlugin.h>
@@ -23,14 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static auto* app = new Zef::Application(argc, argv);
     Q_UNUSED(app)
     static QTemporaryDir root;
-    IComponentPlugin::registerComponentInfo(QStringLiteral("CircuitFileWSComponent"),
-                                            &CircuitFileWSComponent::CreateInstance,
-                                            &CircuitFileWSComponent::staticMetaObject);
     QString missing;
-    if (!ZefTest::loadStagedPlugins(root.path(),
-                                    {"libzefservices.so", "libpartlexicon.so", "libnetmodel.so", "libnetlistrun.so",
-                                     "libstudyplan.so"},
-                                    &missing))
+    if (!loadServerProjectPlugins(root.path(), {}, &missing))
         std::abort();
     QDir().mkpath(CircuitFile::projectsFolder());
     return 0;
@@ -45,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file->solveBlocks();
         file->nativeCircuitFile();
         file->circuitProperties();
+        if (file->circuitDiagram().width() > 8192 || file->circuitDiagram().height() > 8192)
+            std::abort();
+        file->circuitDiagramMap();
         const int count = file->circuit() ? file->circuit()->elementCount() : 0;
         for (int i = 0; i < count; ++i)
             file->elementProperties(i);

@@ -2,6 +2,7 @@
 // input and the HTML summaries, called by name as the application server calls them.
 #include "CircuitFile.h"
 #include "CircuitFileWSComponent.h"
+#include "ServerProjectPlugins.h"
 #include "TestSupport.h"
 
 #include <ICircuit.h>
@@ -80,14 +81,8 @@ class TestServerProject : public QObject
 private slots:
     void initTestCase()
     {
-        IComponentPlugin::registerComponentInfo(QStringLiteral("CircuitFileWSComponent"),
-                                                &CircuitFileWSComponent::CreateInstance,
-                                                &CircuitFileWSComponent::staticMetaObject);
         QString missing;
-        if (!ZefTest::loadStagedPlugins(m_root.path(),
-                                        {"libzefservices.so", "libpartlexicon.so", "libnetmodel.so", "libnetlistrun.so",
-                                         "libstudyplan.so", "libschemcanvas.so"},
-                                        &missing))
+        if (!loadServerProjectPlugins(m_root.path(), {"libschemcanvas.so"}, &missing))
             QSKIP(qPrintable(missing + " is not built"));
         m_projects = CircuitFile::projectsFolder();
         QVERIFY(QDir().mkpath(m_projects));

@@ -14,6 +14,30 @@ QString escapedRun(QString run)
 {
     return run.replace(Open, QStringLiteral("{\u200B|"));
 }
+
+// Splits a text form into runs of text, breaks and symbols (a null symbol for a group
+// cut off at the end).
+template <class Run, class Break, class Symbol> void parse(const QString& t, Run run, Break brk, Symbol symbol)
+{
+    const int len = t.length();
+    int pos = 0;
+    while (pos < len) {
+        int i = t.indexOf(Open, pos);
+        if (i < 0)
+            i = len;
+        if (i > pos)
+            run(t.mid(pos, i - pos));
+        if (i < len) {
+            const QChar c = i + 2 < len ? t.at(i + 2) : QChar();
+            if (c == QLatin1Char('?'))
+                brk();
+            else
+                symbol(c);
+            i += 5;
+        }
+        pos = i;
+    }
+}
 } // namespace
 
 namespace TextBoxMarkup
@@ -61,24 +85,21 @@ void read(QTextDocument* doc, const QString& t, const QTextCharFormat& normal, q
 {
     doc->clear();
     QTextCursor cursor(doc);
-    const int len = t.length();
-    int pos = 0;
-    while (pos < len) {
-        int i = t.indexOf(Open, pos);
-        if (i < 0)
-            i = len;
-        if (i > pos)
-            cursor.insertText(t.mid(pos, i - pos), normal);
-        if (i < len) {
-            const QChar c = i + 2 < len ? t.at(i + 2) : QChar();
-            if (c == QLatin1Char('?'))
-                cursor.insertBlock();
-            else
-                insertSymbolGroup(cursor, c, normal, symbolPointSize);
-            i += 5;
-        }
-        pos = i;
-    }
+    parse(
+        t, [&](const QString& run) { cursor.insertText(run, normal); }, [&] { cursor.insertBlock(); },
+        [&](QChar c) { insertSymbolGroup(cursor, c, normal, symbolPointSize); });
+}
+
+QString plainText(const QString& t)
+{
+    QString out;
+    parse(
+        t, [&](const QString& run) { out += run; }, [&] { out += QLatin1Char('\n'); },
+        [&](QChar c) {
+            if (!c.isNull())
+                out += c;
+        });
+    return out;
 }
 
 QString write(const QTextDocument* doc)

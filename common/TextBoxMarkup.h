@@ -22,6 +22,8 @@ void insertSymbolGroup(QTextCursor& cursor, QChar c, const QTextCharFormat& norm
 
 // Replaces the document's content by the pieces of a text form.
 void read(QTextDocument* doc, const QString& text, const QTextCharFormat& normal, qreal symbolPointSize);
+// The text a text form shows: each break a line end, each symbol its character.
+QString plainText(const QString& text);
 // The text form of a document. Plain text holding "{|" is written as "{", U+200B, "|"
 // so that it reads back as text.
 QString write(const QTextDocument* doc);
