@@ -127,16 +127,23 @@ private slots:
         ZefTest::ComponentSession session(inst.root.path());
         const double ms = (s_marks[1] - s_marks[0]) / 1e6;
         QCOMPARE(subcircuitRows(), 1000);
-        CSubCircuitDesc* first = CSubCircuitComponent::instance()->descOfFile(inst.library() + QStringLiteral("/rc0000.subckt"));
-        QVERIFY(first);
+        // Files are read at the first question: the time of that question, on 100 of them.
+        QList<CSubCircuitDesc*> asked;
+        for (int i = 0; i < 100; ++i)
+            asked << CSubCircuitComponent::instance()->descOfFile(
+                inst.library() + QStringLiteral("/rc%1.subckt").arg(i, 4, 10, QLatin1Char('0')));
+        QVERIFY(!asked.contains(nullptr));
         QElapsedTimer timer;
         timer.start();
-        const int ports = first->requiredNodeNames().size();
-        const double firstAsk = timer.nsecsElapsed() / 1e6;
-        QCOMPARE(ports, 3);
-        QVERIFY(!first->pixmap().isNull());
+        int ports = 0;
+        for (CSubCircuitDesc* desc : asked)
+            ports += desc->requiredNodeNames().size();
+        const double firstAsk = timer.nsecsElapsed() / 1e6 / asked.size();
+        QCOMPARE(ports, 300);
+        QVERIFY(!asked.first()->pixmap().isNull());
         qInfo("1,000 subcircuit files registered with the explorer listening: %.1f ms (target under 300 ms)", ms);
-        qInfo("one file read and parsed at its first question: %.2f ms (%d bytes)", firstAsk, int(bytes.size()));
+        qInfo("first question to a description (file read and parsed): %.2f ms per file of %d bytes", firstAsk,
+              int(bytes.size()));
         QVERIFY2(ms < 10 * 300, "registering takes ten times its target of 300 ms");
         Session::flush();
     }
