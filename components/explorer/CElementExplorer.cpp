@@ -130,6 +130,39 @@ public:
 private:
     CElementExplorerData* m_data;
 };
+
+// A subcircuit row: its icon is the description's own picture as it is when the row is
+// painted, made again when that picture is another (a reloaded file), never before.
+class SubcircuitRow : public QTreeWidgetItem
+{
+public:
+    SubcircuitRow(QTreeWidgetItem* parent, IElementDesc* desc)
+        : QTreeWidgetItem(parent, CElementExplorer::ElementRow), m_desc(desc)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::DecorationRole) {
+            ICircuitElementSymbol* symbol = nullptr;
+            m_desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), reinterpret_cast<void**>(&symbol));
+            const QPixmap picture = symbol ? symbol->pixmap() : QPixmap();
+            if (!m_made || picture.cacheKey() != m_pictureKey) {
+                m_made = true;
+                m_pictureKey = picture.cacheKey();
+                m_icon = picture.isNull() ? QIcon() : QIcon(picture);
+            }
+            return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    IElementDesc* m_desc;
+    mutable bool m_made = false;
+    mutable qint64 m_pictureKey = 0;
+    mutable QIcon m_icon;
+};
 } // namespace
 
 QTreeWidgetItem* CElementExplorerData::parentFor(
@@ -236,15 +269,11 @@ QIcon CElementExplorerData::libraryIcon(const QString& completeName)
 
 QTreeWidgetItem* CElementExplorerData::addSubcircuitRow(QTreeWidgetItem* root, IElementDesc* desc, Index* index)
 {
-    ICircuitElementSymbol* symbol = nullptr;
-    desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), reinterpret_cast<void**>(&symbol));
     const QString name = desc->name();
-    auto* row = new QTreeWidgetItem(parentFor(root, name, QString(), index), CElementExplorer::ElementRow);
+    auto* row = new SubcircuitRow(parentFor(root, name, QString(), index), desc);
     row->setText(0, name);
     row->setData(0, Qt::SizeHintRole, RowSizeHint);
     row->setData(0, Qt::UserRole, QVariant::fromValue(desc));
-    if (symbol)
-        row->setIcon(0, QIcon(symbol->pixmap()));
     return row;
 }
 

@@ -32,7 +32,13 @@ public:
         if (m_live)
             --*m_live;
     }
-    QPixmap pixmap() override { return m_picture; }
+    QPixmap pixmap() override
+    {
+        ++pictureAsks;
+        return m_picture;
+    }
+    void setPicture(const QPixmap& picture) { m_picture = picture; }
+    int pictureAsks = 0;
     QPointF hotspot() override { return QPointF(); }
     QSvgRenderer* svgRenderer() override { return m_renderer; }
     bool queryInterface(const QString&, void** out) override
@@ -71,6 +77,7 @@ public:
     ~FakeDesc() override { delete m_own; }
     // The description's own symbol (subcircuits): a picture, no drawing.
     void setOwnSymbol(const QPixmap& picture) { m_own = new FakeSymbol(picture, nullptr, nullptr, false); }
+    FakeSymbol* ownSymbol() const { return m_own; }
 
     QString name() override { return m_name; }
     QString completeName() override { return m_complete; }

@@ -211,6 +211,44 @@ private slots:
         QCOMPARE(rig.tree()->topLevelItemCount(), 3);
     }
 
+    // A subcircuit row's icon is its description's picture of the moment the row is
+    // painted: none is made while rows are added, and a new picture gives a new icon.
+    void subcircuitIconFollowsPicture()
+    {
+        auto filled = [](const QColor& color) {
+            QPixmap p(40, 30);
+            p.fill(color);
+            return p;
+        };
+        auto colourOf = [](QTreeWidgetItem* row) {
+            const QIcon icon = row->icon(0);
+            return icon.isNull() ? QColor() : icon.pixmap(QSize(40, 30)).toImage().pixelColor(20, 15);
+        };
+        Rig rig(Library);
+        FakeDesc* amp = rig.dict.makeSubcircuit(QStringLiteral("amp"), filled(Qt::red));
+        rig.dict.registerDesc(amp);
+        rig.build();
+        rig.dict.registerDesc(rig.dict.makeSubcircuit(QStringLiteral("filter"), filled(Qt::green)));
+        rig.show();
+        QCOMPARE(amp->ownSymbol()->pictureAsks, 0);
+
+        rig.row(QStringLiteral("subckt"))->setExpanded(true);
+        rig.explorer.grab();
+        QVERIFY(amp->ownSymbol()->pictureAsks > 0);
+        QTreeWidgetItem* row = rig.row(QStringLiteral("amp.subckt"));
+        QCOMPARE(colourOf(row), QColor(Qt::red));
+        const qint64 made = row->icon(0).cacheKey();
+        rig.explorer.grab();
+        QCOMPARE(row->icon(0).cacheKey(), made);
+
+        amp->ownSymbol()->setPicture(filled(Qt::blue));
+        rig.explorer.grab();
+        QCOMPARE(colourOf(row), QColor(Qt::blue));
+        QCOMPARE(colourOf(rig.row(QStringLiteral("filter.subckt"))), QColor(Qt::green));
+        amp->ownSymbol()->setPicture(QPixmap());
+        QVERIFY(row->icon(0).isNull());
+    }
+
     // Icons come from the symbols when a row is first painted and are kept.
     void iconsWhenShown()
     {

@@ -233,6 +233,19 @@ private:
     }
 };
 
+// n resistors R0 .. R<n-1> in series between the ports "in" and "out".
+inline Document resistorChain(int n = 100)
+{
+    Document chain;
+    for (int i = 0; i < n; ++i) {
+        chain.elements << Element{"resistor.ece", i, QStringLiteral("R%1").arg(i)};
+        if (i > 0)
+            chain.nodes << Node{QStringLiteral("n%1").arg(i), {{i - 1, "n"}, {i, "p"}}};
+    }
+    chain.ports = {{"in", "e", 0, "R0_p"}, {"out", "e", n - 1, QStringLiteral("R%1_n").arg(n - 1)}};
+    return chain;
+}
+
 // The test element: terminals in_p and in_1 (no p).
 inline const char* extraLibrary()
 {

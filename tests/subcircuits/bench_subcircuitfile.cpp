@@ -20,13 +20,7 @@ private slots:
         if (qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
             QSKIP("sizes mean nothing under the sanitizers");
         Session s;
-        Document chain;
-        for (int i = 0; i < 100; ++i) {
-            chain.elements << Element{"resistor.ece", i, QStringLiteral("R%1").arg(i)};
-            if (i > 0)
-                chain.nodes << Node{QStringLiteral("n%1").arg(i), {{i - 1, "n"}, {i, "p"}}};
-        }
-        chain.ports = {{"in", "e", 0, "R0_p"}, {"out", "e", 99, "R99_n"}};
+        const Document chain = resistorChain();
         s.define(chain, QStringLiteral("chain.subckt"));
 
         QElapsedTimer timer;
