@@ -398,7 +398,7 @@ void CSubCircuitComponent::slotOpenSubCircuit()
 {
     const QString path = subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName;
     const QString title = tr("Open Internal Circuit");
-    auto* project = Zef::findFirstObject<IProject>("com.halvorix.IProjectPart/1.0");
+    auto* project = ZEF_FIND_FIRST(IProject);
     if (!project || !project->maybeSave())
         return;
 

@@ -129,7 +129,7 @@ void CSubCircuitEditDialog::loadFile(const QString& path)
 {
     Services s;
     s.xml = ZEF_FIND_FIRST(IXmlUtils);
-    s.project = Zef::findFirstObject<IProject>("com.halvorix.IProjectPart/1.0");
+    s.project = ZEF_FIND_FIRST(IProject);
     s.editor = ZEF_FIND_FIRST(ICircuitEditor);
     s.solver = ZEF_FIND_FIRST(ICircuitSolver);
     loadFile(path, s);

@@ -26,7 +26,7 @@ const char* const IndexProperty = "_ElementListIndex_";
 
 IProject* projectObject()
 {
-    return Zef::findFirstObject<IProject>("com.halvorix.IProjectPart/1.0");
+    return ZEF_FIND_FIRST(IProject);
 }
 
 IEditableProperties* editableProperties(ICircuitElement* element)
