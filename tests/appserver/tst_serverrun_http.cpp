@@ -117,7 +117,7 @@ private slots:
         QStringList first;
         for (const QJsonValue& c : files.value(output).toArray())
             first << c.toString();
-        QVERIFY2(first.mid(0, columns.size()) == columns, qPrintable(first.join(',')));
+        QVERIFY2(first.value(0) == columns.at(0) && first.contains(columns.at(1)), qPrintable(first.join(',')));
 
         const QByteArray plotArgs = "[\"" + output.toUtf8() + "\",\"" + columns.at(1).toUtf8() + "\",\"" +
                                     columns.at(0).toUtf8() + "\",\"#ffffff\"]";
@@ -137,6 +137,7 @@ private slots:
         const QList<QVector<double>> desktop = ServerRun::rows(m_desktopRun.path() + "/" + output);
         QVERIFY(server.size() > 10);
         QCOMPARE(server.size(), desktop.size());
+        const int yColumn = first.indexOf(columns.at(1));
         QVector<double> t, v;
         for (int r = 0; r < server.size(); ++r) {
             QCOMPARE(server[r].size(), desktop[r].size());
@@ -145,9 +146,9 @@ private slots:
                 QVERIFY2(std::abs(a - b) <= 1e-12 * qMax(std::abs(a), std::abs(b)),
                          qPrintable(QString("row %1 column %2: %3 and %4").arg(r).arg(c).arg(a).arg(b)));
             }
-            if (server[r].size() >= 2) {
+            if (server[r].size() > yColumn) {
                 t << server[r][0];
-                v << server[r][1];
+                v << server[r][yColumn];
             }
         }
         const Check checks[] = {rcLowpass, diodeBridge, powerResistor, digitalCounter};

@@ -63,9 +63,12 @@ class TestServerRun : public QObject
     CircuitGraphs* openFresh(const QString& base = QStringLiteral("rc"))
     {
         const QString name = QStringLiteral("%1-%2.trvproj").arg(base).arg(++m_projectNumber);
-        QFile::remove(m_projects + "/" + name);
-        if (!QFile::copy(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj"), m_projects + "/" + name) ||
-            !call("loadFile", {name}).toBool())
+        QFile demo(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj"));
+        if (!demo.open(QIODevice::ReadOnly))
+            return nullptr;
+        // a title beyond ASCII: the solver input is written in Latin-1
+        ZefTest::writeFile(m_projects, name, QString::fromUtf8(demo.readAll()).replace("RC low-pass", "RC \u00b5s").toUtf8());
+        if (!call("loadFile", {name}).toBool())
             return nullptr;
         CircuitGraphs* graphs = CircuitGraphs::of(CircuitFile::GetCircuitFile(name));
         QDir(graphs->runDirectory()).removeRecursively();
@@ -173,7 +176,9 @@ private slots:
         // The input written is the project's solver input in Latin-1.
         QFile input(graphs->runDirectory() + "/tmp.in");
         QVERIFY(input.open(QIODevice::ReadOnly));
-        QCOMPARE(input.readAll(), graphs->circuitFile()->nativeCircuitFilePlain().toLatin1());
+        const QByteArray written = input.readAll();
+        QVERIFY(written.contains("title: RC \xb5s\n"));
+        QCOMPARE(written, graphs->circuitFile()->nativeCircuitFilePlain().toLatin1());
     }
 
     void aHangingEngineIsStoppedAtTheLimit()
