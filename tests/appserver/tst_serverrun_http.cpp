@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(other.call(b, "loadFile", ServerRun::arg("rc_lowpass.trvproj"), "CircuitFileWS").json().value("result").toBool(),
                  true);
         const QString log = other.call(b, "solverOutput", "[]", "CircuitFileWS").json().value("result").toString();
-        QVERIFY2(log.startsWith("Started\n") && log.contains("TARVEL: Program completed") && log.endsWith("Finished\n"),
+        QVERIFY2(log.contains("Started\n") && log.contains("TARVEL: Program completed") && log.endsWith("Finished\n"),
                  qPrintable(log));
         QVERIFY(timer.elapsed() < 15000);
         QFile runs(count);

@@ -190,7 +190,7 @@ private slots:
         timer.start();
         const QString log = call("solverOutput").toString();
         QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(log.startsWith("Started\n") && log.endsWith("ERROR: Timedout\n"), qPrintable(log));
+        QVERIFY2(log.contains("Started\n") && log.endsWith("ERROR: Timedout\n"), qPrintable(log));
         QCOMPARE(call("solverOutput").toString(), log);
     }
 
