@@ -7,6 +7,7 @@
 #include "CSolverOutputPane.h"
 #include "CircuitRunSupport.h"
 
+#include <SolverProgram.h>
 #include <TimingTrace.h>
 
 #include <ICircuit.h>
@@ -38,12 +39,7 @@ const QString Marker = QStringLiteral("TARVEL: Program completed");
 
 QString lastPart(const QString& name) { return name.section(QLatin1Char('.'), -1); }
 
-// Process output as the engine means it: Latin-1 up to its first zero byte.
-QString decode(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero));
-}
+QString decode(const QByteArray& bytes) { return SolverProgram::decodeOutput(bytes); }
 } // namespace
 
 class CCircuitFileIOComponentData
@@ -128,25 +124,14 @@ IDefaultPropertyManager* CCircuitFileIOComponent::defaultPropertyManager() const
     return CCircuitBlockWriter::defaultPropertyManager();
 }
 
-QString CCircuitFileIOComponent::fixedSolverProgram()
-{
-    return QDir::homePath() + QStringLiteral("/tarvel_fixed/exec/runtrvcpp_fixed");
-}
+QString CCircuitFileIOComponent::fixedSolverProgram() { return SolverProgram::fixedPath(); }
 
 QString CCircuitFileIOComponent::shippedSolverProgram()
 {
-    return Zef::Application::applicationRoot() + QStringLiteral("/engine/runtrvcpp_fixed");
+    return SolverProgram::shippedPath(Zef::Application::applicationRoot());
 }
 
-QString CCircuitFileIOComponent::solverProgram()
-{
-    for (const QString& program : {fixedSolverProgram(), shippedSolverProgram()}) {
-        const QFileInfo info(program);
-        if (info.isFile() && info.isExecutable())
-            return info.absoluteFilePath();
-    }
-    return QString();
-}
+QString CCircuitFileIOComponent::solverProgram() { return SolverProgram::find(Zef::Application::applicationRoot()); }
 
 bool CCircuitFileIOComponent::isRunning() const { return d->process; }
 

@@ -1,9 +1,11 @@
 #include "CircuitFileWSComponent.h"
 
 #include "CircuitFile.h"
+#include "CircuitGraphs.h"
 
 #include <Zef/ComponentFactory.h>
 
+#include <QApplication>
 #include <QImage>
 
 namespace
@@ -124,12 +126,44 @@ void CircuitFileWSComponent::closeFile()
     }
 }
 
-// The solver run comes with the run object; until then no project has output.
-QVariantMap CircuitFileWSComponent::outputVariables() const { return QVariantMap(); }
-QString CircuitFileWSComponent::solverOutput() { return QString(); }
-QPixmap CircuitFileWSComponent::plotGraph(const QString&, const QString&, const QString&, const QColor&)
+// ---- the solver run and plots, one run object per opened project
+
+double CircuitFileWSComponent::runTimeLimit() const
 {
-    return QPixmap();
+    if (m_runTimeLimit > 0)
+        return m_runTimeLimit;
+    // The server program's --run-limit, else ten minutes.
+    const double limit = qApp ? qApp->property("RunTimeLimit").toDouble() : 0.0;
+    return limit > 0 ? limit : 600.0;
+}
+
+void CircuitFileWSComponent::setRunTimeLimit(double seconds) { m_runTimeLimit = seconds; }
+
+CircuitGraphs* CircuitFileWSComponent::currentGraphs() const
+{
+    CircuitGraphs* graphs = CircuitGraphs::of(validFile(currentCircuitFile()));
+    if (graphs)
+        graphs->setRunTimeLimit(runTimeLimit());
+    return graphs;
+}
+
+QVariantMap CircuitFileWSComponent::outputVariables() const
+{
+    CircuitGraphs* graphs = currentGraphs();
+    return graphs ? graphs->outputVariables() : QVariantMap();
+}
+
+QString CircuitFileWSComponent::solverOutput()
+{
+    CircuitGraphs* graphs = currentGraphs();
+    return graphs ? graphs->solverOutput() : QString();
+}
+
+QPixmap CircuitFileWSComponent::plotGraph(const QString& fileName, const QString& yAxisColumnName,
+                                          const QString& xAxisColumnName, const QColor& backgroundColor)
+{
+    CircuitGraphs* graphs = currentGraphs();
+    return graphs ? graphs->plotGraph(fileName, yAxisColumnName, xAxisColumnName, backgroundColor) : QPixmap();
 }
 
 QObject* CircuitFileWSComponent::fetchObject(const QString& completeName) const

@@ -12,12 +12,15 @@
 #include <QVariantMap>
 
 class CircuitFile;
+class CircuitGraphs;
 
 class CircuitFileWSComponent : public Zef::AbstractComponent, virtual public IAboutData
 {
     Q_OBJECT
     Q_INTERFACES(IAboutData)
     Q_CLASSINFO("ZefClientEnd", "closeFile")
+    // Seconds a solver run may take (default: the server's --run-limit, else 600).
+    Q_PROPERTY(double RunTimeLimit READ runTimeLimit WRITE setRunTimeLimit)
 
 public:
     static Zef::AbstractComponent* CreateInstance();
@@ -43,6 +46,8 @@ public:
 
     // The calling client's open project, or null.
     CircuitFile* currentCircuitFile() const;
+    double runTimeLimit() const;
+    void setRunTimeLimit(double seconds);
 
     // Zef::AbstractComponent
     QObject* fetchObject(const QString& completeName) const override;
@@ -72,9 +77,12 @@ protected:
 
 private:
     QString clientKey() const;
+    // The run object of the caller's valid project, or null.
+    CircuitGraphs* currentGraphs() const;
 
     // A freed project leaves its pointer null, so a new one at the same address is
     // never taken for it.
     mutable QHash<QString, QPointer<CircuitFile>> m_clients;
     QHash<QString, QString> m_errors;
+    double m_runTimeLimit = 0;
 };

@@ -3,6 +3,8 @@
 # the argument tmp.in in the run directory, like the real engine.
 marker="TARVEL: Program completed"
 [ -f "$1" ] || { echo "no input $1" >&2; exit 3; }
+# FAKE_ENGINE_COUNT: a file that gets one line per run
+[ -z "$FAKE_ENGINE_COUNT" ] || echo run >> "$FAKE_ENGINE_COUNT"
 case "$FAKE_ENGINE_MODE" in
 ok)      echo "Reading $1"; echo "Solving"; echo "$marker"; exit 0 ;;
 split)   printf 'Solving\nTARVEL: Prog'; sleep 0.3; printf 'ram completed\n'; exit 0 ;;
@@ -12,6 +14,7 @@ exit1)   echo "$marker"; exit 1 ;;
 nomark)  echo "Solving"; exit 0 ;;
 crash)   echo "Solving"; kill -SEGV $$ ;;
 hang)    echo "Solving"; exec sleep 30 ;;
+slow)    echo "Solving"; sleep 2; echo "$marker"; exit 0 ;;
 stderr)  printf 'bad value\n' >&2; sleep 0.3; printf 'two\r\n' >&2; sleep 0.3; echo "$marker"; exit 0 ;;
 lines)   seq 1 "${FAKE_ENGINE_LINES:-1000}" | sed 's/^/engine line /'; echo "$marker"; exit 0 ;;
 *)       echo "unknown mode" >&2; exit 4 ;;

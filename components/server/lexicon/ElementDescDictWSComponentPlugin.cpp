@@ -1,0 +1,5 @@
+#include "ElementDescDictWSComponent.h"
+
+#include <IComponentPlugin.h>
+
+ZEF_COMPONENT_PLUGIN(ElementDescDictWSComponent)

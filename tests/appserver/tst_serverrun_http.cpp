@@ -1,0 +1,239 @@
+// The staged TarvelServer over HTTP: each demo solved on the server by the engine,
+// its log, output columns and plot, and its output file against a desktop run of the
+// same project in this process; the element queries; a client that goes away during
+// a run.
+#include "ServerRunSupport.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+bool isBlue(QRgb p) { return qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110 && qAlpha(p) > 100; }
+
+using Check = std::function<bool(const QVector<double>& t, const QVector<double>& v)>;
+
+// The expected curves of the demos (as the desktop's end-to-end test checks them).
+bool rcLowpass(const QVector<double>& t, const QVector<double>& v)
+{
+    for (int i = 0; i < t.size(); ++i)
+        if (std::abs(v[i] - (1 - std::exp(-t[i] / 1e-3))) > 0.005)
+            return false;
+    return !t.isEmpty() && t.last() >= 5e-3 - 1e-9;
+}
+bool diodeBridge(const QVector<double>& t, const QVector<double>& v)
+{
+    double top = -1e300, lateLow = 1e300;
+    for (int i = 0; i < t.size(); ++i) {
+        top = qMax(top, v[i]);
+        if (t[i] > 0.02)
+            lateLow = qMin(lateLow, v[i]);
+    }
+    return 10 < top && top < 11 && 8.3 < lateLow && lateLow < 10 && t.last() >= 0.1 - 1e-9;
+}
+bool powerResistor(const QVector<double>& t, const QVector<double>& v)
+{
+    for (int i = 0; i < t.size(); ++i)
+        if (std::abs(v[i] - (25 + 50 * (1 - std::exp(-t[i] / 10)))) > 0.005 * 75)
+            return false;
+    return !t.isEmpty() && t.last() >= 50 - 1e-6;
+}
+bool digitalCounter(const QVector<double>& t, const QVector<double>& v)
+{
+    int steady = 0;
+    double top = -1;
+    for (int i = 0; i < t.size(); ++i) {
+        top = qMax(top, v[i]);
+        if (std::abs(std::fmod(t[i] * 1e3, 1.0) - 0.5) > 0.1) {
+            ++steady;
+            if (std::abs(v[i] - int(t[i] * 1e3 + 0.5) % 16) >= 1e-6)
+                return false;
+        }
+    }
+    return steady > 100 && top == 15 && v.last() == 4;
+}
+} // namespace
+
+class TestServerRunHttp : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home, m_desktopRoot, m_desktopRun;
+    ServerProcess m_server;
+    std::unique_ptr<HttpClient> m_http;
+
+    QJsonValue call(const QString& client, const QString& method, const QByteArray& args = "[]",
+                    const QString& component = "CircuitFileWS")
+    {
+        return m_http->call(client, method, args, component).json().value("result");
+    }
+    QImage picture(const QString& client, const QString& component, const QString& method, const QByteArray& args)
+    {
+        const HttpAnswer a = m_http->request("GET", "/api/v1/picture?client=" + client.toUtf8() + "&component=" +
+                                                        component.toUtf8() + "&method=" + method.toUtf8() + "&args=" +
+                                                        QUrl::toPercentEncoding(QString::fromUtf8(args)));
+        return a.status == 200 ? QImage::fromData(a.body, "PNG") : QImage();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = ServerRun::setUp(m_home.path(), m_desktopRoot.path(), m_desktopRun.path(), m_server);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        m_http = std::make_unique<HttpClient>(m_server.port);
+        QVERIFY(m_http->connect());
+    }
+
+    void demos_data()
+    {
+        QTest::addColumn<QString>("demo");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("check");
+        QTest::newRow("rc_lowpass") << "rc_lowpass" << "rc_trns.dat" << QStringList{"time", "vout"} << 0;
+        QTest::newRow("diode_bridge") << "diode_bridge" << "bridge_trns.dat" << QStringList{"time", "vout"} << 1;
+        QTest::newRow("power_resistor_thermal") << "power_resistor_thermal" << "heat_trns.dat"
+                                                << QStringList{"time", "tj"} << 2;
+        QTest::newRow("digital_counter") << "digital_counter" << "counter_trns.dat" << QStringList{"time", "count"} << 3;
+    }
+    void demos()
+    {
+        QFETCH(QString, demo);
+        QFETCH(QString, output);
+        QFETCH(QStringList, columns);
+        QFETCH(int, check);
+        const QString project = demo + ".trvproj";
+        const QString client = m_http->newClient();
+        QVERIFY(call(client, "loadFile", ServerRun::arg(project)).toBool());
+        QVERIFY(call(client, "nativeCircuitFile").toString().startsWith("<code>"));
+
+        const QString log = call(client, "solverOutput").toString();
+        for (const char* part : {"Started\n", "TARVEL: Program completed", "Finished\n"})
+            QVERIFY2(log.contains(part), qPrintable(log));
+        const QJsonObject files = call(client, "outputVariables").toObject();
+        QStringList first;
+        for (const QJsonValue& c : files.value(output).toArray())
+            first << c.toString();
+        QVERIFY2(first.value(0) == columns.at(0) && first.contains(columns.at(1)), qPrintable(first.join(',')));
+
+        const QByteArray plotArgs = "[\"" + output.toUtf8() + "\",\"" + columns.at(1).toUtf8() + "\",\"" +
+                                    columns.at(0).toUtf8() + "\",\"#ffffff\"]";
+        const QImage plot = picture(client, "CircuitFileWS", "plotGraph", plotArgs);
+        QCOMPARE(plot.size(), QSize(600, 400));
+        int blue = 0;
+        for (int x = 0; x < plot.width(); ++x)
+            for (int y = 0; y < plot.height(); ++y)
+                blue += isBlue(plot.pixel(x, y));
+        QVERIFY2(blue > 100, qPrintable(QString::number(blue)));
+        plot.save(QStringLiteral(TARVEL_STAGE_DIR "/../server-plot-%1.png").arg(demo));
+
+        // The same rows as a desktop run, values within 1e-12 relative.
+        const QString serverFile = ServerRun::serverRunDirectory(m_server, project) + "/" + output;
+        QVERIFY(ServerRun::desktopRun(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/") + project));
+        const QList<QVector<double>> server = ServerRun::rows(serverFile);
+        const QList<QVector<double>> desktop = ServerRun::rows(m_desktopRun.path() + "/" + output);
+        QVERIFY(server.size() > 10);
+        QCOMPARE(server.size(), desktop.size());
+        const int yColumn = first.indexOf(columns.at(1));
+        QVector<double> t, v;
+        for (int r = 0; r < server.size(); ++r) {
+            QCOMPARE(server[r].size(), desktop[r].size());
+            for (int c = 0; c < server[r].size(); ++c) {
+                const double a = server[r][c], b = desktop[r][c];
+                QVERIFY2(std::abs(a - b) <= 1e-12 * qMax(std::abs(a), std::abs(b)),
+                         qPrintable(QString("row %1 column %2: %3 and %4").arg(r).arg(c).arg(a).arg(b)));
+            }
+            if (server[r].size() > yColumn) {
+                t << server[r][0];
+                v << server[r][yColumn];
+            }
+        }
+        const Check checks[] = {rcLowpass, diodeBridge, powerResistor, digitalCounter};
+        QVERIFY2(checks[check](t, v), qPrintable(demo));
+        call(client, "closeFile");
+    }
+
+    void elementQueries()
+    {
+        const QString client = m_http->newClient();
+        QStringList categories;
+        for (const QJsonValue& c : call(client, "elementDescCategories", "[]", "ElementDescDictWS").toArray())
+            categories << c.toString();
+        QCOMPARE(categories, QStringList({"dce", "ece", "gce", "gme", "tce", "xce"}));
+        QStringList resistors;
+        for (const QJsonValue& c : call(client, "elementDescList", ServerRun::arg("ece"), "ElementDescDictWS").toArray())
+            resistors << c.toString();
+        QVERIFY(resistors.contains("resistor.ece"));
+
+        QFile library(TARVEL_SOURCE_DIR "/data/elements/ece.lib");
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        const QByteArray bytes = library.readAll();
+        const int from = bytes.indexOf("ece name=resistor ");
+        const int to = bytes.indexOf("endece\n", from) + 7;
+        QVERIFY(from >= 0 && to > from);
+        QCOMPARE(call(client, "elementDescInfo", ServerRun::arg("resistor.ece"), "ElementDescDictWS").toString(),
+                 QString::fromLatin1(bytes.mid(from, to - from)));
+
+        const QImage symbol = picture(client, "ElementDescDictWS", "elementDescSymbol", ServerRun::arg("resistor.ece"));
+        QVERIFY(!symbol.isNull());
+        QVERIFY(symbol.size() != QSize(50, 50)); // not the no-symbol picture
+        int drawn = 0;
+        for (int x = 0; x < symbol.width(); ++x)
+            for (int y = 0; y < symbol.height(); ++y)
+                drawn += qAlpha(symbol.pixel(x, y)) > 0;
+        QVERIFY(drawn > 0);
+    }
+
+    // A client that goes away while its run is under way: others are answered, the run
+    // completes, and the next client of the project reads the same log from that run.
+    void aClientLeavingDuringTheRun()
+    {
+        QTemporaryDir dir;
+        const QString engine = dir.path() + "/fake_engine.sh";
+        QVERIFY(QFile::copy(TARVEL_SOURCE_DIR "/tests/circuitfile/fake_engine.sh", engine));
+        QVERIFY(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const QString count = dir.path() + "/runs";
+        qputenv("FAKE_ENGINE_MODE", "slow");
+        qputenv("FAKE_ENGINE_COUNT", count.toLocal8Bit());
+        ServerProcess server;
+        const QString why = ServerRun::startServer(server, engine);
+        qunsetenv("FAKE_ENGINE_MODE");
+        qunsetenv("FAKE_ENGINE_COUNT");
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+
+        HttpClient leaving(server.port), other(server.port);
+        QVERIFY(leaving.connect() && other.connect());
+        const QString a = leaving.newClient(), b = other.newClient();
+        QVERIFY(leaving.call(a, "loadFile", ServerRun::arg("rc_lowpass.trvproj"), "CircuitFileWS").json().value("result").toBool());
+        leaving.send("POST", "/api/v1/call",
+                     "{\"client\":\"" + a.toUtf8() + "\",\"component\":\"CircuitFileWS\",\"method\":\"solverOutput\"}");
+        QTest::qWait(300);
+        leaving.socket().abort();
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(other.request("GET", "/api/v1/health").status, 200);
+        QCOMPARE(other.call(b, "loadFile", ServerRun::arg("rc_lowpass.trvproj"), "CircuitFileWS").json().value("result").toBool(),
+                 true);
+        const QString log = other.call(b, "solverOutput", "[]", "CircuitFileWS").json().value("result").toString();
+        QVERIFY2(log.contains("Started\n") && log.contains("TARVEL: Program completed") && log.endsWith("Finished\n"),
+                 qPrintable(log));
+        QVERIFY(timer.elapsed() < 15000);
+        QFile runs(count);
+        QVERIFY(runs.open(QIODevice::ReadOnly));
+        QCOMPARE(runs.readAll(), QByteArray("run\n"));
+        QCOMPARE(server.terminate(), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_server.port)
+            QCOMPARE(m_server.terminate(), 0);
+    }
+};
+
+ZEFTEST_MAIN(TestServerRunHttp)
+#include "tst_serverrun_http.moc"
