@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import tempfile
 
-from remote_solver import start_standin
+from remote_solver import start_standin, stop_standin
 from tarvel_e2e import Failure, Session, run
 
 KEY = "e2e-publish-key-2207"
@@ -78,11 +78,7 @@ def test(build):
                 raise Failure("the demo copy changed")
             s.quit()
     finally:
-        standin.stdin.close()
-        try:
-            standin.wait(10)
-        except subprocess.TimeoutExpired:
-            standin.kill()
+        stop_standin(standin)
         shutil.rmtree(scratch, ignore_errors=True)
 
 

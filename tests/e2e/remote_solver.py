@@ -23,6 +23,14 @@ def start_standin(build, *extra):
     return standin, "http://127.0.0.1:%d/api" % int(line.split()[1])
 
 
+def stop_standin(standin):
+    standin.stdin.close()
+    try:
+        standin.wait(10)
+    except subprocess.TimeoutExpired:
+        standin.kill()
+
+
 def test(build):
     standin, url = start_standin(build)
     try:
@@ -55,11 +63,7 @@ def test(build):
             shows_curve(s, title, os.path.join(build, "remote-solver-graph.png"))
             s.quit()
     finally:
-        standin.stdin.close()
-        try:
-            standin.wait(10)
-        except subprocess.TimeoutExpired:
-            standin.kill()
+        stop_standin(standin)
 
 
 if __name__ == "__main__":
