@@ -7,7 +7,6 @@ publish-5-publish.png and published-projects.png.   publish_run.py BUILD_DIR"""
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 
 from remote_solver import start_standin, stop_standin
