@@ -230,7 +230,11 @@ void dropFileOverrides()
 }
 } // namespace
 
-QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit)
+namespace
+{
+const char* const HungChild = "child killed by signal 14";
+
+QString inChildOnce(const std::function<QString()>& work, qint64 fileSizeLimit)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -243,7 +247,7 @@ QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit)
         return QStringLiteral("child not started: no fork");
     if (pid == 0) {
         close(fds[0]);
-        alarm(120); // a child that hangs must not outlive the test
+        alarm(60); // a child that hangs must not outlive the test
         signal(SIGXFSZ, SIG_IGN);
         dropFileOverrides();
         if (fileSizeLimit >= 0) {
@@ -283,6 +287,15 @@ QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("child failed");
     return QString::fromUtf8(answer);
+}
+} // namespace
+
+// A child forked from a process with threads can hang on a lock another thread held at
+// the fork (seen under the sanitizers on a loaded machine); such a run is tried once more.
+QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit)
+{
+    const QString answer = inChildOnce(work, fileSizeLimit);
+    return answer == QLatin1String(HungChild) ? inChildOnce(work, fileSizeLimit) : answer;
 }
 
 QString hindered(Hindrance how, const QString& folder, const std::function<QString()>& work)
