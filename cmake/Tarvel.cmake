@@ -147,6 +147,10 @@ function(tarvel_add_test)
   if(NOT T_NAME MATCHES "bench")
     target_compile_options(${T_NAME} PRIVATE ${TARVEL_TEST_COMPILE_OPTIONS})
     tarvel_use_test_pch(${T_NAME})
+    # A test includes its own .moc, so the generated collection is empty: loading the
+    # precompiled header would be its whole cost.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   tarvel_link_allocator(${T_NAME})
   target_compile_definitions(${T_NAME} PRIVATE
