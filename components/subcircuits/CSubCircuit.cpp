@@ -86,7 +86,7 @@ INameService* CSubCircuitData::names()
 
 void CSubCircuitData::ensureInternalCircuitNodeNamesAreUnique()
 {
-    INameService* names = Zef::findFirstObject<INameService>("com.halvorix.INameService/1.0");
+    INameService* names = CSubCircuitData::names();
     if (!names)
         return;
     const QList<ICircuitNode*> list = nodes;

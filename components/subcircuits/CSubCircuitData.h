@@ -123,7 +123,8 @@ public:
 
     // Loading the internal circuit (setElementDesc).
     void build(const QDomDocument& document);
-    void loadElement(const QDomElement& e);
+    // An inner element made by the circuit's element factory (looked up once a build).
+    void loadElement(const QDomElement& e, ICircuitElementFactory* elementFactory);
     void loadNode(const QDomElement& e);
     void loadOutputVariable(const QDomElement& e);
     void loadParameter(const QDomElement& e);

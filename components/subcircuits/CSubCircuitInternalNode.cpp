@@ -1,5 +1,6 @@
 #include "CSubCircuitInternalNode.h"
 
+#include "CSubCircuitData.h"
 
 #include <IElementDesc.h>
 #include <INameService.h>
@@ -22,7 +23,8 @@ QObject* objectOf(ICircuitElementNode* terminal)
     return element ? element->containerObject() : nullptr;
 }
 
-INameService* nameService() { return Zef::findFirstObject<INameService>("com.halvorix.INameService/1.0"); }
+// Found once, not once a joined terminal.
+INameService* nameService() { return CSubCircuitData::names(); }
 
 ICircuitElement* elementOf(const QVariant& value)
 {

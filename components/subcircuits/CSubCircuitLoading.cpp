@@ -34,8 +34,10 @@ QList<QDomElement> childElements(const QDomElement& e, const QString& tag)
 void CSubCircuitData::build(const QDomDocument& document)
 {
     const Zef::DomAccess dom(document);
+    ICircuitElementFactory* elementFactory =
+        Zef::findFirstObject<ICircuitElementFactory>("com.halvorix.ICircuitElementFactory/1.0");
     for (const QDomElement& e : dom.query(QStringLiteral("CircuitInfo.Elements.Element")).elements())
-        loadElement(e);
+        loadElement(e, elementFactory);
     for (const QDomElement& e : dom.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements())
         loadNode(e);
     const QList<ICircuitElement*> list = elements;
@@ -60,7 +62,7 @@ void CSubCircuitData::build(const QDomDocument& document)
     ensureInternalCircuitNodeNamesAreUnique();
 }
 
-void CSubCircuitData::loadElement(const QDomElement& e)
+void CSubCircuitData::loadElement(const QDomElement& e, ICircuitElementFactory* elementFactory)
 {
     const QString type = e.attribute(QStringLiteral("ElementType"));
     if (e.isNull() || type.isEmpty())
@@ -71,8 +73,7 @@ void CSubCircuitData::loadElement(const QDomElement& e)
                  qPrintable(desc ? desc->completeName() : caption), qPrintable(type));
         return;
     }
-    ICircuitElementFactory* factory = Zef::findFirstObject<ICircuitElementFactory>("com.halvorix.ICircuitElementFactory/1.0");
-    ICircuitElement* element = factory ? factory->createElement(type) : nullptr;
+    ICircuitElement* element = elementFactory ? elementFactory->createElement(type) : nullptr;
     if (!element)
         return;
     QObject* object = element->containerObject();

@@ -10,8 +10,10 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QXmlStreamWriter>
 
 class ICircuit;
 class ICircuitEditor;
@@ -45,6 +47,8 @@ public:
     QList<QTreeWidgetItem*> paramItems;
     QList<QTreeWidgetItem*> outvarItems;
     int groupCounter = 1;
+    // The element numbers the element pass gave, by element object.
+    QHash<const QObject*, int> elementIds;
 
     // The library file of a name: <library>/<name>.subckt; empty without the component.
     static QString libraryFile(const QString& name);
@@ -53,14 +57,17 @@ public:
     // anything is changed; false, with the old file untouched, when one is missing,
     // a part cannot be written or the file cannot be saved.
     bool saveSubCircuit(const QString& name);
-    // The document saveSubCircuit writes; false when a part could not be written.
-    bool buildDocument(QDomDocument* doc);
+    // The text saveSubCircuit writes, streamed in the layout the document model gives
+    // (document type line, one space of indentation a level); false when a part
+    // could not be written.
+    bool buildText(QByteArray* text);
 
-    bool saveElementInfo(QDomDocument doc, QDomElement circuitInfo);
-    bool saveNodeInfo(QDomDocument doc, QDomElement circuitInfo);
-    bool saveCircuitEditorInfo(QDomDocument doc, QDomElement circuitInfo);
-    void saveExposedOutputVariables(QDomDocument doc, QDomElement subCircuitInfo);
-    void saveExposedParameters(QDomDocument doc, QDomElement subCircuitInfo);
+    // The writers of the file's parts, each into the element the writer has open.
+    bool saveElementInfo(QXmlStreamWriter& xml);
+    bool saveNodeInfo(QXmlStreamWriter& xml);
+    bool saveCircuitEditorInfo(QXmlStreamWriter& xml);
+    void saveExposedOutputVariables(QXmlStreamWriter& xml);
+    void saveExposedParameters(QXmlStreamWriter& xml);
 
     // The top-level item above an item (the item itself at the top); null for null.
     static QTreeWidgetItem* rootItem(QTreeWidgetItem* item);

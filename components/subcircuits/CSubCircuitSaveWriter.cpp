@@ -14,7 +14,9 @@
 #include <IXmlUtils.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlWrite.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryFile>
@@ -32,13 +34,6 @@ IProject* projectObject()
 IEditableProperties* editableProperties(ICircuitElement* element)
 {
     return element ? qobject_cast<IEditableProperties*>(element->containerObject()) : nullptr;
-}
-
-QDomElement appendElement(QDomDocument& doc, QDomElement& parent, const QString& tag)
-{
-    QDomElement e = doc.createElement(tag);
-    parent.appendChild(e);
-    return e;
 }
 } // namespace
 
@@ -62,50 +57,80 @@ bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name)
         if (!probe.open())
             return false;
     }
-    QDomDocument doc;
-    if (!buildDocument(&doc))
+    QByteArray text;
+    if (!buildText(&text))
         return false;
-    return Zef::saveFile(path, doc.toByteArray(1)).isEmpty();
+    return Zef::saveFile(path, text).isEmpty();
 }
 
-bool CSubCircuitSaveDialogData::buildDocument(QDomDocument* out)
+bool CSubCircuitSaveDialogData::buildText(QByteArray* out)
 {
-    QDomDocument doc(QDomImplementation().createDocumentType(QStringLiteral("SubCircuit"), QString(), QString()));
-    QDomElement root = doc.createElement(QStringLiteral("SubCircuit"));
-    doc.appendChild(root);
-    QDomElement circuitInfo = appendElement(doc, root, QStringLiteral("CircuitInfo"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // The writer would put a line break before a document type of its own.
+    buffer.write("<!DOCTYPE SubCircuit>");
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartElement(QStringLiteral("SubCircuit"));
+    xml.writeStartElement(QStringLiteral("CircuitInfo"));
     // Order matters: the element pass numbers the elements that the node pass names
     // and resolves the values that the embedded project then holds.
-    if (!saveElementInfo(doc, circuitInfo) || !saveNodeInfo(doc, circuitInfo) || !saveCircuitEditorInfo(doc, circuitInfo))
+    if (!saveElementInfo(xml) || !saveNodeInfo(xml) || !saveCircuitEditorInfo(xml))
         return false;
-    QDomElement subCircuitInfo = appendElement(doc, root, QStringLiteral("SubCircuitInfo"));
-    ui.subCircuitView->saveSubCircuitInfo(doc, subCircuitInfo);
-    saveExposedOutputVariables(doc, subCircuitInfo);
-    saveExposedParameters(doc, subCircuitInfo);
-    if (root.firstChildElement(QStringLiteral("Pixmap")).isNull()
-        || root.firstChildElement(QStringLiteral("Dimensions")).isNull())
+    xml.writeEndElement();
+
+    // The designer's part: its ports go into "SubCircuitInfo", its picture and size
+    // after it.
+    QDomDocument designer;
+    QDomElement root = designer.createElement(QStringLiteral("SubCircuit"));
+    designer.appendChild(root);
+    QDomElement ports = designer.createElement(QStringLiteral("SubCircuitInfo"));
+    root.appendChild(ports);
+    ui.subCircuitView->saveSubCircuitInfo(designer, ports);
+    const QDomElement pixmap = root.firstChildElement(QStringLiteral("Pixmap"));
+    const QDomElement dimensions = root.firstChildElement(QStringLiteral("Dimensions"));
+    if (pixmap.isNull() || dimensions.isNull())
         return false;
-    *out = doc;
+    xml.writeStartElement(QStringLiteral("SubCircuitInfo"));
+    for (QDomNode c = ports.firstChild(); !c.isNull(); c = c.nextSibling())
+        Zef::writeDomNode(xml, c);
+    saveExposedOutputVariables(xml);
+    saveExposedParameters(xml);
+    xml.writeEndElement();
+    Zef::writeDomNode(xml, pixmap);
+    Zef::writeDomNode(xml, dimensions);
+    xml.writeEndDocument();
+    if (xml.hasError())
+        return false;
+    *out = bytes;
     return true;
 }
 
-bool CSubCircuitSaveDialogData::saveElementInfo(QDomDocument doc, QDomElement circuitInfo)
+bool CSubCircuitSaveDialogData::saveElementInfo(QXmlStreamWriter& xml)
 {
     auto* saver = ZEF_FIND_FIRST(IQObjectLoadSave);
     if (!saver || !circuit)
         return false;
-    QDomElement elements = appendElement(doc, circuitInfo, QStringLiteral("Elements"));
     QSet<QString> globals;
     for (int i = 0; i < circuit->globalVariableCount(); ++i)
         globals.insert(circuit->globalVariableName(i));
 
+    const QString elementTag = QStringLiteral("Element");
+    const QString typeAttribute = QStringLiteral("ElementType");
+    const QString idAttribute = QStringLiteral("ID");
+    const QString modelAttribute = QStringLiteral("ModelName");
+    const QString realParameters = QStringLiteral("rparams");
+    elementIds.clear();
+    xml.writeStartElement(QStringLiteral("Elements"));
     for (int i = 0; i < circuit->elementCount(); ++i) {
         ICircuitElement* element = circuit->element(i);
         if (!element)
             continue;
         if (IEditableProperties* props = editableProperties(element); props && !globals.isEmpty()) {
             for (int p = 0; p < props->propertyCount(); ++p) {
-                if (props->propertyGroup(p) != QLatin1String("rparams"))
+                if (props->propertyGroup(p) != realParameters)
                     continue;
                 const QString value = props->propertyValue(p).toString();
                 if (globals.contains(value))
@@ -114,82 +139,91 @@ bool CSubCircuitSaveDialogData::saveElementInfo(QDomDocument doc, QDomElement ci
         }
         QObject* object = element->containerObject();
         object->setProperty(IndexProperty, i);
-        QDomElement e = appendElement(doc, elements, QStringLiteral("Element"));
+        elementIds.insert(object, i);
         IElementDesc* desc = element->elementDesc();
-        e.setAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
-        e.setAttribute(QStringLiteral("ID"), i);
-        e.setAttribute(QStringLiteral("ModelName"), element->assignedModelName());
-        saver->saveProperties(object, doc, e);
+        xml.writeStartElement(elementTag);
+        xml.writeAttribute(typeAttribute, desc ? desc->completeName() : QString());
+        xml.writeAttribute(idAttribute, QString::number(i));
+        xml.writeAttribute(modelAttribute, element->assignedModelName());
+        if (!saver->writeProperties(object, xml))
+            return false;
+        xml.writeEndElement();
     }
-    return true;
+    xml.writeEndElement();
+    return !xml.hasError();
 }
 
-bool CSubCircuitSaveDialogData::saveNodeInfo(QDomDocument doc, QDomElement circuitInfo)
+bool CSubCircuitSaveDialogData::saveNodeInfo(QXmlStreamWriter& xml)
 {
-    QDomElement nodes = appendElement(doc, circuitInfo, QStringLiteral("Nodes"));
+    const QString nodeTag = QStringLiteral("Node");
+    const QString nameAttribute = QStringLiteral("Name");
+    const QString terminalTag = QStringLiteral("ElementNode");
+    const QString terminalAttribute = QStringLiteral("ElementNodeName");
+    const QString idAttribute = QStringLiteral("ElementID");
+    xml.writeStartElement(QStringLiteral("Nodes"));
     for (int i = 0; circuit && i < circuit->nodeCount(); ++i) {
         ICircuitNode* node = circuit->node(i);
         if (!node)
             continue;
-        QDomElement n = appendElement(doc, nodes, QStringLiteral("Node"));
-        n.setAttribute(QStringLiteral("Name"), node->nodeName());
+        xml.writeStartElement(nodeTag);
+        xml.writeAttribute(nameAttribute, node->nodeName());
         for (int j = 0; j < node->elementNodeCount(); ++j) {
             ICircuitElementNode* terminal = node->elementNode(j);
             if (!terminal)
                 continue;
             ICircuitElement* owner = terminal->parentElement();
-            QDomElement t = appendElement(doc, n, QStringLiteral("ElementNode"));
-            t.setAttribute(QStringLiteral("ElementNodeName"), terminal->nodeName());
-            t.setAttribute(QStringLiteral("ElementID"),
-                           owner ? owner->containerObject()->property(IndexProperty).toInt() : 0);
+            xml.writeEmptyElement(terminalTag);
+            xml.writeAttribute(terminalAttribute, terminal->nodeName());
+            xml.writeAttribute(idAttribute, QString::number(owner ? elementIds.value(owner->containerObject()) : 0));
         }
+        xml.writeEndElement();
     }
-    return true;
+    xml.writeEndElement();
+    return !xml.hasError();
 }
 
-bool CSubCircuitSaveDialogData::saveCircuitEditorInfo(QDomDocument doc, QDomElement circuitInfo)
+bool CSubCircuitSaveDialogData::saveCircuitEditorInfo(QXmlStreamWriter& xml)
 {
     IProject* project = projectObject();
-    auto* xml = ZEF_FIND_FIRST(IXmlUtils);
-    if (!project || !xml)
+    auto* utils = ZEF_FIND_FIRST(IXmlUtils);
+    if (!project || !utils)
         return false;
     // The project as its file would hold it, kept in memory.
-    const QByteArray bytes = project->projectDocument().toByteArray(2);
-    QDomElement e = appendElement(doc, circuitInfo, QStringLiteral("TarvelProjectFile"));
-    return xml->storeBinaryData(doc, e, qCompress(bytes, -1));
+    const QByteArray text = project->projectText();
+    if (text.isEmpty())
+        return false;
+    QDomDocument scratch;
+    QDomElement e = scratch.createElement(QStringLiteral("TarvelProjectFile"));
+    if (!utils->storeBinaryData(scratch, e, qCompress(text, -1)))
+        return false;
+    Zef::writeDomNode(xml, e);
+    return !xml.hasError();
 }
 
-void CSubCircuitSaveDialogData::saveExposedOutputVariables(QDomDocument doc, QDomElement subCircuitInfo)
+void CSubCircuitSaveDialogData::saveExposedOutputVariables(QXmlStreamWriter& xml)
 {
-    QDomElement list = appendElement(doc, subCircuitInfo, QStringLiteral("OutputVariables"));
+    xml.writeStartElement(QStringLiteral("OutputVariables"));
     for (QTreeWidgetItem* item : qAsConst(outvarItems)) {
         if (item->checkState(0) != Qt::Checked)
             continue;
-        QDomElement v = appendElement(doc, list, QStringLiteral("OutputVariable"));
-        v.setAttribute(QStringLiteral("ElementID"), elementIdOf(item));
-        v.setAttribute(QStringLiteral("Name"), item->text(0));
-        v.setAttribute(QStringLiteral("OriginalName"), item->data(0, ProposedNameRole).toString());
-        v.setAttribute(QStringLiteral("OutVarType"), item->data(0, OutVarTypeRole).toString());
-        v.setAttribute(QStringLiteral("OutVarName"), item->data(0, KeyRole).toString());
+        xml.writeEmptyElement(QStringLiteral("OutputVariable"));
+        xml.writeAttribute(QStringLiteral("ElementID"), QString::number(elementIdOf(item)));
+        xml.writeAttribute(QStringLiteral("Name"), item->text(0));
+        xml.writeAttribute(QStringLiteral("OriginalName"), item->data(0, ProposedNameRole).toString());
+        xml.writeAttribute(QStringLiteral("OutVarType"), item->data(0, OutVarTypeRole).toString());
+        xml.writeAttribute(QStringLiteral("OutVarName"), item->data(0, KeyRole).toString());
     }
+    xml.writeEndElement();
 }
 
-void CSubCircuitSaveDialogData::saveExposedParameters(QDomDocument doc, QDomElement subCircuitInfo)
+void CSubCircuitSaveDialogData::saveExposedParameters(QXmlStreamWriter& xml)
 {
-    QDomElement list = appendElement(doc, subCircuitInfo, QStringLiteral("Parameters"));
+    xml.writeStartElement(QStringLiteral("Parameters"));
     for (QTreeWidgetItem* item : qAsConst(paramItems)) {
         if (item->checkState(0) != Qt::Checked)
             continue;
         const QString type = item->parent() ? item->parent()->text(0) : QString();
         const QVariant group = item->data(0, GroupRole);
-        QDomElement p = appendElement(doc, list, QStringLiteral("Parameter"));
-        p.setAttribute(QStringLiteral("ElementID"), elementIdOf(item));
-        p.setAttribute(QStringLiteral("ParameterType"), type);
-        p.setAttribute(QStringLiteral("Name"), item->text(0));
-        p.setAttribute(QStringLiteral("OriginalName"), item->data(0, ProposedNameRole).toString());
-        p.setAttribute(QStringLiteral("ElementParameter"), item->data(0, KeyRole).toString());
-        p.setAttribute(QStringLiteral("Group"), group.isValid() ? QString::number(group.toInt()) : QString());
-
         QString value;
         const QString key = item->toolTip(0);
         ICircuitElement* element = rootItem(item)->data(0, Qt::UserRole).value<ICircuitElement*>();
@@ -200,8 +234,16 @@ void CSubCircuitSaveDialogData::saveExposedParameters(QDomDocument doc, QDomElem
                     break;
                 }
         }
-        p.setAttribute(QStringLiteral("ParameterValue"), value);
+        xml.writeEmptyElement(QStringLiteral("Parameter"));
+        xml.writeAttribute(QStringLiteral("ElementID"), QString::number(elementIdOf(item)));
+        xml.writeAttribute(QStringLiteral("ParameterType"), type);
+        xml.writeAttribute(QStringLiteral("Name"), item->text(0));
+        xml.writeAttribute(QStringLiteral("OriginalName"), item->data(0, ProposedNameRole).toString());
+        xml.writeAttribute(QStringLiteral("ElementParameter"), item->data(0, KeyRole).toString());
+        xml.writeAttribute(QStringLiteral("Group"), group.isValid() ? QString::number(group.toInt()) : QString());
+        xml.writeAttribute(QStringLiteral("ParameterValue"), value);
     }
+    xml.writeEndElement();
 }
 
 QTreeWidgetItem* CSubCircuitSaveDialogData::rootItem(QTreeWidgetItem* item)

@@ -11,6 +11,7 @@
 // Qt properties: "DefaultProjectPath" (QString, writable): the folder the file
 // dialogs start in; "ProjectModified" (bool, read only).
 #include "IProjectPart.h"
+#include <QByteArray>
 #include <QString>
 
 class IProjectExt : virtual public IContainer
@@ -53,6 +54,9 @@ public:
     virtual bool maybeSave() = 0;
     // The whole project as a document, as saveProjectToFile() would write it.
     virtual QDomDocument projectDocument() = 0;
+    // The text saveProjectToFile() would write (UTF-8), without a document made of
+    // it; empty when it could not be written.
+    virtual QByteArray projectText() { return projectDocument().toByteArray(2); }
 };
 
 Q_DECLARE_INTERFACE(IProjectExt, "com.halvorix.IProjectExt/1.0")

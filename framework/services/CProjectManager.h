@@ -38,6 +38,7 @@ public:
     bool restoreProject(const QDomDocument& document, const QString& fileName, bool modified) override;
     bool closeProject() override;
     QDomDocument projectDocument() override;
+    QByteArray projectText() override;
 
     // IProjectPart: the project object is no part of its own project.
     QString projectPartID() override { return QString(); }
@@ -81,8 +82,6 @@ private slots:
 
 private:
     bool writeProject(const QString& fileName);
-    // The project file's text.
-    QByteArray projectText();
     // openProject() but for handing back the memory of the file's document.
     bool readProject(const QString& fileName);
     enum LoadResult { Loaded, NotAProject, PartFailed };

@@ -231,6 +231,17 @@ private slots:
         QCOMPARE(manager->currentProjectFileName(), path("main.trvproj"));
         QVERIFY(manager->isModified());
         QCOMPARE(nameSpy.count(), 0);
+
+        // The text of the copy, without a detour through a document (which would
+        // spell the ">" and the line break its own way).
+        parts->circuit->text = QStringLiteral("a > b\nc");
+        QVERIFY(manager->saveProjectToFile(path("copy.trvproj")));
+        const QByteArray text = manager->projectText();
+        QCOMPARE(text, ZefTest::readFile(path("copy.trvproj")));
+        QVERIFY(text.contains("a &gt; b"));
+        QCOMPARE(manager->currentProjectFileName(), path("main.trvproj"));
+        QVERIFY(manager->isModified());
+        QCOMPARE(nameSpy.count(), 0);
     }
 
     void badFilesLeaveProjectUntouched_data()

@@ -16,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QWidgetAction>
 #include <QStackedWidget>
 #include <QTextCodec>
@@ -140,6 +141,30 @@ struct MenuResponder : ZefTest::ScriptedResponder
     }
 };
 
+// The text with each tag's attributes in name order: the document model writes them
+// in no fixed order.
+QByteArray sortedAttributes(const QByteArray& text)
+{
+    static const QRegularExpression tag(QStringLiteral("<([A-Za-z_][\\w.-]*)((?:\\s+[\\w.-]+=\"[^\"]*\")*)(\\s*/?)>"));
+    static const QRegularExpression attribute(QStringLiteral("[\\w.-]+=\"[^\"]*\""));
+    const QString s = QString::fromUtf8(text);
+    QString out;
+    int at = 0;
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(s); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList attributes;
+        for (QRegularExpressionMatchIterator a = attribute.globalMatch(m.captured(2)); a.hasNext();)
+            attributes << a.next().captured(0);
+        attributes.sort();
+        out += s.mid(at, m.capturedStart() - at) + QLatin1Char('<') + m.captured(1);
+        for (const QString& a : qAsConst(attributes))
+            out += QLatin1Char(' ') + a;
+        out += m.captured(3) + QLatin1Char('>');
+        at = m.capturedEnd();
+    }
+    return (out + s.mid(at)).toUtf8();
+}
+
 QString tipShown()
 {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -222,6 +247,8 @@ private slots:
         const QByteArray bytes = ZefTest::readFile(c.w.file(QStringLiteral("amp")));
         QVERIFY(bytes.startsWith("<!DOCTYPE SubCircuit>\n<SubCircuit>\n <CircuitInfo>"));
         const QDomDocument doc = readDocument(c.w.file(QStringLiteral("amp")));
+        // Laid out as the document model lays it out.
+        QCOMPARE(sortedAttributes(bytes), sortedAttributes(doc.toByteArray(1)));
         const QDomElement root = doc.documentElement();
         QCOMPARE(tags(root), QStringList({"CircuitInfo", "SubCircuitInfo", "Pixmap", "Dimensions"}));
         const QDomElement info = root.firstChildElement(QStringLiteral("CircuitInfo"));
@@ -259,6 +286,12 @@ private slots:
         QDomDocument projectDoc;
         QVERIFY(projectDoc.setContent(project));
         QCOMPARE(projectDoc.documentElement().tagName(), QStringLiteral("TarvelGUIProject"));
+        // The project file's text itself; each save numbers the elements afresh.
+        const QString copy = c.w.folder() + QStringLiteral("/copy.trvproj");
+        QVERIFY(c.w.project()->saveProjectToFile(copy));
+        const QRegularExpression number(QStringLiteral("ID=\"\\d+\""));
+        QCOMPARE(QString::fromUtf8(project).replace(number, QStringLiteral("ID")),
+                 QString::fromUtf8(ZefTest::readFile(copy)).replace(number, QStringLiteral("ID")));
         const QDomNodeList props = projectDoc.elementsByTagName(QStringLiteral("Property"));
         for (int i = 0; i < props.size(); ++i) {
             const QDomElement p = props.at(i).toElement();
