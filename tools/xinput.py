@@ -103,13 +103,19 @@ class XInput:
             xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
         self._flush()
 
-    def drag(self, x1, y1, x2, y2, steps=10):
+    def drag(self, x1, y1, x2, y2, steps=10, held=""):
+        """A left-button drag in `steps` moves, with the keys of `held` held down."""
+        codes = [self.keycode(k) for k in held.split("+") if k]
         self.move(x1, y1)
+        for code in codes:
+            xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
         xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
         self._flush()
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
         xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
         self._flush()
 
 

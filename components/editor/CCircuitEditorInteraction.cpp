@@ -574,6 +574,9 @@ void CCircuitEditor::cut()
     CCircuitEditStep step(this);
     groupSelection()->cut();
     setPasteIndex(-1);
+    // The cut group's rectangle would take the presses meant for the canvas.
+    if (CSelectionRectangleItem* rect = selectionRectangle())
+        rect->hide();
 }
 
 void CCircuitEditor::paste(const QPointF& point)

@@ -87,6 +87,7 @@ CSubCircuitSaveDialog::CSubCircuitSaveDialog(QWidget* parent) : QDialog(parent),
     QToolBar* symbolTools = d->ui.subCircuitViewTools;
     CSubCircuitEditor* designer = d->ui.subCircuitView;
     d->panelComboBox = new QComboBox;
+    d->panelComboBox->setObjectName(QStringLiteral("panelComboBox"));
     d->panelComboBox->addItem(QStringLiteral("SubCircuit Diagram"));
     d->panelComboBox->addItem(QStringLiteral("Outvar/Parameter Selection"));
     d->panelComboBoxAction = new QWidgetAction(this);

@@ -74,7 +74,7 @@ class Session:
         """Starts Xvfb and the program on it (arguments `args`, extra environment `env`).
         With `private_install` the program runs from `install_dir` (a copy of the
         program beside links to the staged folders), so that what it writes into its
-        own folder (Output) stays in the work folder."""
+        own folder (Output, SubCircuits) stays in the work folder."""
         stage = os.path.dirname(self.program)
         if not os.access(self.program, os.X_OK):
             raise Failure("no %s: build first" % self.program)
@@ -86,7 +86,7 @@ class Session:
         if private_install:
             os.makedirs(self.install_dir)
             for name in os.listdir(stage):
-                if name not in ("TarvelGUI", "Output"):
+                if name not in ("TarvelGUI", "Output", "SubCircuits"):
                     os.symlink(os.path.join(stage, name), os.path.join(self.install_dir, name))
             program = shutil.copy2(self.program, self.install_dir)
         read, write = os.pipe()
@@ -215,8 +215,8 @@ class Session:
     def double_click(self, entry=None, **criteria):
         return self.click(entry, count=2, **criteria)
 
-    def drag(self, source, target):
-        self.input.drag(*self.centre(source), *self.centre(target))
+    def drag(self, source, target, held=""):
+        self.input.drag(*self.centre(source), *self.centre(target), held=held)
 
     def move_to(self, entry):
         self.input.move(*self.centre(entry))
@@ -275,6 +275,25 @@ class Session:
                               "-alpha", "extract", "-format", "%[fx:(1-mean)*w*h]", "info:"],
                              check=True, capture_output=True, text=True).stdout
         return int(round(float(out or 0)))
+
+    @staticmethod
+    def colour_box(path, entry, rgb, fuzz=30):
+        """The screen rectangle (x, y, w, h) around the pixels of the picture inside the entry's
+        rectangle whose colour is within `fuzz` (summed over r, g, b) of (r, g, b); None when none is."""
+        ppm = subprocess.run(["convert", path, "-crop", "%(w)dx%(h)d+%(x)d+%(y)d" % entry, "+repage",
+                              "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+        _, size, _, pixels = ppm.split(b"\n", 3)
+        width, height = map(int, size.split())
+        xs, ys = [], []
+        for i in range(width * height):
+            r, g, b = pixels[3 * i:3 * i + 3]
+            if abs(r - rgb[0]) + abs(g - rgb[1]) + abs(b - rgb[2]) <= fuzz:
+                xs.append(i % width)
+                ys.append(i // width)
+        if not xs:
+            return None
+        return {"x": entry["x"] + min(xs), "y": entry["y"] + min(ys),
+                "w": max(xs) - min(xs) + 1, "h": max(ys) - min(ys) + 1}
 
 
 def run(test):

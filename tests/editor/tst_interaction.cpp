@@ -313,6 +313,27 @@ private slots:
         QVERIFY(!d.canvas->selectionRectangle());
     }
 
+    // Cut takes the rubber band's group away with its rectangle: a double click where
+    // the group stood places the explorer's element.
+    void groupCutThenPlace()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
+        QCOMPARE(d.canvas->groupSelection()->itemList().size(), 3);
+        d.canvas->cut();
+        QCOMPARE(d.circuit()->elementCount(), 0);
+        QVERIFY(!d.canvas->selectionRectangle() || !d.canvas->selectionRectangle()->isVisible());
+        d.explorer.current = QStringLiteral("capacitor.ece");
+        const QPointF at(130, 0);
+        click(d.canvas.get(), at);
+        mouse(d.canvas.get(), QEvent::MouseButtonDblClick, at);
+        QCOMPARE(d.circuit()->elementCount(), 1);
+        QVERIFY(!d.canvas->selectionRectangle());
+    }
+
     void contextMenus()
     {
         Desk d;
