@@ -206,6 +206,8 @@ void WebServiceCall::issueCall()
         m_reply = nullptr;
     }
     m_sslErrors.clear();
+    m_bodyReceived = 0;
+    m_bodyTotal = -1;
     m_shownUrl = url;
 
     const QString scheme = url.scheme().toLower();
@@ -252,9 +254,12 @@ void WebServiceCall::issueCall()
         if (reply == m_reply && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
             checkSize(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
-        if (reply == m_reply)
-            checkSize(received);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (reply != m_reply)
+            return;
+        m_bodyReceived = received;
+        m_bodyTotal = total;
+        checkSize(received);
     });
     if (m_deadline > 0)
         m_deadlineTimer.start(m_deadline, this);
@@ -320,12 +325,18 @@ void WebServiceCall::onError()
     if (!m_reply)
         return;
     const QString message = transportMessage();
+    releaseReply();
+    fail(message);
+}
+
+QNetworkReply* WebServiceCall::releaseReply()
+{
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     m_deadlineTimer.stop();
     reply->disconnect(this);
     reply->deleteLater();
-    fail(message);
+    return reply;
 }
 
 void WebServiceCall::onReplyFinished()
@@ -334,6 +345,16 @@ void WebServiceCall::onReplyFinished()
         return;
     if (m_reply->error() != QNetworkReply::NoError) {
         onError();
+        return;
+    }
+    // A connection closed before the announced length can end without an error
+    // (counted only where received and announced bytes are the same encoding).
+    const QByteArray encoding = m_reply->rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
+    if (m_bodyTotal > 0 && m_bodyReceived < m_bodyTotal && (encoding.isEmpty() || encoding == "identity")) {
+        releaseReply();
+        fail(QStringLiteral("The connection closed after %1 of %2 bytes of the reply")
+                 .arg(m_bodyReceived)
+                 .arg(m_bodyTotal));
         return;
     }
     QNetworkReply* reply = m_reply;

@@ -119,6 +119,8 @@ protected:
 private:
     void issueCall();
     void fail(const QString& message);
+    // Lets go of the reply in flight (deleted later) and answers it.
+    QNetworkReply* releaseReply();
     void abortReply(const QString& message);
     QString transportMessage() const;
     void checkSize(qint64 bytes);
@@ -139,6 +141,8 @@ private:
     QBasicTimer m_deadlineTimer;
     QUrl m_shownUrl;          // the request's URL without its query
     QStringList m_sslErrors;  // certificate problems of the reply in flight
+    qint64 m_bodyReceived = 0; // body bytes of the reply in flight, and its announced
+    qint64 m_bodyTotal = -1;   // length (-1: unknown)
 };
 
 Q_DECLARE_METATYPE(WebServiceCall::Error)
