@@ -212,13 +212,10 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
                 m_editor->forgetItem(t);
             delete t;
         }
-        setToolTip(QString());
         m_nodeItems.clear();
         prepareGeometryChange();
         m_bounds = QRectF();
         setRect(-g, -g, 2 * g, 2 * g);
-        if (m_elementObject)
-            disconnect(m_elementObject, nullptr, this, nullptr);
     }
     m_element = element;
     m_elementObject = element ? element->containerObject() : nullptr;
@@ -233,8 +230,6 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
         t->setVisible(true);
         m_nodeItems.insert(name, t);
     }
-    connectByName(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
-                  Qt::QueuedConnection);
     // While a load or paste holds reloads, the item is drawn once when it ends (its
     // terminals already stand where the element puts them).
     if (m_editor)
@@ -284,7 +279,6 @@ void CCircuitEditorElementItem::reloadElement()
     static const double angles[] = {0, 90, 180, 270};
     const int r = e->rotation();
     setTransform(QTransform().rotate(r >= 0 && r < 4 ? angles[r] : 0));
-    updateToolTip();
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         t->reloadNode();
     prepareGeometryChange();
@@ -295,13 +289,12 @@ void CCircuitEditorElementItem::reloadElement()
     updateCircuitNodes();
 }
 
-void CCircuitEditorElementItem::updateToolTip()
+QString CCircuitEditorElementItem::toolTipText() const
 {
     ICircuitElement* e = element();
     if (!e)
-        return;
+        return QString();
     const QString descName = e->elementDesc() ? e->elementDesc()->name() : QString();
-    // Built in one go (QStringBuilder): thousands of items get their tip on a load.
     QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") % e->elementName().toHtmlEscaped() %
                   QLatin1String("</font></b> (<b><i><font color=\"blue\">") % descName.toHtmlEscaped() %
                   QLatin1String("</font></i></b>)</font><br>");
@@ -317,14 +310,7 @@ void CCircuitEditorElementItem::updateToolTip()
                 }
         tip += QStringLiteral("<b>Model File: </b> %1<br>").arg(file.toHtmlEscaped());
     }
-    setToolTip(tip);
-    for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems))
-        n->updateToolTip();
-}
-
-void CCircuitEditorElementItem::slotAssignedModelChanged()
-{
-    updateToolTip();
+    return tip;
 }
 
 void CCircuitEditorElementItem::addCircuitNodeItem(CCircuitEditorNodeItem* item)

@@ -31,7 +31,8 @@ public:
     void setElement(ICircuitElement* element);
     ICircuitElement* element() const;
     CCircuitEditor* circuitEditor() const;
-    void updateToolTip();
+    // The tool tip, made when it is shown (CCircuitEditorScene::toolTipOf).
+    QString toolTipText() const;
 
     void addCircuitNodeItem(CCircuitEditorNodeItem* item);
     void removeCircuitNodeItem(CCircuitEditorNodeItem* item);
@@ -63,9 +64,8 @@ signals:
     void moved(QPointF dp);
 
 public slots:
-    // The symbol, terminals and tool tip again from the element.
+    // The symbol and terminals again from the element.
     void reloadElement();
-    void slotAssignedModelChanged();
     // ---- Help and study view
     // Opens the element's help document (the editor component names it).
     void showHelpFile();

@@ -53,7 +53,6 @@ void CCircuitEditorElementNodeItem::setElementNode(ICircuitElementNode* terminal
     if (m_elementNode) {
         setPos(0, 0);
         setBrush(QBrush());
-        setToolTip(QString());
     }
     m_elementNode = terminal;
     if (terminal)
@@ -76,19 +75,13 @@ void CCircuitEditorElementNodeItem::applyLook()
         setBrush(look.brush);
     if (pen() != look.pen)
         setPen(look.pen);
-    updateToolTip();
     setVisible(true);
 }
 
-void CCircuitEditorElementNodeItem::updateToolTip()
+QString CCircuitEditorElementNodeItem::toolTipText() const
 {
-    CCircuitEditor* editor = m_elementItem ? m_elementItem->circuitEditor() : nullptr;
-    if (m_elementNode && !(editor && editor->deferTerminalToolTips(m_elementItem)))
-        setToolTip(elementNodeNameProperty());
-}
-
-QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
-{
+    if (!m_elementNode)
+        return QString();
     const QString name = m_elementNode->nodeName();
     QString value;
     ICircuitElement* e = m_elementNode->parentElement();

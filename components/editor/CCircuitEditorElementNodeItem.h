@@ -19,8 +19,8 @@ public:
     CCircuitEditorElementItem* elementItem() const { return m_elementItem; }
     void setElementNode(ICircuitElementNode* terminal);
     void reloadNode();
-    // The tool tip alone: the terminal's node name and its own.
-    void updateToolTip();
+    // The tool tip, made when it is shown: the terminal's node name and its own.
+    QString toolTipText() const;
 
     // The 4 x 4 dot in the terminal's colour, at its own place in the parent's coordinates
     // shifted by offset (the element item paints it with offset pos()).
@@ -33,7 +33,6 @@ protected:
 
 private:
     void applyLook();
-    QString elementNodeNameProperty() const;
 
     CCircuitEditorElementItem* m_elementItem;
     ICircuitElementNode* m_elementNode = nullptr;

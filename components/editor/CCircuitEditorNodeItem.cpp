@@ -114,7 +114,6 @@ void CCircuitEditorNodeItem::updateNode()
     if (!node || !m_editor)
         return;
     m_bendDistance = node->bendDistance();
-    setToolTip(node->nodeName());
     const int count = node->elementNodeCount();
     m_routedCount = count;
     if (count <= 1)
@@ -240,7 +239,6 @@ void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
 
 void CCircuitEditorNodeItem::nodeChanged()
 {
-    updateToolTip();
     ICircuitNode* node = circuitNode();
     if (!node)
         return;
@@ -249,10 +247,10 @@ void CCircuitEditorNodeItem::nodeChanged()
     updateNode();
 }
 
-void CCircuitEditorNodeItem::updateToolTip()
+QString CCircuitEditorNodeItem::toolTipText() const
 {
-    if (ICircuitNode* node = circuitNode())
-        setToolTip(node->nodeName());
+    ICircuitNode* node = circuitNode();
+    return node ? node->nodeName() : QString();
 }
 
 void CCircuitEditorNodeItem::noteChanged()

@@ -39,12 +39,13 @@ public:
     // routing found them (an element that moves reroutes its nodes).
     void terminalJoined(ICircuitElementNode* terminal);
     void terminalLeft(ICircuitElementNode* terminal);
-    // The node announced a change: the tool tip follows; the wires only when the bend
-    // distance changed (a join or leave reroutes through its own call).
+    // The node announced a change: the wires follow only when the bend distance changed
+    // (a join or leave reroutes through its own call).
     void nodeChanged();
     // The terminal is one of the node's, as the node's signals told.
     bool holdsTerminal(ICircuitElementNode* terminal) const { return m_members.contains(terminal); }
-    void updateToolTip();
+    // The tool tip, made when it is shown: the node's name.
+    QString toolTipText() const;
     void setManuallyConnected(bool manual);
     bool isManuallyConnected() const { return m_manual; }
     // Adds a drawn path given in scene coordinates; with replace, the path becomes the wires.
