@@ -177,7 +177,8 @@ CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : Q
         editor->graphicsScene()->addItem(this);
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setZValue(1000);
-    setCursor(Qt::OpenHandCursor);
+    // The item and its terminals get their cursors when the pointer first comes over
+    // them (hoverEnterEvent): a large circuit would hold one per item and terminal.
     setAcceptHoverEvents(true);
     // The symbol is drawn once per look and zoom into a shared picture, then blitted (paint).
 }
@@ -226,7 +227,8 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
     for (const QString& name : names) {
         auto* t = new CCircuitEditorElementNodeItem(this);
         t->setElementNode(element->elementNode(name));
-        t->setCursor(Qt::ArrowCursor);
+        if (m_hovered)
+            t->setCursor(Qt::ArrowCursor);
         t->setVisible(true);
         m_nodeItems.insert(name, t);
     }
@@ -278,7 +280,10 @@ void CCircuitEditorElementItem::reloadElement()
     setRect(QRectF(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height()));
     static const double angles[] = {0, 90, 180, 270};
     const int r = e->rotation();
-    setTransform(QTransform().rotate(r >= 0 && r < 4 ? angles[r] : 0));
+    // An upright item stores no transform.
+    const QTransform turn = QTransform().rotate(r >= 0 && r < 4 ? angles[r] : 0);
+    if (turn != transform())
+        setTransform(turn);
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         t->reloadNode();
     prepareGeometryChange();
@@ -368,6 +373,8 @@ bool CCircuitEditorElementItem::isMovable() const
 
 void CCircuitEditorElementItem::setCursor2(const QCursor& cursor)
 {
+    if (!hasCursor() && !m_hovered)
+        return; // set when the pointer comes
     if (hasCursor())
         unsetCursor();
     setCursor(cursor);
@@ -730,6 +737,10 @@ QVariant CCircuitEditorElementItem::itemChange(GraphicsItemChange change, const 
 void CCircuitEditorElementItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverEnterEvent(event);
+    m_hovered = true;
+    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
+        if (!t->hasCursor())
+            t->setCursor(Qt::ArrowCursor);
     setCursor2(m_editor && m_editor->mode() == CCircuitEditor::ManualConnectionMode ? Qt::ArrowCursor
                                                                                     : Qt::OpenHandCursor);
     setPropertyBoxBackground(QColor(QStringLiteral("lightsteelblue")));
@@ -745,6 +756,7 @@ void CCircuitEditorElementItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 void CCircuitEditorElementItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverLeaveEvent(event);
+    m_hovered = false;
     setCursor2(Qt::OpenHandCursor);
     setPropertyBoxBackground(Qt::transparent);
 }

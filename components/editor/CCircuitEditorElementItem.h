@@ -116,6 +116,7 @@ private:
     QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;
     bool m_positionChanged = false;
+    bool m_hovered = false; // the pointer is over the item
     QPointF m_pressPos;
     QPointF m_releasePos;
     // ---- Property boxes

@@ -16,6 +16,48 @@
 
 class CCircuitEditor;
 class CCircuitEditorElementItem;
+
+// A set of pointers in a short array while small, in a hash once large: most nodes
+// join two or three terminals, a ground net may join thousands.
+template <typename T>
+class CompactPointerSet
+{
+public:
+    bool contains(T* p) const { return m_large.isEmpty() ? m_small.contains(p) : m_large.contains(p); }
+    void insert(T* p)
+    {
+        if (!m_large.isEmpty()) {
+            m_large.insert(p);
+        } else if (!m_small.contains(p)) {
+            if (m_small.size() < SmallSize) {
+                m_small.append(p);
+                return;
+            }
+            for (T* q : qAsConst(m_small))
+                m_large.insert(q);
+            m_large.insert(p);
+            m_small = QVector<T*>();
+        }
+    }
+    void remove(T* p)
+    {
+        if (!m_large.isEmpty())
+            m_large.remove(p);
+        else
+            m_small.removeOne(p);
+    }
+    void clear()
+    {
+        m_small = QVector<T*>();
+        m_large = QSet<T*>();
+    }
+    QVector<T*> values() const { return m_large.isEmpty() ? m_small : m_large.values().toVector(); }
+
+private:
+    enum { SmallSize = 16 };
+    QVector<T*> m_small;
+    QSet<T*> m_large;
+};
 class ICircuitElementNode;
 class ICircuitNode;
 
@@ -101,7 +143,7 @@ private:
     QRectF m_box;
     QPointF m_junction;
     int m_routedCount = -1;
-    QSet<ICircuitElementNode*> m_members;
-    // The element items this item is attached to.
-    QHash<CCircuitEditorElementItem*, QPointer<CCircuitEditorElementItem>> m_attached;
+    CompactPointerSet<ICircuitElementNode> m_members;
+    // The element items this item is attached to (each tells when it goes).
+    CompactPointerSet<CCircuitEditorElementItem> m_attached;
 };

@@ -9,6 +9,7 @@
 #include <WireRouting.h>
 
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPicture>
@@ -256,6 +257,36 @@ private slots:
         }
     }
 
+    // A net's wire item keeps its terminals and elements apart from small to large and
+    // back: joins and leaves are followed, and the elements let go of it when it goes.
+    void largeNetJoinsAndLeaves()
+    {
+        Bench b;
+        QVector<ICircuitElement*> elements;
+        for (int i = 0; i < 24; ++i)
+            elements << b.place("resistor.ece", QPointF((i % 6) * 150, (i / 6) * 120));
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(elements.at(0), "n"), b.terminal(elements.at(1), "n"));
+        QVERIFY(node);
+        for (int i = 2; i < elements.size(); ++i)
+            QVERIFY(b.solver->makeConnection(b.terminal(elements.at(i), "n"), node));
+        CCircuitEditorNodeItem* wire = b.canvas->nodeItem(node);
+        for (ICircuitElement* e : elements) {
+            QVERIFY(wire->holdsTerminal(b.terminal(e, "n")));
+            QCOMPARE(b.item(e)->circuitNodeItemCount(), 1);
+        }
+        ICircuitElementNode* gone = b.terminal(elements.at(5), "n");
+        b.canvas->on_removeElementRequest(elements.takeAt(5));
+        QVERIFY(!wire->holdsTerminal(gone));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(b.solver->breakConnection(b.terminal(elements.takeLast(), "n"), node));
+        QCOMPARE(node->elementNodeCount(), 3);
+        for (ICircuitElement* e : elements)
+            QVERIFY(wire->holdsTerminal(b.terminal(e, "n")));
+        b.solver->breakConnection(node);
+        for (ICircuitElement* e : elements)
+            QCOMPARE(b.item(e)->circuitNodeItemCount(), 0);
+    }
+
     void propertyEdits()
     {
         Bench b;
@@ -477,6 +508,27 @@ private slots:
         QApplication::sendEvent(b.canvas->viewport(), &help);
         QTRY_COMPARE(QToolTip::text(), expected);
         QToolTip::hideText();
+    }
+
+    // Cursors are set when the pointer first comes over an element: its own open hand,
+    // the arrow over its terminals, also after a connection changed the element's.
+    void cursorsComeWithThePointer()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(200, 0));
+        QVERIFY(b.solver->makeConnection(b.terminal(c, "p"), b.terminal(r, "n")));
+        QVERIFY(!b.item(r)->hasCursor() && !b.terminalItem(r, "p")->hasCursor());
+        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+        enter.setScenePos(b.item(r)->scenePos());
+        b.canvas->scene()->sendEvent(b.item(r), &enter);
+        QCOMPARE(b.item(r)->cursor().shape(), Qt::OpenHandCursor);
+        for (const char* t : {"p", "n"})
+            QCOMPARE(b.terminalItem(r, t)->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!b.terminalItem(c, "p")->hasCursor());
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        b.canvas->scene()->sendEvent(b.item(r), &leave);
+        QCOMPARE(b.item(r)->cursor().shape(), Qt::OpenHandCursor);
     }
 
     // A terminal rename reloads nothing (the item keeps what was set on it); any other
