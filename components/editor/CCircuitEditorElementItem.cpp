@@ -223,14 +223,20 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
     m_svgRenderer = nullptr;
     if (!element)
         return;
-    const QStringList names = element->elementNodeNames();
-    for (const QString& name : names) {
+    QStringList names = element->elementNodeNames();
+    names.sort();
+    names.removeDuplicates();
+    m_nodeItems.reserve(names.size());
+    for (const QString& name : qAsConst(names)) {
+        ICircuitElementNode* terminal = element->elementNode(name);
+        if (!terminal)
+            continue;
         auto* t = new CCircuitEditorElementNodeItem(this);
-        t->setElementNode(element->elementNode(name));
+        t->setElementNode(terminal);
         if (m_hovered)
             t->setCursor(Qt::ArrowCursor);
         t->setVisible(true);
-        m_nodeItems.insert(name, t);
+        m_nodeItems.append(t);
     }
     // While a load or paste holds reloads, the item is drawn once when it ends (its
     // terminals already stand where the element puts them).
@@ -353,17 +359,23 @@ CCircuitEditorNodeItem* CCircuitEditorElementItem::circuitNodeItem(int index) co
 
 CCircuitEditorElementNodeItem* CCircuitEditorElementItem::nodeItem(ICircuitElementNode* terminal) const
 {
-    return terminal ? m_nodeItems.value(terminal->nodeName()) : nullptr;
+    for (CCircuitEditorElementNodeItem* t : m_nodeItems)
+        if (t->elementNode() == terminal && terminal)
+            return t;
+    return terminal ? nodeItem(terminal->nodeName()) : nullptr;
 }
 
 CCircuitEditorElementNodeItem* CCircuitEditorElementItem::nodeItem(const QString& name) const
 {
-    return m_nodeItems.value(name);
+    for (CCircuitEditorElementNodeItem* t : m_nodeItems)
+        if (t->elementNode()->nodeName() == name)
+            return t;
+    return nullptr;
 }
 
 QList<CCircuitEditorElementNodeItem*> CCircuitEditorElementItem::nodeItems() const
 {
-    return m_nodeItems.values();
+    return m_nodeItems.toList();
 }
 
 bool CCircuitEditorElementItem::isMovable() const
@@ -546,9 +558,11 @@ void CCircuitEditorElementItem::connectDroppedTerminals()
     // Each connection may delete items under the terminal (a node merged into another):
     // the items there are looked up again after each one, and what was tried is kept
     // as model objects, never as items.
-    const QStringList names = m_nodeItems.keys();
-    for (const QString& name : names) {
-        CCircuitEditorElementNodeItem* t = m_nodeItems.value(name);
+    QStringList names;
+    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
+        names << t->elementNode()->nodeName();
+    for (const QString& name : qAsConst(names)) {
+        CCircuitEditorElementNodeItem* t = nodeItem(name);
         if (!t || !t->elementNode())
             continue;
         const QPointF P = t->pos();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QVector>
 
 class QSvgRenderer;
 class CCircuitEditor;
@@ -113,7 +114,8 @@ private:
         QPointF hotspot;
     } m_lookSource;
     QRectF m_bounds;
-    QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
+    // In the order of their terminals' names; an element has a few.
+    QVector<CCircuitEditorElementNodeItem*> m_nodeItems;
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;
     bool m_positionChanged = false;
     bool m_hovered = false; // the pointer is over the item
