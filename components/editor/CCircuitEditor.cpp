@@ -544,17 +544,6 @@ bool hasMethod(QObject* object, const char* method)
     return object && namedMethod(object->metaObject(), method).isValid();
 }
 
-bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot, Qt::ConnectionType type)
-{
-    if (!sender || !receiver)
-        return false;
-    const QMetaMethod s = namedMethod(sender->metaObject(), signal);
-    const QMetaMethod r = namedMethod(receiver->metaObject(), slot);
-    if (!s.isValid() || !r.isValid()) // as the text form would, it says why
-        return QObject::connect(sender, signal, receiver, slot, type);
-    return QObject::connect(sender, s, receiver, r, type);
-}
-
 namespace
 {
 // Method numbers of a relay bank past QObject's own: one run of them per watched object.

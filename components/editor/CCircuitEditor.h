@@ -41,6 +41,8 @@ public:
     // The item's tool tip: the canvas's own items make theirs when asked (a large circuit
     // would hold a text per item and terminal), others have theirs set.
     static QString toolTipOf(const QGraphicsItem* item);
+    // The same, for those who know the scene alone (the end-to-end driver's map).
+    Q_INVOKABLE QString itemToolTip(QGraphicsItem* item) const { return toolTipOf(item); }
 
 protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;

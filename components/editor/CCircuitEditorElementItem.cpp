@@ -6,7 +6,6 @@
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorElementConfigDialog.h"
-#include "CanvasRelay.h"
 #include "CMoveElementDialog.h"
 
 #include <CUndoRedoStack.h>

@@ -10,11 +10,8 @@
 
 class CCircuitEditorData;
 
-// QObject::connect(sender, SIGNAL(x), receiver, SLOT(y), type), with the two methods
-// looked up once per class and text (the texts are literals) instead of on each call.
-bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot,
-                   Qt::ConnectionType type = Qt::AutoConnection);
-// Whether the object's class has that SIGNAL() or SLOT() (looked up as above).
+// Whether the object's class has that SIGNAL() or SLOT(), with the method looked up once
+// per class and text (the texts are literals) instead of on each call.
 bool hasMethod(QObject* object, const char* method);
 class ICircuitElement;
 class ICircuitElementNode;

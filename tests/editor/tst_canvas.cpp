@@ -502,7 +502,13 @@ private slots:
             at = (QPointF(wire.elementAt(0)) + QPointF(wire.elementAt(1))) / 2;
             expected = "out";
         }
-        QCOMPARE(tip(b.canvas->itemAtViewPoint(b.canvas->mapFromScene(at))), expected);
+        QGraphicsItem* item = b.canvas->itemAtViewPoint(b.canvas->mapFromScene(at));
+        QCOMPARE(tip(item), expected);
+        // Also by name, for those who know the scene alone (the end-to-end driver's map).
+        QString byName;
+        QVERIFY(QMetaObject::invokeMethod(b.canvas->scene(), "itemToolTip", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QString, byName), Q_ARG(QGraphicsItem*, item)));
+        QCOMPARE(byName, expected);
         const QPoint viewPos = b.canvas->mapFromScene(at);
         QHelpEvent help(QEvent::ToolTip, viewPos, b.canvas->viewport()->mapToGlobal(viewPos));
         QApplication::sendEvent(b.canvas->viewport(), &help);
