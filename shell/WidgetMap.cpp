@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QJsonDocument>
@@ -159,9 +160,22 @@ private:
     bool m_inFrame = false;
 };
 
+// The item's tool tip, from its scene when the scene makes its items' tool tips when
+// asked (an invokable itemToolTip(QGraphicsItem*)).
+QString itemToolTip(const QGraphicsItem* item)
+{
+    QGraphicsScene* scene = item->scene();
+    QString tip;
+    if (scene && scene->metaObject()->indexOfMethod("itemToolTip(QGraphicsItem*)") >= 0 &&
+        QMetaObject::invokeMethod(scene, "itemToolTip", Qt::DirectConnection, Q_RETURN_ARG(QString, tip),
+                                  Q_ARG(QGraphicsItem*, const_cast<QGraphicsItem*>(item))))
+        return tip;
+    return item->toolTip();
+}
+
 QString plainToolTip(const QGraphicsItem* item)
 {
-    const QString tip = item->toolTip();
+    const QString tip = itemToolTip(item);
     return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText().trimmed() : tip;
 }
 
@@ -173,7 +187,7 @@ void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
     const QRect shown = viewport->rect();
     int budget = 500;
     for (QGraphicsItem* item : view->items(shown)) {
-        if (!item->isVisible() || item->toolTip().isEmpty() || --budget < 0)
+        if (!item->isVisible() || itemToolTip(item).isEmpty() || --budget < 0)
             continue;
         const QRect r = view->mapFromScene(item->sceneBoundingRect()).boundingRect().intersected(shown);
         if (r.isEmpty())

@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsSceneHelpEvent>
 #include <QHash>
 #include <QHoverEvent>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -81,18 +84,19 @@ public:
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
     CCircuitNodeStateLog nodeLog;
-    // Element items to reload once a paste or a load ends, and those whose terminals'
-    // tool tips wait for that end (made or renamed meanwhile).
+    // Element items to reload once a paste or a load ends.
     bool holdReloads = false;
     QSet<CCircuitEditorElementItem*> heldReloads;
-    QSet<CCircuitEditorElementItem*> heldRenames;
     bool ownsScene = false;
     bool modifiedPending = false;
-    // The relay of each element and node object shown (CanvasRelay.h).
-    QHash<QObject*, QPointer<CanvasRelay>> relays;
-    void unwatch(QObject* o) { delete relays.take(o).data(); }
+    // Carries the signals of the element and node objects shown (CanvasRelay.h).
+    CanvasRelay* relay = nullptr;
+    void unwatch(QObject* o)
+    {
+        if (relay)
+            relay->unwatch(o);
+    }
     void elementChanged(ICircuitElement* element);
-    void terminalRenamed(ICircuitElement* element, ICircuitElementNode* terminal);
     void nodeChanged(ICircuitNode* node);
     CCircuitEditorInteraction* interaction = nullptr;
 
@@ -102,10 +106,10 @@ public:
     void connectCircuit();
     void terminalJoinedOrLeft(QObject* sender, ICircuitElementNode* terminal, bool joined);
     void highlightItem(QGraphicsItem* item);
-    // Takes every item away. Unless the circuit's objects are going too (their relays,
-    // their children, then go with them), the canvas stops following them.
+    // Takes every item away. Unless the circuit's objects are going too (their
+    // connections then go with them), the canvas stops following them.
     void removeAllItems(bool objectsGoing = false);
-    // Deletes the relays left.
+    // The relay lets go of every object left.
     void dropRelays();
     bool clearing = false;
     CCircuitEditorElementItem* makeElementItem(ICircuitElement* element, const QPointF& pos = QPointF());
@@ -129,6 +133,52 @@ void CCircuitEditorScene::setHighlightedItem(QGraphicsItem* item)
 QGraphicsItem* CCircuitEditorScene::highlightedItem() const
 {
     return m_highlighted;
+}
+
+QString CCircuitEditorScene::toolTipOf(const QGraphicsItem* item)
+{
+    switch (item ? item->type() : 0) {
+    case CCircuitEditorElementItem::Type:
+        return static_cast<const CCircuitEditorElementItem*>(item)->toolTipText();
+    case CCircuitEditorElementNodeItem::Type:
+        return static_cast<const CCircuitEditorElementNodeItem*>(item)->toolTipText();
+    case CCircuitEditorNodeItem::Type:
+        return static_cast<const CCircuitEditorNodeItem*>(item)->toolTipText();
+    default:
+        return item ? item->toolTip() : QString();
+    }
+}
+
+void CCircuitEditorScene::helpEvent(QGraphicsSceneHelpEvent* event)
+{
+    // The items under the pointer as the scene itself finds them for a help event.
+    auto* view = event->widget() ? qobject_cast<QGraphicsView*>(event->widget()->parentWidget()) : nullptr;
+    QList<QGraphicsItem*> under;
+    if (!view) {
+        under = items(event->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, QTransform());
+    } else {
+        const QRectF pointRect(QPointF(event->widget()->mapFromGlobal(event->screenPos())), QSizeF(1, 1));
+        const QTransform vt = view->viewportTransform();
+        if (!view->isTransformed())
+            under = items(pointRect, Qt::IntersectsItemShape, Qt::DescendingOrder);
+        else if (vt.type() <= QTransform::TxScale)
+            under = items(vt.inverted().mapRect(pointRect), Qt::IntersectsItemShape, Qt::DescendingOrder, vt);
+        else
+            under = items(vt.inverted().map(pointRect), Qt::IntersectsItemShape, Qt::DescendingOrder, vt);
+    }
+    QString text;
+    for (QGraphicsItem* item : qAsConst(under)) {
+        if (qgraphicsitem_cast<QGraphicsProxyWidget*>(item)) {
+            sendEvent(item, event);
+            if (event->isAccepted())
+                return;
+        }
+        text = toolTipOf(item);
+        if (!text.isEmpty())
+            break;
+    }
+    QToolTip::showText(text.isEmpty() ? QPoint() : event->screenPos(), text, event->widget());
+    event->setAccepted(!text.isEmpty());
 }
 
 void CCircuitEditorScene::drawForeground(QPainter* painter, const QRectF& rect)
@@ -358,15 +408,9 @@ void CCircuitEditor::on_elementAdded(ICircuitElement* element)
     if (!element || d->elementItems.contains(element) || !d->circuit || element->parentCircuit() != d->circuit)
         return;
     d->makeElementItem(element);
-    QObject* o = element->containerObject();
-    auto* relay = new CanvasRelay(d, element);
-    d->relays.insert(o, relay);
-    connectByName(o, SIGNAL(elementChanged()), relay, SLOT(elementChanged()));
-    // A terminal rename comes before its elementChanged(): the item then renews that
-    // terminal's tool tip instead of reloading.
-    if (hasMethod(o, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString))))
-        connectByName(o, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), relay,
-                      SLOT(terminalRenamed(ICircuitElementNode*)));
+    if (!d->relay)
+        d->relay = new CanvasRelay(d);
+    d->relay->watch(element);
 }
 
 void CCircuitEditor::on_elementRemoved(ICircuitElement* element)
@@ -401,13 +445,9 @@ void CCircuitEditor::on_nodeAdded(ICircuitNode* node)
         return;
     d->makeNodeItem(node);
     d->nodeLog.added(node);
-    QObject* o = node->containerObject();
-    auto* relay = new CanvasRelay(d, node);
-    d->relays.insert(o, relay);
-    connectByName(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), relay, SLOT(elementNodeAdded(ICircuitElementNode*)));
-    connectByName(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), relay,
-                  SLOT(elementNodeRemoved(ICircuitElementNode*)));
-    connectByName(o, SIGNAL(nodeChanged()), relay, SLOT(nodeChanged()));
+    if (!d->relay)
+        d->relay = new CanvasRelay(d);
+    d->relay->watch(node);
 }
 
 void CCircuitEditor::on_nodeRemoved(ICircuitNode* node)
@@ -478,13 +518,6 @@ void CCircuitEditorData::nodeChanged(ICircuitNode* node)
     }
 }
 
-void CCircuitEditorData::terminalRenamed(ICircuitElement* element, ICircuitElementNode* terminal)
-{
-    CCircuitEditorElementItem* item = elementItems.value(element);
-    if (CCircuitEditorElementNodeItem* t = item ? item->nodeItem(terminal) : nullptr)
-        t->updateToolTip();
-}
-
 void CCircuitEditorData::elementChanged(ICircuitElement* element)
 {
     canvas->reloadElementItem(elementItems.value(element));
@@ -511,47 +544,125 @@ bool hasMethod(QObject* object, const char* method)
     return object && namedMethod(object->metaObject(), method).isValid();
 }
 
-bool connectByName(QObject* sender, const char* signal, QObject* receiver, const char* slot, Qt::ConnectionType type)
+namespace
 {
-    if (!sender || !receiver)
-        return false;
-    const QMetaMethod s = namedMethod(sender->metaObject(), signal);
-    const QMetaMethod r = namedMethod(receiver->metaObject(), slot);
-    if (!s.isValid() || !r.isValid()) // as the text form would, it says why
-        return QObject::connect(sender, signal, receiver, slot, type);
-    return QObject::connect(sender, s, receiver, r, type);
+// Method numbers of a relay bank past QObject's own: one run of them per watched object.
+enum RelaySignal
+{
+    ElementChanged,
+    TerminalRenamed,
+    TerminalJoined,
+    TerminalLeft,
+    NodeChanged,
+    RelaySignalCount
+};
+const int relayBase = QObject::staticMetaObject.methodCount();
+const int relayBankSize = 8192;
+static_assert(relayBankSize * RelaySignalCount + 64 <= 0xffff, "a connection's method number has 16 bits");
+} // namespace
+
+CanvasRelay::CanvasRelay(CCircuitEditorData* data) : m_data(data) {}
+
+CanvasRelay::~CanvasRelay()
+{
+    qDeleteAll(m_banks);
 }
 
-CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitElement* element)
-    : QObject(element->containerObject()), m_data(data), m_element(element)
+int CanvasRelay::watchSlot(QObject* object, ICircuitElement* element, ICircuitNode* node)
 {
+    unwatch(object);
+    int slot;
+    if (!m_free.isEmpty()) {
+        slot = m_free.takeLast();
+    } else {
+        slot = m_watched.size();
+        m_watched.append(Watched());
+        if (slot / relayBankSize >= m_banks.size())
+            m_banks.append(new Bank(this, slot));
+    }
+    m_watched[slot] = Watched{element, node, 0};
+    m_slots.insert(object, slot);
+    return slot;
 }
 
-CanvasRelay::CanvasRelay(CCircuitEditorData* data, ICircuitNode* node)
-    : QObject(node->containerObject()), m_data(data), m_node(node)
+void CanvasRelay::follow(QObject* object, const char* signal, int slot, int kind)
 {
+    const QMetaMethod s = namedMethod(object->metaObject(), signal);
+    if (s.methodType() == QMetaMethod::Signal)
+        QMetaObject::connect(object, s.methodIndex(), m_banks.at(slot / relayBankSize),
+                             relayBase + (slot % relayBankSize) * RelaySignalCount + kind);
 }
 
-void CanvasRelay::elementChanged()
+void CanvasRelay::watch(ICircuitElement* element)
 {
-    if (m_renames > 0)
-        --m_renames;
-    else
-        m_data->elementChanged(m_element);
+    QObject* o = element->containerObject();
+    if (!o)
+        return;
+    const int slot = watchSlot(o, element, nullptr);
+    follow(o, SIGNAL(elementChanged()), slot, ElementChanged);
+    // A terminal rename comes before its elementChanged(), which then reloads nothing.
+    follow(o, SIGNAL(nodeNameChanged(ICircuitElementNode*, QString)), slot, TerminalRenamed);
 }
-void CanvasRelay::terminalRenamed(ICircuitElementNode* terminal)
+
+void CanvasRelay::watch(ICircuitNode* node)
 {
-    ++m_renames;
-    m_data->terminalRenamed(m_element, terminal);
+    QObject* o = node->containerObject();
+    if (!o)
+        return;
+    const int slot = watchSlot(o, nullptr, node);
+    follow(o, SIGNAL(elementNodeAdded(ICircuitElementNode*)), slot, TerminalJoined);
+    follow(o, SIGNAL(elementNodeRemoved(ICircuitElementNode*)), slot, TerminalLeft);
+    follow(o, SIGNAL(nodeChanged()), slot, NodeChanged);
 }
-void CanvasRelay::nodeChanged() { m_data->nodeChanged(m_node); }
-void CanvasRelay::elementNodeAdded(ICircuitElementNode* terminal)
+
+void CanvasRelay::unwatch(QObject* object)
 {
-    m_data->terminalJoinedOrLeft(m_node->containerObject(), terminal, true);
+    const auto it = m_slots.find(object);
+    if (it == m_slots.end())
+        return;
+    const int slot = it.value();
+    QObject::disconnect(object, nullptr, m_banks.at(slot / relayBankSize), nullptr);
+    m_watched[slot] = Watched();
+    m_free.append(slot);
+    m_slots.erase(it);
 }
-void CanvasRelay::elementNodeRemoved(ICircuitElementNode* terminal)
+
+int CanvasRelay::Bank::qt_metacall(QMetaObject::Call call, int id, void** args)
 {
-    m_data->terminalJoinedOrLeft(m_node->containerObject(), terminal, false);
+    id = QObject::qt_metacall(call, id, args);
+    if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+        return id;
+    if (id < relayBankSize * RelaySignalCount)
+        m_relay->relay(m_first + id / RelaySignalCount, id % RelaySignalCount, args);
+    return -1;
+}
+
+void CanvasRelay::relay(int slot, int kind, void** args)
+{
+    if (slot >= m_watched.size())
+        return;
+    Watched& w = m_watched[slot];
+    switch (kind) {
+    case ElementChanged:
+        if (w.renames > 0)
+            --w.renames;
+        else if (w.element)
+            m_data->elementChanged(w.element);
+        break;
+    case TerminalRenamed:
+        ++w.renames;
+        break;
+    case TerminalJoined:
+    case TerminalLeft:
+        if (w.node)
+            m_data->terminalJoinedOrLeft(w.node->containerObject(), *reinterpret_cast<ICircuitElementNode**>(args[1]),
+                                         kind == TerminalJoined);
+        break;
+    case NodeChanged:
+        if (w.node)
+            m_data->nodeChanged(w.node);
+        break;
+    }
 }
 
 void CCircuitEditor::on_circuitElementChanged() {}
@@ -574,10 +685,6 @@ void CCircuitEditor::on_propertyValueChanged(QObject* object, QString name, QVar
     if (!elementItem && !nodeItem)
         return;
     d->undoStack->push(new CElementPropertyChangeCmd(object, name, oldValue, newValue));
-    if (elementItem)
-        elementItem->updateToolTip();
-    else
-        nodeItem->updateToolTip();
     emit projectPartModified();
 }
 
@@ -827,10 +934,8 @@ void CCircuitEditor::forgetItem(QGraphicsItem* item)
         d->scene->setHighlightedItem(nullptr);
     if (item->type() == CCircuitEditorNodeItem::Type)
         d->pendingNodes.remove(static_cast<CCircuitEditorNodeItem*>(item));
-    if (item->type() == CCircuitEditorElementItem::Type) {
+    if (item->type() == CCircuitEditorElementItem::Type)
         d->heldReloads.remove(static_cast<CCircuitEditorElementItem*>(item));
-        d->heldRenames.remove(static_cast<CCircuitEditorElementItem*>(item));
-    }
 }
 
 // Grid
@@ -1026,24 +1131,9 @@ void CCircuitEditor::holdElementReloads(bool on)
     if (on)
         return;
     const QSet<CCircuitEditorElementItem*> held = d->heldReloads;
-    const QSet<CCircuitEditorElementItem*> renamed = d->heldRenames;
     d->heldReloads.clear();
-    d->heldRenames.clear();
     for (CCircuitEditorElementItem* item : held)
         item->reloadElement();
-    for (CCircuitEditorElementItem* item : renamed)
-        if (!held.contains(item) && item->element())
-            for (const QString& name : item->element()->elementNodeNames())
-                if (CCircuitEditorElementNodeItem* t = item->nodeItem(name))
-                    t->updateToolTip();
-}
-
-bool CCircuitEditor::deferTerminalToolTips(CCircuitEditorElementItem* item)
-{
-    if (!d->holdReloads || !item)
-        return false;
-    d->heldRenames.insert(item);
-    return true;
 }
 
 void CCircuitEditor::reloadElementItem(CCircuitEditorElementItem* item)
@@ -1250,9 +1340,8 @@ void CCircuitEditor::clear()
 
 void CCircuitEditorData::dropRelays()
 {
-    for (const QPointer<CanvasRelay>& relay : qAsConst(relays))
-        delete relay.data(); // the objects they watch may outlive the canvas
-    relays = {};
+    delete relay; // the objects it watches may outlive the canvas
+    relay = nullptr;
 }
 
 void CCircuitEditorData::removeAllItems(bool objectsGoing)
@@ -1266,8 +1355,6 @@ void CCircuitEditorData::removeAllItems(bool objectsGoing)
     selection->reset();
     pendingNodes.clear();
     if (!objectsGoing) {
-        // The relays keep their size while they empty one by one (no rehash at every shrink).
-        relays.reserve(relays.size());
         for (auto it = nodeItems.constBegin(); it != nodeItems.constEnd(); ++it) {
             QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
             unwatch(it.key()->containerObject());
@@ -1276,13 +1363,10 @@ void CCircuitEditorData::removeAllItems(bool objectsGoing)
             QObject::disconnect(it.key()->containerObject(), nullptr, canvas, nullptr);
             unwatch(it.key()->containerObject());
         }
-        if (relays.isEmpty())
-            relays = {};
     }
     nodeItems.clear();
     elementItems.clear();
     heldReloads.clear();
-    heldRenames.clear();
     // Every item goes, oldest first: taken one by one from anywhere else, each would be
     // looked for in the scene's whole list.
     clearing = true;

@@ -38,9 +38,16 @@ public:
 
     void setHighlightedItem(QGraphicsItem* item);
     QGraphicsItem* highlightedItem() const;
+    // The item's tool tip: the canvas's own items make theirs when asked (a large circuit
+    // would hold a text per item and terminal), others have theirs set.
+    static QString toolTipOf(const QGraphicsItem* item);
+    // The same, for those who know the scene alone (the end-to-end driver's map).
+    Q_INVOKABLE QString itemToolTip(QGraphicsItem* item) const { return toolTipOf(item); }
 
 protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    // Shows the tool tip of the topmost item under the pointer that has one.
+    void helpEvent(QGraphicsSceneHelpEvent* event) override;
 
 private:
     QGraphicsItem* m_highlighted = nullptr;
@@ -197,13 +204,10 @@ public:
     bool isInternalMove() const;
     void scheduleNodeUpdate(CCircuitEditorNodeItem* item);
     // While on, element items that their element asks to reload wait; each is reloaded
-    // once when it goes off, and terminals renamed meanwhile get their tool tips then.
-    // The element factory checks each symbol file once while on.
+    // once when it goes off. The element factory checks each symbol file once while on.
     void holdElementReloads(bool on);
     // Reloads the item now, or once when the hold ends.
     void reloadElementItem(CCircuitEditorElementItem* item);
-    // True while reloads are held: the item's terminal tool tips are then renewed at the end.
-    bool deferTerminalToolTips(CCircuitEditorElementItem* item);
     // What the outermost edit step compares its nodes with; told of every node change.
     CCircuitNodeStateLog* nodeStateLog() const;
     // The node's drawing may have changed (the circuit's signals tell the rest).

@@ -6,7 +6,6 @@
 #include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorElementConfigDialog.h"
-#include "CanvasRelay.h"
 #include "CMoveElementDialog.h"
 
 #include <CUndoRedoStack.h>
@@ -177,7 +176,8 @@ CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : Q
         editor->graphicsScene()->addItem(this);
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setZValue(1000);
-    setCursor(Qt::OpenHandCursor);
+    // The item and its terminals get their cursors when the pointer first comes over
+    // them (hoverEnterEvent): a large circuit would hold one per item and terminal.
     setAcceptHoverEvents(true);
     // The symbol is drawn once per look and zoom into a shared picture, then blitted (paint).
 }
@@ -212,29 +212,31 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
                 m_editor->forgetItem(t);
             delete t;
         }
-        setToolTip(QString());
         m_nodeItems.clear();
         prepareGeometryChange();
         m_bounds = QRectF();
         setRect(-g, -g, 2 * g, 2 * g);
-        if (m_elementObject)
-            disconnect(m_elementObject, nullptr, this, nullptr);
     }
     m_element = element;
     m_elementObject = element ? element->containerObject() : nullptr;
     m_svgRenderer = nullptr;
     if (!element)
         return;
-    const QStringList names = element->elementNodeNames();
-    for (const QString& name : names) {
+    QStringList names = element->elementNodeNames();
+    names.sort();
+    names.removeDuplicates();
+    m_nodeItems.reserve(names.size());
+    for (const QString& name : qAsConst(names)) {
+        ICircuitElementNode* terminal = element->elementNode(name);
+        if (!terminal)
+            continue;
         auto* t = new CCircuitEditorElementNodeItem(this);
-        t->setElementNode(element->elementNode(name));
-        t->setCursor(Qt::ArrowCursor);
+        t->setElementNode(terminal);
+        if (m_hovered)
+            t->setCursor(Qt::ArrowCursor);
         t->setVisible(true);
-        m_nodeItems.insert(name, t);
+        m_nodeItems.append(t);
     }
-    connectByName(m_elementObject, SIGNAL(assignedModelChanged()), this, SLOT(slotAssignedModelChanged()),
-                  Qt::QueuedConnection);
     // While a load or paste holds reloads, the item is drawn once when it ends (its
     // terminals already stand where the element puts them).
     if (m_editor)
@@ -283,8 +285,10 @@ void CCircuitEditorElementItem::reloadElement()
     setRect(QRectF(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height()));
     static const double angles[] = {0, 90, 180, 270};
     const int r = e->rotation();
-    setTransform(QTransform().rotate(r >= 0 && r < 4 ? angles[r] : 0));
-    updateToolTip();
+    // An upright item stores no transform.
+    const QTransform turn = QTransform().rotate(r >= 0 && r < 4 ? angles[r] : 0);
+    if (turn != transform())
+        setTransform(turn);
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         t->reloadNode();
     prepareGeometryChange();
@@ -295,13 +299,12 @@ void CCircuitEditorElementItem::reloadElement()
     updateCircuitNodes();
 }
 
-void CCircuitEditorElementItem::updateToolTip()
+QString CCircuitEditorElementItem::toolTipText() const
 {
     ICircuitElement* e = element();
     if (!e)
-        return;
+        return QString();
     const QString descName = e->elementDesc() ? e->elementDesc()->name() : QString();
-    // Built in one go (QStringBuilder): thousands of items get their tip on a load.
     QString tip = QLatin1String("<font size=\"+1\"><b><font color=\"red\">") % e->elementName().toHtmlEscaped() %
                   QLatin1String("</font></b> (<b><i><font color=\"blue\">") % descName.toHtmlEscaped() %
                   QLatin1String("</font></i></b>)</font><br>");
@@ -317,14 +320,7 @@ void CCircuitEditorElementItem::updateToolTip()
                 }
         tip += QStringLiteral("<b>Model File: </b> %1<br>").arg(file.toHtmlEscaped());
     }
-    setToolTip(tip);
-    for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems))
-        n->updateToolTip();
-}
-
-void CCircuitEditorElementItem::slotAssignedModelChanged()
-{
-    updateToolTip();
+    return tip;
 }
 
 void CCircuitEditorElementItem::addCircuitNodeItem(CCircuitEditorNodeItem* item)
@@ -362,17 +358,23 @@ CCircuitEditorNodeItem* CCircuitEditorElementItem::circuitNodeItem(int index) co
 
 CCircuitEditorElementNodeItem* CCircuitEditorElementItem::nodeItem(ICircuitElementNode* terminal) const
 {
-    return terminal ? m_nodeItems.value(terminal->nodeName()) : nullptr;
+    for (CCircuitEditorElementNodeItem* t : m_nodeItems)
+        if (t->elementNode() == terminal && terminal)
+            return t;
+    return terminal ? nodeItem(terminal->nodeName()) : nullptr;
 }
 
 CCircuitEditorElementNodeItem* CCircuitEditorElementItem::nodeItem(const QString& name) const
 {
-    return m_nodeItems.value(name);
+    for (CCircuitEditorElementNodeItem* t : m_nodeItems)
+        if (t->elementNode()->nodeName() == name)
+            return t;
+    return nullptr;
 }
 
 QList<CCircuitEditorElementNodeItem*> CCircuitEditorElementItem::nodeItems() const
 {
-    return m_nodeItems.values();
+    return m_nodeItems.toList();
 }
 
 bool CCircuitEditorElementItem::isMovable() const
@@ -382,6 +384,8 @@ bool CCircuitEditorElementItem::isMovable() const
 
 void CCircuitEditorElementItem::setCursor2(const QCursor& cursor)
 {
+    if (!hasCursor() && !m_hovered)
+        return; // set when the pointer comes
     if (hasCursor())
         unsetCursor();
     setCursor(cursor);
@@ -553,9 +557,11 @@ void CCircuitEditorElementItem::connectDroppedTerminals()
     // Each connection may delete items under the terminal (a node merged into another):
     // the items there are looked up again after each one, and what was tried is kept
     // as model objects, never as items.
-    const QStringList names = m_nodeItems.keys();
-    for (const QString& name : names) {
-        CCircuitEditorElementNodeItem* t = m_nodeItems.value(name);
+    QStringList names;
+    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
+        names << t->elementNode()->nodeName();
+    for (const QString& name : qAsConst(names)) {
+        CCircuitEditorElementNodeItem* t = nodeItem(name);
         if (!t || !t->elementNode())
             continue;
         const QPointF P = t->pos();
@@ -744,6 +750,10 @@ QVariant CCircuitEditorElementItem::itemChange(GraphicsItemChange change, const 
 void CCircuitEditorElementItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverEnterEvent(event);
+    m_hovered = true;
+    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
+        if (!t->hasCursor())
+            t->setCursor(Qt::ArrowCursor);
     setCursor2(m_editor && m_editor->mode() == CCircuitEditor::ManualConnectionMode ? Qt::ArrowCursor
                                                                                     : Qt::OpenHandCursor);
     setPropertyBoxBackground(QColor(QStringLiteral("lightsteelblue")));
@@ -759,6 +769,7 @@ void CCircuitEditorElementItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 void CCircuitEditorElementItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverLeaveEvent(event);
+    m_hovered = false;
     setCursor2(Qt::OpenHandCursor);
     setPropertyBoxBackground(Qt::transparent);
 }

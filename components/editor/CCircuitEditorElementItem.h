@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QVector>
 
 class QSvgRenderer;
 class CCircuitEditor;
@@ -31,7 +32,8 @@ public:
     void setElement(ICircuitElement* element);
     ICircuitElement* element() const;
     CCircuitEditor* circuitEditor() const;
-    void updateToolTip();
+    // The tool tip, made when it is shown (CCircuitEditorScene::toolTipOf).
+    QString toolTipText() const;
 
     void addCircuitNodeItem(CCircuitEditorNodeItem* item);
     void removeCircuitNodeItem(CCircuitEditorNodeItem* item);
@@ -63,9 +65,8 @@ signals:
     void moved(QPointF dp);
 
 public slots:
-    // The symbol, terminals and tool tip again from the element.
+    // The symbol and terminals again from the element.
     void reloadElement();
-    void slotAssignedModelChanged();
     // ---- Help and study view
     // Opens the element's help document (the editor component names it).
     void showHelpFile();
@@ -113,9 +114,11 @@ private:
         QPointF hotspot;
     } m_lookSource;
     QRectF m_bounds;
-    QMap<QString, CCircuitEditorElementNodeItem*> m_nodeItems;
+    // In the order of their terminals' names; an element has a few.
+    QVector<CCircuitEditorElementNodeItem*> m_nodeItems;
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;
     bool m_positionChanged = false;
+    bool m_hovered = false; // the pointer is over the item
     QPointF m_pressPos;
     QPointF m_releasePos;
     // ---- Property boxes

@@ -123,13 +123,13 @@ void CCircuitEditorElementNodeItem::contextMenuEvent(QGraphicsSceneContextMenuEv
 {
     CCircuitEditor* editor = m_elementItem ? m_elementItem->circuitEditor() : nullptr;
     if (!editor || !m_elementNode || !m_elementItem->element()) {
-        QGraphicsRectItem::contextMenuEvent(event);
+        QGraphicsItem::contextMenuEvent(event);
         return;
     }
     QMenu menu;
     QAction* add = menu.addAction(QStringLiteral("Add node name text box"));
     if (Zef::Prompts::execMenu(&menu, QCursor::pos()) != add) {
-        QGraphicsRectItem::contextMenuEvent(event);
+        QGraphicsItem::contextMenuEvent(event);
         return;
     }
     event->accept();

@@ -23,21 +23,28 @@ struct DotLook
     QPen pen;
 };
 
-const DotLook& dotLook(const QColor& c)
+QVector<DotLook>& dotLooks()
 {
     static QVector<DotLook> looks;
-    for (const DotLook& l : qAsConst(looks))
-        if (l.color == c)
-            return l;
+    return looks;
+}
+
+// The colour's place in dotLooks().
+int dotLook(const QColor& c)
+{
+    QVector<DotLook>& looks = dotLooks();
+    for (int i = 0; i < looks.size(); ++i)
+        if (looks.at(i).color == c)
+            return i;
     QColor outline = c;
     outline.setAlpha(1);
     looks.append(DotLook{c, QBrush(c, Qt::SolidPattern), QPen(outline, 0)});
-    return looks.last();
+    return looks.size() - 1;
 }
 } // namespace
 
 CCircuitEditorElementNodeItem::CCircuitEditorElementNodeItem(CCircuitEditorElementItem* elementItem)
-    : QGraphicsRectItem(elementItem), m_elementItem(elementItem)
+    : QGraphicsItem(elementItem), m_elementItem(elementItem)
 {
     // The dot is painted by the element item into its cached picture (see paintDot).
     setFlags(ItemIsSelectable | ItemHasNoContents);
@@ -52,8 +59,7 @@ void CCircuitEditorElementNodeItem::setElementNode(ICircuitElementNode* terminal
         return;
     if (m_elementNode) {
         setPos(0, 0);
-        setBrush(QBrush());
-        setToolTip(QString());
+        m_look = -1;
     }
     m_elementNode = terminal;
     if (terminal)
@@ -70,25 +76,18 @@ void CCircuitEditorElementNodeItem::applyLook()
 {
     const int g = m_elementItem && m_elementItem->circuitEditor() ? m_elementItem->circuitEditor()->gridSize() : 10;
     setPos(m_elementNode->nodePoint());
-    setRect(-(g / 2), -(g / 2), g, g);
-    const DotLook& look = dotLook(m_elementNode->nodeColor());
-    if (brush() != look.brush)
-        setBrush(look.brush);
-    if (pen() != look.pen)
-        setPen(look.pen);
-    updateToolTip();
+    if (g != m_grid) {
+        prepareGeometryChange();
+        m_grid = g;
+    }
+    m_look = dotLook(m_elementNode->nodeColor());
     setVisible(true);
 }
 
-void CCircuitEditorElementNodeItem::updateToolTip()
+QString CCircuitEditorElementNodeItem::toolTipText() const
 {
-    CCircuitEditor* editor = m_elementItem ? m_elementItem->circuitEditor() : nullptr;
-    if (m_elementNode && !(editor && editor->deferTerminalToolTips(m_elementItem)))
-        setToolTip(elementNodeNameProperty());
-}
-
-QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
-{
+    if (!m_elementNode)
+        return QString();
     const QString name = m_elementNode->nodeName();
     QString value;
     ICircuitElement* e = m_elementNode->parentElement();
@@ -99,6 +98,23 @@ QString CCircuitEditorElementNodeItem::elementNodeNameProperty() const
                 break;
             }
     return value % QLatin1String(" (") % name % QLatin1Char(')');
+}
+
+QPainterPath CCircuitEditorElementNodeItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(rect());
+    return path;
+}
+
+QBrush CCircuitEditorElementNodeItem::brush() const
+{
+    return m_look < 0 ? QBrush() : dotLooks().at(m_look).brush;
+}
+
+QPen CCircuitEditorElementNodeItem::pen() const
+{
+    return m_look < 0 ? QPen() : dotLooks().at(m_look).pen;
 }
 
 void CCircuitEditorElementNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

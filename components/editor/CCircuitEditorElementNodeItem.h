@@ -1,12 +1,14 @@
 #pragma once
 // The canvas item of one terminal: a small dot in the terminal's colour on a
 // grid-sized sensitive square, a child of its element item.
-#include <QGraphicsRectItem>
+#include <QBrush>
+#include <QGraphicsItem>
+#include <QPen>
 
 class CCircuitEditorElementItem;
 class ICircuitElementNode;
 
-class CCircuitEditorElementNodeItem : public QGraphicsRectItem
+class CCircuitEditorElementNodeItem : public QGraphicsItem
 {
 public:
     enum { Type = 10002 };
@@ -19,13 +21,22 @@ public:
     CCircuitEditorElementItem* elementItem() const { return m_elementItem; }
     void setElementNode(ICircuitElementNode* terminal);
     void reloadNode();
-    // The tool tip alone: the terminal's node name and its own.
-    void updateToolTip();
+    // The tool tip, made when it is shown: the terminal's node name and its own.
+    QString toolTipText() const;
 
     // The 4 x 4 dot in the terminal's colour, at its own place in the parent's coordinates
     // shifted by offset (the element item paints it with offset pos()).
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     void paintDot(QPainter* painter, const QPointF& offset) const;
+
+    // The sensitive square, a grid step wide, around the terminal's point.
+    QRectF rect() const { return QRectF(-(m_grid / 2), -(m_grid / 2), m_grid, m_grid); }
+    QRectF boundingRect() const override { return rect(); }
+    QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override { return rect().contains(point); }
+    // The dot's fill and outline (shared by every dot of its colour).
+    QBrush brush() const;
+    QPen pen() const;
 
 protected:
     // "Add node name text box" (CCircuitEditorElementItemBoxes.cpp).
@@ -33,8 +44,9 @@ protected:
 
 private:
     void applyLook();
-    QString elementNodeNameProperty() const;
 
     CCircuitEditorElementItem* m_elementItem;
     ICircuitElementNode* m_elementNode = nullptr;
+    int m_grid = 0;
+    int m_look = -1; // in the shared looks, -1 for none
 };

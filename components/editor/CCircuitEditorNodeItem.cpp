@@ -18,6 +18,33 @@
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
 
+namespace
+{
+// The same path in memory of its size: a path made element by element keeps room for
+// sixteen, and a large circuit keeps a path per node.
+QPainterPath compactPath(const QPainterPath& path)
+{
+    const int n = path.elementCount();
+    if (n == 0)
+        return QPainterPath();
+    QPainterPath exact(path.elementAt(0));
+    exact.reserve(n);
+    for (int i = 1; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            exact.moveTo(e);
+        } else if (e.isLineTo()) {
+            exact.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < n) {
+            exact.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    exact.setFillRule(path.fillRule());
+    return exact;
+}
+} // namespace
+
 CCircuitEditorNodeItem::CCircuitEditorNodeItem(CCircuitEditor* editor) : m_editor(editor)
 {
     if (editor)
@@ -37,17 +64,16 @@ CCircuitEditorNodeItem::~CCircuitEditorNodeItem()
 
 void CCircuitEditorNodeItem::detachFromElements()
 {
-    const auto attached = m_attached;
+    const QVector<CCircuitEditorElementItem*> attached = m_attached.values();
     m_attached.clear();
-    for (const QPointer<CCircuitEditorElementItem>& e : attached)
-        if (e)
-            e->removeCircuitNodeItem(this);
+    for (CCircuitEditorElementItem* e : attached)
+        e->removeCircuitNodeItem(this);
 }
 
 void CCircuitEditorNodeItem::noteAttached(CCircuitEditorElementItem* item)
 {
     if (item)
-        m_attached.insert(item, item);
+        m_attached.insert(item);
 }
 
 void CCircuitEditorNodeItem::noteDetached(CCircuitEditorElementItem* item)
@@ -114,7 +140,6 @@ void CCircuitEditorNodeItem::updateNode()
     if (!node || !m_editor)
         return;
     m_bendDistance = node->bendDistance();
-    setToolTip(node->nodeName());
     const int count = node->elementNodeCount();
     m_routedCount = count;
     if (count <= 1)
@@ -146,7 +171,7 @@ void CCircuitEditorNodeItem::drawWires()
     m_junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
     const QPainterPath path = WireRouting::route(m_wireEnds, m_junction, m_bendDistance);
     prepareGeometryChange();
-    m_internalShape = path;
+    m_internalShape = compactPath(path);
     updateItemShape();
     update();
 }
@@ -240,7 +265,6 @@ void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
 
 void CCircuitEditorNodeItem::nodeChanged()
 {
-    updateToolTip();
     ICircuitNode* node = circuitNode();
     if (!node)
         return;
@@ -249,10 +273,10 @@ void CCircuitEditorNodeItem::nodeChanged()
     updateNode();
 }
 
-void CCircuitEditorNodeItem::updateToolTip()
+QString CCircuitEditorNodeItem::toolTipText() const
 {
-    if (ICircuitNode* node = circuitNode())
-        setToolTip(node->nodeName());
+    ICircuitNode* node = circuitNode();
+    return node ? node->nodeName() : QString();
 }
 
 void CCircuitEditorNodeItem::noteChanged()
@@ -274,7 +298,7 @@ void CCircuitEditorNodeItem::addShape(const QPainterPath& path, bool replace)
 {
     prepareGeometryChange();
     if (replace)
-        m_internalShape = path;
+        m_internalShape = compactPath(path);
     else
         m_internalShape.addPath(mapFromScene(path));
     updateItemShape();

@@ -16,6 +16,48 @@
 
 class CCircuitEditor;
 class CCircuitEditorElementItem;
+
+// A set of pointers in a short array while small, in a hash once large: most nodes
+// join two or three terminals, a ground net may join thousands.
+template <typename T>
+class CompactPointerSet
+{
+public:
+    bool contains(T* p) const { return m_large.isEmpty() ? m_small.contains(p) : m_large.contains(p); }
+    void insert(T* p)
+    {
+        if (!m_large.isEmpty()) {
+            m_large.insert(p);
+        } else if (!m_small.contains(p)) {
+            if (m_small.size() < SmallSize) {
+                m_small.append(p);
+                return;
+            }
+            for (T* q : qAsConst(m_small))
+                m_large.insert(q);
+            m_large.insert(p);
+            m_small = QVector<T*>();
+        }
+    }
+    void remove(T* p)
+    {
+        if (!m_large.isEmpty())
+            m_large.remove(p);
+        else
+            m_small.removeOne(p);
+    }
+    void clear()
+    {
+        m_small = QVector<T*>();
+        m_large = QSet<T*>();
+    }
+    QVector<T*> values() const { return m_large.isEmpty() ? m_small : m_large.values().toVector(); }
+
+private:
+    enum { SmallSize = 16 };
+    QVector<T*> m_small;
+    QSet<T*> m_large;
+};
 class ICircuitElementNode;
 class ICircuitNode;
 
@@ -39,12 +81,13 @@ public:
     // routing found them (an element that moves reroutes its nodes).
     void terminalJoined(ICircuitElementNode* terminal);
     void terminalLeft(ICircuitElementNode* terminal);
-    // The node announced a change: the tool tip follows; the wires only when the bend
-    // distance changed (a join or leave reroutes through its own call).
+    // The node announced a change: the wires follow only when the bend distance changed
+    // (a join or leave reroutes through its own call).
     void nodeChanged();
     // The terminal is one of the node's, as the node's signals told.
     bool holdsTerminal(ICircuitElementNode* terminal) const { return m_members.contains(terminal); }
-    void updateToolTip();
+    // The tool tip, made when it is shown: the node's name.
+    QString toolTipText() const;
     void setManuallyConnected(bool manual);
     bool isManuallyConnected() const { return m_manual; }
     // Adds a drawn path given in scene coordinates; with replace, the path becomes the wires.
@@ -100,7 +143,7 @@ private:
     QRectF m_box;
     QPointF m_junction;
     int m_routedCount = -1;
-    QSet<ICircuitElementNode*> m_members;
-    // The element items this item is attached to.
-    QHash<CCircuitEditorElementItem*, QPointer<CCircuitEditorElementItem>> m_attached;
+    CompactPointerSet<ICircuitElementNode> m_members;
+    // The element items this item is attached to (each tells when it goes).
+    CompactPointerSet<CCircuitEditorElementItem> m_attached;
 };

@@ -142,7 +142,7 @@ private slots:
         } emptied{ext->circuit()};
         QGraphicsItem* item = nullptr;
         for (QGraphicsItem* each : m_canvas->scene()->items())
-            if ((each->flags() & QGraphicsItem::ItemIsSelectable) && each->toolTip().contains(QLatin1String("resistor")))
+            if ((each->flags() & QGraphicsItem::ItemIsSelectable) && each->type() == 10001) // the element's item
                 item = each;
         QVERIFY(item);
         item->setSelected(true);

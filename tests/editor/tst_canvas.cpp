@@ -9,6 +9,7 @@
 #include <WireRouting.h>
 
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPicture>
@@ -17,9 +18,18 @@
 #include <QHoverEvent>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace EditorFixture;
+
+namespace
+{
+QString tip(const QGraphicsItem* item)
+{
+    return CCircuitEditorScene::toolTipOf(item);
+}
+} // namespace
 
 class TestCanvas : public QObject
 {
@@ -214,6 +224,69 @@ private slots:
         b.canvas->setPropertyEditor(nullptr);
     }
 
+    // Every element and node of a large circuit is followed, the last made as the first
+    // (a removed one's place serves the next): a rotation reloads its item, a join draws
+    // its wire, a rename reloads nothing.
+    void changesOfManyObjectsAreFollowed()
+    {
+        Bench b;
+        b.canvas->setEditorSize(40000);
+        const int count = 8500;
+        QVector<ICircuitElement*> elements;
+        for (int i = 0; i < count; ++i)
+            elements << b.place("resistor.ece", QPointF((i % 100) * 150 - 7500, (i / 100) * 120 - 6000));
+        b.canvas->on_removeElementRequest(elements.takeAt(10));
+        elements << b.place("resistor.ece", QPointF(0, 4800));
+        Bench::settle();
+        for (ICircuitElement* e : {elements.first(), elements.at(elements.size() - 2), elements.last()}) {
+            const QTransform before = b.item(e)->transform();
+            e->containerObject()->setProperty("Rotation", 1);
+            QVERIFY(b.item(e)->transform() != before);
+        }
+        for (int i : {0, count - 3}) {
+            ICircuitNode* node = b.solver->makeConnection(b.terminal(elements.at(i), "n"), b.terminal(elements.at(i + 1), "p"));
+            QVERIFY(node);
+            QVERIFY(!b.canvas->nodeItem(node)->internalShape().isEmpty());
+            const QTransform marker = QTransform::fromScale(2, 2);
+            b.item(elements.at(i))->setTransform(marker);
+            node->setNodeName(QStringLiteral("net%1").arg(i));
+            QCOMPARE(tip(b.terminalItem(elements.at(i), "n")), QStringLiteral("net%1 (n)").arg(i));
+            QCOMPARE(b.item(elements.at(i))->transform(), marker);
+            b.solver->breakConnection(node);
+            QVERIFY(b.item(elements.at(i))->circuitNodeItemCount() == 0);
+        }
+    }
+
+    // A net's wire item keeps its terminals and elements apart from small to large and
+    // back: joins and leaves are followed, and the elements let go of it when it goes.
+    void largeNetJoinsAndLeaves()
+    {
+        Bench b;
+        QVector<ICircuitElement*> elements;
+        for (int i = 0; i < 24; ++i)
+            elements << b.place("resistor.ece", QPointF((i % 6) * 150, (i / 6) * 120));
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(elements.at(0), "n"), b.terminal(elements.at(1), "n"));
+        QVERIFY(node);
+        for (int i = 2; i < elements.size(); ++i)
+            QVERIFY(b.solver->makeConnection(b.terminal(elements.at(i), "n"), node));
+        CCircuitEditorNodeItem* wire = b.canvas->nodeItem(node);
+        for (ICircuitElement* e : elements) {
+            QVERIFY(wire->holdsTerminal(b.terminal(e, "n")));
+            QCOMPARE(b.item(e)->circuitNodeItemCount(), 1);
+        }
+        ICircuitElementNode* gone = b.terminal(elements.at(5), "n");
+        b.canvas->on_removeElementRequest(elements.takeAt(5));
+        QVERIFY(!wire->holdsTerminal(gone));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(b.solver->breakConnection(b.terminal(elements.takeLast(), "n"), node));
+        QCOMPARE(node->elementNodeCount(), 3);
+        for (ICircuitElement* e : elements)
+            QVERIFY(wire->holdsTerminal(b.terminal(e, "n")));
+        b.solver->breakConnection(node);
+        for (ICircuitElement* e : elements)
+            QCOMPARE(b.item(e)->circuitNodeItemCount(), 0);
+    }
+
     void propertyEdits()
     {
         Bench b;
@@ -387,46 +460,120 @@ private slots:
         Bench b;
         ICircuitElement* r = b.place("resistor.ece");
         r->setElementCaption("<b>R&1</b>");
-        b.item(r)->updateToolTip();
-        QVERIFY(b.item(r)->toolTip().contains("&lt;b&gt;R&amp;1&lt;/b&gt;"));
+        QVERIFY(tip(b.item(r)).contains("&lt;b&gt;R&amp;1&lt;/b&gt;"));
     }
 
-    // A terminal rename renews that terminal's tool tip and reloads nothing (the item's
-    // own tool tip stays as it was set); any other change still reloads. While reloads
-    // are held, the tool tip is renewed when the hold ends.
-    void terminalRenameRenewsItsToolTipOnly_data()
+    // The tool tips are made when the pointer rests on an item and say what the circuit
+    // says then: the element's name and type, a terminal's node and own name, a wire's
+    // node name; an item of another kind shows the tip it was given.
+    void toolTipShownOnHelpEvent_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("element") << "element";
+        QTest::newRow("terminal") << "terminal";
+        QTest::newRow("wire") << "wire";
+    }
+    void toolTipShownOnHelpEvent()
+    {
+        QFETCH(QString, target);
+        Bench b;
+        b.canvas->resize(600, 400);
+        b.canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
+        ICircuitElement* r = b.place("resistor.ece");
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(0, 150));
+        ICircuitNode* node = b.solver->makeConnection(b.terminal(c, "p"), b.terminal(r, "n"));
+        QVERIFY(node);
+        node->setNodeName("out");
+        r->setElementCaption("Rload");
+        Bench::settle();
+        QPointF at;
+        QString expected;
+        if (target == "element") {
+            at = b.item(r)->mapToScene(b.item(r)->rect().center() + QPointF(0, -3));
+            expected = tip(b.item(r));
+            QVERIFY(expected.contains("Rload") && expected.contains(r->elementDesc()->name()));
+        } else if (target == "terminal") {
+            at = b.terminalItem(r, "n")->scenePos();
+            expected = "out (n)";
+        } else {
+            const QPainterPath wire = b.canvas->nodeItem(node)->internalShape();
+            QVERIFY(wire.elementCount() >= 2);
+            at = (QPointF(wire.elementAt(0)) + QPointF(wire.elementAt(1))) / 2;
+            expected = "out";
+        }
+        QGraphicsItem* item = b.canvas->itemAtViewPoint(b.canvas->mapFromScene(at));
+        QCOMPARE(tip(item), expected);
+        // Also by name, for those who know the scene alone (the end-to-end driver's map).
+        QString byName;
+        QVERIFY(QMetaObject::invokeMethod(b.canvas->scene(), "itemToolTip", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QString, byName), Q_ARG(QGraphicsItem*, item)));
+        QCOMPARE(byName, expected);
+        const QPoint viewPos = b.canvas->mapFromScene(at);
+        QHelpEvent help(QEvent::ToolTip, viewPos, b.canvas->viewport()->mapToGlobal(viewPos));
+        QApplication::sendEvent(b.canvas->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), expected);
+        QToolTip::hideText();
+    }
+
+    // Cursors are set when the pointer first comes over an element: its own open hand,
+    // the arrow over its terminals, also after a connection changed the element's.
+    void cursorsComeWithThePointer()
+    {
+        Bench b;
+        ICircuitElement* r = b.place("resistor.ece");
+        ICircuitElement* c = b.place("capacitor.ece", QPointF(200, 0));
+        QVERIFY(b.solver->makeConnection(b.terminal(c, "p"), b.terminal(r, "n")));
+        QVERIFY(!b.item(r)->hasCursor() && !b.terminalItem(r, "p")->hasCursor());
+        QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+        enter.setScenePos(b.item(r)->scenePos());
+        b.canvas->scene()->sendEvent(b.item(r), &enter);
+        QCOMPARE(b.item(r)->cursor().shape(), Qt::OpenHandCursor);
+        for (const char* t : {"p", "n"})
+            QCOMPARE(b.terminalItem(r, t)->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!b.terminalItem(c, "p")->hasCursor());
+        QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
+        b.canvas->scene()->sendEvent(b.item(r), &leave);
+        QCOMPARE(b.item(r)->cursor().shape(), Qt::OpenHandCursor);
+    }
+
+    // A terminal rename reloads nothing (the item keeps what was set on it); any other
+    // change reloads. The tool tips say the new names either way, at once or after a
+    // hold of reloads.
+    void terminalRenameReloadsNothing_data()
     {
         QTest::addColumn<bool>("held");
         QTest::newRow("at once") << false;
         QTest::newRow("held") << true;
     }
-    void terminalRenameRenewsItsToolTipOnly()
+    void terminalRenameReloadsNothing()
     {
         QFETCH(bool, held);
         Bench b;
         ICircuitElement* r = b.place("resistor.ece");
         ICircuitElement* c = b.place("capacitor.ece", QPointF(200, 0));
-        b.item(r)->setToolTip("marker");
+        const QTransform marker = QTransform::fromScale(2, 2);
+        b.item(r)->setTransform(marker);
         if (held)
             b.canvas->holdElementReloads(true);
         ICircuitNode* node = b.solver->makeConnection(b.terminal(c, "p"), b.terminal(r, "n"));
         QVERIFY(node);
         const QString expected = node->nodeName() + " (n)";
-        QCOMPARE(b.terminalItem(r, "n")->toolTip() == expected, !held);
+        QCOMPARE(tip(b.terminalItem(r, "n")), expected);
         if (held)
             b.canvas->holdElementReloads(false);
-        QCOMPARE(b.terminalItem(r, "n")->toolTip(), expected);
-        QCOMPARE(b.terminalItem(c, "p")->toolTip(), node->nodeName() + " (p)");
-        QCOMPARE(b.item(r)->toolTip(), QStringLiteral("marker"));
+        QCOMPARE(tip(b.terminalItem(r, "n")), expected);
+        QCOMPARE(tip(b.terminalItem(c, "p")), node->nodeName() + " (p)");
+        QCOMPARE(b.item(r)->transform(), marker);
         // Renaming the node renames both terminals, each through its own element.
         node->setNodeName("renamed");
-        QCOMPARE(b.terminalItem(r, "n")->toolTip(), QStringLiteral("renamed (n)"));
-        QCOMPARE(b.terminalItem(c, "p")->toolTip(), QStringLiteral("renamed (p)"));
-        QCOMPARE(b.item(r)->toolTip(), QStringLiteral("marker"));
+        QCOMPARE(tip(b.terminalItem(r, "n")), QStringLiteral("renamed (n)"));
+        QCOMPARE(tip(b.terminalItem(c, "p")), QStringLiteral("renamed (p)"));
+        QCOMPARE(tip(b.canvas->nodeItem(node)), QStringLiteral("renamed"));
+        QCOMPARE(b.item(r)->transform(), marker);
         b.solver->breakConnection(node);
-        b.item(r)->setToolTip("marker");
         r->containerObject()->setProperty("Rotation", 1);
-        QVERIFY(b.item(r)->toolTip() != QStringLiteral("marker"));
+        QVERIFY(b.item(r)->transform() != marker);
     }
 
     void routingOfTwoTerminals_data()
