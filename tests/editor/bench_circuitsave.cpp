@@ -1,14 +1,18 @@
 // Saving and loading a large circuit as a project part: 10,000 elements joined by
-// 10,000 wires (every tenth one hand-drawn) in a project file written and read back as
+// 10,000 wires (every tenth one hand-drawn) in a project file streamed and read back as
 // the project manager does. Prints both times and the peak memory. Target: each under
 // 1 s; fails only at ten times that.
 #include "EditorFixture.h"
 
 #include <TestSupport.h>
 
+#include <Zef/XmlWrite.h>
+
+#include <QBuffer>
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QPainterPath>
+#include <QXmlStreamWriter>
 
 using namespace EditorFixture;
 
@@ -49,16 +53,17 @@ private slots:
         double partMs = 0;
         QByteArray bytes;
         {
-            // Freed before the reload, as the project manager drops its document once written.
-            QDomDocument doc(QDomImplementation().createDocumentType(QStringLiteral("TarvelGUIProject"), QString(), QString()));
-            QDomElement root = doc.createElement(QStringLiteral("TarvelGUIProject"));
-            doc.appendChild(root);
-            QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
-            part.setAttribute(QStringLiteral("ID"), b.canvas->projectPartID());
-            root.appendChild(part);
-            QVERIFY(b.canvas->saveProjectPart(doc, part));
+            // Streamed part by part into the file's text, as the project manager writes it.
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QXmlStreamWriter xml(&buffer);
+            Zef::startDocument(xml, QStringLiteral("TarvelGUIProject"));
+            xml.writeStartElement(QStringLiteral("ProjectPart"));
+            xml.writeAttribute(QStringLiteral("ID"), b.canvas->projectPartID());
+            QVERIFY(b.canvas->writeProjectPart(xml));
             partMs = t.nsecsElapsed() / 1e6;
-            bytes = doc.toByteArray(1);
+            xml.writeEndDocument();
+            QVERIFY(!xml.hasError());
         }
         const double saveMs = t.nsecsElapsed() / 1e6;
 
