@@ -357,14 +357,10 @@ void WebServiceCall::onReplyFinished()
                  .arg(m_bodyTotal));
         return;
     }
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    m_deadlineTimer.stop();
+    QNetworkReply* reply = releaseReply();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
     const QByteArray body = reply->readAll();
-    reply->disconnect(this);
-    reply->deleteLater();
     const Outcome outcome = interpretReply(status, location, body);
     setResult(outcome.result);
     setError(outcome.error);
