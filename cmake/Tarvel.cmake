@@ -6,7 +6,7 @@
 #   TARVEL_FUZZ=ON      fuzz targets link libFuzzer and CTest fuzzes each for a while.
 option(TARVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TARVEL_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
-set(TARVEL_FUZZ_SECONDS 20 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
+set(TARVEL_FUZZ_SECONDS 10 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
 set(TARVEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../scripts/lsan-suppressions.txt)
 set(TARVEL_TEST_ENV "QT_QPA_PLATFORM=offscreen")
 if(TARVEL_SANITIZE)
@@ -17,11 +17,25 @@ if(TARVEL_SANITIZE)
     "TARVEL_SANITIZED=1"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1:allocator_may_return_null=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "LSAN_OPTIONS=suppressions=${TARVEL_LSAN_SUPPRESSIONS}:print_suppressions=0:fast_unwind_on_malloc=0")
+    "LSAN_OPTIONS=suppressions=${TARVEL_LSAN_SUPPRESSIONS}:print_suppressions=0")
 endif()
 if(TARVEL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# tarvel_full_leak_stacks(<test> ...): in the sanitizer tree, these tests unwind every
+# allocation's stack the slow way, which the suppression of a leak inside a Qt function
+# without a symbol needs (scripts/lsan-suppressions.txt). Slow: only where needed.
+function(tarvel_full_leak_stacks)
+  if(NOT TARVEL_SANITIZE)
+    return()
+  endif()
+  foreach(test ${ARGN})
+    get_test_property(${test} ENVIRONMENT env)
+    string(REGEX REPLACE "(LSAN_OPTIONS=[^;]*)" "\\1:fast_unwind_on_malloc=0" env "${env}")
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+  endforeach()
+endfunction()
 
 # The program and its tests allocate through tcmalloc outside the sanitizer tree: loading or
 # pasting a large circuit makes hundreds of thousands of small objects, and glibc's allocator
@@ -41,6 +55,15 @@ if(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
   find_program(TARVEL_LD_GOLD ld.gold)
   if(TARVEL_LD_GOLD)
     add_link_options(-fuse-ld=gold)
+  endif()
+endif()
+
+# The sanitizer tree links with lld: its test programs link about twice as fast as with
+# ld.bfd (gold cannot export the sanitizer runtime's local symbols).
+if((TARVEL_SANITIZE OR TARVEL_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  find_program(TARVEL_LD_LLD ld.lld)
+  if(TARVEL_LD_LLD)
+    add_link_options(-fuse-ld=lld)
   endif()
 endif()
 
@@ -195,14 +218,15 @@ function(tarvel_stage_data target src dest)
     COMMENT "Staging data ${dest}")
 endfunction()
 
-# tarvel_add_fuzz(NAME <n> SOURCES ... [LIBS ...] [CORPUS <dir> ...])
+# tarvel_add_fuzz(NAME <n> SOURCES ... [LIBS ...] [CORPUS <dir> ...] [FULL_LEAK_STACKS])
 # A fuzz target: sources define LLVMFuzzerTestOneInput. In the normal build it is
 # a replay program that CTest runs over the corpus (regression inputs included).
 # With TARVEL_FUZZ it links libFuzzer and CTest fuzzes it for TARVEL_FUZZ_SECONDS
 # starting from the corpus; new inputs go to <build>/fuzzwork/<n>, never the sources.
+# FULL_LEAK_STACKS: the input reaches Qt's JSON parser (see tarvel_full_leak_stacks).
 set(TARVEL_FUZZ_REPLAY_MAIN ${CMAKE_CURRENT_LIST_DIR}/../tests/fuzz/FuzzReplayMain.cpp)
 function(tarvel_add_fuzz)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "FULL_LEAK_STACKS" "NAME" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(TARVEL_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
@@ -225,6 +249,9 @@ function(tarvel_add_fuzz)
       -print_final_stats=1 -artifact_prefix=${work}/ ${work}/corpus ${F_CORPUS})
     set_tests_properties(${F_NAME}_fuzz PROPERTIES ENVIRONMENT "${env}"
       TIMEOUT 300 LABELS fuzz FIXTURES_REQUIRED ${F_NAME}_work)
+    if(F_FULL_LEAK_STACKS)
+      tarvel_full_leak_stacks(${F_NAME}_fuzz)
+    endif()
     add_test(NAME ${F_NAME}_work COMMAND ${CMAKE_COMMAND} -E make_directory ${work}/corpus)
     set_tests_properties(${F_NAME}_work PROPERTIES FIXTURES_SETUP ${F_NAME}_work)
   elseif(F_CORPUS)

@@ -1,10 +1,13 @@
 #include "HttpDaemon.h"
 
+#include <QDateTime>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtDebug>
 
 #include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +21,10 @@
 namespace ZefAppServer {
 
 namespace {
+
+// How long a refused connection is kept draining at most, and how many at once.
+constexpr qint64 LingerMilliseconds = 3000;
+constexpr int MaxLingering = 64;
 
 QByteArray fieldValue(const HttpFields& fields, const QByteArray& name, Qt::CaseSensitivity cs)
 {
@@ -149,6 +156,11 @@ struct HttpDaemonCallbacks {
             static_cast<HttpDaemon*>(cls)->completed(static_cast<HttpDaemon::Request*>(*conCls));
         *conCls = nullptr;
     }
+    static void notified(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
+    {
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED)
+            static_cast<HttpDaemon*>(cls)->connectionClosed(connection);
+    }
 };
 
 HttpDaemon::HttpDaemon(HttpHandler* handler, QObject* parent) : QObject(parent), m_handler(handler)
@@ -156,6 +168,15 @@ HttpDaemon::HttpDaemon(HttpHandler* handler, QObject* parent) : QObject(parent),
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &HttpDaemon::run);
+    m_lingerTimer = new QTimer(this);
+    m_lingerTimer->setInterval(250);
+    connect(m_lingerTimer, &QTimer::timeout, this, [this] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int fd : m_lingering.keys()) {
+            if (m_lingering.value(fd).deadline <= now)
+                endLinger(fd);
+        }
+    });
 }
 
 HttpDaemon::~HttpDaemon()
@@ -206,6 +227,7 @@ bool HttpDaemon::start(const Options& options, QString* error)
     QVector<MHD_OptionItem> items{
         {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&logMessage), nullptr},
         {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&HttpDaemonCallbacks::completed), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&HttpDaemonCallbacks::notified), this},
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
         {MHD_OPTION_CONNECTION_LIMIT, intptr_t(options.maxConnections), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(options.idleTimeoutSeconds), nullptr},
@@ -254,6 +276,9 @@ void HttpDaemon::stop()
     m_daemon = nullptr;
     MHD_stop_daemon(daemon);
     m_pending.clear();
+    m_lingerWanted.clear();
+    for (int fd : m_lingering.keys())
+        endLinger(fd);
 }
 
 void HttpDaemon::stopAccepting()
@@ -297,6 +322,7 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         const qint64 length = request->request.header("Content-Length").toLongLong(&ok);
         if (ok && length > m_options.maxBody) {
             request->refused = true;
+            m_lingerWanted.insert(connection);
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
         return true;
@@ -310,6 +336,7 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
             // A body without a length: the library takes no answer before the body's end,
             // so the connection is closed.
             request->refused = true;
+            m_lingerWanted.insert(connection);
             request->request.body.clear();
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
@@ -345,6 +372,55 @@ void HttpDaemon::completed(Request* request)
     if (m_pending.remove(request->ticket) && m_handler)
         m_handler->requestDropped(request->ticket);
     delete request;
+}
+
+void HttpDaemon::connectionClosed(MHD_Connection* connection)
+{
+    if (!m_lingerWanted.remove(connection))
+        return;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info || info->connect_fd == MHD_INVALID_SOCKET || m_lingering.size() >= MaxLingering)
+        return;
+    const int copy = ::fcntl(info->connect_fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0)
+        linger(copy);
+}
+
+void HttpDaemon::linger(int fd)
+{
+    // The answer is written; nothing more is sent.
+    ::shutdown(fd, SHUT_WR);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    Linger entry;
+    entry.deadline = QDateTime::currentMSecsSinceEpoch() + LingerMilliseconds;
+    entry.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(entry.notifier, &QSocketNotifier::activated, this, [this, fd] {
+        char sink[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd, sink, sizeof sink);
+            if (got > 0)
+                continue;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            endLinger(fd);  // the client closed, or the socket failed
+            return;
+        }
+    });
+    m_lingering.insert(fd, entry);
+    if (!m_lingerTimer->isActive())
+        m_lingerTimer->start();
+}
+
+void HttpDaemon::endLinger(int fd)
+{
+    const Linger entry = m_lingering.take(fd);
+    entry.notifier->setEnabled(false);
+    entry.notifier->deleteLater();  // may be ending from its own signal
+    ::close(fd);
+    if (m_lingering.isEmpty())
+        m_lingerTimer->stop();
 }
 
 void HttpDaemon::run()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 
 #include <functional>
 
@@ -107,6 +108,9 @@ private:
     bool access(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
                 size_t* uploadDataSize, void** conCls);
     void completed(Request* request);
+    void connectionClosed(MHD_Connection* connection);
+    void linger(int fd);
+    void endLinger(int fd);
     void run();
     void scheduleRun();
 
@@ -120,6 +124,16 @@ private:
     bool m_quiesced = false;
     quint64 m_nextTicket = 1;
     QHash<quint64, Request*> m_pending;  // kept by the handler, not yet answered
+    // Connections answered before their body was read: when the library closes one, a
+    // copy of its socket stays open a while, sending nothing and discarding what comes,
+    // so that the client's further writes draw no reset that would drop the answer.
+    QSet<MHD_Connection*> m_lingerWanted;
+    struct Linger {
+        QSocketNotifier* notifier = nullptr;
+        qint64 deadline = 0;
+    };
+    QHash<int, Linger> m_lingering;  // by the copied socket
+    QTimer* m_lingerTimer = nullptr;
 };
 
 }  // namespace ZefAppServer
