@@ -11,6 +11,10 @@ class CircuitSolverProcessListener : public QEventLoop
 public:
     explicit CircuitSolverProcessListener(QObject* parent = nullptr) : QEventLoop(parent) {}
 
+    // Runs the loop until the run ends; at once when it ended already (the page's log
+    // lets events through, so the end may come before the wait).
+    void waitForEnd();
+    bool hasEnded() const { return m_ended; }
     bool hasError() const { return m_error; }
     QString message() const { return m_message; }
 
@@ -26,7 +30,10 @@ public slots:
     void onSolverErrorOutput(const QString& msg);
 
 private:
+    void end();
+
     bool m_error = false;
+    bool m_ended = false;
     QString m_message;
 };
 

@@ -64,14 +64,26 @@ void CircuitSolverProcessListener::onSolverAborted()
 {
     m_error = true;
     m_message = QStringLiteral("Solver was aborted.");
-    quit();
+    end();
 }
 
 void CircuitSolverProcessListener::onSolverFinished(bool success, const QString& msg)
 {
     m_error = !success;
     m_message = msg;
-    quit();
+    end();
+}
+
+void CircuitSolverProcessListener::end()
+{
+    m_ended = true;
+    quit();  // lost when the loop is not running yet: waitForEnd() sees m_ended
+}
+
+void CircuitSolverProcessListener::waitForEnd()
+{
+    if (!m_ended)
+        exec();
 }
 
 void CircuitSolverProcessListener::onSolverStandardOutput(const QString& msg) { log(msg); }
@@ -228,7 +240,7 @@ void PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
         return;
     }
     // a started run always ends with one of the two signals; a cancel waits for it
-    listener.exec();
+    listener.waitForEnd();
     if (listener.hasError()) {
         m_failed = true;
         log(QStringLiteral("Solver Error: ") + listener.message());

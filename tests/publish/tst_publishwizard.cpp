@@ -9,6 +9,8 @@
 #include <IEditableProperties.h>
 #include <TestSupport.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -252,6 +254,35 @@ private slots:
         QFETCH(QString, chunk);
         QFETCH(QStringList, lines);
         QCOMPARE(CircuitSolverProcessListener::logLines(chunk), lines);
+    }
+
+    // The page's log lets events through while the run starts, so the run's end can
+    // reach the listener before it waits: the wait then returns at once.
+    void solverEndBeforeTheWait_data()
+    {
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("finished") << false;
+        QTest::newRow("aborted") << true;
+    }
+    void solverEndBeforeTheWait()
+    {
+        QFETCH(bool, aborted);
+        CircuitSolverProcessListener listener;
+        if (aborted)
+            listener.onSolverAborted();
+        else
+            listener.onSolverFinished(false, QStringLiteral("bad circuit"));
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, &listener, &QEventLoop::quit);
+        guard.start(5000);
+        QElapsedTimer clock;
+        clock.start();
+        listener.waitForEnd();
+        QVERIFY2(clock.elapsed() < 1000, "the wait missed the end that came before it");
+        QVERIFY(listener.hasEnded());
+        QVERIFY(listener.hasError());
+        QCOMPARE(listener.message(), aborted ? QStringLiteral("Solver was aborted.") : QStringLiteral("bad circuit"));
     }
 
     void propertyList()
