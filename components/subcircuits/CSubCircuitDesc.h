@@ -25,6 +25,19 @@ public:
 
     // Reads the file again, as it is now.
     void reload();
+    // Why the file cannot be used (missing, not a regular file, empty, not a readable
+    // subcircuit document, a picture of impossible size, a port at a position that is
+    // not a finite number); empty when it can. Such a description has no ports,
+    // parameters or picture, and its data store's "ToolTip" gives the reason.
+    QString problem();
+    // The internal elements an element of this description would be built with, at
+    // every level of nesting together, counted from the documents before anything is
+    // built (each description once, so a deep file costs no more than its text). A
+    // nested type that would hold itself counts as one element. Saturates at 10^15.
+    qint64 internalElementCount();
+    // Reads a port's coordinate attribute: false when it is there and is not a finite
+    // number (a missing one reads 0).
+    static bool finiteCoordinate(const QDomElement& node, const QString& name, double* value = nullptr);
 
     // Largest subcircuit file read, in bytes.
     static const qint64 MaxFileSize;

@@ -60,7 +60,8 @@ bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name)
     QByteArray text;
     if (!buildText(&text))
         return false;
-    return Zef::saveFile(path, text).isEmpty();
+    // Never written through a link: the library writes only its own files.
+    return Zef::saveFile(path, text, Zef::LinkPolicy::Refuse).isEmpty();
 }
 
 bool CSubCircuitSaveDialogData::buildText(QByteArray* out)
