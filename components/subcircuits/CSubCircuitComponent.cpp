@@ -212,14 +212,12 @@ void CSubCircuitComponent::registerDescFromFile(const QString& path)
     if (CSubCircuitDesc* known = d->descMap.value(key)) {
         known->reload();
         watch(key);
-        logProblem(known);
         return;
     }
     auto* desc = new CSubCircuitDesc(key);
     d->descDict->registerDesc(desc);
     d->descMap.insert(key, desc);
     watch(key);
-    logProblem(desc);
 }
 
 void CSubCircuitComponent::watch(const QString& key)
@@ -227,13 +225,6 @@ void CSubCircuitComponent::watch(const QString& key)
     // Only regular files: a device or a pipe is never watched.
     if (QFileInfo(key).isFile() && !d->watcher.files().contains(key))
         d->watcher.addPath(key);
-}
-
-void CSubCircuitComponent::logProblem(CSubCircuitDesc* desc)
-{
-    const QString problem = desc->problem();
-    if (!problem.isEmpty())
-        qWarning("Subcircuit library: %s cannot be used: %s", qPrintable(desc->name()), qPrintable(problem));
 }
 
 QString CSubCircuitComponent::refusal(CSubCircuitDesc* desc) const
@@ -287,7 +278,6 @@ void CSubCircuitComponent::slotSubCircuitFileChanged(const QString& path)
     desc->reload();
     // A file replaced by a rename leaves the watch list.
     watch(key);
-    logProblem(desc);
 }
 
 QObject* CSubCircuitComponent::fetchObject(const QString& completeName) const
@@ -502,7 +492,7 @@ void CSubCircuitComponent::slotEditSubCircuit()
 void CSubCircuitComponent::editSubCircuit(const QString& path)
 {
     // The file as it is now, registered or not.
-    CSubCircuitDesc probe(canonical(path));
+    CSubCircuitDesc probe(canonical(path), false);
     const QString problem = probe.problem();
     if (!problem.isEmpty()) {
         Zef::Prompts::information(mainWindow(), tr("Edit Subcircuit"),

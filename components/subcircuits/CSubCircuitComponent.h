@@ -93,8 +93,6 @@ private:
     // The key of a library entry: its absolute path, links not resolved.
     QString canonical(const QString& path) const;
     void watch(const QString& key);
-    // One log line for a file that cannot be used, with the reason.
-    static void logProblem(CSubCircuitDesc* desc);
     // Why no element of the description may be made; empty when one may.
     QString refusal(CSubCircuitDesc* desc) const;
     // Logs the refusal and shows it, with others of the same turn, in one box.

@@ -61,10 +61,12 @@ public:
     QStringList analog, digital, temperature, power, variables;
     // Why the file cannot be used; empty when it can.
     QString problem;
+    bool logProblems = true;
     // The file is read at the first question, not at construction.
     bool parsed = false;
 
     void parseXML();
+    void readFile();
     bool openRegularFile(QFile* file);
     QString checkDocument(const QDomElement& root) const;
     void composePixmap(const QDomElement& root);
@@ -77,6 +79,14 @@ public:
 void CSubCircuitDescData::parseXML()
 {
     parsed = true;
+    readFile();
+    // One line for each reading that finds the file unusable.
+    if (!problem.isEmpty() && logProblems)
+        qWarning("Subcircuit library: %s cannot be used: %s", qPrintable(name), qPrintable(problem));
+}
+
+void CSubCircuitDescData::readFile()
+{
     if (fileName.isEmpty())
         return;
     QFile file;
@@ -293,9 +303,10 @@ void CSubCircuitDescData::readParameters(const QDomElement& info)
 
 // ---- CSubCircuitDesc ----
 
-CSubCircuitDesc::CSubCircuitDesc(const QString& path) : d(new CSubCircuitDescData)
+CSubCircuitDesc::CSubCircuitDesc(const QString& path, bool logProblems) : d(new CSubCircuitDescData)
 {
     d->fileName = path;
+    d->logProblems = logProblems;
     if (!path.isEmpty()) {
         d->name = path.section(QLatin1Char('/'), -1);
         d->completeName = d->name;
@@ -310,6 +321,7 @@ void CSubCircuitDesc::reload()
     fresh->fileName = d->fileName;
     fresh->name = d->name;
     fresh->completeName = d->completeName;
+    fresh->logProblems = d->logProblems;
     delete d;
     d = fresh;
 }

@@ -324,11 +324,11 @@ private slots:
         QCOMPARE(subcircuitNames(lib.dict()), QStringList{entry});
         IElementDesc* desc = lib.dict()->desc(entry);
         QVERIFY(desc);
-        const QStringList lines = log.matching({entry, QStringLiteral("cannot be used")});
         ZefTest::ScriptedResponder answers;
         ICircuitElement* made = lib.solver()->createElement(entry);
         std::unique_ptr<QObject> owner(made ? made->containerObject() : nullptr);
         QCoreApplication::processEvents();
+        const QStringList lines = log.matching({entry, QStringLiteral("cannot be used")});
 
         if (problem.isEmpty()) {
             QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
@@ -401,12 +401,7 @@ private slots:
     {
         Library lib(levels(5));
         ZefTest::ScriptedResponder answers;
-        std::unique_ptr<QObject> small(lib.solver()->createElement(QStringLiteral("lvl2.subckt"))->containerObject());
-        QCOMPARE(CSubCircuit::fromElement(qobject_cast<ICircuitElement*>(small.get()))->elementCount(), 10);
-        QCOMPARE(lib.component()->descOfFile(lib.folder() + QStringLiteral("/lvl2.subckt"))->internalElementCount(),
-                 qint64(310));
-
-        ZefTest::WarningCollector log(true);
+        // Refused at the first question: the files are read then.
         const qint64 before = residentKb();
         QElapsedTimer timer;
         timer.start();
@@ -414,8 +409,18 @@ private slots:
         const qint64 ms = timer.elapsed();
         qInfo("lvl5 (311,110 internal elements) refused in %lld ms, resident memory %+lld kB", ms,
               residentKb() - before);
-        QCoreApplication::processEvents();
         QVERIFY(ms < 5000);
+        QCoreApplication::processEvents();
+        answers.shown.clear();
+
+        std::unique_ptr<QObject> small(lib.solver()->createElement(QStringLiteral("lvl2.subckt"))->containerObject());
+        QCOMPARE(CSubCircuit::fromElement(qobject_cast<ICircuitElement*>(small.get()))->elementCount(), 10);
+        QCOMPARE(lib.component()->descOfFile(lib.folder() + QStringLiteral("/lvl2.subckt"))->internalElementCount(),
+                 qint64(310));
+
+        ZefTest::WarningCollector log(true);
+        QVERIFY(!lib.solver()->createElement(QStringLiteral("lvl5.subckt")));
+        QCoreApplication::processEvents();
         QCOMPARE(answers.titles(), QStringList{"Subcircuit Refused"});
         QVERIFY2(answers.shown.first().text.contains(
                      QStringLiteral("lvl5.subckt cannot be used: it expands to 311,110 internal elements; at most "
