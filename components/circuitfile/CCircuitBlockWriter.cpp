@@ -10,6 +10,7 @@
 #include <IEditableProperties.h>
 #include <IElementDesc.h>
 #include <OutputVariableKeyword.h>
+#include <SubCircuitLimits.h>
 
 #include <QPointer>
 #include <QTextStream>
@@ -37,6 +38,22 @@ const char* elementPrefix(int type)
 
 template <class T> T* face(QObject* object) { return object ? qobject_cast<T*>(object) : nullptr; }
 template <class T> T* face(IContainer* c) { return c ? face<T>(c->containerObject()) : nullptr; }
+
+// The elements inside a subcircuit element at every level, counted until more than
+// budget are found.
+qint64 inlinedCount(ICircuit* circuit, qint64 budget)
+{
+    qint64 total = 0;
+    const int count = circuit ? circuit->elementCount() : 0;
+    for (int i = 0; i < count && total <= budget; ++i) {
+        ++total;
+        ICircuitElement* element = circuit->element(i);
+        IElementDesc* desc = element ? element->elementDesc() : nullptr;
+        if (desc && desc->type() == ElementDescType::SubCircuit)
+            total += inlinedCount(face<ICircuit>(element), budget - total);
+    }
+    return total;
+}
 
 QString descName(ICircuitElement* element)
 {
@@ -76,6 +93,8 @@ public:
 
     void writeModels(QTextStream& out);
     void writeElements(QTextStream& out, ICircuit* circuit);
+    // Levels of subcircuit elements being written inline.
+    int inlineDepth = 0;
     void writeProperties(QString& line, ICircuitElement* element, IEditableProperties* props);
     // The node of an "assign_power" element's terminal among the nodes of the circuit
     // it belongs to, and the element that node assigns.
@@ -127,10 +146,23 @@ void CCircuitBlockWriterData::writeElements(QTextStream& out, ICircuit* circuit)
         if (auto* hook = face<ICircuitBlockElementPartWriter>(element)) {
             hook->writeElementPart(out, file);
         } else if (type == ElementDescType::SubCircuit) {
+            ICircuit* inner = face<ICircuit>(element);
+            if (inlineDepth == 0) {
+                const qint64 limit = SubCircuitLimits::MaxInternalElements;
+                if (inlinedCount(inner, limit) > limit) {
+                    error(QStringLiteral("The subcircuit element %1 (%2) holds more than %3 internal elements.")
+                              .arg(shown(element->elementCaption()), shown(name))
+                              .arg(limit));
+                    continue;
+                }
+            }
             out << "# SubCircuit: " << CircuitFileText::commentText(element->elementCaption()) << " ("
                 << CircuitFileText::commentText(name) << ") \n";
-            if (ICircuit* inner = face<ICircuit>(element))
+            if (inner) {
+                ++inlineDepth;
                 writeElements(out, inner);
+                --inlineDepth;
+            }
             continue;
         }
         auto* commented = face<ICircuitElementComment>(element);

@@ -154,6 +154,12 @@ public:
             }
             return m_icon.isNull() ? QVariant() : QVariant(m_icon);
         }
+        // A description that cannot be used says why.
+        if (column == 0 && role == Qt::ToolTipRole) {
+            const QVariant tip = m_desc->dataStore().value(QStringLiteral("ToolTip"));
+            if (tip.isValid())
+                return tip;
+        }
         return QTreeWidgetItem::data(column, role);
     }
 

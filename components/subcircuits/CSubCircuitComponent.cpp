@@ -1,6 +1,7 @@
 #include "CSubCircuitComponent.h"
 
 #include "BoundedUncompress.h"
+#include "SubCircuitLimits.h"
 #include "CSubCircuit.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
@@ -26,10 +27,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <memory>
 
 namespace
 {
@@ -80,9 +89,50 @@ public:
     ICircuitEditor* circuitEditor = nullptr;
     QString rightClickedName;
     QColor itemColor = QColor(Qt::cyan);
-    QMap<QString, CSubCircuitDesc*> descMap; // by canonical absolute path
+    QMap<QString, CSubCircuitDesc*> descMap; // by the entry's absolute path in the folder
     QFileSystemWatcher watcher;
+    // The internal project last opened: a private file of the folder, gone with the component.
+    std::unique_ptr<QTemporaryFile> internalProject;
+    // Files whose elements were refused since the last box, with the reason.
+    QMap<QString, QString> refused;
 };
+
+namespace
+{
+// The "*.subckt" entries of a folder, in name order (case ignored) as the folder
+// lists them. A name the file system cannot give back as text is logged and left out.
+QStringList libraryEntries(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (!raw.toLower().endsWith(".subckt"))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        if (QFile::encodeName(name) != raw) {
+            qWarning("Subcircuit library: the file \"%s\" cannot be used: its name is not valid UTF-8; rename it",
+                     raw.toPercentEncoding("/ ").constData());
+            continue;
+        }
+        names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+} // namespace
 
 CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
 {
@@ -150,8 +200,8 @@ void CSubCircuitComponent::setSubCircuitItemColorName(const QString& name)
 
 QString CSubCircuitComponent::canonical(const QString& path) const
 {
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? QFileInfo(path).absoluteFilePath() : c;
+    // The entry itself: a link is named and removed as the folder lists it.
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 void CSubCircuitComponent::registerDescFromFile(const QString& path)
@@ -161,14 +211,57 @@ void CSubCircuitComponent::registerDescFromFile(const QString& path)
     const QString key = canonical(path);
     if (CSubCircuitDesc* known = d->descMap.value(key)) {
         known->reload();
-        if (!d->watcher.files().contains(key))
-            d->watcher.addPath(key);
+        watch(key);
         return;
     }
     auto* desc = new CSubCircuitDesc(key);
     d->descDict->registerDesc(desc);
     d->descMap.insert(key, desc);
-    d->watcher.addPath(key);
+    watch(key);
+}
+
+void CSubCircuitComponent::watch(const QString& key)
+{
+    // Only regular files: a device or a pipe is never watched.
+    if (QFileInfo(key).isFile() && !d->watcher.files().contains(key))
+        d->watcher.addPath(key);
+}
+
+QString CSubCircuitComponent::refusal(CSubCircuitDesc* desc) const
+{
+    if (!desc)
+        return QString();
+    const QString problem = desc->problem();
+    if (!problem.isEmpty())
+        return problem;
+    const int limit = SubCircuitLimits::MaxInternalElements;
+    const qint64 count = desc->internalElementCount();
+    if (count > limit) {
+        QLocale numbers = QLocale::c();
+        numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+        return tr("it expands to %1 internal elements; at most %2 are allowed")
+            .arg(numbers.toString(count), numbers.toString(limit));
+    }
+    return QString();
+}
+
+void CSubCircuitComponent::refuse(const QString& name, const QString& reason)
+{
+    qWarning("Subcircuit %s not placed: %s", qPrintable(name), qPrintable(reason));
+    if (d->refused.isEmpty())
+        QTimer::singleShot(0, this, &CSubCircuitComponent::showRefusals);
+    d->refused.insert(name, reason);
+}
+
+void CSubCircuitComponent::showRefusals()
+{
+    if (d->refused.isEmpty())
+        return;
+    QStringList lines;
+    for (auto it = d->refused.constBegin(); it != d->refused.constEnd(); ++it)
+        lines << tr("%1 cannot be used: %2").arg(it.key(), it.value());
+    d->refused.clear();
+    Zef::Prompts::information(mainWindow(), tr("Subcircuit Refused"), lines.join(QLatin1Char('\n')));
 }
 
 CSubCircuitDesc* CSubCircuitComponent::descOfFile(const QString& path) const
@@ -184,8 +277,7 @@ void CSubCircuitComponent::slotSubCircuitFileChanged(const QString& path)
         return;
     desc->reload();
     // A file replaced by a rename leaves the watch list.
-    if (QFileInfo::exists(key) && !d->watcher.files().contains(key))
-        d->watcher.addPath(key);
+    watch(key);
 }
 
 QObject* CSubCircuitComponent::fetchObject(const QString& completeName) const
@@ -210,17 +302,35 @@ void CSubCircuitComponent::creationAnnounced()
             Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0"))
         factories->addFactory(QStringLiteral("subckt"), this);
 
-    const QDir dir(subCircuitsDirectory());
-    const QFileInfoList files =
-        dir.entryInfoList(QStringList() << QStringLiteral("*.subckt"), QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files) {
+    const QString folder = subCircuitsDirectory();
+    const QStringList names = libraryEntries(folder);
+    // Entries that are one file (a link beside its target, two links to one file) give
+    // one type: the entry that is no link, else the first.
+    QMap<QString, QString> chosen; // the file an entry resolves to -> the entry
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& name : names) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (isLink(path) != (pass == 1))
+                continue;
+            const QString target = QFileInfo(path).canonicalFilePath();
+            if (!target.isEmpty() && !chosen.contains(target))
+                chosen.insert(target, name);
+        }
+    for (const QString& name : names) {
         // The circuit model routes by the exact suffix: another case could never be placed.
-        if (!file.fileName().endsWith(SubcktSuffix)) {
+        if (!name.endsWith(SubcktSuffix)) {
             qWarning("Subcircuit library: %s skipped: the suffix must be \".subckt\" in lower case",
-                     qPrintable(file.fileName()));
+                     qPrintable(name));
             continue;
         }
-        registerDescFromFile(file.absoluteFilePath());
+        const QString path = folder + QLatin1Char('/') + name;
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty() && chosen.value(target) != name) {
+            qWarning("Subcircuit library: %s skipped: it is the same file as %s", qPrintable(name),
+                     qPrintable(chosen.value(target)));
+            continue;
+        }
+        registerDescFromFile(path);
     }
 
     auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
@@ -309,6 +419,15 @@ ICircuitElement* CSubCircuitComponent::createElement(QString name)
     desc->queryInterface(QStringLiteral("ICircuitElementSymbol"), &symbolPtr);
     auto* sym = static_cast<ICircuitElementSymbol*>(symbolPtr);
 
+    void* checked = nullptr;
+    if (desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &checked) && checked) {
+        const QString reason = refusal(static_cast<CSubCircuitDesc*>(checked));
+        if (!reason.isEmpty()) {
+            refuse(name, reason);
+            return nullptr;
+        }
+    }
+
     // No Qt parent: the circuit model deletes the element.
     auto* element = new CSubCircuit;
     element->setElementPixmap(sym ? sym->pixmap() : QPixmap());
@@ -372,6 +491,14 @@ void CSubCircuitComponent::slotEditSubCircuit()
 
 void CSubCircuitComponent::editSubCircuit(const QString& path)
 {
+    // The file as it is now, registered or not.
+    CSubCircuitDesc probe(canonical(path), false);
+    const QString problem = probe.problem();
+    if (!problem.isEmpty()) {
+        Zef::Prompts::information(mainWindow(), tr("Edit Subcircuit"),
+                                  tr("%1 cannot be edited: %2").arg(QFileInfo(path).fileName(), problem));
+        return;
+    }
     QString saved;
     {
         CSubCircuitEditDialog dialog(mainWindow());
@@ -421,13 +548,17 @@ void CSubCircuitComponent::slotOpenSubCircuit()
             return;
         }
     }
-    const QString tmp = subCircuitsDirectory() + QStringLiteral("/tmp.trvproj");
-    const QString error = Zef::saveFile(tmp, project_bytes);
-    if (!error.isEmpty()) {
-        Zef::Prompts::information(componentHostWidget(), title, tr("Cannot write %1: %2").arg(tmp, error));
+    // A file of its own, made afresh: no link or earlier file of any name is followed.
+    auto file = std::make_unique<QTemporaryFile>(subCircuitsDirectory() + QStringLiteral("/internal-XXXXXX.trvproj"));
+    if (!file->open() || file->write(project_bytes) != project_bytes.size() || !file->flush()) {
+        Zef::Prompts::information(componentHostWidget(), title,
+                                  tr("Cannot write the internal circuit of %1: %2")
+                                      .arg(d->rightClickedName, file->errorString()));
         return;
     }
+    const QString tmp = file->fileName();
     project->openProject(tmp);
+    d->internalProject = std::move(file);
 }
 
 void CSubCircuitComponent::slotRemoveSubCircuit()
@@ -442,7 +573,8 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
     if (answer != QMessageBox::Yes)
         return;
     const QString key = canonical(path);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    // The entry itself goes, a link too (never what it points to).
+    if ((QFileInfo::exists(path) || isLink(path)) && !QFile::remove(path)) {
         Zef::Prompts::information(componentHostWidget(), tr("Remove confirmation"),
                                   tr("%1 could not be deleted; it stays in the list of subcircuits.").arg(name));
         return;

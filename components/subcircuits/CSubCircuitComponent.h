@@ -85,8 +85,18 @@ protected slots:
     // Lets the user pick a library file and edits it.
     void loadSubCircuit();
 
+private slots:
+    // One box for the elements refused since the last one.
+    void showRefusals();
+
 private:
+    // The key of a library entry: its absolute path, links not resolved.
     QString canonical(const QString& path) const;
+    void watch(const QString& key);
+    // Why no element of the description may be made; empty when one may.
+    QString refusal(CSubCircuitDesc* desc) const;
+    // Logs the refusal and shows it, with others of the same turn, in one box.
+    void refuse(const QString& name, const QString& reason);
     // Runs the edit dialog on a library file, registers the file it saved and
     // reloads the one it opened.
     void editSubCircuit(const QString& path);

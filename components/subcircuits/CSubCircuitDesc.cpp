@@ -2,16 +2,25 @@
 
 #include "SubCircuitItemColor.h"
 
+#include <IElementDescDict.h>
 #include <IXmlUtils.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/XmlScan.h>
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QPainter>
 #include <QPixmap>
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const qint64 CSubCircuitDesc::MaxFileSize = 64 * 1024 * 1024;
 const int CSubCircuitDesc::MaxPixmapSide = 2048;
@@ -50,10 +59,16 @@ public:
     QList<SPort> ports;
     QStringList requiredNodeNames;
     QStringList analog, digital, temperature, power, variables;
+    // Why the file cannot be used; empty when it can.
+    QString problem;
+    bool logProblems = true;
     // The file is read at the first question, not at construction.
     bool parsed = false;
 
     void parseXML();
+    void readFile();
+    bool openRegularFile(QFile* file);
+    QString checkDocument(const QDomElement& root) const;
     void composePixmap(const QDomElement& root);
     void readPorts(const QDomElement& info);
     void readOutputVariables(const QDomElement& info);
@@ -64,14 +79,34 @@ public:
 void CSubCircuitDescData::parseXML()
 {
     parsed = true;
+    readFile();
+    // One line for each reading that finds the file unusable.
+    if (!problem.isEmpty() && logProblems)
+        qWarning("Subcircuit library: %s cannot be used: %s", qPrintable(name), qPrintable(problem));
+}
+
+void CSubCircuitDescData::readFile()
+{
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(&file))
         return;
     document.clear();
     QDomDocument doc;
-    if (!Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc))
+    QString error;
+    int line = 0;
+    if (file.size() == 0) {
+        problem = QStringLiteral("the file is empty");
+        return;
+    }
+    if (!Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc, &error, &line)) {
+        problem = line > 0 ? QStringLiteral("not a readable subcircuit file: %1 (line %2)").arg(error).arg(line)
+                           : QStringLiteral("not a readable subcircuit file: %1").arg(error);
+        return;
+    }
+    problem = checkDocument(doc.documentElement());
+    if (!problem.isEmpty())
         return;
     document = doc;
     const QDomElement root = document.documentElement();
@@ -80,6 +115,73 @@ void CSubCircuitDescData::parseXML()
     readPorts(info);
     readOutputVariables(info);
     readParameters(info);
+}
+
+// Opens the file for reading when it is a regular file (through a link too): a device
+// or a pipe is never read, and opening does not wait on one.
+bool CSubCircuitDescData::openRegularFile(QFile* file)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        problem = ::lstat(path.constData(), &st) != 0 ? QStringLiteral("the file is missing")
+                  : error == ENOENT || error == ELOOP  ? QStringLiteral("a link to nothing")
+                                                       : QStringLiteral("cannot be read: %1").arg(qt_error_string(error));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        problem = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        problem = QStringLiteral("cannot be read: %1").arg(file->errorString());
+        return false;
+    }
+    return true;
+}
+
+// What makes a well-formed document unusable as a subcircuit.
+QString CSubCircuitDescData::checkDocument(const QDomElement& root) const
+{
+    if (root.tagName() != QLatin1String("SubCircuit"))
+        return QStringLiteral("no subcircuit in it (its root element is <%1>)").arg(root.tagName());
+    const QDomElement stored = root.firstChildElement(QStringLiteral("Pixmap"));
+    if (!stored.isNull()) {
+        const int width = intAttribute(stored, QStringLiteral("Width"), 0);
+        const int height = intAttribute(stored, QStringLiteral("Height"), 0);
+        if (width <= 0 || height <= 0 || width > CSubCircuitDesc::MaxPixmapSide
+            || height > CSubCircuitDesc::MaxPixmapSide)
+            return QStringLiteral("its picture is %1 x %2 pixels; each side must be 1 to %3")
+                .arg(stored.attribute(QStringLiteral("Width")), stored.attribute(QStringLiteral("Height")))
+                .arg(CSubCircuitDesc::MaxPixmapSide);
+    }
+    const QDomElement nodes =
+        root.firstChildElement(QStringLiteral("SubCircuitInfo")).firstChildElement(QStringLiteral("Nodes"));
+    for (QDomElement n = nodes.firstChildElement(QStringLiteral("Node")); !n.isNull();
+         n = n.nextSiblingElement(QStringLiteral("Node")))
+        if (!CSubCircuitDesc::finiteCoordinate(n, QStringLiteral("X"))
+            || !CSubCircuitDesc::finiteCoordinate(n, QStringLiteral("Y")))
+            return QStringLiteral("port \"%1\" is at (%2, %3), not a finite position")
+                .arg(n.attribute(QStringLiteral("ElementNodeName")), n.attribute(QStringLiteral("X")),
+                     n.attribute(QStringLiteral("Y")));
+    return QString();
+}
+
+bool CSubCircuitDesc::finiteCoordinate(const QDomElement& node, const QString& name, double* value)
+{
+    bool ok = true;
+    // A missing coordinate is 0, as it always was.
+    const double v = node.hasAttribute(name) ? node.attribute(name).toDouble(&ok) : 0.0;
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
 }
 
 CSubCircuitDesc::StoredSymbol CSubCircuitDesc::storedSymbol(const QDomElement& root, IXmlUtils* xml)
@@ -201,9 +303,10 @@ void CSubCircuitDescData::readParameters(const QDomElement& info)
 
 // ---- CSubCircuitDesc ----
 
-CSubCircuitDesc::CSubCircuitDesc(const QString& path) : d(new CSubCircuitDescData)
+CSubCircuitDesc::CSubCircuitDesc(const QString& path, bool logProblems) : d(new CSubCircuitDescData)
 {
     d->fileName = path;
+    d->logProblems = logProblems;
     if (!path.isEmpty()) {
         d->name = path.section(QLatin1Char('/'), -1);
         d->completeName = d->name;
@@ -218,8 +321,63 @@ void CSubCircuitDesc::reload()
     fresh->fileName = d->fileName;
     fresh->name = d->name;
     fresh->completeName = d->completeName;
+    fresh->logProblems = d->logProblems;
     delete d;
     d = fresh;
+}
+
+namespace
+{
+struct SElementCounter
+{
+    IElementDescDict* dict = nullptr;
+    static constexpr qint64 Saturation = 1000000000000000LL;
+    QHash<CSubCircuitDesc*, qint64> known;
+    QSet<CSubCircuitDesc*> open;
+
+    qint64 count(CSubCircuitDesc* desc)
+    {
+        auto it = known.constFind(desc);
+        if (it != known.constEnd())
+            return it.value();
+        open.insert(desc);
+        qint64 total = 0;
+        const QDomElement list = desc->xmlDocument()
+                                     .documentElement()
+                                     .firstChildElement(QStringLiteral("CircuitInfo"))
+                                     .firstChildElement(QStringLiteral("Elements"));
+        for (QDomElement e = list.firstChildElement(QStringLiteral("Element")); !e.isNull() && total < Saturation;
+             e = e.nextSiblingElement(QStringLiteral("Element"))) {
+            total += 1;
+            const QString type = e.attribute(QStringLiteral("ElementType"));
+            if (!type.endsWith(QLatin1String(".subckt")) || !dict)
+                continue;
+            IElementDesc* inner = dict->desc(type);
+            void* sub = nullptr;
+            if (!inner || !inner->queryInterface(QStringLiteral("CSubCircuitDesc"), &sub) || !sub)
+                continue;
+            auto* nested = static_cast<CSubCircuitDesc*>(sub);
+            if (!open.contains(nested))
+                total += count(nested);
+        }
+        open.remove(desc);
+        const qint64 result = qMin(total, Saturation);
+        known.insert(desc, result);
+        return result;
+    }
+};
+} // namespace
+
+qint64 CSubCircuitDesc::internalElementCount()
+{
+    SElementCounter counter;
+    counter.dict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
+    return counter.count(this);
+}
+
+QString CSubCircuitDesc::problem()
+{
+    return data()->problem;
 }
 
 CSubCircuitDescData* CSubCircuitDesc::data()
@@ -258,7 +416,15 @@ bool CSubCircuitDesc::destroySelf()
 QString CSubCircuitDesc::name() { return d->name; }
 QString CSubCircuitDesc::completeName() { return d->completeName; }
 int CSubCircuitDesc::type() { return ElementDescType::SubCircuit; }
-Zef::DataStore CSubCircuitDesc::dataStore() { return d->dataStore; }
+Zef::DataStore CSubCircuitDesc::dataStore()
+{
+    // The explorer shows "ToolTip" over the row.
+    CSubCircuitDescData* data = this->data();
+    if (!data->problem.isEmpty() && !data->dataStore.hasKey(QStringLiteral("ToolTip")))
+        data->dataStore.setValue(QStringLiteral("ToolTip"),
+                                 QStringLiteral("%1 cannot be used: %2").arg(data->name, data->problem));
+    return data->dataStore;
+}
 
 QString CSubCircuitDesc::xmlFileName() { return d->fileName.isEmpty() ? QString() : d->fileName; }
 QDomDocument CSubCircuitDesc::xmlDocument() { return data()->document; }

@@ -18,13 +18,28 @@ class CSubCircuitDesc : virtual public IElementDesc,
                         virtual public ICircuitElementSymbol
 {
 public:
-    explicit CSubCircuitDesc(const QString& path = QString());
+    // logProblems: a reading that finds the file unusable logs one line with the reason.
+    explicit CSubCircuitDesc(const QString& path = QString(), bool logProblems = true);
     ~CSubCircuitDesc() override;
     CSubCircuitDesc(const CSubCircuitDesc&) = delete;
     CSubCircuitDesc& operator=(const CSubCircuitDesc&) = delete;
 
     // Reads the file again, as it is now.
     void reload();
+    // Why the file cannot be used (missing, not a regular file, empty, not a readable
+    // subcircuit document, a picture of impossible size, a port at a position that is
+    // not a finite number); empty when it can. Such a description has no ports,
+    // parameters or picture, and its data store's "ToolTip" gives the reason. The file
+    // is read (and a problem logged) at the first question, as for everything else.
+    QString problem();
+    // The internal elements an element of this description would be built with, at
+    // every level of nesting together, counted from the documents before anything is
+    // built (each description once, so a deep file costs no more than its text). A
+    // nested type that would hold itself counts as one element. Saturates at 10^15.
+    qint64 internalElementCount();
+    // Reads a port's coordinate attribute: false when it is there and is not a finite
+    // number (a missing one reads 0).
+    static bool finiteCoordinate(const QDomElement& node, const QString& name, double* value = nullptr);
 
     // Largest subcircuit file read, in bytes.
     static const qint64 MaxFileSize;

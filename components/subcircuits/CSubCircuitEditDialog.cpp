@@ -203,6 +203,14 @@ void CSubCircuitEditDialog::restoreFromDocument(const QDomDocument& doc, IXmlUti
     for (QDomElement n = nodes.firstChildElement(QStringLiteral("Node")); !n.isNull();
          n = n.nextSiblingElement(QStringLiteral("Node"))) {
         CSubCircuitElementNode* read = CSubCircuitElementNode::fromDocument(nullptr, n);
+        if (!read) {
+            // Shown at the centre, where the user can move it.
+            QDomElement finite = n.cloneNode(false).toElement();
+            for (const QString& axis : {QStringLiteral("X"), QStringLiteral("Y")})
+                if (!CSubCircuitDesc::finiteCoordinate(finite, axis))
+                    finite.setAttribute(axis, 0);
+            read = CSubCircuitElementNode::fromDocument(nullptr, finite);
+        }
         auto* marker = new CSubCircuitNodeItem(box);
         marker->setBrush(QBrush(read->color, Qt::SolidPattern));
         // Where the file has it: the snapping to the box's edges is for the user's moves.

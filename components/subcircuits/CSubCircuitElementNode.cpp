@@ -1,6 +1,7 @@
 #include "CSubCircuitElementNode.h"
 
 #include "CSubCircuit.h"
+#include "CSubCircuitDesc.h"
 
 #include <IEditableProperties.h>
 
@@ -9,12 +10,28 @@ CSubCircuitElementNode::~CSubCircuitElementNode() = default;
 
 CSubCircuitElementNode* CSubCircuitElementNode::fromDocument(CSubCircuit* element, const QDomElement& node)
 {
+    double x = 0;
+    double y = 0;
+    if (!CSubCircuitDesc::finiteCoordinate(node, QStringLiteral("X"), &x)
+        || !CSubCircuitDesc::finiteCoordinate(node, QStringLiteral("Y"), &y)) {
+        qWarning("Subcircuit port '%s' left out: its position (%s, %s) is not a finite number",
+                 qPrintable(node.attribute(QStringLiteral("ElementNodeName"))),
+                 qPrintable(node.attribute(QStringLiteral("X"))), qPrintable(node.attribute(QStringLiteral("Y"))));
+        return nullptr;
+    }
+    // A far port is drawn on the symbol's edge.
+    const QPixmap box = element ? element->unflippedPixmap() : QPixmap();
+    if (!box.isNull()) {
+        const double halfWidth = box.width() / 2.0;
+        const double halfHeight = box.height() / 2.0;
+        x = qBound(-halfWidth, x, halfWidth);
+        y = qBound(-halfHeight, y, halfHeight);
+    }
     auto* port = new CSubCircuitElementNode;
     port->name = node.attribute(QStringLiteral("ElementNodeName"));
     port->type = node.attribute(QStringLiteral("ElementNodeType"));
     port->color = QColor(node.attribute(QStringLiteral("Color")));
-    port->unflippedPosition = QPointF(node.attribute(QStringLiteral("X")).toDouble(),
-                                      node.attribute(QStringLiteral("Y")).toDouble());
+    port->unflippedPosition = QPointF(x, y);
     port->position = port->unflippedPosition;
     bool ok = false;
     const int id = node.attribute(QStringLiteral("ElementID")).toInt(&ok);

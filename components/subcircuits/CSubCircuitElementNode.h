@@ -30,7 +30,9 @@ public:
     // Makes the port of a "Node" entry of a subcircuit document's port list (name,
     // type, colour, position) and binds it to the internal element of its
     // "ElementID" in the element, when there is such an element. The caller adds it
-    // with CSubCircuit::addElementNode.
+    // with CSubCircuit::addElementNode. Null (and a warning) when "X" or "Y" is not a
+    // finite number; with an element that has a picture, a far position is clamped to
+    // the picture's box around its centre.
     static CSubCircuitElementNode* fromDocument(CSubCircuit* element, const QDomElement& node);
 
     // The terminal of an internal element that a saved name ("ElementNodeOriginalName",

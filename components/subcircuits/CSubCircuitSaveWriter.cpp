@@ -52,6 +52,9 @@ bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name)
     // cannot be finished.
     if (!ZEF_FIND_FIRST(IQObjectLoadSave) || !ZEF_FIND_FIRST(IXmlUtils) || !projectObject())
         return false;
+    // The library writes only its own files: never through a link of that name.
+    if (Zef::isSymbolicLink(path))
+        return false;
     {
         QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.save-XXXXXX"));
         if (!probe.open())
@@ -60,7 +63,8 @@ bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name)
     QByteArray text;
     if (!buildText(&text))
         return false;
-    return Zef::saveFile(path, text).isEmpty();
+    // Never written through a link: the library writes only its own files.
+    return Zef::saveFile(path, text, Zef::LinkPolicy::Refuse).isEmpty();
 }
 
 bool CSubCircuitSaveDialogData::buildText(QByteArray* out)

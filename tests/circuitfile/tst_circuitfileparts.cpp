@@ -105,6 +105,30 @@ private slots:
         QCOMPARE(amp->partCalls, 1);
     }
 
+    // A subcircuit element is written inline only up to the element limit, counted at
+    // every level; beyond it the writer reports it and the text is refused.
+    void inlinedElementLimit()
+    {
+        Scene s;
+        auto* big = s.element<FakeSubCircuit>("big.subckt", "big1", nullptr, 5);
+        auto* part = s.element<FakeSubCircuit>("part.subckt", "part", big, 5);
+        for (int i = 0; i < 999; ++i)
+            s.element("res", QString("r%1").arg(i), part);
+        // The same inner element listed 101 times: 101 x (1 + 999) elements.
+        for (int i = 1; i < 101; ++i)
+            big->elements.append(part);
+        QStringList errors;
+        const QString text = block(s.circuit, &errors);
+        QVERIFY(!text.contains(QLatin1String("res")));
+        QCOMPARE(errors, QStringList{"The subcircuit element \"big1\" (\"big.subckt\") holds more than 100000 internal elements."});
+
+        // At the limit it is written.
+        big->elements.removeLast();
+        QVERIFY(block(s.circuit, &errors).contains(QLatin1String("# SubCircuit: part (part.subckt)")));
+        QVERIFY(errors.isEmpty());
+        big->elements = {part};
+    }
+
     void header_data()
     {
         QTest::addColumn<int>("layout");

@@ -82,7 +82,8 @@ public:
     QString name() override { return m_name; }
     QString completeName() override { return m_complete; }
     int type() override { return m_type; }
-    Zef::DataStore dataStore() override { return Zef::DataStore(); }
+    Zef::DataStore dataStore() override { return m_store; }
+    Zef::DataStore m_store;
     bool queryInterface(const QString& name, void** out) override
     {
         if (!out)

@@ -200,6 +200,11 @@ private slots:
         QCOMPARE(row->icon(0).pixmap(sizes.first()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
                  QImage(QStringLiteral(":/ElementExplorer/icons/clear.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
         QVERIFY(rig.row(QStringLiteral("filter.subckt"))->icon(0).isNull());
+        // A description that cannot be used says why over its row.
+        QVERIFY(!row->data(0, Qt::ToolTipRole).isValid());
+        filter->m_store.setValue(QStringLiteral("ToolTip"), QStringLiteral("filter.subckt cannot be used: the file is empty"));
+        QCOMPARE(rig.row(QStringLiteral("filter.subckt"))->toolTip(0),
+                 QStringLiteral("filter.subckt cannot be used: the file is empty"));
 
         rig.explorer.setCurrentElementName(QString());
         emit rig.dict.descUnregistered(&loose);

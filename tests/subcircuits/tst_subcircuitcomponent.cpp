@@ -12,8 +12,16 @@
 #include <Zef/Prompts.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QSignalSpy>
+
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SubcircuitFixtures;
 
@@ -28,7 +36,9 @@ public:
 
     QString folder() const { return root.path() + QStringLiteral("/SubCircuits"); }
 
-    explicit Library(const QList<QPair<QString, QByteArray>>& files = {})
+    // prepare runs on the folder before the components start.
+    explicit Library(const QList<QPair<QString, QByteArray>>& files = {},
+                     const std::function<void(const QString&)>& prepare = nullptr)
     {
         static bool registered = false;
         if (!registered) {
@@ -45,6 +55,9 @@ public:
         QFile::link(QStringLiteral(TARVEL_SOURCE_DIR "/data"), root.path() + QStringLiteral("/data"));
         for (const auto& f : files)
             ZefTest::writeFile(folder(), f.first, f.second);
+        QDir().mkpath(folder());
+        if (prepare)
+            prepare(folder());
         session.reset(new ZefTest::ComponentSession(root.path()));
     }
     ~Library()
@@ -100,6 +113,33 @@ Document threePorts(const QString& secondColor = QStringLiteral("#ff0000"))
     return doc;
 }
 
+// A chain of levels: lvl0 holds two resistors, every higher level ten of the one below.
+QList<QPair<QString, QByteArray>> levels(int top)
+{
+    QList<QPair<QString, QByteArray>> files;
+    for (int level = 0; level <= top; ++level) {
+        Document doc;
+        const int count = level == 0 ? 2 : 10;
+        const QString type = level == 0 ? QStringLiteral("resistor.ece") : QStringLiteral("lvl%1.subckt").arg(level - 1);
+        for (int i = 0; i < count; ++i)
+            doc.elements << Element(type, i, QStringLiteral("E%1").arg(i));
+        files << qMakePair(QStringLiteral("lvl%1.subckt").arg(level), doc.toXml(nullptr));
+    }
+    return files;
+}
+
+// The process's resident memory, in kB (0 where /proc is not there).
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 QStringList subcircuitNames(IElementDescDict* dict)
 {
     QStringList names;
@@ -125,6 +165,31 @@ private slots:
         QVERIFY(lib.component()->descOfFile(lib.folder() + QStringLiteral("/A.subckt")));
         QCOMPARE(lib.component()->descOfFile(lib.folder() + QStringLiteral("/A.subckt"))->name(),
                  QStringLiteral("A.subckt"));
+    }
+
+    // A file whose name is not valid UTF-8 is never silently missing: it is a type the
+    // program can read (a locale that takes every byte) or a log line names it.
+    void oddFileNameIsNamed()
+    {
+        ZefTest::WarningCollector log(true);
+        Library lib({}, [](const QString& folder) {
+            const QByteArray raw = QFile::encodeName(folder) + "/bad\xff\xfe.subckt";
+            const QByteArray bytes = threePorts().toXml(nullptr);
+            FILE* f = std::fopen(raw.constData(), "wb");
+            QVERIFY(f);
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+            std::fclose(f);
+        });
+        const QStringList types = subcircuitNames(lib.dict());
+        const QStringList lines = log.matching({QStringLiteral("bad%FF%FE.subckt"), QStringLiteral("not valid UTF-8")});
+        if (types.isEmpty()) {
+            QCOMPARE(lines.size(), 1);
+        } else {
+            QCOMPARE(types.size(), 1);
+            QVERIFY(lines.isEmpty());
+            std::unique_ptr<QObject> made(lib.solver()->createElement(types.first())->containerObject());
+            QCOMPARE(CSubCircuit::fromElement(qobject_cast<ICircuitElement*>(made.get()))->portCount(), 3);
+        }
     }
 
     void fetchObjectAndColourAndFolder()
@@ -177,16 +242,191 @@ private slots:
         QVERIFY(!lib.component()->createElement(QStringLiteral("none.subckt")));
     }
 
-    // A broken file still registers; its element has no ports.
-    void brokenFileGivesElementWithoutPorts()
+
+    // Every kind of library entry: a usable one is placed; one that cannot be used keeps
+    // its row, logs one line with the reason, says it in the row's tool tip, refuses
+    // placing and editing with it.
+    void libraryFileCases_data()
     {
-        Library lib({{QStringLiteral("broken.subckt"), "<SubCircuit><CircuitInfo"}});
-        QVERIFY(lib.dict()->desc(QStringLiteral("broken.subckt")));
-        std::unique_ptr<QObject> owner;
-        ICircuitElement* made = lib.solver()->createElement(QStringLiteral("broken.subckt"));
-        QVERIFY(made);
-        owner.reset(made->containerObject());
-        QCOMPARE(CSubCircuit::fromElement(made)->portCount(), 0);
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem"); // empty: usable
+        QTest::newRow("good") << "good" << "";
+        QTest::newRow("far ports") << "far" << "";
+        QTest::newRow("port at nan") << "nan" << "not a finite position";
+        QTest::newRow("port at inf") << "inf" << "not a finite position";
+        QTest::newRow("truncated") << "truncated" << "not a readable subcircuit file";
+        QTest::newRow("empty") << "empty" << "the file is empty";
+        QTest::newRow("100,000 levels") << "deep" << "not a readable subcircuit file";
+        QTest::newRow("huge picture") << "picture" << "its picture is 100000 x 4 pixels";
+        QTest::newRow("other document") << "other" << "no subcircuit in it";
+        QTest::newRow("link to an outside file") << "linkOut" << "";
+        QTest::newRow("link to a text file") << "linkText" << "not a readable subcircuit file";
+        QTest::newRow("link to a device") << "linkDevice" << "not a regular file";
+        QTest::newRow("dangling link") << "linkDangling" << "a link to nothing";
+        QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("pipe") << "pipe" << "not a regular file";
+    }
+
+    void libraryFileCases()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        const QString entry = QStringLiteral("case.subckt");
+        QTemporaryDir outside;
+        Document doc = threePorts();
+        QByteArray bytes;
+        if (kind == QLatin1String("good") || kind == QLatin1String("linkOut"))
+            bytes = doc.toXml(nullptr);
+        else if (kind == QLatin1String("far")) {
+            doc.ports[0].x = 1e308;
+            doc.ports[0].y = -1e308;
+            doc.ports[1].x = -1e9;
+            bytes = doc.toXml(nullptr);
+        } else if (kind == QLatin1String("nan")) {
+            doc.ports[1].x = std::numeric_limits<double>::quiet_NaN();
+            bytes = doc.toXml(nullptr);
+        } else if (kind == QLatin1String("inf")) {
+            doc.ports[2].y = std::numeric_limits<double>::infinity();
+            bytes = doc.toXml(nullptr);
+        } else if (kind == QLatin1String("truncated"))
+            bytes = doc.toXml(nullptr).left(200);
+        else if (kind == QLatin1String("deep"))
+            bytes = "<SubCircuit>" + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)
+                    + "</SubCircuit>";
+        else if (kind == QLatin1String("picture")) {
+            doc.pixmap = true;
+            doc.pixmapWidth = 100000;
+            doc.pixmapHeight = 4;
+            bytes = doc.toXml(nullptr);
+        } else if (kind == QLatin1String("other"))
+            bytes = "<TarvelGUIProject/>";
+        const bool link = kind.startsWith(QLatin1String("link"));
+        const QString target = kind == QLatin1String("linkDevice")     ? QStringLiteral("/dev/zero")
+                               : kind == QLatin1String("linkText")     ? outside.path() + QStringLiteral("/notes.txt")
+                               : kind == QLatin1String("linkDangling") ? outside.path() + QStringLiteral("/gone.subckt")
+                                                                       : outside.path() + QStringLiteral("/secret.subckt");
+        ZefTest::writeFile(outside.path(), QStringLiteral("secret.subckt"), bytes);
+        ZefTest::writeFile(outside.path(), QStringLiteral("notes.txt"), "plain text\n");
+
+        ZefTest::WarningCollector log(true);
+        Library lib({}, [&](const QString& folder) {
+            const QString path = folder + QLatin1Char('/') + entry;
+            if (link)
+                QVERIFY(QFile::link(target, path));
+            else if (kind == QLatin1String("folder"))
+                QVERIFY(QDir().mkpath(path));
+            else if (kind == QLatin1String("pipe"))
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            else
+                ZefTest::writeFile(folder, entry, bytes);
+        });
+        // Named after the entry, never after what a link points to.
+        QCOMPARE(subcircuitNames(lib.dict()), QStringList{entry});
+        IElementDesc* desc = lib.dict()->desc(entry);
+        QVERIFY(desc);
+        ZefTest::ScriptedResponder answers;
+        ICircuitElement* made = lib.solver()->createElement(entry);
+        std::unique_ptr<QObject> owner(made ? made->containerObject() : nullptr);
+        QCoreApplication::processEvents();
+        const QStringList lines = log.matching({entry, QStringLiteral("cannot be used")});
+
+        if (problem.isEmpty()) {
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+            QVERIFY(!desc->dataStore().hasKey(QStringLiteral("ToolTip")));
+            QVERIFY(made);
+            CSubCircuit* e = CSubCircuit::fromElement(made);
+            QCOMPARE(e->portCount(), 3);
+            // Far ports sit on the symbol's edge (a 60 x 60 box around the centre).
+            const QPointF expected0 = kind == QLatin1String("far") ? QPointF(30, -30) : QPointF(12.5, -7);
+            const QPointF expected1 = kind == QLatin1String("far") ? QPointF(-30, 0) : QPointF(30, 0);
+            QCOMPARE(e->port(0)->position, expected0);
+            QCOMPARE(e->port(1)->position, expected1);
+            QVERIFY(answers.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(problem), qPrintable(lines.first()));
+        QVERIFY(desc->dataStore().value(QStringLiteral("ToolTip")).toString().contains(problem));
+        QVERIFY(!made);
+        QCOMPARE(answers.titles(), QStringList{"Subcircuit Refused"});
+        QVERIFY(answers.shown.first().text.startsWith(entry + QStringLiteral(" cannot be used: ")));
+        QVERIFY(answers.shown.first().text.contains(problem));
+
+        // Edit says why and opens nothing.
+        QMenu menu;
+        lib.menuOver(entry, menu);
+        lib.entry(menu, QStringLiteral("Edit"))->trigger();
+        QCOMPARE(answers.titles(), (QStringList{"Subcircuit Refused", "Edit Subcircuit"}));
+        QVERIFY(answers.shown.last().text.contains(problem));
+    }
+
+    // Entries that are one file give one type; a link never takes another entry's name;
+    // Remove deletes the entry it lists and nothing else.
+    void linkedEntries()
+    {
+        QTemporaryDir outside;
+        Document one = threePorts();
+        one.ports = {one.ports.first()};
+        ZefTest::writeFile(outside.path(), QStringLiteral("leg.subckt"), one.toXml(nullptr));
+        ZefTest::WarningCollector log(true);
+        Library lib({{QStringLiteral("leg.subckt"), threePorts().toXml(nullptr)}}, [&](const QString& folder) {
+            QVERIFY(QFile::link(outside.path() + QStringLiteral("/leg.subckt"), folder + QStringLiteral("/other.subckt")));
+            QVERIFY(QFile::link(folder + QStringLiteral("/leg.subckt"), folder + QStringLiteral("/alias.subckt")));
+            QVERIFY(QFile::link(folder + QStringLiteral("/leg.subckt"), folder + QStringLiteral("/Zlast.subckt")));
+        });
+        QCOMPARE(subcircuitNames(lib.dict()), (QStringList{"leg.subckt", "other.subckt"}));
+        QCOMPARE(log.matching({QStringLiteral("alias.subckt"), QStringLiteral("same file as leg.subckt")}).size(), 1);
+        QCOMPARE(log.matching({QStringLiteral("Zlast.subckt"), QStringLiteral("same file as leg.subckt")}).size(), 1);
+        auto ports = [&](const QString& type) {
+            std::unique_ptr<QObject> o(lib.solver()->createElement(type)->containerObject());
+            return CSubCircuit::fromElement(qobject_cast<ICircuitElement*>(o.get()))->portCount();
+        };
+        QCOMPARE(ports(QStringLiteral("leg.subckt")), 3);
+        QCOMPARE(ports(QStringLiteral("other.subckt")), 1);
+
+        ZefTest::ScriptedResponder answers;
+        answers.buttons = {QMessageBox::Yes};
+        QMenu menu;
+        lib.menuOver(QStringLiteral("other.subckt"), menu);
+        lib.entry(menu, QStringLiteral("Remove"))->trigger();
+        QVERIFY(!QFileInfo(lib.folder() + QStringLiteral("/other.subckt")).isSymLink());
+        QVERIFY(QFile::exists(outside.path() + QStringLiteral("/leg.subckt")));
+        QVERIFY(QFile::exists(lib.folder() + QStringLiteral("/leg.subckt")));
+        QCOMPARE(subcircuitNames(lib.dict()), QStringList{"leg.subckt"});
+    }
+
+    // A file that would build more internal elements than allowed is refused from its
+    // documents before anything is built; one below the limit is placed.
+    void elementLimit()
+    {
+        Library lib(levels(5));
+        ZefTest::ScriptedResponder answers;
+        // Refused at the first question: the files are read then.
+        const qint64 before = residentKb();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!lib.solver()->createElement(QStringLiteral("lvl5.subckt")));
+        const qint64 ms = timer.elapsed();
+        qInfo("lvl5 (311,110 internal elements) refused in %lld ms, resident memory %+lld kB", ms,
+              residentKb() - before);
+        QVERIFY(ms < 5000);
+        QCoreApplication::processEvents();
+        answers.shown.clear();
+
+        std::unique_ptr<QObject> small(lib.solver()->createElement(QStringLiteral("lvl2.subckt"))->containerObject());
+        QCOMPARE(CSubCircuit::fromElement(qobject_cast<ICircuitElement*>(small.get()))->elementCount(), 10);
+        QCOMPARE(lib.component()->descOfFile(lib.folder() + QStringLiteral("/lvl2.subckt"))->internalElementCount(),
+                 qint64(310));
+
+        ZefTest::WarningCollector log(true);
+        QVERIFY(!lib.solver()->createElement(QStringLiteral("lvl5.subckt")));
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.titles(), QStringList{"Subcircuit Refused"});
+        QVERIFY2(answers.shown.first().text.contains(
+                     QStringLiteral("lvl5.subckt cannot be used: it expands to 311,110 internal elements; at most "
+                                    "100,000 are allowed")),
+                 qPrintable(answers.shown.first().text));
+        QCOMPARE(log.matching({QStringLiteral("lvl5.subckt"), QStringLiteral("311,110")}).size(), 1);
     }
 
     void symbolIsANewObject()
@@ -338,11 +578,19 @@ private slots:
         QCOMPARE(answers.titles().size(), 2);
         QVERIFY(!QFile::exists(lib.folder() + QStringLiteral("/tmp.trvproj")));
 
+        // Names the folder holds already, links among them, are never written through.
+        const QString secret = lib.root.path() + QStringLiteral("/secret.txt");
+        ZefTest::writeFile(lib.root.path(), QStringLiteral("secret.txt"), "mine");
+        QVERIFY(QFile::link(secret, lib.folder() + QStringLiteral("/tmp.trvproj")));
         answers.buttons = {QMessageBox::No};
         lib.entry(menu, QStringLiteral("Open"))->trigger();
-        QVERIFY(QFile::exists(lib.folder() + QStringLiteral("/tmp.trvproj")));
-        QCOMPARE(QFileInfo(lib.project()->currentProjectFileName()).fileName(), QStringLiteral("tmp.trvproj"));
-        QCOMPARE(ZefTest::readFile(lib.folder() + QStringLiteral("/tmp.trvproj")), doc.project);
+        const QString opened = lib.project()->currentProjectFileName();
+        QCOMPARE(QFileInfo(opened).absolutePath(), QFileInfo(lib.folder()).absoluteFilePath());
+        QVERIFY2(QFileInfo(opened).fileName().startsWith(QStringLiteral("internal-")), qPrintable(opened));
+        QVERIFY(opened.endsWith(QStringLiteral(".trvproj")));
+        QCOMPARE(ZefTest::readFile(opened), doc.project);
+        QCOMPARE(QFileInfo(opened).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+        QCOMPARE(ZefTest::readFile(secret), QByteArray("mine"));
         QVERIFY(!lib.project()->isModified());
         lib.project()->closeProject();
     }

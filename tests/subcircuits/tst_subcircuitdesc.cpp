@@ -46,9 +46,12 @@ private slots:
         QVERIFY(desc.xmlDocument().documentElement().isNull());
         QVERIFY(desc.pixmap().isNull());
         QVERIFY(desc.requiredNodeNames().isEmpty());
-        QVERIFY(desc.dataStore().isEmpty());
+        QCOMPARE(desc.problem(), QStringLiteral("the file is missing"));
+        QCOMPARE(desc.dataStore().value(QStringLiteral("ToolTip")).toString(),
+                 QStringLiteral("filter.subckt cannot be used: the file is missing"));
 
         CSubCircuitDesc empty;
+        QVERIFY(empty.problem().isEmpty());
         QVERIFY(empty.name().isEmpty() && empty.completeName().isEmpty());
         QVERIFY(empty.xmlFileName().isNull());
     }
@@ -97,8 +100,9 @@ private slots:
                              {{88, 48}, Green}, {{5, 5}, Black}, {{84, 44}, Black}};
         QTest::newRow("center") << "8" << "4" << "Center" << halves() << QSize(90, 50) << centred;
         QTest::newRow("zoomfit in lower case") << "8" << "4" << "zoomfit" << halves() << QSize(90, 50) << centred;
+        // Such a file cannot be used at all.
         QTest::newRow("a picture side above 2048 gives none")
-            << "-" << "-" << "" << halves(2050, 2) << QSize(60, 60) << Pixels{{{30, 30}, cyan}};
+            << "-" << "-" << "" << halves(2050, 2) << QSize(0, 0) << Pixels{};
     }
 
     void picture()

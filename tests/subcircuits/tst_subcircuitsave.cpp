@@ -409,12 +409,19 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("read-only library") << "read-only";
         QTest::newRow("no object saver, no XML utilities") << "no services";
+        QTest::newRow("a link of that name") << "link";
     }
     void failingSave()
     {
         QFETCH(QString, how);
         Circuit c;
-        const QString path = ZefTest::writeFile(c.w.folder(), QStringLiteral("amp.subckt"), "old");
+        QString path = ZefTest::writeFile(c.w.folder(), QStringLiteral("amp.subckt"), "old");
+        QTemporaryDir outside;
+        if (how == QLatin1String("link")) {
+            QFile::remove(path);
+            QVERIFY(QFile::link(ZefTest::writeFile(outside.path(), QStringLiteral("amp.subckt"), "old"), path));
+            path = outside.path() + QStringLiteral("/amp.subckt");
+        }
         auto work = [&]() {
             if (how == QLatin1String("no services"))
                 Zef::ComponentFactory::instance()->destroyComponent(QStringLiteral("CPropertyEditorComponent"));
@@ -429,7 +436,8 @@ private slots:
         };
         const QString result = how == QLatin1String("read-only")
                                    ? ZefTest::hindered(ZefTest::Hindrance::ReadOnlyFolder, c.w.folder(), work)
-                                   : ZefTest::inChild(work);
+                               : how == QLatin1String("link") ? work()
+                                                              : ZefTest::inChild(work);
         QCOMPARE(result, QStringLiteral("0||Overwrite confirmation,Save Failure|"
                                         "Could not save sub-circuit information into amp|gr"));
         QCOMPARE(ZefTest::readFile(path), QByteArray("old"));
