@@ -36,7 +36,6 @@
 
 namespace
 {
-const qint64 MaxProjectSize = 256 * 1024 * 1024;
 const QString rootTag = QStringLiteral("TarvelGUIProject");
 
 Q_GLOBAL_STATIC(QObjectCleanupHandler, registry)
@@ -164,6 +163,11 @@ namespace
 // NUL or backslash.
 QString refusedName(const QString& name)
 {
+    if (name.size() > CircuitFile::MaxNameLength)
+        return QStringLiteral("the name is longer than a path can be");
+    for (const QString& section : name.split(QLatin1Char('/')))
+        if (section.toUtf8().size() > 255)
+            return QStringLiteral("a part of the name is longer than a file name can be");
     if (name.contains(QChar(0)))
         return QStringLiteral("the name holds a NUL character");
     if (name.contains(QLatin1Char('\\')))
@@ -176,10 +180,32 @@ QString refusedName(const QString& name)
 }
 } // namespace
 
-CircuitFile* CircuitFile::GetCircuitFile(const QString& name, QString* error)
+QString CircuitFile::canonicalName(const QString& name, QString* error)
 {
     QString why = refusedName(name);
     if (why.isEmpty()) {
+        const QString folder = QFileInfo(projectsFolder()).canonicalFilePath();
+        const QFileInfo info(projectsFolder() + QLatin1Char('/') + name);
+        const QString path = info.canonicalFilePath();
+        if (folder.isEmpty() || path.isEmpty())
+            why = QStringLiteral("no project \"%1\" in the projects folder").arg(name);
+        else if (!QFileInfo(path).isFile())
+            why = QStringLiteral("\"%1\" is not a file").arg(name);
+        else if (!path.startsWith(folder + QLatin1Char('/')))
+            why = QStringLiteral("\"%1\" lies outside the projects folder").arg(name);
+        else
+            return path.mid(folder.size() + 1);
+    }
+    if (error)
+        *error = why;
+    return QString();
+}
+
+CircuitFile* CircuitFile::GetCircuitFile(const QString& given, QString* error)
+{
+    QString why;
+    const QString name = canonicalName(given, &why);
+    if (!name.isEmpty()) {
         const QObjectList all = registry()->children();
         for (QObject* o : all) {
             auto* file = qobject_cast<CircuitFile*>(o);
@@ -194,7 +220,7 @@ CircuitFile* CircuitFile::GetCircuitFile(const QString& name, QString* error)
         why = file->loadError();
         delete file;
     }
-    qWarning("CircuitFileWS: project \"%s\" not loaded: %s", qPrintable(name), qPrintable(why));
+    qWarning("CircuitFileWS: project \"%s\" not loaded: %s", qPrintable(given.left(256)), qPrintable(why));
     if (error)
         *error = why;
     return nullptr;
@@ -263,6 +289,8 @@ bool CircuitFileData::loadFile(const QString& path)
         return fail(QStringLiteral("no project \"%1\" in the projects folder").arg(name));
     if (!info.isFile())
         return fail(QStringLiteral("\"%1\" is not a file").arg(name));
+    if (info.size() > CircuitFile::MaxProjectSize)
+        return fail(QStringLiteral("\"%1\" is larger than %2 bytes").arg(name).arg(CircuitFile::MaxProjectSize));
     const QString folder = QFileInfo(CircuitFile::projectsFolder()).canonicalFilePath();
     if (folder.isEmpty() || !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
         return fail(QStringLiteral("\"%1\" lies outside the projects folder").arg(name));
@@ -272,7 +300,7 @@ bool CircuitFileData::loadFile(const QString& path)
     QDomDocument document;
     QString why;
     int line = 0, column = 0;
-    if (!Zef::parseXml(&file, MaxProjectSize, &document, &why, &line, &column))
+    if (!Zef::parseXml(&file, CircuitFile::MaxProjectSize, &document, &why, &line, &column))
         return fail(QStringLiteral("line %1 column %2: %3").arg(line).arg(column).arg(why));
     const QDomElement root = document.documentElement();
     if (document.doctype().name() != rootTag || root.tagName() != rootTag)

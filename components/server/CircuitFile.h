@@ -24,6 +24,13 @@ public:
     // The live project of that name, or a newly loaded one, or null with the reason in
     // *error. Takes no reference; a project whose holders are all gone is not reused.
     static CircuitFile* GetCircuitFile(const QString& name, QString* error = nullptr);
+    // The one name of the file a client's name opens: its path inside the projects
+    // folder with every link resolved; empty with the reason when there is none.
+    static QString canonicalName(const QString& name, QString* error = nullptr);
+    // Longer names are refused before anything is kept of them.
+    static constexpr int MaxNameLength = 4096;
+    // Larger project files are refused before they are read.
+    static constexpr qint64 MaxProjectSize = 16 * 1024 * 1024;
     static bool IsValid(CircuitFile* project);
     static void DeleteAllCircuitFiles();
     // <application root>/TarvelGUIProjects

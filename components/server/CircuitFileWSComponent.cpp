@@ -52,7 +52,7 @@ bool CircuitFileWSComponent::loadFile(const QString& circuitFile)
 {
     const QString key = clientKey();
     if (CircuitFile* file = currentCircuitFile()) {
-        if (file->circuitFileName() == circuitFile) {
+        if (file->circuitFileName() == CircuitFile::canonicalName(circuitFile)) {
             m_errors.remove(key);
             return true;
         }
@@ -124,7 +124,10 @@ void CircuitFileWSComponent::closeFile()
         file->deref();
         m_clients.remove(clientKey());
     }
+    m_errors.remove(clientKey());
 }
+
+bool CircuitFileWSComponent::stopRuns() { return CircuitGraphs::stopRunning(); }
 
 // ---- the solver run and plots, one run object per opened project
 

@@ -19,6 +19,7 @@ class CircuitFileWSComponent : public Zef::AbstractComponent, virtual public IAb
     Q_OBJECT
     Q_INTERFACES(IAboutData)
     Q_CLASSINFO("ZefClientEnd", "closeFile")
+    Q_CLASSINFO("ZefServerStop", "stopRuns")
     // Seconds a solver run may take (default: the server's --run-limit, else 600).
     Q_PROPERTY(double RunTimeLimit READ runTimeLimit WRITE setRunTimeLimit)
 
@@ -44,6 +45,11 @@ public:
     // Why the calling client's last loadFile failed; empty after a good one.
     Q_INVOKABLE QString loadError() const;
 
+public slots:
+    // The server stops: a running engine is stopped and its call ends.
+    bool stopRuns();
+
+public:
     // The calling client's open project, or null.
     CircuitFile* currentCircuitFile() const;
     double runTimeLimit() const;

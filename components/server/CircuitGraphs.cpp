@@ -19,6 +19,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -56,6 +60,39 @@ private:
 namespace
 {
 int s_runsStarted = 0;
+QPointer<CircuitGraphs> s_running;
+
+// The engine in a process group of its own (so that stopping it stops what it
+// started), killed by the kernel when the server dies.
+class EngineProcess : public QProcess
+{
+public:
+    EngineProcess() : m_parent(::getpid()) {}
+
+    // The whole group, and waits for the engine.
+    void killGroup()
+    {
+        if (state() == QProcess::NotRunning)
+            return;
+        const qint64 pid = processId();
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        kill();
+        waitForFinished(5000);
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != m_parent)
+            ::_exit(127);  // the server died before the line above
+    }
+
+private:
+    pid_t m_parent;
+};
 
 // A name inside the run directory: no directory part, no "..".
 bool isPlainFileName(const QString& name)
@@ -77,7 +114,8 @@ public:
     CircuitFile* file = nullptr;
     QVariantMap outputVariables;
     QString log;
-    QProcess* process = nullptr;
+    EngineProcess* process = nullptr;
+    QEventLoop* loop = nullptr;  // the run's, while it waits
     bool runOver = false;
     double runTimeLimit = 600;
 
@@ -120,13 +158,10 @@ void CircuitGraphsData::releaseProcess()
 {
     if (!process)
         return;
-    QProcess* p = process;
+    EngineProcess* p = process;
     process = nullptr;
     p->disconnect();
-    if (p->state() != QProcess::NotRunning) {
-        p->kill();
-        p->waitForFinished(5000);
-    }
+    p->killGroup();
     delete p;
 }
 
@@ -154,10 +189,24 @@ void CircuitGraphs::setRunTimeLimit(double seconds) { d->runTimeLimit = seconds;
 double CircuitGraphs::runTimeLimit() const { return d->runTimeLimit; }
 int CircuitGraphs::runsStarted() { return s_runsStarted; }
 
+bool CircuitGraphs::stopRunning()
+{
+    CircuitGraphs* graphs = s_running;
+    if (!graphs || !graphs->d->process || graphs->d->runOver)
+        return false;
+    graphs->d->log += QStringLiteral("ERROR: the server stops: the run was stopped\n");
+    graphs->d->runOver = true;
+    graphs->d->releaseProcess();
+    if (graphs->d->loop)
+        graphs->d->loop->quit();
+    return true;
+}
+
 QString CircuitGraphs::runDirectoryName(const QString& projectName)
 {
     QString name = projectName;
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_'));
+    name.truncate(200);  // a file name has at most 255 bytes
     const QByteArray hash = QCryptographicHash::hash(projectName.toUtf8(), QCryptographicHash::Sha256).toHex();
     return name + QLatin1Char('-') + QString::fromLatin1(hash.left(8));
 }
@@ -170,16 +219,20 @@ void CircuitGraphs::runSolver() const
         return;
     d->log.clear();
     const QDir dir = d->circuitFileDirectory();
-    if (!dir.exists())
+    if (!dir.exists()) {
+        d->log = QStringLiteral("ERROR: the run folder %1 cannot be made\n").arg(dir.dirName());
         return;
+    }
     const QString input = dir.absoluteFilePath(QStringLiteral("tmp.in"));
     const QString text = d->file->nativeCircuitFilePlain();
     d->removeOldResults(dir, text);
-    if (!CircuitGraphsData::writeFile(input, text))
+    if (!CircuitGraphsData::writeFile(input, text)) {
+        d->log = QStringLiteral("ERROR: the solver input cannot be written into %1\n").arg(dir.dirName());
         return;
+    }
 
     auto* self = const_cast<CircuitGraphs*>(this);
-    auto* process = new QProcess;
+    auto* process = new EngineProcess;
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), self, &CircuitGraphs::on_finished);
     connect(process, &QProcess::readyReadStandardError, self, &CircuitGraphs::on_readyReadStandardError);
     connect(process, &QProcess::readyReadStandardOutput, self, &CircuitGraphs::on_readyReadStandardOutput);
@@ -210,10 +263,14 @@ void CircuitGraphs::runSolver() const
     if (program.isEmpty())
         program = SolverProgram::fixedPath();
     process->start(program, {QStringLiteral("tmp.in")}, QIODevice::ReadWrite);
+    d->loop = &loop;
+    s_running = self;
     while (alive && !d->runOver && !timedOut)
         loop.exec();
     if (!alive)
         return;
+    d->loop = nullptr;
+    s_running = nullptr;
     if (!d->runOver) {
         d->log += QStringLiteral("ERROR: Timedout\n");
         d->runOver = true;

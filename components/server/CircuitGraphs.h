@@ -42,9 +42,12 @@ public:
     double runTimeLimit() const;
     // Engine runs started by every project so far.
     static int runsStarted();
+    // Stops the engine run under way, if any: the run ends with a message in its log.
+    static bool stopRunning();
 
     // The run directory's name under the root: the project name with "/" and "." as
-    // "_", a "-" and the first 8 hex digits of the SHA-256 of the exact name.
+    // "_" (its first 200 characters), a "-" and the first 8 hex digits of the SHA-256
+    // of the exact name.
     static QString runDirectoryName(const QString& projectName);
     QString runDirectory() const;
 

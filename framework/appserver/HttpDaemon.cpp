@@ -25,6 +25,9 @@ namespace {
 // How long a refused connection is kept draining at most, and how many at once.
 constexpr qint64 LingerMilliseconds = 3000;
 constexpr int MaxLingering = 64;
+// While every connection is taken, the library is run this often so that it takes new
+// ones as soon as one closes.
+constexpr int AtLimitRunMilliseconds = 250;
 
 QByteArray fieldValue(const HttpFields& fields, const QByteArray& name, Qt::CaseSensitivity cs)
 {
@@ -118,6 +121,11 @@ HttpResponse HttpHandler::tooLargeResponse(qint64 limit) const
     return HttpResponse(413, "text/plain", "request body over " + QByteArray::number(limit) + " bytes\n");
 }
 
+HttpResponse HttpHandler::refusedResponse(int status, const QByteArray& code, const QString& message) const
+{
+    return HttpResponse(status, "text/plain", code + ": " + message.toUtf8() + '\n');
+}
+
 HttpResponse::HttpResponse(int status, const QByteArray& contentType, const QByteArray& body)
     : status(status), headers{{"Content-Type", contentType}}, body(body)
 {
@@ -144,9 +152,10 @@ struct HttpDaemon::Request {
 
 struct HttpDaemonCallbacks {
     static MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                             const char*, const char* uploadData, size_t* uploadDataSize, void** conCls)
+                             const char* version, const char* uploadData, size_t* uploadDataSize, void** conCls)
     {
-        return static_cast<HttpDaemon*>(cls)->access(connection, url, method, uploadData, uploadDataSize, conCls)
+        return static_cast<HttpDaemon*>(cls)->access(connection, url, method, version, uploadData, uploadDataSize,
+                                                     conCls)
                    ? MHD_YES
                    : MHD_NO;
     }
@@ -158,7 +167,9 @@ struct HttpDaemonCallbacks {
     }
     static void notified(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
     {
-        if (code == MHD_CONNECTION_NOTIFY_CLOSED)
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            static_cast<HttpDaemon*>(cls)->connectionStarted();
+        else if (code == MHD_CONNECTION_NOTIFY_CLOSED)
             static_cast<HttpDaemon*>(cls)->connectionClosed(connection);
     }
 };
@@ -246,6 +257,21 @@ bool HttpDaemon::start(const Options& options, QString* error)
 
     const MHD_DaemonInfo* bound = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
     m_port = bound ? bound->port : options.port;
+    m_connections = 0;
+    m_hosts.clear();
+    QStringList names{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")};
+    if (!options.address.isLoopback() && options.address != QHostAddress::Any && options.address != QHostAddress::AnyIPv6)
+        names.append(options.address.protocol() == QAbstractSocket::IPv6Protocol
+                         ? QLatin1Char('[') + options.address.toString() + QLatin1Char(']')
+                         : options.address.toString());
+    names += options.hostNames;
+    const quint16 defaultPort = isTls() ? 443 : 80;
+    for (const QString& name : names) {
+        const QByteArray host = name.toLower().toUtf8();
+        m_hosts.insert(host + ':' + QByteArray::number(m_port));
+        if (m_port == defaultPort)
+            m_hosts.insert(host);
+    }
     const MHD_DaemonInfo* epoll = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_EPOLL_FD);
     if (!epoll || epoll->epoll_fd < 0) {
         MHD_stop_daemon(m_daemon);
@@ -305,8 +331,44 @@ bool HttpDaemon::answer(quint64 ticket, const HttpResponse& response)
     return true;
 }
 
-bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
-                        size_t* uploadDataSize, void** conCls)
+bool HttpDaemon::refuse(Request* request, const char* version, HttpResponse* response) const
+{
+    const HttpRequest& http = request->request;
+    const QByteArray host = http.header("Host");
+    if (host.isNull()) {
+        if (qstrcmp(version, MHD_HTTP_VERSION_1_0) == 0)
+            return false;
+        *response = m_handler->refusedResponse(400, "E_BAD_REQUEST", QStringLiteral("an HTTP/1.1 request needs a Host"));
+        return true;
+    }
+    if (!m_hosts.contains(host.trimmed().toLower())) {
+        *response = m_handler->refusedResponse(421, "E_WRONG_HOST", QStringLiteral("this server does not answer for that Host"));
+        return true;
+    }
+    const QByteArray origin = http.header("Origin");
+    if (!origin.isNull()) {
+        const QByteArray scheme = isTls() ? "https://" : "http://";
+        const QByteArray lower = origin.trimmed().toLower();
+        if (!lower.startsWith(scheme) || !m_hosts.contains(lower.mid(scheme.size()))) {
+            *response = m_handler->refusedResponse(403, "E_FORBIDDEN", QStringLiteral("requests from other sites' pages are refused"));
+            return true;
+        }
+    }
+    if (!m_options.bodyType.isEmpty()) {
+        const QByteArray type = http.header("Content-Type");
+        const bool hasBody = http.header("Content-Length").trimmed().toLongLong() > 0
+                             || !http.header("Transfer-Encoding").isNull();
+        if ((hasBody || !type.isNull()) && type.split(';').first().trimmed().toLower() != m_options.bodyType) {
+            *response = m_handler->refusedResponse(415, "E_UNSUPPORTED_TYPE",
+                                                   QStringLiteral("a request body must be %1").arg(QString::fromLatin1(m_options.bodyType)));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char* method, const char* version,
+                        const char* uploadData, size_t* uploadDataSize, void** conCls)
 {
     auto* request = static_cast<Request*>(*conCls);
     if (!request) {
@@ -318,6 +380,14 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &collectField, &request->request.headers);
         MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectField, &request->request.query);
         *conCls = request;
+        HttpResponse refusal;
+        if (refuse(request, version, &refusal)) {
+            request->refused = true;
+            if (request->request.header("Content-Length").trimmed().toLongLong() > 0
+                || !request->request.header("Transfer-Encoding").isNull())
+                m_lingerWanted.insert(connection);
+            return queue(connection, refusal);
+        }
         bool ok = false;
         const qint64 length = request->request.header("Content-Length").toLongLong(&ok);
         if (ok && length > m_options.maxBody) {
@@ -374,8 +444,17 @@ void HttpDaemon::completed(Request* request)
     delete request;
 }
 
+void HttpDaemon::connectionStarted()
+{
+    ++m_connections;
+}
+
 void HttpDaemon::connectionClosed(MHD_Connection* connection)
 {
+    if (m_connections > 0)
+        --m_connections;
+    // The library takes the listening socket back into its watch only on its next run.
+    m_closedInRun = true;
     if (!m_lingerWanted.remove(connection))
         return;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -430,7 +509,10 @@ void HttpDaemon::run()
     m_running = true;
     if (m_notifier)
         m_notifier->setEnabled(false);
+    m_closedInRun = false;
     MHD_run(m_daemon);
+    if (m_closedInRun)
+        MHD_run(m_daemon);
     if (m_notifier)
         m_notifier->setEnabled(true);
     m_running = false;
@@ -442,10 +524,16 @@ void HttpDaemon::scheduleRun()
     if (!m_daemon)
         return;
     MHD_UNSIGNED_LONG_LONG timeout = 0;
+    const bool atLimit = m_connections >= m_options.maxConnections;
     if (MHD_get_timeout(m_daemon, &timeout) != MHD_YES) {
-        m_timer->stop();
+        if (atLimit)
+            m_timer->start(AtLimitRunMilliseconds);
+        else
+            m_timer->stop();
         return;
     }
+    if (atLimit)
+        timeout = qMin<MHD_UNSIGNED_LONG_LONG>(timeout, AtLimitRunMilliseconds);
     m_timer->start(int(qMin<MHD_UNSIGNED_LONG_LONG>(timeout, std::numeric_limits<int>::max())));
 }
 

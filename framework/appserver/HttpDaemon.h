@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -66,6 +67,9 @@ public:
     virtual void requestDropped(quint64 ticket) {}
     // The answer to a body over the limit (sent before the body is read).
     virtual HttpResponse tooLargeResponse(qint64 limit) const;
+    // The answer to a request the daemon refuses by its headers (wrong Host, foreign
+    // Origin, a body of another type); `code` names the reason.
+    virtual HttpResponse refusedResponse(int status, const QByteArray& code, const QString& message) const;
 };
 
 class HttpDaemon : public QObject {
@@ -77,8 +81,14 @@ public:
         QByteArray tlsCertPem;       // both set: HTTPS
         QByteArray tlsKeyPem;
         unsigned maxConnections = 256;
-        unsigned idleTimeoutSeconds = 30;
+        unsigned idleTimeoutSeconds = 5;  // an idle or stalled connection is closed after
         qint64 maxBody = 64 * 1024;  // larger bodies get 413 unread
+        // Requests are answered only when their Host is the listening address, a
+        // loopback name or one of these names, each with the port; an Origin must be
+        // one of the same.
+        QStringList hostNames;
+        // A request body must be of this type (empty: any).
+        QByteArray bodyType = "application/json";
     };
 
     explicit HttpDaemon(HttpHandler* handler, QObject* parent = nullptr);
@@ -105,9 +115,11 @@ public:
 
 private:
     friend struct HttpDaemonCallbacks;
-    bool access(MHD_Connection* connection, const char* url, const char* method, const char* uploadData,
-                size_t* uploadDataSize, void** conCls);
+    bool access(MHD_Connection* connection, const char* url, const char* method, const char* version,
+                const char* uploadData, size_t* uploadDataSize, void** conCls);
     void completed(Request* request);
+    bool refuse(Request* request, const char* version, HttpResponse* response) const;
+    void connectionStarted();
     void connectionClosed(MHD_Connection* connection);
     void linger(int fd);
     void endLinger(int fd);
@@ -122,6 +134,9 @@ private:
     QTimer* m_timer = nullptr;
     bool m_running = false;
     bool m_quiesced = false;
+    QSet<QByteArray> m_hosts;  // accepted Host values, lower case
+    unsigned m_connections = 0;
+    bool m_closedInRun = false;
     quint64 m_nextTicket = 1;
     QHash<quint64, Request*> m_pending;  // kept by the handler, not yet answered
     // Connections answered before their body was read: when the library closes one, a

@@ -1,6 +1,7 @@
 #include "Protocol.h"
 
 #include <QBuffer>
+#include <QCache>
 #include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,8 +88,10 @@ ApiRequest decodeRequest(const HttpRequest& http)
     };
 
     ApiRequest request;
+    // HEAD is answered as GET, without the body.
+    const bool get = method == "GET" || method == "HEAD";
     if (resource == "health" || resource == "components") {
-        if (method != "GET")
+        if (!get)
             return wrongMethod();
         request.kind = resource == "health" ? ApiRequest::Health : ApiRequest::Components;
         return request;
@@ -130,7 +133,7 @@ ApiRequest decodeRequest(const HttpRequest& http)
         return request;
     }
     if (resource == "picture") {
-        if (method != "GET")
+        if (!get)
             return wrongMethod();
         const struct {
             const char* name;
@@ -165,6 +168,22 @@ bool isClientId(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+QByteArray pngBytes(const QPixmap& pixmap)
+{
+    // By the pixmap's cache key, which changes whenever its pixels do; bounded in bytes.
+    static QCache<qint64, QByteArray> encoded(32 * 1024 * 1024);
+    if (pixmap.isNull())
+        return QByteArray();
+    if (const QByteArray* kept = encoded.object(pixmap.cacheKey()))
+        return *kept;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap.save(&buffer, "PNG");
+    encoded.insert(pixmap.cacheKey(), new QByteArray(png), qMax(1, png.size()));
+    return png;
+}
+
 QVariant jsonValue(const QVariant& value)
 {
     switch (value.userType()) {
@@ -195,10 +214,7 @@ QVariant jsonValue(const QVariant& value)
         const QPixmap pixmap = value.value<QPixmap>();
         if (pixmap.isNull())
             return QVariant();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        pixmap.save(&buffer, "PNG");
+        const QByteArray png = pngBytes(pixmap);
         return QVariantMap{{QStringLiteral("width"), pixmap.width()},
                            {QStringLiteral("height"), pixmap.height()},
                            {QStringLiteral("png"), QString::fromLatin1(png.toBase64())}};

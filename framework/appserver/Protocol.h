@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+class QPixmap;
+
 namespace ZefAppServer {
 
 struct ApiRequest {
@@ -33,6 +35,10 @@ bool isClientId(const QString& text);
 // A call's value as JSON data: maps become objects, QPointF {"x","y"}, a QPixmap
 // {"width","height","png":base64} or null when it is null, a QColor "#rrggbb".
 QVariant jsonValue(const QVariant& value);
+// The picture as PNG. The encoding of a picture is kept while it is asked for again
+// (a project's diagram is one picture until the project is loaded anew), so a picture
+// handed out many times is encoded once.
+QByteArray pngBytes(const QPixmap& pixmap);
 
 HttpResponse jsonResponse(int status, const QVariant& data);
 HttpResponse errorResponse(int status, const QByteArray& code, const QString& message);

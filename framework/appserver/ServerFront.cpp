@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <Zef/ApplicationServer.h>
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace ZefAppServer {
@@ -87,6 +89,11 @@ HttpResponse ServerFront::tooLargeResponse(qint64 limit) const
     return errorResponse(413, "E_TOO_LARGE", QStringLiteral("the body is over %1 bytes").arg(limit));
 }
 
+HttpResponse ServerFront::refusedResponse(int status, const QByteArray& code, const QString& message) const
+{
+    return errorResponse(status, code, message);
+}
+
 HttpResponse ServerFront::answerNow(const ApiRequest& request)
 {
     switch (request.kind) {
@@ -151,10 +158,10 @@ HttpResponse ServerFront::run(const ApiRequest& request)
     if (request.kind == ApiRequest::Picture) {
         if (result.value.userType() != QMetaType::QPixmap)
             return errorResponse(400, "E_BAD_REQUEST", QStringLiteral("%1 gives no picture").arg(request.method));
-        const QVariant picture = jsonValue(result.value);
+        const QPixmap picture = result.value.value<QPixmap>();
         if (picture.isNull())
             return HttpResponse(204, "image/png", QByteArray());
-        return HttpResponse(200, "image/png", QByteArray::fromBase64(picture.toMap().value(QStringLiteral("png")).toByteArray()));
+        return HttpResponse(200, "image/png", pngBytes(picture));
     }
     return jsonResponse(200, QVariantMap{{QStringLiteral("result"), jsonValue(result.value)}});
 }
@@ -174,8 +181,13 @@ void ServerFront::serveNext()
             continue;
         }
         m_serving = true;
-        const HttpResponse response = run(job.request);
+        m_running = job.request.client;
+        HttpResponse response = run(job.request);
+        m_running.clear();
         m_serving = false;
+        if (m_callStopped)
+            response = busyResponse(QStringLiteral("the server stopped the call"));
+        m_callStopped = false;
         if (!own) {
             if (m_clients.contains(job.request.client))
                 m_clients[job.request.client].start();
@@ -201,9 +213,15 @@ void ServerFront::sweep()
             ++i;
         }
     }
-    // Idle clients end as a DELETE would end them.
+    // Idle clients end as a DELETE would end them; one whose call runs or waits is kept
+    // until that call ends.
+    QSet<QString> calling;
+    if (m_serving)
+        calling.insert(m_running);
+    for (const Job& job : qAsConst(m_queue))
+        calling.insert(job.request.client);
     for (auto it = m_clients.begin(); it != m_clients.end();) {
-        if (it->hasExpired(m_options.clientIdleMs)) {
+        if (it->hasExpired(m_options.clientIdleMs) && !calling.contains(it.key())) {
             ApiRequest end;
             end.kind = ApiRequest::EndClient;
             end.client = it.key();
@@ -228,6 +246,8 @@ void ServerFront::shutDown()
         if (job.ticket != 0)
             m_daemon->answer(job.ticket, busyResponse(QStringLiteral("the server is stopping")));
     }
+    if (m_serving)
+        m_callStopped = m_server->stopCalls();
     finishStopping();
 }
 

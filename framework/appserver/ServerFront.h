@@ -34,8 +34,10 @@ public:
 
     bool handleRequest(quint64 ticket, const HttpRequest& request, HttpResponse* response) override;
     HttpResponse tooLargeResponse(qint64 limit) const override;
+    HttpResponse refusedResponse(int status, const QByteArray& code, const QString& message) const override;
 
-    // Stops taking requests, answers the queue 503 and emits stopped() once no call runs.
+    // Stops taking requests, answers the queue 503, tells the components to stop a
+    // running call (answered 503) and emits stopped() once no call runs.
     void shutDown();
     int clientCount() const { return m_clients.size(); }
     int queued() const { return m_queue.size(); }
@@ -63,10 +65,12 @@ private:
     HttpDaemon* m_daemon = nullptr;
     QHash<QString, QElapsedTimer> m_clients;  // last seen
     QList<Job> m_queue;
+    QString m_running;  // the client whose call runs
     QTimer m_serveTimer;
     QTimer m_sweepTimer;
     bool m_serving = false;
     bool m_stopping = false;
+    bool m_callStopped = false;  // the running call was broken off by the stop
     bool m_stopped = false;
 };
 

@@ -24,7 +24,7 @@ namespace {
 const char Usage[] =
     "Usage: TarvelServer [--listen ADDR:PORT] [--allow-remote] [--max-body SIZE] [--max-clients N]\n"
     "                    [--max-connections N] [--client-idle TIME] [--queue N] [--queue-wait TIME]\n"
-    "                    [--run-limit TIME]\n";
+    "                    [--run-limit TIME] [--idle-timeout TIME] [--host-name NAME]...\n";
 
 // Nobody answers a prompt on the server: each is logged and answered as Escape.
 class LoggingResponder : public Zef::PromptResponder {
@@ -129,6 +129,10 @@ bool parseServerOptions(const QStringList& arguments, ServerOptions* options, QS
             options->allowRemote = true;
             continue;
         }
+        static const QStringList valued{"--listen", "--max-body", "--max-clients", "--max-connections", "--queue",
+                                        "--client-idle", "--queue-wait", "--run-limit", "--idle-timeout", "--host-name"};
+        if (!valued.contains(name))
+            return fail(QStringLiteral("unknown option %1").arg(name));
         if (i + 1 >= arguments.size())
             return fail(QStringLiteral("%1 needs a value").arg(name));
         const QString value = arguments.at(++i);
@@ -181,8 +185,14 @@ bool parseServerOptions(const QStringList& arguments, ServerOptions* options, QS
         } else if (name == QLatin1String("--run-limit")) {
             if (!duration(&options->runLimitMs))
                 return false;
+        } else if (name == QLatin1String("--idle-timeout")) {
+            if (!duration(&options->idleTimeoutMs))
+                return false;
         } else {
-            return fail(QStringLiteral("unknown option %1").arg(name));
+            static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
+            if (!hostName.match(value).hasMatch())
+                return fail(QStringLiteral("--host-name: not a host name: %1").arg(value));
+            options->hostNames.append(value);
         }
     }
     if (!options->address.isLoopback() && !options->allowRemote)
@@ -246,7 +256,9 @@ int runServer(int argc, char** argv)
     daemonOptions.port = options.port;
     daemonOptions.maxBody = options.maxBody;
     daemonOptions.maxConnections = unsigned(options.maxConnections);
-    daemonOptions.idleTimeoutSeconds = 30;
+    // The library counts whole seconds.
+    daemonOptions.idleTimeoutSeconds = unsigned(qBound<qint64>(1, (options.idleTimeoutMs + 999) / 1000, 24 * 3600));
+    daemonOptions.hostNames = options.hostNames;
     if (!daemon.start(daemonOptions, &error)) {
         std::fprintf(stderr, "TarvelServer: %s\n", qPrintable(error));
         return 1;

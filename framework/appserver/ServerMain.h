@@ -15,6 +15,8 @@ struct ServerOptions {
     qint64 maxBody = 64 * 1024;
     int maxClients = 1000;
     int maxConnections = 256;
+    qint64 idleTimeoutMs = 5 * 1000;
+    QStringList hostNames;
     qint64 clientIdleMs = 30 * 60 * 1000;
     int queueLimit = 256;
     qint64 queueWaitMs = 60 * 1000;

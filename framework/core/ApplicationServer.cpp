@@ -252,24 +252,41 @@ ApplicationServer::Result ApplicationServer::invoke(QObject* object, const QMeta
     return result;
 }
 
+QList<QPair<QString, QByteArray>> ApplicationServer::namedByClassInfo(const char* name) const
+{
+    QList<QPair<QString, QByteArray>> named;
+    for (const QString& component : m_components) {
+        QObject* object = core(component);
+        const int info = object ? object->metaObject()->indexOfClassInfo(name) : -1;
+        if (info >= 0)
+            named.append(qMakePair(component, QByteArray(object->metaObject()->classInfo(info).value())));
+    }
+    return named;
+}
+
 ApplicationServer::Status ApplicationServer::endClient(const QString& client)
 {
     if (m_busy)
         return Busy;
-    for (const QString& component : m_components) {
-        QObject* object = core(component);
-        if (!object)
-            continue;
-        const QMetaObject* meta = object->metaObject();
-        const int info = meta->indexOfClassInfo("ZefClientEnd");
-        if (info < 0)
-            continue;
-        const QString method = QString::fromLatin1(meta->classInfo(info).value());
-        const Result result = call(client, component, method, {});
+    for (const auto& end : namedByClassInfo("ZefClientEnd")) {
+        const Result result = call(client, end.first, QString::fromLatin1(end.second), {});
         if (result.status != Ok)
-            qWarning("Zef: ending client of %s: %s", qPrintable(component), qPrintable(result.message));
+            qWarning("Zef: ending client of %s: %s", qPrintable(end.first), qPrintable(result.message));
     }
     return Ok;
+}
+
+bool ApplicationServer::stopCalls()
+{
+    bool stopped = false;
+    for (const auto& stop : namedByClassInfo("ZefServerStop")) {
+        bool one = false;
+        if (QMetaObject::invokeMethod(core(stop.first), stop.second.constData(), Qt::DirectConnection, Q_RETURN_ARG(bool, one)))
+            stopped = stopped || one;
+        else
+            qWarning("Zef: %s could not be told to stop", qPrintable(stop.first));
+    }
+    return stopped;
 }
 
 QString ApplicationServer::statusName(Status status)

@@ -19,6 +19,12 @@
 #include <memory>
 #include <vector>
 
+// The Host line of a request to the server on port.
+inline QByteArray hostLine(quint16 port)
+{
+    return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+}
+
 struct HttpAnswer {
     int status = 0;
     QByteArray headers;  // as sent, lines joined by "\r\n"
@@ -131,9 +137,15 @@ public:
     QTcpSocket& socket() { return m_socket; }
     void send(const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
     {
-        if (m_socket.state() != QAbstractSocket::ConnectedState)
+        // A connection the server closed while it idled is opened anew, as browsers do.
+        if (m_socket.state() == QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
+            m_socket.waitForReadyRead(0);
+        if (m_socket.state() != QAbstractSocket::ConnectedState) {
+            m_socket.abort();
+            m_buffer.clear();
             connect();
-        QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        }
+        QByteArray request = method + ' ' + target + " HTTP/1.1\r\n" + hostLine(m_port);
         if (!body.isNull())
             request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
         m_socket.write(request + "\r\n" + body);

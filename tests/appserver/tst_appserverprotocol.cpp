@@ -45,6 +45,12 @@ private slots:
         QTest::newRow("negative count") << QStringList{"--max-clients", "-1"} << "--max-clients" << "" << qint64(0)
                                         << qint64(0);
         QTest::newRow("unknown") << QStringList{"--verbose", "1"} << "unknown option" << "" << qint64(0) << qint64(0);
+        QTest::newRow("unknown last") << QStringList{"--bogus"} << "unknown option --bogus" << "" << qint64(0) << qint64(0);
+        QTest::newRow("bad host name") << QStringList{"--host-name", "a b"} << "--host-name" << "" << qint64(0)
+                                       << qint64(0);
+        QTest::newRow("idle timeout, host names")
+            << QStringList{"--idle-timeout", "2s", "--host-name", "sim.example", "--host-name", "sim2"} << ""
+            << "127.0.0.1:8642" << qint64(65536) << qint64(1800000);
     }
 
     void options()
@@ -65,6 +71,10 @@ private slots:
         QCOMPARE(options.address.toString() + ':' + QString::number(options.port), listen);
         QCOMPARE(options.maxBody, maxBody);
         QCOMPARE(options.clientIdleMs, idleMs);
+        if (arguments.contains("--idle-timeout")) {
+            QCOMPARE(options.idleTimeoutMs, qint64(2000));
+            QCOMPARE(options.hostNames, (QStringList{"sim.example", "sim2"}));
+        }
     }
 
     void results_data()

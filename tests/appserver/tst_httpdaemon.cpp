@@ -1,5 +1,8 @@
+#include "RawHttp.h"
+
 #include <HttpDaemon.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -8,6 +11,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 using namespace ZefAppServer;
 
@@ -80,6 +86,12 @@ QByteArray readFile(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The Host line of a request to the daemon on port.
+QByteArray hostLine(quint16 port)
+{
+    return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+}
+
 struct Reply {
     int status = 0;
     QByteArray body;
@@ -91,6 +103,8 @@ Reply fetch(QNetworkAccessManager& manager, const QByteArray& method, const QUrl
 {
     QNetworkRequest request(url);
     request.setRawHeader("X-Probe", "p1");
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
     if (ignoreTls)
         reply->ignoreSslErrors();
@@ -118,6 +132,10 @@ private slots:
     void stopAnswersKeptRequests();
     void servesTls();
     void refusesBusyPort();
+    void refusesOtherSites_data();
+    void refusesOtherSites();
+    void acceptsAgainAfterTheLimit_data();
+    void acceptsAgainAfterTheLimit();
 };
 
 void TestHttpDaemon::answersOnTheEventLoop_data()
@@ -207,7 +225,7 @@ void TestHttpDaemon::streamsReplies()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, daemon.port());
     QVERIFY(socket.waitForConnected(2000));
-    socket.write("GET " + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    socket.write("GET " + path + " HTTP/1.1\r\n" + hostLine(daemon.port()) + "\r\n");
     // Kept open by the server unless the reply breaks off.
     QByteArray received;
     const auto complete = [&] {
@@ -244,14 +262,16 @@ void TestHttpDaemon::refusesLargeBodyUnread()
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, daemon.port());
     QVERIFY(socket.waitForConnected(2000));
-    socket.write("POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 100000000\r\n\r\n");
+    socket.write("POST /x HTTP/1.1\r\n" + hostLine(daemon.port())
+                 + "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
     QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState);
     QVERIFY(socket.readAll().startsWith("HTTP/1.1 413"));
     // Chunked past the limit: refused too, and the body never reaches the handler.
     QTcpSocket chunked;
     chunked.connectToHost(QHostAddress::LocalHost, daemon.port());
     QVERIFY(chunked.waitForConnected(2000));
-    chunked.write("POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n");
+    chunked.write("POST /x HTTP/1.1\r\n" + hostLine(daemon.port())
+                  + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
     for (int i = 0; i < 3; ++i)
         chunked.write("258\r\n" + QByteArray(600, 'a') + "\r\n");
     QTRY_VERIFY(chunked.bytesAvailable() > 0 || chunked.state() != QAbstractSocket::ConnectedState);
@@ -317,5 +337,115 @@ void TestHttpDaemon::refusesBusyPort()
     QVERIFY(!second.isRunning());
 }
 
+void TestHttpDaemon::refusesOtherSites_data()
+{
+    // PORT stands for the daemon's port.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    const QByteArray host = "Host: 127.0.0.1:PORT\r\n";
+    const QByteArray json = "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+    QTest::newRow("own address") << "POST /p HTTP/1.1\r\n" + host + json << 200;
+    QTest::newRow("localhost") << QByteArray("GET /p HTTP/1.1\r\nHost: LocalHost:PORT\r\n\r\n") << 200;
+    QTest::newRow("ipv6 loopback") << QByteArray("GET /p HTTP/1.1\r\nHost: [::1]:PORT\r\n\r\n") << 200;
+    QTest::newRow("named host") << QByteArray("GET /p HTTP/1.1\r\nHost: sim.example:PORT\r\n\r\n") << 200;
+    QTest::newRow("own origin") << "POST /p HTTP/1.1\r\n" + host + "Origin: http://localhost:PORT\r\n" + json << 200;
+    QTest::newRow("json with charset")
+        << "POST /p HTTP/1.1\r\n" + host + "Content-Type: application/JSON; charset=utf-8\r\nContent-Length: 2\r\n\r\n{}"
+        << 200;
+    QTest::newRow("HTTP/1.0 without Host") << QByteArray("GET /p HTTP/1.0\r\n\r\n") << 200;
+    QTest::newRow("other host") << QByteArray("GET /p HTTP/1.1\r\nHost: evil.example:PORT\r\n\r\n") << 421;
+    QTest::newRow("own address, other port") << QByteArray("GET /p HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n") << 421;
+    QTest::newRow("no port") << QByteArray("GET /p HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") << 421;
+    QTest::newRow("no Host") << QByteArray("GET /p HTTP/1.1\r\n\r\n") << 400;
+    QTest::newRow("other origin") << "GET /p HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n\r\n" << 403;
+    QTest::newRow("null origin") << "GET /p HTTP/1.1\r\n" + host + "Origin: null\r\n\r\n" << 403;
+    QTest::newRow("https origin") << "GET /p HTTP/1.1\r\n" + host + "Origin: https://127.0.0.1:PORT\r\n\r\n" << 403;
+    QTest::newRow("text body") << "POST /p HTTP/1.1\r\n" + host + "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\n{}"
+                               << 415;
+    QTest::newRow("form body")
+        << "POST /p HTTP/1.1\r\n" + host + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1"
+        << 415;
+    QTest::newRow("body without type") << "POST /p HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}" << 415;
+    QTest::newRow("chunked text") << "POST /p HTTP/1.1\r\n" + host
+                                         + "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"
+                                  << 415;
+}
+
+void TestHttpDaemon::refusesOtherSites()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    HttpDaemon::Options options;
+    options.hostNames = QStringList{"sim.example"};
+    QVERIFY(daemon.start(options));
+    request.replace("PORT", QByteArray::number(daemon.port()));
+    const QByteArray head = rawExchange(daemon.port(), request);
+    QVERIFY2(head.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' ')
+                 || head.startsWith("HTTP/1.0 " + QByteArray::number(status) + ' '),
+             head.constData());
+    QVERIFY2(!head.toLower().contains("access-control-"), head.constData());
+    QCOMPARE(head.contains("X-Answer: yes"), status == 200);
+}
+
+void TestHttpDaemon::acceptsAgainAfterTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("sent");  // by each of the connections holding the limit
+    QTest::addColumn<bool>("closed");      // false: left open until they time out
+    for (bool closed : {true, false}) {
+        const char* how = closed ? "closed" : "timed out";
+        QTest::newRow(qPrintable(QStringLiteral("idle, %1").arg(how))) << QByteArray() << closed;
+        QTest::newRow(qPrintable(QStringLiteral("half-sent, %1").arg(how)))
+            << QByteArray("GET /p HTTP/1.1\r\nHost: 12") << closed;
+        QTest::newRow(qPrintable(QStringLiteral("keep-alive, %1").arg(how)))
+            << QByteArray("GET /p HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n") << closed;
+    }
+}
+
+void TestHttpDaemon::acceptsAgainAfterTheLimit()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, closed);
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    HttpDaemon::Options options;
+    options.maxConnections = 4;
+    options.idleTimeoutSeconds = 1;
+    QVERIFY(daemon.start(options));
+    sent.replace("PORT", QByteArray::number(daemon.port()));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, daemon.port());
+        QVERIFY(held.back()->waitForConnected(2000));
+        held.back()->write(sent);
+    }
+    if (sent.endsWith("\r\n\r\n"))  // each answered and kept open
+        for (auto& socket : held)
+            QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() > 0, 2000);
+    QTest::qWait(100);
+    const QByteArray request = "GET /p HTTP/1.1\r\n" + hostLine(daemon.port()) + "\r\n";
+    if (closed) {
+        // Taken by the library while every place is held: the request waits.
+        for (auto& socket : held)
+            socket->abort();
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray head = rawExchange(daemon.port(), request, 1000);
+        QVERIFY2(head.startsWith("HTTP/1.1 200"), qPrintable("no answer within 1 s: " + head));
+        QVERIFY(timer.elapsed() < 1100);
+    } else {
+        // The held connections idle out after 1 to 2 s; then the waiting one is answered.
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray head = rawExchange(daemon.port(), request, 4000);
+        QVERIFY2(head.startsWith("HTTP/1.1 200"), qPrintable(QStringLiteral("after %1 ms: ").arg(timer.elapsed()) + head));
+        for (auto& socket : held)
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 2000);
+    }
+}
+
 QTEST_GUILESS_MAIN(TestHttpDaemon)
 #include "tst_httpdaemon.moc"
+

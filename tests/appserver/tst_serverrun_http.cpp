@@ -77,6 +77,23 @@ class TestServerRunHttp : public QObject
         return a.status == 200 ? QImage::fromData(a.body, "PNG") : QImage();
     }
 
+    // The server with the fake engine copied into dir, in that mode, with one more
+    // variable of its script set to value; empty on success, else why not.
+    static QString startWithFakeEngine(ServerProcess& server, const QString& dir, const QByteArray& mode,
+                                       const char* variable, const QString& value)
+    {
+        const QString engine = dir + "/fake_engine.sh";
+        if (!QFile::copy(TARVEL_SOURCE_DIR "/tests/circuitfile/fake_engine.sh", engine) ||
+            !QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::ExeOwner))
+            return QStringLiteral("the fake engine could not be copied");
+        qputenv("FAKE_ENGINE_MODE", mode);
+        qputenv(variable, value.toLocal8Bit());
+        const QString why = ServerRun::startServer(server, engine);
+        qunsetenv("FAKE_ENGINE_MODE");
+        qunsetenv(variable);
+        return why;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -192,16 +209,9 @@ private slots:
     void aClientLeavingDuringTheRun()
     {
         QTemporaryDir dir;
-        const QString engine = dir.path() + "/fake_engine.sh";
-        QVERIFY(QFile::copy(TARVEL_SOURCE_DIR "/tests/circuitfile/fake_engine.sh", engine));
-        QVERIFY(QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const QString count = dir.path() + "/runs";
-        qputenv("FAKE_ENGINE_MODE", "slow");
-        qputenv("FAKE_ENGINE_COUNT", count.toLocal8Bit());
         ServerProcess server;
-        const QString why = ServerRun::startServer(server, engine);
-        qunsetenv("FAKE_ENGINE_MODE");
-        qunsetenv("FAKE_ENGINE_COUNT");
+        const QString why = startWithFakeEngine(server, dir.path(), "slow", "FAKE_ENGINE_COUNT", count);
         QVERIFY2(why.isEmpty(), qPrintable(why));
 
         HttpClient leaving(server.port), other(server.port);
@@ -226,6 +236,61 @@ private slots:
         QVERIFY(runs.open(QIODevice::ReadOnly));
         QCOMPARE(runs.readAll(), QByteArray("run\n"));
         QCOMPARE(server.terminate(), 0);
+    }
+
+    // The server told to stop, or killed, during a run: the engine does not outlive it;
+    // stopped, the waiting call is answered with an error at once.
+    void noEngineOutlivesTheServer_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("terminated") << false;
+        QTest::newRow("killed") << true;
+    }
+    void noEngineOutlivesTheServer()
+    {
+        QFETCH(bool, killed);
+        QTemporaryDir dir;
+        const QString pidFile = dir.path() + "/pid";
+        ServerProcess server;
+        const QString why = startWithFakeEngine(server, dir.path(), "hang", "FAKE_ENGINE_PID", pidFile);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+
+        HttpClient http(server.port);
+        QVERIFY(http.connect());
+        const QString a = http.newClient();
+        QVERIFY(http.call(a, "loadFile", ServerRun::arg("rc_lowpass.trvproj"), "CircuitFileWS").json().value("result").toBool());
+        http.send("POST", "/api/v1/call",
+                  "{\"client\":\"" + a.toUtf8() + "\",\"component\":\"CircuitFileWS\",\"method\":\"solverOutput\"}");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString proc = "/proc/" + QString::fromLatin1(file.readAll().trimmed());
+        QVERIFY(QFileInfo::exists(proc));
+        // In a process group of its own.
+        QFile stat(proc + "/stat");
+        QVERIFY(stat.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+        QCOMPARE(QString::fromLatin1(fields.value(2)), proc.mid(6));
+        QElapsedTimer timer;
+        timer.start();
+        if (killed) {
+            server.process().kill();
+            QVERIFY(server.process().waitForFinished(5000));
+        } else {
+            ::kill(pid_t(server.pid()), SIGTERM);
+            const HttpAnswer answer = http.receive(5000);
+            QCOMPARE(answer.status, 503);
+            QCOMPARE(answer.errorCode(), QStringLiteral("E_BUSY"));
+            QVERIFY(server.process().waitForFinished(5000));
+            QCOMPARE(server.process().exitCode(), 0);
+        }
+        // Gone, or a zombie waiting for whoever took it over.
+        const auto gone = [&] {
+            QFile status(proc + "/status");
+            return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(gone(), 3000);
+        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void cleanupTestCase()

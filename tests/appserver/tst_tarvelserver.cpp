@@ -1,4 +1,5 @@
 // The staged TarvelServer over HTTP: the protocol, its errors, limits and shut-down.
+#include "RawHttp.h"
 #include "ServerProcess.h"
 
 #include <QImage>
@@ -28,7 +29,15 @@ private slots:
     void refusesRemoteWithoutPermission();
     void stagedServerLoadsTheDesktopPlugins();
     void exitsWhenFolderCannotBeMade();
+    void otherSitesRefused_data();
+    void otherSitesRefused();
+    void headAnswersLikeGet();
+    void readmeCurlLinesWork();
+    void acceptsAgainAtTheConnectionLimit();
+    void clientKeptDuringItsOwnCall();
 };
+
+
 
 void TestTarvelServer::initTestCase()
 {
@@ -180,7 +189,7 @@ void TestTarvelServer::largeBodyRefusedWhileOthersAreServed()
     QVERIFY(server.start());
     HttpClient big(server.port);
     QVERIFY(big.connect());
-    big.socket().write("POST /api/v1/call HTTP/1.1\r\nHost: a\r\nContent-Type: application/json\r\n"
+    big.socket().write("POST /api/v1/call HTTP/1.1\r\n" + hostLine(server.port) + "Content-Type: application/json\r\n"
                        "Content-Length: 100000000\r\n\r\n");
     const QByteArray chunk(1 << 20, 'x');
     qint64 sent = 0;
@@ -346,6 +355,160 @@ void TestTarvelServer::stagedServerLoadsTheDesktopPlugins()
     QCOMPARE(process.exitCode(), 0);
     const QByteArray errors = process.readAllStandardError();
     QVERIFY2(!errors.contains("refused") && !errors.contains("cannot"), errors.constData());
+}
+
+void TestTarvelServer::otherSitesRefused_data()
+{
+    // PORT stands for the server's port, CLIENT for a client's id, LENGTH for the
+    // body's length.
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    const QByteArray call = "{\"client\":\"CLIENT\",\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[\"x\"]}";
+    const QByteArray length = "Content-Length: LENGTH\r\n\r\n";
+    QTest::newRow("page's plain-text call")
+        << "POST /api/v1/call HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nOrigin: http://evil.example\r\nContent-Type: text/plain\r\n"
+               + length + call
+        << 403 << "E_FORBIDDEN";
+    QTest::newRow("page's new client")
+        << QByteArray("POST /api/v1/clients HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nOrigin: http://evil.example\r\n"
+                      "Content-Type: text/plain\r\nContent-Length: 1\r\n\r\nx")
+        << 403 << "E_FORBIDDEN";
+    QTest::newRow("plain-text call") << "POST /api/v1/call HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Type: text/plain\r\n"
+                                            + length + call
+                                     << 415 << "E_UNSUPPORTED_TYPE";
+    QTest::newRow("form new client")
+        << QByteArray("POST /api/v1/clients HTTP/1.1\r\nHost: localhost:PORT\r\n"
+                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1\r\n\r\nx")
+        << 415 << "E_UNSUPPORTED_TYPE";
+    QTest::newRow("rebound name") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: evil.example:PORT\r\n\r\n") << 421
+                                  << "E_WRONG_HOST";
+    QTest::newRow("rebound call") << "POST /api/v1/call HTTP/1.1\r\nHost: evil.example:PORT\r\nContent-Type: application/json\r\n"
+                                            + length + call
+                                  << 421 << "E_WRONG_HOST";
+    QTest::newRow("no Host") << QByteArray("GET /api/v1/health HTTP/1.1\r\n\r\n") << 400 << "";
+    QTest::newRow("own page") << "POST /api/v1/call HTTP/1.1\r\nHost: [::1]:PORT\r\nOrigin: http://127.0.0.1:PORT\r\n"
+                                 "Content-Type: application/json\r\n" + length + call
+                              << 200 << "";
+}
+
+void TestTarvelServer::otherSitesRefused()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const quint16 port = m_shared->port;
+    request.replace("PORT", QByteArray::number(port)).replace("CLIENT", m_client.toLatin1());
+    request.replace("LENGTH", QByteArray::number(request.size() - request.indexOf("\r\n\r\n") - 4));
+    HttpClient health(port);
+    const int clients = health.request("GET", "/api/v1/health").json().value("clients").toInt();
+    const QByteArray answer = rawExchange(port, request);
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), answer.constData());
+    QVERIFY2(!answer.toLower().contains("access-control-"), answer.constData());
+    if (!code.isEmpty()) {
+        QVERIFY2(answer.contains("\"code\":\"" + code.toLatin1() + '"'), answer.constData());
+        QVERIFY2(answer.contains("Content-Type: application/json"), answer.constData());
+    }
+    QCOMPARE(health.request("GET", "/api/v1/health").json().value("clients").toInt(), clients);
+}
+
+void TestTarvelServer::headAnswersLikeGet()
+{
+    const quint16 port = m_shared->port;
+    HttpClient get(port);
+    const HttpAnswer full = get.request("GET", "/api/v1/components");
+    QCOMPARE(full.status, 200);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("HEAD /api/v1/components HTTP/1.1\r\n" + hostLine(port) + "\r\n");
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("\r\n\r\n"), 5000);
+    QTest::qWait(200);
+    received += socket.readAll();
+    QVERIFY2(received.startsWith("HTTP/1.1 200"), received.constData());
+    QVERIFY2(received.contains("Content-Length: " + QByteArray::number(full.body.size()) + "\r\n"), received.constData());
+    QVERIFY2(received.endsWith("\r\n\r\n"), received.constData());  // no body
+}
+
+void TestTarvelServer::readmeCurlLinesWork()
+{
+    QFile readme(TARVEL_SOURCE_DIR "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList commands;
+    bool continued = false;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n')) {
+        const QString text = line.trimmed();
+        if (continued)
+            commands.last() += ' ' + text;
+        else if (line.startsWith("    curl "))
+            commands.append(text);
+        continued = (continued || line.startsWith("    curl ")) && text.endsWith('\\');
+        if (continued)
+            commands.last().chop(1);
+    }
+    QVERIFY(commands.size() >= 5);
+    const QString port = QString::number(m_shared->port);
+    QTemporaryDir work;
+    QString client;
+    for (QString command : commands) {
+        command.replace("127.0.0.1:8642", "127.0.0.1:" + port).replace(QString::fromUtf8("5f0c…"), client);
+        QProcess curl;
+        curl.setWorkingDirectory(work.path());
+        curl.start("sh", {"-c", command + " -w '\\n%{http_code}'"});
+        QVERIFY(curl.waitForFinished(10000));
+        const QByteArray out = curl.readAllStandardOutput();
+        QVERIFY2(curl.exitCode() == 0 && out.endsWith("\n200"), qPrintable(command + " gave " + out));
+        if (client.isEmpty())
+            client = QJsonDocument::fromJson(out.left(out.lastIndexOf('\n'))).object().value("client").toString();
+        QVERIFY2(!client.isEmpty(), out.constData());
+    }
+    QVERIFY(QImage(work.path() + "/picture.png").size() == QSize(24, 16));
+}
+
+void TestTarvelServer::acceptsAgainAtTheConnectionLimit()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start({"--max-connections", "4", "--idle-timeout", "1s"}));
+    for (bool closeThem : {false, true}) {
+        // Keep-alive clients that made one call each hold every place.
+        std::vector<std::unique_ptr<HttpClient>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<HttpClient>(server.port));
+            QVERIFY(held.back()->connect());
+            QCOMPARE(held.back()->request("GET", "/api/v1/health").status, 200);
+        }
+        if (closeThem)
+            held.clear();
+        QElapsedTimer timer;
+        timer.start();
+        // Left open, they idle out after 1 to 2 s; closed, the place is free at once.
+        const QByteArray answer = rawExchange(server.port, "GET /api/v1/health HTTP/1.1\r\n" + hostLine(server.port) + "\r\n",
+                                          closeThem ? 1000 : 4000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"),
+                 qPrintable(QStringLiteral("%1 after %2 ms: ").arg(closeThem ? "closed" : "idle").arg(timer.elapsed()) + answer));
+        if (!closeThem)
+            for (auto& client : held)
+                QTRY_COMPARE_WITH_TIMEOUT(client->socket().state(), QAbstractSocket::UnconnectedState, 2000);
+    }
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::clientKeptDuringItsOwnCall()
+{
+    // Idle for longer than the idle time only because its call ran so long.
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY(server.start({"--client-idle", "300ms"}));
+    HttpClient http(server.port);
+    const QString id = http.newClient();
+    QCOMPARE(http.call(id, "slow", "[1200]").json().value("result").toInt(), 1200);
+    const HttpAnswer after = http.call(id, "echo", "[\"still\"]");
+    QCOMPARE(after.json().value("result").toString(), QStringLiteral("still"));
+    QTest::qWait(900);  // then idle for real
+    QCOMPARE(http.call(id, "echo", "[\"x\"]").errorCode(), QStringLiteral("E_UNKNOWN_CLIENT"));
+    QCOMPARE(server.terminate(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTarvelServer)

@@ -31,7 +31,7 @@ private slots:
         const QString id = HttpClient(server.port).newClient();
         const QByteArray body = "{\"client\":\"" + id.toLatin1()
                                 + "\",\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[\"benchmark text\"]}";
-        const QByteArray request = "POST /api/v1/call HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        const QByteArray request = "POST /api/v1/call HTTP/1.1\r\n" + hostLine(server.port) + "Content-Type: application/json\r\n"
                                    "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 
         std::vector<std::unique_ptr<Caller>> callers;

@@ -12,9 +12,9 @@ namespace
 const QStringList methods = {"clients", "loadFile", "solveBlocks", "nativeCircuitFile", "circuitProperties",
                              "elementProperties", "closeFile"};
 
-QByteArray post(const QByteArray& target, const QByteArray& body)
+QByteArray post(quint16 port, const QByteArray& target, const QByteArray& body)
 {
-    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+    return "POST " + target + " HTTP/1.1\r\n" + hostLine(port) + "Content-Type: application/json\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -33,13 +33,44 @@ struct Caller : KeepAliveCaller {
     QByteArray request() const
     {
         switch (step) {
-        case 0: return post("/api/v1/clients", "");
-        case 1: return post("/api/v1/call", callBody(client, "loadFile", "[\"" + demo.toLatin1() + "\"]"));
-        case 5: return post("/api/v1/call", callBody(client, "elementProperties", "[0]"));
-        default: return post("/api/v1/call", callBody(client, methods.at(step), "[]"));
+        case 0: return post(socket.peerPort(), "/api/v1/clients", "");
+        case 1: return post(socket.peerPort(), "/api/v1/call", callBody(client, "loadFile", "[\"" + demo.toLatin1() + "\"]"));
+        case 5: return post(socket.peerPort(), "/api/v1/call", callBody(client, "elementProperties", "[0]"));
+        default: return post(socket.peerPort(), "/api/v1/call", callBody(client, methods.at(step), "[]"));
         }
     }
 };
+
+// One keep-alive connection: a client, one demo, then its diagram again and again.
+struct DiagramCaller : KeepAliveCaller {
+    QByteArray client;
+    QString demo;
+    int step = 0;  // 0 new client, 1 load, then diagrams
+
+    QByteArray request() const
+    {
+        if (step == 0)
+            return post(socket.peerPort(), "/api/v1/clients", "");
+        if (step == 1)
+            return post(socket.peerPort(), "/api/v1/call", callBody(client, "loadFile", "[\"" + demo.toLatin1() + "\"]"));
+        return post(socket.peerPort(), "/api/v1/call", callBody(client, "circuitDiagram", "[]"));
+    }
+};
+
+bool startWithDemos(ServerProcess& server, const QStringList& arguments = {})
+{
+    if (!server.installStagedPlugins())
+        return false;
+    // Each load logs a line or two; an unread pipe would stop the server once full.
+    server.process().setStandardErrorFile(QProcess::nullDevice());
+    if (!server.start(arguments))
+        return false;
+    const QDir examples(TARVEL_SOURCE_DIR "/data/examples");
+    for (const QString& demo : examples.entryList({"*.trvproj"}))
+        if (!QFile::copy(examples.filePath(demo), server.root() + "/TarvelGUIProjects/" + demo))
+            return false;
+    return true;
+}
 
 // Open and close cycles of one project; the count of answers that were not 200.
 int cycle(quint16 port, const QString& client, int cycles)
@@ -63,6 +94,8 @@ class TestTarvelServerProjectsBench : public QObject
     Q_OBJECT
 
 private slots:
+    void diagramClients();
+    void idleConnections();
     void concurrentProjectClients()
     {
         const int clients = 50;
@@ -128,6 +161,96 @@ private slots:
         QCOMPARE(server.terminate(), 0);
     }
 };
+
+void TestTarvelServerProjectsBench::diagramClients()
+{
+    const int clients = 50, diagrams = 20;
+    ServerProcess server;
+    QVERIFY(startWithDemos(server));
+    const QStringList demos = QDir(TARVEL_SOURCE_DIR "/data/examples").entryList({"*.trvproj"});
+    std::vector<std::unique_ptr<DiagramCaller>> callers;
+    for (int i = 0; i < clients; ++i) {
+        callers.push_back(std::make_unique<DiagramCaller>());
+        callers.back()->demo = demos.at(i % demos.size());
+    }
+    QVector<qint64> latencies;
+    KeepAliveRun run;
+    run.request = [](KeepAliveCaller* c) { return static_cast<DiagramCaller*>(c)->request(); };
+    run.answered = [&](KeepAliveCaller* k, const QByteArray&, const QByteArray& body, qint64 us) {
+        auto* c = static_cast<DiagramCaller*>(k);
+        const QJsonObject answer = QJsonDocument::fromJson(body).object();
+        if (c->step == 0)
+            c->client = answer.value("client").toString().toLatin1();
+        else if (c->step == 1 && !answer.value("result").toBool())
+            ++c->failed;
+        else if (c->step > 1) {
+            latencies.append(us);
+            if (answer.value("result").toObject().value("png").toString().isEmpty())
+                ++c->failed;
+        }
+        return ++c->step < 2 + diagrams;
+    };
+    int running = 0;
+    const qint64 wallMs = run.run(callers, server.port, &running);
+    QCOMPARE(running, 0);
+    QCOMPARE(failedCalls(callers), 0);
+    const double p50 = quantileMs(latencies, 0.5), p95 = quantileMs(latencies, 0.95);
+    qInfo("%d clients x %d circuitDiagram calls in %lld ms: p50 %.2f ms, p95 %.2f ms, max %.2f ms (target: p95 < 50 ms)",
+          clients, diagrams, wallMs, p50, p95, latencies.last() / 1000.0);
+    QVERIFY2(p95 < 500, "ten times the target");
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServerProjectsBench::idleConnections()
+{
+    // 200 idle connections held while a client works; then 300 idle and half-sent
+    // ones, past the limit of 256, and a new client waiting for a place.
+    ServerProcess server;
+    QVERIFY(startWithDemos(server, {"--idle-timeout", "2s"}));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    auto hold = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, server.port);
+            if (i % 2)
+                held.back()->write("GET /api/v1/health HTTP/1.1\r\nHost: 127");
+        }
+        for (auto& socket : held)
+            socket->waitForConnected(2000);
+    };
+    hold(200);
+    HttpClient http(server.port);
+    QVERIFY(http.connect());
+    const QString client = http.newClient();
+    QVERIFY(http.call(client, "loadFile", "[\"rc_lowpass.trvproj\"]", "CircuitFileWS").json().value("result").toBool());
+    QVector<qint64> latencies;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(http.call(client, "circuitDiagramMap", "[]", "CircuitFileWS").status, 200);
+        latencies.append(t.nsecsElapsed() / 1000);
+    }
+    const double p95 = quantileMs(latencies, 0.95);
+    qInfo("with 200 idle connections held: circuitDiagramMap p50 %.2f ms, p95 %.2f ms (target: p95 < 50 ms)",
+          quantileMs(latencies, 0.5), p95);
+    held.clear();
+    http.socket().abort();  // its place too: every place goes to the held ones
+    QTest::qWait(200);
+    hold(300);
+    QElapsedTimer waited;
+    waited.start();
+    HttpClient late(server.port);
+    QVERIFY(late.connect());
+    late.send("GET", "/api/v1/health");
+    const HttpAnswer answer = late.receive(30000);
+    QCOMPARE(answer.status, 200);
+    const qint64 ms = waited.elapsed();
+    qInfo("300 idle and half-sent connections at the limit of 256: a new client answered after %lld ms "
+          "(target: < 3000 ms, the idle timeout of 2 s and 1 s)", ms);
+    QVERIFY2(p95 < 500, "ten times the target");
+    QVERIFY2(ms < 30000, "ten times the target");
+    QCOMPARE(server.terminate(), 0);
+}
 
 QTEST_GUILESS_MAIN(TestTarvelServerProjectsBench)
 #include "tst_tarvelserver_projects_bench.moc"

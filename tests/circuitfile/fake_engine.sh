@@ -5,6 +5,8 @@ marker="TARVEL: Program completed"
 [ -f "$1" ] || { echo "no input $1" >&2; exit 3; }
 # FAKE_ENGINE_COUNT: a file that gets one line per run
 [ -z "$FAKE_ENGINE_COUNT" ] || echo run >> "$FAKE_ENGINE_COUNT"
+# FAKE_ENGINE_PID: a file that gets the engine's process id
+[ -z "$FAKE_ENGINE_PID" ] || echo $$ > "$FAKE_ENGINE_PID"
 case "$FAKE_ENGINE_MODE" in
 ok)      echo "Reading $1"; echo "Solving"; echo "$marker"; exit 0 ;;
 split)   printf 'Solving\nTARVEL: Prog'; sleep 0.3; printf 'ram completed\n'; exit 0 ;;

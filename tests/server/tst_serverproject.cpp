@@ -17,6 +17,7 @@
 #include <Zef/Application.h>
 #include <Zef/ObjectIterator.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -261,12 +262,59 @@ private slots:
         QVERIFY(call("A", "loadFile", {"inner.trvproj"}).toBool());
     }
 
+    // Every spelling of one file (and a link to it inside the folder) is one project
+    // under the file's own name.
     void subFoldersAndSpellings()
     {
         put("dir/p.trvproj", head + circuit() + tail);
+        QVERIFY(QFile::link(m_projects + "/dir/p.trvproj", m_projects + "/alias.trvproj"));
         QVERIFY(call("A", "loadFile", {"dir/p.trvproj"}).toBool());
-        QVERIFY(call("B", "loadFile", {"./dir/p.trvproj"}).toBool());
-        QVERIFY(CircuitFile::GetCircuitFile("dir/p.trvproj") != CircuitFile::GetCircuitFile("./dir/p.trvproj"));
+        QPointer<CircuitFile> p = CircuitFile::GetCircuitFile("dir/p.trvproj");
+        QVERIFY(p);
+        QCOMPARE(p->circuitFileName(), QStringLiteral("dir/p.trvproj"));
+        const QStringList spellings{"./dir/p.trvproj", "dir//p.trvproj", ".//dir/./p.trvproj",
+                                    QString("./").repeated(150) + "dir/p.trvproj", "alias.trvproj"};
+        for (const QString& spelling : spellings) {
+            QVERIFY2(call("B", "loadFile", {spelling}).toBool(), qPrintable(spelling.left(40)));
+            QCOMPARE(CircuitFile::GetCircuitFile(spelling), p.data());
+        }
+        call("A", "closeFile");
+        settle();
+        QVERIFY(p);  // B holds it under every spelling as one reference
+        call("B", "closeFile");
+        settle();
+        QVERIFY(!p);
+    }
+
+    // What a failed load leaves is let go when the client ends; a name no path can have
+    // is refused before anything is kept of it.
+    void failedLoadsAreForgotten()
+    {
+        QVERIFY(!call("A", "loadFile", {"missing.trvproj"}).toBool());
+        QVERIFY(!text("A", "loadError").isEmpty());
+        call("A", "closeFile");
+        QVERIFY(text("A", "loadError").isEmpty());
+        const QString longName = QString(30000, 'n');
+        QVERIFY(!call("A", "loadFile", {longName}).toBool());
+        const QString why = text("A", "loadError");
+        QVERIFY2(why.contains("longer than a path can be") && why.size() < 200, qPrintable(why.left(200)));
+        QVERIFY(!call("A", "loadFile", {QString(300, 'm') + ".trvproj"}).toBool());
+        QVERIFY(text("A", "loadError").contains("longer than a file name can be"));
+    }
+
+    // Too large a file is refused by its size, before it is read.
+    void aHugeProjectIsRefusedUnread()
+    {
+        QFile huge(m_projects + "/huge.trvproj");
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(200 * 1024 * 1024));  // sparse: no disk used
+        huge.close();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!call("A", "loadFile", {"huge.trvproj"}).toBool());
+        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(text("A", "loadError").contains("is larger than"), qPrintable(text("A", "loadError")));
+        QVERIFY(huge.remove());
     }
 
     void theCircuitAsLoaded()

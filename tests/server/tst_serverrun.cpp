@@ -10,7 +10,9 @@
 #include <Zef/ApplicationServer.h>
 #include <Zef/Application.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -127,6 +129,10 @@ private slots:
         QTest::newRow("demo") << "rc_lowpass.trvproj" << "rc_lowpass_trvproj-c915e0d9";
         QTest::newRow("a/b.c") << "a/b.c" << "a_b_c-c0620514";
         QTest::newRow("a.b/c") << "a.b/c" << "a_b_c-fc7cd9c4";
+        // A file name of 250 characters still gives a folder name a file system takes.
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(QString(250, 'p').toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+        QTest::newRow("long") << QString(250, 'p') << QString(200, 'p') + '-' + hash;
     }
     void theRunDirectory()
     {
@@ -194,8 +200,8 @@ private slots:
         QCOMPARE(call("solverOutput").toString(), log);
     }
 
-    // No run directory (a file in its place): an empty log, and the run is tried again
-    // once the directory can be made.
+    // No run directory (a file in its place): the log says so, and the run is tried
+    // again once the directory can be made.
     void anUnusableRunDirectoryIsTriedAgain()
     {
         qputenv("FAKE_ENGINE_MODE", "ok");
@@ -204,11 +210,46 @@ private slots:
         const QString blocker = graphs->runDirectory();
         ZefTest::writeFile(QFileInfo(blocker).absolutePath(), QFileInfo(blocker).fileName(), "x");
         const int runs = CircuitGraphs::runsStarted();
-        QCOMPARE(call("solverOutput").toString(), QString());
+        const QString log = call("solverOutput").toString();
+        QVERIFY2(log.startsWith("ERROR: the run folder ") && log.endsWith(" cannot be made\n"), qPrintable(log));
         QCOMPARE(CircuitGraphs::runsStarted(), runs);
         QVERIFY(QFile::remove(blocker));
         QVERIFY(call("solverOutput").toString().endsWith("Finished\n"));
         QCOMPARE(CircuitGraphs::runsStarted(), runs + 1);
+    }
+
+    // A project whose name is as long as a file name can be runs like any other.
+    void aLongNamedProjectRuns()
+    {
+        qputenv("FAKE_ENGINE_MODE", "ok");
+        CircuitGraphs* graphs = openFresh(QString(243, 'q'));
+        QVERIFY(graphs);
+        QVERIFY2(call("solverOutput").toString().endsWith("Finished\n"), qPrintable(call("solverOutput").toString()));
+        QVERIFY(QFileInfo(graphs->runDirectory() + "/tmp.in").isFile());
+    }
+
+    // The server stopping stops the engine (and what it started) at once; the call ends
+    // with the reason in the log.
+    void aRunStoppedByTheServer()
+    {
+        qputenv("FAKE_ENGINE_MODE", "hang");
+        QTemporaryDir dir;
+        const QString pidFile = dir.path() + "/pid";
+        qputenv("FAKE_ENGINE_PID", pidFile.toLocal8Bit());
+        QVERIFY(openFresh());
+        QTimer::singleShot(300, [] { QVERIFY(CircuitFileWSComponent::instance()->stopRuns()); });
+        QElapsedTimer timer;
+        timer.start();
+        const QString log = call("solverOutput").toString();
+        qunsetenv("FAKE_ENGINE_PID");
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(log.endsWith("ERROR: the server stops: the run was stopped\n"), qPrintable(log));
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(file.readAll().trimmed().toInt());
+        QVERIFY(pid > 0);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));  // killed and reaped
+        QVERIFY(!CircuitFileWSComponent::instance()->stopRuns());  // nothing runs now
     }
 
     // Results of an earlier run are gone before the engine starts: this one writes none.

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMetaMethod>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <QVariant>
 
@@ -48,12 +49,18 @@ public:
     // A client is gone: each served component's invokable named by its class info
     // "ZefClientEnd" runs for it. Busy while a call runs (nothing is called then).
     Status endClient(const QString& client);
+    // The server stops: each served component's slot named by its class info
+    // "ZefServerStop" (returning bool: it stopped work under way) runs, also while a
+    // call runs, so that the call ends soon. True when one stopped something.
+    bool stopCalls();
     bool isBusy() const { return m_busy; }
 
     static QString statusName(Status status);
 
 private:
     Result invoke(QObject* core, const QMetaMethod& method, const QString& client, const QVariantList& args);
+    // The served components whose class info of that name is set, with its value.
+    QList<QPair<QString, QByteArray>> namedByClassInfo(const char* name) const;
 
     QStringList m_components;
     bool m_busy = false;
