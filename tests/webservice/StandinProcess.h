@@ -83,7 +83,8 @@ private:
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
         if (!socket.waitForConnected(5000))
             return QVariantMap();
-        socket.write(method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: "
+        socket.write(method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(m_port)
+                     + "\r\nContent-Type: application/json\r\nContent-Length: "
                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         QByteArray reply;
         while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
