@@ -4,6 +4,8 @@
 #include "StatementSupport.h"
 
 #include <ICircuit.h>
+#include <ICircuitElement.h>
+#include <ICircuitNode.h>
 #include <ICircuitOutputVariable.h>
 #include <IGraphSystem.h>
 #include <ISolveBlock.h>
@@ -29,6 +31,28 @@ static QStringList entriesOf(ICircuitOutputVariable* v)
     if (!v->isACType())
         return {name};
     return {QStringLiteral("phase_of_") + name, QStringLiteral("mag_of_") + name};
+}
+
+// What a variable reads and its name: the same for a variable made again on an element
+// or node that came back under its name.
+static QString keyOf(ICircuitOutputVariable* v)
+{
+    QString owner, part;
+    if (v->outputVariableType() == ICircuitOutputVariable::NodeVariable) {
+        if (ICircuitNode* n = v->circuitNode())
+            owner = n->nodeName();
+    } else {
+        if (ICircuitElement* e = v->circuitElement())
+            owner = e->elementName();
+        if (v->outputVariableType() == ICircuitOutputVariable::TerminalVariable) {
+            if (ICircuitElementNode* t = v->circuitElementNode())
+                part = t->nodeName();
+        } else {
+            part = v->elementOutputVariableName();
+        }
+    }
+    return QString::number(v->outputVariableType()) + QLatin1Char('\n') + owner + QLatin1Char('\n') + part +
+           QLatin1Char('\n') + v->outputVariableName();
 }
 
 static void registerVariableType()
@@ -74,10 +98,22 @@ public:
     QList<ICircuitOutputVariable*> variables;
     QStringList names;
 
+    // An entry whose variable went (with its element or node), kept so that the same
+    // variable made again (an undo) takes its entry back at its place.
+    struct Dropped
+    {
+        QString key;
+        QString entry;
+        int index = 0;
+    };
+    QList<Dropped> dropped;
+    static const int droppedLimit = 1000;
+
     void clear()
     {
         variables.clear();
         names.clear();
+        dropped.clear();
     }
     void append_(ICircuitOutputVariable* v, const QString& name)
     {
@@ -93,6 +129,8 @@ COutputBlockStatement::COutputBlockStatement() : d(new COutputBlockStatementData
         QObject* c = circuit->containerObject();
         connect(c, SIGNAL(outputVariableRemoved(ICircuitOutputVariable*)), this,
                 SLOT(on_outputVariableRemoved(ICircuitOutputVariable*)));
+        connect(c, SIGNAL(outputVariableAdded(ICircuitOutputVariable*)), this,
+                SLOT(on_outputVariableAdded(ICircuitOutputVariable*)));
         connect(c, SIGNAL(outputVariableEdited(ICircuitOutputVariable*)), this,
                 SLOT(on_outputVariableEdited(ICircuitOutputVariable*)));
     }
@@ -306,17 +344,54 @@ void COutputBlockStatement::on_outputVariableRemoved(ICircuitOutputVariable* var
 {
     if (!d->variables.contains(variable))
         return;
-    int i;
-    while ((i = d->variables.indexOf(variable)) >= 0) {
-        d->variables.removeAt(i);
-        d->names.removeAt(i);
+    const QString key = keyOf(variable);
+    // Remembered by their places before any goes, taken out from the last.
+    for (int i = 0; i < d->variables.size(); ++i)
+        if (d->variables.at(i) == variable)
+            d->dropped.append({key, d->names.at(i), i});
+    for (int i = d->variables.size() - 1; i >= 0; --i)
+        if (d->variables.at(i) == variable) {
+            d->variables.removeAt(i);
+            d->names.removeAt(i);
+        }
+    while (d->dropped.size() > COutputBlockStatementData::droppedLimit)
+        d->dropped.removeFirst();
+    emit modified();
+}
+
+void COutputBlockStatement::on_outputVariableAdded(ICircuitOutputVariable* variable) { takeBack(variable); }
+
+bool COutputBlockStatement::takeBack(ICircuitOutputVariable* variable)
+{
+    if (!variable || d->dropped.isEmpty() || d->variables.contains(variable))
+        return false;
+    const QString key = keyOf(variable);
+    // The entries of the latest removal of that variable, in their order.
+    QList<COutputBlockStatementData::Dropped> back;
+    for (int i = d->dropped.size() - 1; i >= 0; --i) {
+        if (d->dropped.at(i).key != key)
+            continue;
+        if (!back.isEmpty() && d->dropped.at(i).index >= back.first().index)
+            break;
+        back.prepend(d->dropped.takeAt(i));
+    }
+    if (back.isEmpty())
+        return false;
+    for (const COutputBlockStatementData::Dropped& b : qAsConst(back)) {
+        if (d->names.contains(b.entry))
+            continue;
+        const int at = qMin(b.index, d->names.size());
+        d->variables.insert(at, variable);
+        d->names.insert(at, b.entry);
     }
     emit modified();
+    return true;
 }
 
 void COutputBlockStatement::on_outputVariableEdited(ICircuitOutputVariable* variable)
 {
-    if (!d->variables.contains(variable))
+    // A variable made again gets its name after it was added.
+    if (takeBack(variable) || !d->variables.contains(variable))
         return;
     const bool ac = variable->isACType();
     const QString name = variable->outputVariableName();

@@ -127,10 +127,13 @@ signals:
 protected slots:
     void on_outVarsButton_clicked();
     void on_outputVariableRemoved(ICircuitOutputVariable* variable);
+    void on_outputVariableAdded(ICircuitOutputVariable* variable);
     void on_outputVariableEdited(ICircuitOutputVariable* variable);
 
 private:
     // The type of the block that holds the statement now.
     int blockType() const;
+    // Puts back the entries a variable of the same referents and name had when it went.
+    bool takeBack(ICircuitOutputVariable* variable);
     COutputBlockStatementData* d;
 };

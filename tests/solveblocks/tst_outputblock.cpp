@@ -166,6 +166,61 @@ private slots:
         QCOMPARE(modified.count(), 1);
     }
 
+    // What an undo of deletions does: the owners come back under their names, then their
+    // variables are made, named and given their AC flag. Each entry returns to its place.
+    void variablesMadeAgainTakeBackTheirEntries()
+    {
+        Session session;
+        ICircuit* c = session.circuit();
+        auto nodeVariable = [&](const QString& node, const QString& name, bool ac) {
+            auto* n = new CCircuitNode(c->containerObject());
+            n->setNodeName(node);
+            ICircuitOutputVariable* v = c->addOutputVariable(n);
+            v->setOutputVariableName(name);
+            v->setACType(ac);
+            return v;
+        };
+        ICircuitOutputVariable* vout = nodeVariable("n1", "vout", false);
+        ICircuitOutputVariable* vin = nodeVariable("n2", "vin", true);
+        nodeVariable("n3", "iD1", false);
+        ICircuitOutputVariable* other = nodeVariable("n4", "other", false);
+        std::unique_ptr<ISolveBlockStatement> s(session.create("output block"));
+        COutputBlockStatement* o = output(s.get());
+        const QStringList all({"vout", "phase_of_vin", "mag_of_vin", "iD1"});
+        o->setPropertyValue(0, all);
+        QCOMPARE(o->outputVariables(), all);
+
+        c->removeOutputVariable(vout);
+        c->removeOutputVariable(vin);
+        c->removeOutputVariable(other);
+        QCOMPARE(o->outputVariables(), QStringList({"iD1"}));
+        // Another variable of the name on another node is not the one that went.
+        nodeVariable("n9", "vin", true);
+        QCOMPARE(o->outputVariables(), QStringList({"iD1"}));
+
+        nodeVariable("n2", "vin", true);
+        QCOMPARE(o->outputVariables(), QStringList({"phase_of_vin", "mag_of_vin", "iD1"}));
+        QSignalSpy modified(o, SIGNAL(modified()));
+        nodeVariable("n4", "other", false);
+        QCOMPARE(modified.count(), 0);
+        ICircuitOutputVariable* back = nodeVariable("n1", "vout", false);
+        QCOMPARE(o->outputVariables(), all);
+        QCOMPARE(o->outputVariableObjects().first(), back);
+        QCOMPARE(modified.count(), 1);
+
+        // Gone again and made again: again at its place, once.
+        c->removeOutputVariable(back);
+        nodeVariable("n1", "vout", false);
+        nodeVariable("n1", "vout", false);
+        QCOMPARE(o->outputVariables(), all);
+
+        // A list chosen anew forgets what went before it.
+        c->removeOutputVariable(o->outputVariableObjects().last());
+        o->setPropertyValue(0, QStringList({"other"}));
+        nodeVariable("n3", "iD1", false);
+        QCOMPARE(o->outputVariables(), QStringList({"other"}));
+    }
+
     void dialogOffersSolutionByTheBlocksCurrentType_data()
     {
         QTest::addColumn<int>("typeWhenAdded");
