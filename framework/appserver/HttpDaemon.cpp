@@ -474,8 +474,10 @@ void HttpDaemon::linger(int fd)
     entry.deadline = QDateTime::currentMSecsSinceEpoch() + LingerMilliseconds;
     entry.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(entry.notifier, &QSocketNotifier::activated, this, [this, fd] {
+        // A bounded amount per turn: a client that keeps sending cannot hold the loop,
+        // and the deadline's timer still gets its turn.
         char sink[16384];
-        for (;;) {
+        for (int reads = 0; reads < 64; ++reads) {
             const ssize_t got = ::read(fd, sink, sizeof sink);
             if (got > 0)
                 continue;
