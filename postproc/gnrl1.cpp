@@ -18,6 +18,7 @@ namespace
 }
 
 halt_handler current_handler = print_and_exit;
+std::string current_lead;
 
 } // namespace
 
@@ -128,6 +129,16 @@ bool first_word(const std::string& line, std::string& word)
     return true;
 }
 
+halt_lead::halt_lead(const std::string& text) : previous(current_lead)
+{
+    current_lead += text;
+}
+
+halt_lead::~halt_lead()
+{
+    current_lead = previous;
+}
+
 word_list::word_list(const std::string& line)
     : chars(line.size() + 1), offs((line.size() + 1) / 2 + 2)
 {
@@ -144,8 +155,9 @@ halt_handler set_halt_handler(halt_handler handler)
 
 void halt(const std::string& message)
 {
-    current_handler(message);
-    print_and_exit(message);
+    const std::string whole = current_lead + message;
+    current_handler(whole);
+    print_and_exit(whole);
 }
 
 void check_blank_line(const char* line, truefalse& blank)

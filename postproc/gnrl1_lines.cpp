@@ -28,7 +28,9 @@ bool starts_with(const std::string& line, const char* start)
 // left unread.
 bool surely_ordinary(const reader& r, int c)
 {
-    return c != ' ' && c != '\t' && c != '=' && c != '#' && c != '\n' && (c != '+' || r.plus == continuation::none);
+    // A line is read up to its first zero byte, so one that starts with it is blank.
+    return c != ' ' && c != '\t' && c != '=' && c != '#' && c != '\n' && c != '\0'
+        && (c != '+' || r.plus == continuation::none);
 }
 
 // Whether a line starting with c may turn out ordinary once read: only then is
@@ -166,7 +168,7 @@ std::string gnrl1_util::logical_line_text(const char* file_name, int k)
         return std::string();
     std::string text = line + "\n";
     for (int i = 0; i < 500 && std::getline(in, line); ++i) {
-        if (line.empty() || line[0] == '#')
+        if (line.empty() || line[0] == '\0' || line[0] == '#')
             continue;
         if (line[0] != '+')
             break;

@@ -125,11 +125,13 @@ int file_chr_to_int(std::istream& in, int index)
 
 int file_chr_to_int_1(std::istream& in, int index)
 {
-    std::string line;
-    do
-        line = next_line(in, "file_chr_to_int_1: end of file reached! Halting...\n");
-    while (!line.empty() && line[0] == '#');
-    return chr_to_int(line_word(line, index).c_str());
+    const int max_lines = 100;
+    for (int read = 0; read < max_lines; ++read) {
+        const std::string line = next_line(in, "file_chr_to_int_1: end of file reached! Halting...\n");
+        if (line.empty() || line[0] != '#')
+            return chr_to_int(line_word(line, index).c_str());
+    }
+    return 0;
 }
 
 double file_chr_to_double(std::istream& in, int index)

@@ -154,6 +154,7 @@ void check_trns_1(double t_start, double t_end, const double* t, int n)
 void file_trns_get_col(const char* file_name, double t_start, double t_end, std::vector<double>& t, int k,
     std::vector<double>& y, int& n)
 {
+    std::ifstream in = open_or_halt("file_trns_get_col", file_name);
     int samples = 0;
     file_count_non_blank_lines(file_name, samples);
     std::vector<double> ts;
@@ -161,7 +162,6 @@ void file_trns_get_col(const char* file_name, double t_start, double t_end, std:
     ts.reserve(static_cast<size_t>(samples));
     vs.reserve(static_cast<size_t>(samples));
     {
-        std::ifstream in = open_or_halt("file_trns_get_col", file_name);
         logical_lines lines(in);
         while (lines.next()) {
             if (k >= lines.n_words) {

@@ -35,6 +35,20 @@ void close_output(const char* routine, const char* file_name, std::fstream& out)
 // included, each line ended by a line feed; a missing file halts under write_line_1.
 std::string logical_line_text(const char* file_name, int k);
 
+// While it lives, every halt's message begins with its text: the lines a routine
+// has to show before those of a routine it calls that may halt.
+class halt_lead
+{
+public:
+    explicit halt_lead(const std::string& text);
+    ~halt_lead();
+    halt_lead(const halt_lead&) = delete;
+    halt_lead& operator=(const halt_lead&) = delete;
+
+private:
+    std::string previous;
+};
+
 // Word 0 of the line's word list; false for a line without words.
 bool first_word(const std::string& line, std::string& word);
 

@@ -78,8 +78,14 @@ void assign_nodes(const char* routine, const char* chr, const int* offs, int n_w
     int* const* node_table, int element, const std::string* aliases, int n_aliases, const char* standing)
 {
     auto missing = [&](const std::string& what) {
-        halt(std::string(routine) + ": string <" + what + "> not found.\n   Check this line:\n"
-            + gnrl1_util::logical_line_text(file_name, line_number) + "   Halting...\n");
+        const std::string lead = std::string(routine) + ": string <" + what + "> not found.\n   Check this line:\n";
+        std::string line;
+        {
+            // A circuit file that cannot be read halts after these lines.
+            const gnrl1_util::halt_lead first_lines(lead);
+            line = gnrl1_util::logical_line_text(file_name, line_number);
+        }
+        halt(lead + line + "   Halting...\n");
     };
     for (int j = 0; j < n_nodes; ++j) {
         std::string keyword;

@@ -383,6 +383,15 @@ void CGraphDisplayWidget::regraph()
     QStringList yRightNames = d->graphYRightNames;
     if (!d->circuitFile.isEmpty() && !findColumnsAgain(x, yLeft, yLeftNames, yRight, yRightNames))
         return;
+    if (x.column == SolverOutputFile::RunNumberColumn) {
+        // Run numbers exist in a sweep only.
+        SolverOutputFile file;
+        if (file.load(fileName) && file.dataLineCount() > 0 && !file.isSweep()) {
+            sayOnReload(QStringLiteral("%1 holds no sweep: it has no column run, so nothing is drawn again.")
+                            .arg(QFileInfo(fileName).fileName()));
+            return;
+        }
+    }
     graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
 }
 
@@ -403,12 +412,8 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
             break;
         }
     }
-    auto say = [&](const QString& text) {
-        qWarning().noquote() << "Reload Graph:" << text;
-        Zef::Prompts::information(this, QStringLiteral("Reload Graph"), text);
-    };
     if (!entry) {
-        say(QStringLiteral("%1 no longer writes %2: nothing is drawn again.").arg(circuitName, outputName));
+        sayOnReload(QStringLiteral("%1 no longer writes %2: nothing is drawn again.").arg(circuitName, outputName));
         return false;
     }
     auto find = [&](AxisInfo& info) {
@@ -420,7 +425,13 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
         return info.column >= 0;
     };
     if (!find(x)) {
-        say(QStringLiteral("%1 has no column %2 any more: nothing is drawn again.").arg(outputName, x.name));
+        sayOnReload(QStringLiteral("%1 has no column %2 any more: nothing is drawn again.").arg(outputName, x.name));
+        return false;
+    }
+    if (x.column == SolverOutputFile::RunNumberColumn && entry->swept.isEmpty()) {
+        sayOnReload(QStringLiteral("%1 has no column run any more: its block in %2 no longer sweeps, so nothing is drawn "
+                           "again.")
+                .arg(outputName, circuitName));
         return false;
     }
     QStringList gone;
@@ -436,11 +447,17 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
     keep(yRight, yRightNames);
     keep(yLeft, yLeftNames);
     if (!gone.isEmpty())
-        say(gone.size() == 1
+        sayOnReload(gone.size() == 1
                 ? QStringLiteral("%1 has no column %2 any more: its curve is left out.").arg(outputName, gone.first())
                 : QStringLiteral("%1 has no columns %2 any more: their curves are left out.")
                       .arg(outputName, gone.join(QStringLiteral(", "))));
     return true;
+}
+
+void CGraphDisplayWidget::sayOnReload(const QString& text)
+{
+    qWarning().noquote() << "Reload Graph:" << text;
+    Zef::Prompts::information(this, QStringLiteral("Reload Graph"), text);
 }
 
 void CGraphDisplayWidget::toggleDislodge()

@@ -86,6 +86,8 @@ private:
     // can be drawn. Says what is left out.
     bool findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, QStringList& yLeftNames, QList<AxisInfo>& yRight,
                           QStringList& yRightNames);
+    // Tells the user why a reload draws less than before.
+    void sayOnReload(const QString& text);
     void setAxisScale(int axis, AxisScale& recorded, AxisScale scale);
     CGraphDisplayWidgetData* d;
 };

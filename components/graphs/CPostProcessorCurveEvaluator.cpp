@@ -281,20 +281,34 @@ QString CPostProcessorCurveEvaluator::executable() const
 int CPostProcessorCurveEvaluator::minCurveCount() const { return d->minCurveCount; }
 int CPostProcessorCurveEvaluator::maxCurveCount() const { return d->maxCurveCount; }
 
-QByteArray CPostProcessorCurveEvaluator::pointFile(const QList<const QwtPlotCurve*>& curves)
+QByteArray CPostProcessorCurveEvaluator::pointFile(const QList<const QwtPlotCurve*>& curves, int* leftOut)
 {
     QByteArray text;
+    if (leftOut)
+        *leftOut = 0;
     if (curves.isEmpty())
         return text;
     size_t rows = curves.first()->dataSize();
     for (const QwtPlotCurve* c : curves)
         rows = qMin(rows, c->dataSize());
+    QByteArray line;
     for (size_t i = 0; i < rows; ++i) {
-        text += QByteArray::number(curves.first()->sample(int(i)).x(), 'f', 9);
+        // The programs read numbers only: a point without a value is no line.
+        const double x = curves.first()->sample(int(i)).x();
+        bool finite = qIsFinite(x);
+        line = QByteArray::number(x, 'f', 9);
         for (const QwtPlotCurve* c : curves) {
-            text += ' ';
-            text += QByteArray::number(c->sample(int(i)).y(), 'f', 9);
+            const double y = c->sample(int(i)).y();
+            finite = finite && qIsFinite(y);
+            line += ' ';
+            line += QByteArray::number(y, 'f', 9);
         }
+        if (!finite) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
+        text += line;
         text += '\n';
     }
     return text;
@@ -359,8 +373,16 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
         }
     }
 
+    int leftOut = 0;
+    const QByteArray points = pointFile(curves, &leftOut);
+    if (points.isEmpty()) {
+        Zef::Prompts::information(parent, QStringLiteral("No points found"),
+                                  QStringLiteral("The curves have no points with a value: %1 has nothing to process.")
+                                      .arg(d->name));
+        return;
+    }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/tarvel-pp-XXXXXX"));
-    if (!work.isValid() || !Zef::saveFile(work.filePath(QStringLiteral("pp_input.dat")), pointFile(curves)).isEmpty()) {
+    if (!work.isValid() || !Zef::saveFile(work.filePath(QStringLiteral("pp_input.dat")), points).isEmpty()) {
         Zef::Prompts::information(parent, kError, QStringLiteral("%1 could not write the point file").arg(d->name));
         return;
     }
@@ -422,6 +444,13 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
 
     CEvaluatedCurveDisplayDialog dialog(parent);
     dialog.setWindowTitle(d->name);
+    if (leftOut > 0) {
+        dialog.setDescription(QStringLiteral("<html><p>%1 processed %2 of %3 points%4</p></html>")
+                                  .arg(d->name)
+                                  .arg(qulonglong(shortest) - qulonglong(leftOut))
+                                  .arg(qulonglong(shortest))
+                                  .arg(CurveEvaluation::leftOutNote(leftOut)));
+    }
     const QList<QColor>& colors = CGraphDisplayWidget::ColorTable();
     for (int k = 1; k < columns.size(); ++k) {
         QVector<QPointF> samples;

@@ -70,8 +70,9 @@ public:
     int maxCurveCount() const;
 
     // The point file of the curves: x of the first curve, then each curve's y,
-    // for the indices every curve has.
-    static QByteArray pointFile(const QList<const QwtPlotCurve*>& curves);
+    // for the indices every curve has. A point where one of these values is not
+    // finite is left out; leftOut (when given) counts those.
+    static QByteArray pointFile(const QList<const QwtPlotCurve*>& curves, int* leftOut = nullptr);
 
     bool queryInterface(const QString& name, void** out) override;
     bool destroySelf() override;

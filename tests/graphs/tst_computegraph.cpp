@@ -39,6 +39,33 @@ class TestComputeGraph : public QObject
         return out;
     }
 
+    // Compute > pp_diff12 on the window: the result curve's points, and its
+    // dialog's title and description.
+    struct Result
+    {
+        QVector<QPointF> points;
+        QString title;
+        QString description;
+    };
+    static Result computeDiff12(CGraphDisplayWidget* window, ZefTest::ScriptedResponder& r)
+    {
+        Result out;
+        r.onDialog = [&](QDialog* dialog) {
+            auto* dlg = qobject_cast<CEvaluatedCurveDisplayDialog*>(dialog);
+            QVERIFY(dlg && dlg->curveCount() == 1);
+            out.title = dlg->windowTitle() + ": " + dlg->curve(0)->title().text();
+            out.description = dlg->description();
+            for (size_t i = 0; i < dlg->curve(0)->dataSize(); ++i)
+                out.points << dlg->curve(0)->sample(int(i));
+        };
+        QAction* diff = window->data()->computeMenu->actions().value(6);
+        if (!diff || diff->text() != QLatin1String("pp_diff12"))
+            return out;
+        diff->trigger();
+        r.onDialog = nullptr;
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -83,25 +110,44 @@ private slots:
         QCOMPARE(w->evaluators().size(), 10);
 
         ZefTest::ScriptedResponder r;
-        QVector<QPointF> difference;
-        QString title;
-        r.onDialog = [&](QDialog* dialog) {
-            auto* dlg = qobject_cast<CEvaluatedCurveDisplayDialog*>(dialog);
-            QVERIFY(dlg && dlg->curveCount() == 1);
-            title = dlg->windowTitle() + ": " + dlg->curve(0)->title().text();
-            for (size_t i = 0; i < dlg->curve(0)->dataSize(); ++i)
-                difference << dlg->curve(0)->sample(int(i));
-        };
-        QAction* diff = window->data()->computeMenu->actions().at(6);
-        QCOMPARE(diff->text(), QString("pp_diff12"));
-        diff->trigger();
+        const Result difference = computeDiff12(window, r);
         QCOMPARE(r.titles(), QStringList{"pp_diff12"}); // the dialog, no box
-        QCOMPARE(title, QString("pp_diff12: c1"));
-        QCOMPARE(difference, QVector<QPointF>({{0, 0.5}, {1, 3}, {2, 7.5}, {3, 14}}));
+        QCOMPARE(difference.title, QString("pp_diff12: c1"));
+        QCOMPARE(difference.points, QVector<QPointF>({{0, 0.5}, {1, 3}, {2, 7.5}, {3, 14}}));
+        QVERIFY(!difference.description.contains("left out"));
 
         // "Mean" needs a graph of one curve.
         window->data()->computeMenu->actions().at(0)->trigger();
         QCOMPARE(r.titles().last(), QString("Too many curves"));
+    }
+
+    void computeLeavesOutPointsWithoutValue()
+    {
+        // A point without a value is drawn as a gap; pp_diff12 processes the
+        // others and says how many it left out.
+        CGraphSystemWidget* w = m_comp->graphSystemWidget();
+        ZefTest::writeFile(m_root.path(), "out.dat", "0 1 0.5\n1 4 nan\n2 9 1.5\n3 16 2\n");
+        w->loadCircuitFile(ZefTest::writeFile(m_root.path(), "tmp.in", twoBlockCircuit()));
+        w->navigateButton()->click();
+        QTRY_VERIFY(!w->isSliding());
+        const auto& ui = w->simulationOutputExplorer()->ui();
+        ui.lstOutputExp->setCurrentItem(ui.lstOutputExp->topLevelItem(0));
+        ui.lstXValues->setCurrentRow(0);
+        ui.lstYValues->topLevelItem(1)->setSelected(true);
+        ui.lstYValues->topLevelItem(2)->setSelected(true);
+        QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w->isSliding());
+        CGraphDisplayWidget* window = w->graphDisplayWS()->activeGraphDisplay();
+        QVERIFY(window);
+        QCOMPARE(window->curveCount(), 2);
+
+        ZefTest::ScriptedResponder r;
+        const Result difference = computeDiff12(window, r);
+        QCOMPARE(r.titles(), QStringList{"pp_diff12"}); // the dialog, no box
+        QCOMPARE(difference.points, QVector<QPointF>({{0, 0.5}, {2, 7.5}, {3, 14}}));
+        QVERIFY2(difference.description.contains(
+                     "pp_diff12 processed 3 of 4 points (1 point without a value left out)"),
+                 qPrintable(difference.description));
     }
 
     void graphMenuCaptures()

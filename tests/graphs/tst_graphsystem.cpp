@@ -11,6 +11,7 @@
 #include <IGraphCurveEvaluator.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QDialog>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -313,6 +314,55 @@ private slots:
         window->regraph();
         QCOMPARE(r.shown.last().text, QString("tmp.in no longer writes out.dat: nothing is drawn again."));
         QCOMPARE(window->curveCount(), 2);
+    }
+
+    void reloadOverRunsAfterSweepStops()
+    {
+        // A graph over the run number of a sweep; later runs write no sweep:
+        // Reload Graph says why nothing is drawn again.
+        CGraphSystemWidget w;
+        w.resize(800, 500);
+        const QByteArray sweep = "vary_parm r_of_R1 from 1 to 3 type=linear n_points=3\n";
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 10\n\n1 20\n\n1.5 30\n");
+        const QString circuit = ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vin vout", "dc", sweep));
+        w.loadCircuitFile(circuit);
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        const auto& ui = w.simulationOutputExplorer()->ui();
+        QCOMPARE(ui.lstXValues->currentItem()->text().section('\n', 0, 0), QString("run"));
+        ui.lstYValues->topLevelItem(1)->setSelected(true);
+        w.nextButton()->click();
+        CGraphDisplayWidget* window = w.graphDisplayWS()->graphDisplayWidgetList().value(0);
+        QVERIFY(window);
+        QCOMPARE(window->curveCount(), 1);
+        QAction* reload = window->action("Reload Graph");
+        auto reloadAfterRun = [&] {
+            reload->setEnabled(true); // as a finished solver run leaves it
+            reload->trigger();
+        };
+
+        ZefTest::ScriptedResponder r;
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 10\n");
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vin vout", "dc"));
+        reloadAfterRun();
+        QCOMPARE(window->curveCount(), 1);
+        QCOMPARE(r.titles(), QStringList{"Reload Graph"});
+        QCOMPARE(r.shown.last().text,
+                 QString("out.dat has no column run any more: its block in tmp.in no longer sweeps, so nothing is "
+                         "drawn again."));
+
+        // The block sweeps again but its file holds one run.
+        ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vin vout", "dc", sweep));
+        reloadAfterRun();
+        QCOMPARE(window->curveCount(), 1);
+        QCOMPARE(r.shown.last().text, QString("out.dat holds no sweep: it has no column run, so nothing is drawn again."));
+
+        // A sweep again: drawn over the runs without a word.
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 11\n\n1 21\n");
+        reloadAfterRun();
+        QCOMPARE(r.shown.size(), 2);
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(window->curve(1)->sample(1), QPointF(2, 21));
     }
 
     void evaluatorsOnceEach()

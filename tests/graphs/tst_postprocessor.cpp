@@ -180,27 +180,38 @@ private slots:
     {
         QTest::addColumn<QList<QVector<double>>>("xy"); // x0, y0, x1, y1, ...
         QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("leftOut");
         QTest::newRow("two curves")
             << QList<QVector<double>>{{0, 1}, {1, 2}, {0, 1}, {3, 4}}
-            << QByteArray("0.000000000 1.000000000 3.000000000\n1.000000000 2.000000000 4.000000000\n");
+            << QByteArray("0.000000000 1.000000000 3.000000000\n1.000000000 2.000000000 4.000000000\n") << 0;
         QTest::newRow("only the first curve's x")
             << QList<QVector<double>>{{0, 1}, {5, 6}, {7, 8}, {-2.5, 9}}
-            << QByteArray("0.000000000 5.000000000 -2.500000000\n1.000000000 6.000000000 9.000000000\n");
+            << QByteArray("0.000000000 5.000000000 -2.500000000\n1.000000000 6.000000000 9.000000000\n") << 0;
         QTest::newRow("small and large") << QList<QVector<double>>{{1e-12}, {1e12}}
-                                         << QByteArray("0.000000000 1000000000000.000000000\n");
+                                         << QByteArray("0.000000000 1000000000000.000000000\n") << 0;
         QTest::newRow("unequal lengths: common indices")
-            << QList<QVector<double>>{{0, 1, 2}, {1, 2, 3}, {0}, {4}} << QByteArray("0.000000000 1.000000000 4.000000000\n");
-        QTest::newRow("no points") << QList<QVector<double>>{{}, {}} << QByteArray();
+            << QList<QVector<double>>{{0, 1, 2}, {1, 2, 3}, {0}, {4}} << QByteArray("0.000000000 1.000000000 4.000000000\n")
+            << 0;
+        QTest::newRow("no points") << QList<QVector<double>>{{}, {}} << QByteArray() << 0;
+        // A point where any curve has no value is no line; another curve's own x does not count.
+        const double nan = qQNaN();
+        QTest::newRow("points without a value")
+            << QList<QVector<double>>{{0, 1, nan, 3, 4}, {1, nan, 3, 4, 5}, {nan, 1, 2, 3, 4}, {6, 7, 8, qInf(), 9}}
+            << QByteArray("0.000000000 1.000000000 6.000000000\n4.000000000 5.000000000 9.000000000\n") << 3;
+        QTest::newRow("no point with a value") << QList<QVector<double>>{{0}, {nan}} << QByteArray() << 1;
     }
     void pointFile()
     {
         QFETCH(QList<QVector<double>>, xy);
         QFETCH(QByteArray, expected);
+        QFETCH(int, leftOut);
         FakeGraphWindow w;
         QList<const QwtPlotCurve*> curves;
         for (int i = 0; i + 1 < xy.size(); i += 2)
             curves << w.addCurve("c", xy.at(i), xy.at(i + 1));
-        QCOMPARE(CPostProcessorCurveEvaluator::pointFile(curves), expected);
+        int counted = -1;
+        QCOMPARE(CPostProcessorCurveEvaluator::pointFile(curves, &counted), expected);
+        QCOMPARE(counted, leftOut);
     }
 
     void result_data()

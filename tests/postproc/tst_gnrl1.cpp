@@ -1559,7 +1559,10 @@ void TestGnrl1::streamReaders_data()
                    const QString& halt) { QTest::newRow(name) << call << input << index << result << halt; };
     const QByteArray longLine = QByteArray(" 1").repeated(5000) + " 6\n";
     row("comment passed over", "file_chr_to_int_1", "# comment\n3 7\nnext", 1, "7 next", {});
-    row("many comments", "file_chr_to_int_1", QByteArray("# c\n").repeated(150) + "5\n", 0, "5 ", {});
+    // At most 100 lines are read: 100 comment lines give 0.
+    row("99 comments", "file_chr_to_int_1", QByteArray("# c\n").repeated(99) + "5\nnext", 0, "5 next", {});
+    row("100 comments", "file_chr_to_int_1", QByteArray("# c\n").repeated(100) + "5\n", 0, "0 5", {});
+    row("150 comments", "file_chr_to_int_1", QByteArray("#\n").repeated(100) + "# 101\n5\n", 0, "0 # 101", {});
     row("comments only", "file_chr_to_int_1", "# c\n#\n", 0, "",
         "file_chr_to_int_1: end of file reached! Halting...\n");
     row("last line without line feed", "file_chr_to_int_1", "#\n3 9", 1, "9 ", {});

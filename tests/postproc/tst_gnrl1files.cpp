@@ -133,6 +133,18 @@ void TestGnrl1Files::logicalLines_data()
     QTest::newRow("5000 continuation lines") << "next_line_2" << "x\n" + QByteArray("+\n").repeated(5000)
                                              << QStringList{}
                                              << "next_line_2: eof not reached in MAXLINES? Halting...\n";
+    // A line is read up to its first zero byte: one that starts with it is blank.
+    const QByteArray zero = QByteArray("A\n@\n+ b\nC\n").replace('@', '\0');
+    QTest::newRow("zero byte line, no continuation")
+        << "next_line_1" << zero << QStringList{"A@+ b", "+|b@C", "C@<end>", "<eof>"} << QString();
+    QTest::newRow("zero byte line after words, no continuation")
+        << "next_line_1" << QByteArray("A\n@x\nC\n").replace('@', '\0') << QStringList{"A@C", "C@<end>", "<eof>"} << QString();
+    for (const char* reader : {"next_line", "next_line_2", "next_line_3"}) {
+        QTest::newRow(qPrintable(QString(reader) + " zero byte line"))
+            << reader << zero << QStringList{"A|b@C", "C@<end>", "<eof>"} << QString();
+        QTest::newRow(qPrintable(QString(reader) + " zero byte line first"))
+            << reader << QByteArray("@\nA\n+ b\n").replace('@', '\0') << QStringList{"A|b@<end>", "<eof>"} << QString();
+    }
     for (const char* reader : {"next_line", "next_line_2", "next_line_3"}) {
         QTest::newRow(qPrintable(QString(reader) + " plus first"))
             << reader << QByteArray("+ x\n") << QStringList{}
@@ -190,6 +202,9 @@ void TestGnrl1Files::writeLine_data()
     QTest::newRow("first line with its continuation") << five << 0 << QByteArray("R1 a b\n+ c d\n");
     QTest::newRow("past the last line") << five << 2 << QByteArray();
     QTest::newRow("continuation without line feed") << QByteArray("a\nb\n+ c") << 1 << QByteArray("b\n+ c\n");
+    const QByteArray zero = QByteArray("A\n@\n+ b\nC\n").replace('@', '\0');
+    QTest::newRow("zero byte line inside") << zero << 0 << QByteArray("A\n+ b\n");
+    QTest::newRow("line after a zero byte line") << zero << 1 << QByteArray("C\n");
     QTest::newRow("missing file") << QByteArray() << 0 << QByteArray();
 }
 
@@ -246,7 +261,7 @@ void TestGnrl1Files::results_data()
     row("not a number", "file_trns_get_col", "0 0\n1 nan\n", {0, 1, 1}, "",
         "check double string: <nan>\n  (brackets are not part of the string)\n  Halting...\n");
     row("window missing file", "file_trns_get_col", "missing", {0, 1, 1}, "",
-        "file_count_non_blank_lines: \nfile @ does not exist. Halting...\n");
+        "file_trns_get_col: \nfile @ does not exist. Halting...\n");
     row("points in window", "file_count_lines_trns", ramp, {0.5, 2.5}, "4", {});
     row("points around", "file_count_lines_trns", ramp, {-1, 4}, "6", {});
     row("points and columns", "file_count_lines_trns_1", "0 1 2\n1 1 2\n2 5 6 7\n3 0\n", {0, 1.5}, "4 4", {});
@@ -255,6 +270,7 @@ void TestGnrl1Files::results_data()
     row("lines missing file", "file_count_lines", "missing", {}, "",
         "file_count_lines: \nfile @ does not exist. Halting...\n");
     row("logical lines", "file_count_lines_1", "a\n+ b\n\n# c\nd", {}, "2", {});
+    row("logical lines, zero byte line", "file_count_lines_1", QByteArray("A\n@\n+ b\nC\n").replace('@', '\0'), {}, "2", {});
     row("non-blank lines", "file_count_non_blank_lines", "a\n \n=\n\r\nb", {}, "3", {});
     row("rows and columns", "file_count_rows_cols", "1 2 3\n4 5\n+ 6 7\n", {}, "2 4", {});
     row("first line's column", "file_ac_get_col", "1 2 3\n4 5 6\n", {2}, "3", {});
@@ -955,11 +971,13 @@ void TestGnrl1Files::nodeBinding()
     const std::string aliases[] = {"gnd", "vss"};
     int t0[2] = {-1, -1}, t1[2] = {-1, -1};
     int* table[] = {t0, t1};
+    const std::string noCircuit = dir.filePath("none.in").toStdString();
     struct Case
     {
         const char* line;
         bool aliased;
         const char* result; // table row 1, or the halt's first line
+        bool unreadable = false; // the circuit file cannot be opened
     };
     const Case cases[] = {
         {"E1 p=in q=0", false, "1 0"},
@@ -970,24 +988,28 @@ void TestGnrl1Files::nodeBinding()
         {"E1 p=in", true, "assign_elu_nodes_1: string <q> not found.\n"},
         {"E1 x=p q=0 p=in", false, "1 0"},
         {"E1 q=0 p", false, "pick_word_1: index_word is too large! Halting..\n  chr_in = E1q0p\n  index_word = 4\n"},
+        {"E1 p=in", false, "assign_elu_nodes: string <q> not found.\n", true},
+        {"E1 p=vcc q=gnd", true, "assign_elu_nodes_1: string <vcc> not found.\n", true},
     };
     for (const Case& c : cases) {
         const Words line(c.line);
         std::vector<int> used(static_cast<size_t>(line.n), 0);
         t1[0] = t1[1] = -1;
+        const std::string& file = c.unreadable ? noCircuit : circuit;
         const QString halted = haltOf([&] {
             if (c.aliased)
                 assign_elu_nodes_1(line.chars.data(), line.offs.data(), line.n, keys, nk_off1, nk_off2, 1, 2,
-                    node_names, 2, used.data(), circuit.c_str(), 1, numbers, table, 1, aliases, 2, "0");
+                    node_names, 2, used.data(), file.c_str(), 1, numbers, table, 1, aliases, 2, "0");
             else
                 assign_elu_nodes(line.chars.data(), line.offs.data(), line.n, keys, nk_off1, nk_off2, 1, 2, node_names,
-                    2, used.data(), circuit.c_str(), 1, numbers, table, 1);
+                    2, used.data(), file.c_str(), 1, numbers, table, 1);
         });
         const QString result = QString(c.result);
         if (result.contains(':')) {
-            const QString expected = result.startsWith("pick_word_1")
-                ? result
-                : result + "   Check this line:\nE1 p=in\n+ x=1\n   Halting...\n";
+            const QString shown = c.unreadable
+                ? QString::fromStdString("write_line_1: \nfile " + noCircuit + " does not exist. Halting...\n")
+                : QString("E1 p=in\n+ x=1\n   Halting...\n");
+            const QString expected = result.startsWith("pick_word_1") ? result : result + "   Check this line:\n" + shown;
             QCOMPARE(halted, expected);
             continue;
         }
