@@ -429,9 +429,9 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
         return false;
     }
     if (x.column == SolverOutputFile::RunNumberColumn && entry->swept.isEmpty()) {
-        sayOnReload(QStringLiteral("%1 has no column run any more: its block in %2 no longer sweeps, so nothing is drawn "
-                           "again.")
-                .arg(outputName, circuitName));
+        sayOnReload(QStringLiteral("%1 has no column run any more: its block in %2 no longer sweeps, so nothing is "
+                                   "drawn again.")
+                        .arg(outputName, circuitName));
         return false;
     }
     QStringList gone;
@@ -448,9 +448,10 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
     keep(yLeft, yLeftNames);
     if (!gone.isEmpty())
         sayOnReload(gone.size() == 1
-                ? QStringLiteral("%1 has no column %2 any more: its curve is left out.").arg(outputName, gone.first())
-                : QStringLiteral("%1 has no columns %2 any more: their curves are left out.")
-                      .arg(outputName, gone.join(QStringLiteral(", "))));
+                        ? QStringLiteral("%1 has no column %2 any more: its curve is left out.")
+                              .arg(outputName, gone.first())
+                        : QStringLiteral("%1 has no columns %2 any more: their curves are left out.")
+                              .arg(outputName, gone.join(QStringLiteral(", "))));
     return true;
 }
 
