@@ -296,8 +296,9 @@ void CSolveBlockEditor::writePart(QTextStream& out)
         for (int i = 0; i < block->statementCount(); ++i) {
             ISolveBlockStatement* s = block->statement(i);
             const QString problem = statementProblem(s);
-            if (IOutputBlock* o = problem.isEmpty() ? outputBlockOf(s) : nullptr) {
-                ++output;
+            IOutputBlock* o = outputBlockOf(s);
+            output += o ? 1 : 0;
+            if (o && problem.isEmpty()) {
                 const QString who = outputs > 1 ? QStringLiteral("output block %1 of Solve Block %2").arg(output).arg(n)
                                                  : QStringLiteral("the output block of Solve Block %1").arg(n);
                 const QString file = writtenFileName(o);
