@@ -11,6 +11,7 @@
 #include <IElementDesc.h>
 
 #include <QHash>
+#include <climits>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -468,7 +469,10 @@ ICircuitOutputVariable* CCircuit::addVariable(int kind, ICircuitElement* element
                                               const QString& givenName, const ICircuitOutputVariable* likeAC)
 {
     CCircuitOutputVariable* v = new CCircuitOutputVariable(this, kind, element, terminal, node, variableName);
-    v->initName(givenName.isEmpty() ? QStringLiteral("var%1").arg(d->outputVariableCounter++) : givenName);
+    if (givenName.isEmpty())
+        v->initName(QStringLiteral("var%1").arg(d->outputVariableCounter++));
+    else
+        outputVariableNamed(v, givenName);
     if (kind == ICircuitOutputVariable::ElementVariable) {
         // AC only for a name of the AC list alone: a name of both lists ("i", "v") is
         // the plain variable, which the panel's AC switch turns into the AC form.
@@ -535,6 +539,21 @@ void CCircuit::nodeMerged(ICircuitNode* from, ICircuitNode* to)
         moveOutputVariable(made, index);
         removeOutputVariable(old);
     }
+}
+
+void CCircuit::outputVariableNamed(CCircuitOutputVariable* variable, const QString& name)
+{
+    variable->initName(name);
+    // The counter passes every "var" and number held, so that a made name is never one in use.
+    if (!name.startsWith(QLatin1String("var"), Qt::CaseInsensitive) || name.size() == 3)
+        return;
+    for (int i = 3; i < name.size(); ++i)
+        if (name.at(i).unicode() < '0' || name.at(i).unicode() > '9')
+            return;
+    bool ok = false;
+    const int number = name.midRef(3).toInt(&ok);
+    if (ok && number < INT_MAX && number >= d->outputVariableCounter)
+        d->outputVariableCounter = number + 1;
 }
 
 void CCircuit::removeOutputVariable(ICircuitOutputVariable* variable)

@@ -116,6 +116,8 @@ public:
 
     // Used by the output variables it made.
     void emitOutputVariableEdited(ICircuitOutputVariable* variable);
+    // Gives one of its variables the name (raising nothing); later made names pass it.
+    void outputVariableNamed(CCircuitOutputVariable* variable, const QString& name);
     // Called by elements and nodes of this model while they are still whole, before
     // their QObject part announces destroyed(): their output variables leave every circuit.
     static void objectGoing(QObject* object);

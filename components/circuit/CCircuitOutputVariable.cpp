@@ -34,9 +34,12 @@ void CCircuitOutputVariable::setOutputVariableName(QString name)
 {
     if (name == m_name)
         return;
-    m_name = name;
-    if (m_circuit)
-        m_circuit->emitOutputVariableEdited(this);
+    if (!m_circuit) {
+        m_name = name;
+        return;
+    }
+    m_circuit->outputVariableNamed(this, name);
+    m_circuit->emitOutputVariableEdited(this);
 }
 
 void CCircuitOutputVariable::setACType(bool ac)

@@ -395,7 +395,8 @@ signals:
     // Picks in output-variable selection mode.
     void outvarSelected(ICircuitElement* element, ICircuitElementNode* terminal);
     void outvarSelected(ICircuitNode* node);
-    void outvarSelected(ICircuitElement* element, QString parameter);
+    // An entry of the element's popup; ac when it was picked under "Output AC Variables".
+    void outvarSelected(ICircuitElement* element, QString parameter, bool ac);
     // Declared for listeners; nothing raises it.
     void textBoxSelected(CCircuitEditorTextBox* textBox);
 

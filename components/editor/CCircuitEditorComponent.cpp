@@ -461,9 +461,19 @@ void CCircuitEditorComponent::showCurrentProjectHelpFile()
 
 void CCircuitEditorComponent::newCircuit()
 {
+    ICircuit* c = d->circuitEditor->circuit();
+    // The circuit cannot come back: a circuit with elements goes only when the user says so.
+    const int count = c ? c->elementCount() : 0;
+    if (count > 0) {
+        const QString held = count == 1 ? tr("The circuit has 1 element.") : tr("The circuit has %1 elements.").arg(count);
+        const QString text = held + tr(" Do you want to discard it and start a new circuit? This cannot be undone.");
+        if (Zef::Prompts::question(mainWindow(), tr("New Circuit"), text, QMessageBox::Yes | QMessageBox::No,
+                                   QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     // The history belongs to the circuit that goes.
     d->circuitEditor->undoStack()->clear();
-    if (ICircuit* c = d->circuitEditor->circuit())
+    if (c)
         c->clearCircuit();
     d->circuitEditor->clear();
 }

@@ -166,8 +166,8 @@ void CCircuitEditorInteraction::mousePress(QMouseEvent* event)
 
 namespace
 {
-// A titled section of the variable popup; nothing for an empty list.
-void addSection(QMenu* menu, const QString& title, const QStringList& names)
+// A titled section of the variable popup, its entries marked with ac; nothing for an empty list.
+void addSection(QMenu* menu, const QString& title, const QStringList& names, bool ac = false)
 {
     if (names.isEmpty())
         return;
@@ -183,7 +183,7 @@ void addSection(QMenu* menu, const QString& title, const QStringList& names)
     heading->setText(title);
     menu->addAction(heading);
     for (const QString& name : names)
-        menu->addAction(name);
+        menu->addAction(name)->setData(ac);
 }
 } // namespace
 
@@ -196,13 +196,13 @@ void CCircuitEditorInteraction::variablePopup(ICircuitElement* element)
     IElementBasicParametersDesc* params = static_cast<IElementBasicParametersDesc*>(basic);
     QMenu menu;
     addSection(&menu, QStringLiteral("Output Variables"), params->outputVariables().keys());
-    addSection(&menu, QStringLiteral("Output AC Variables"), params->outputVariables_AC().keys());
+    addSection(&menu, QStringLiteral("Output AC Variables"), params->outputVariables_AC().keys(), true);
     addSection(&menu, QStringLiteral("Real Parameters"), params->rparams().keys());
     if (menu.actions().isEmpty())
         return;
     QAction* chosen = Zef::Prompts::execMenu(&menu, QCursor::pos());
     if (chosen && !qobject_cast<QWidgetAction*>(chosen))
-        emit m_editor->outvarSelected(element, chosen->text());
+        emit m_editor->outvarSelected(element, chosen->text(), chosen->data().toBool());
 }
 
 void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF& scenePos)

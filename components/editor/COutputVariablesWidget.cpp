@@ -420,7 +420,8 @@ namespace
 // The canvas's picks in output-variable selection mode, where the canvas has them,
 // and the panel's handlers.
 const char* const kPicks[][2] = {
-    {"outvarSelected(ICircuitElement*,QString)", "on_circuitEditor_outvarSelected(ICircuitElement*,QString)"},
+    {"outvarSelected(ICircuitElement*,QString,bool)",
+     "on_circuitEditor_outvarSelected(ICircuitElement*,QString,bool)"},
     {"outvarSelected(ICircuitElement*,ICircuitElementNode*)",
      "on_circuitEditor_outvarSelected(ICircuitElement*,ICircuitElementNode*)"},
     {"outvarSelected(ICircuitNode*)", "on_circuitEditor_outvarSelected(ICircuitNode*)"}};
@@ -552,10 +553,13 @@ bool COutputVariablesWidget::loadProjectPart(QDomDocument, QDomElement partEleme
 
 // ---- picking and the circuit's notifications
 
-void COutputVariablesWidget::on_circuitEditor_outvarSelected(ICircuitElement* element, QString variableName)
+void COutputVariablesWidget::on_circuitEditor_outvarSelected(ICircuitElement* element, QString variableName, bool ac)
 {
-    if (d->circuit && element && !variableName.isEmpty())
-        d->circuit->addOutputVariable(element, variableName);
+    if (!d->circuit || !element || variableName.isEmpty())
+        return;
+    ICircuitOutputVariable* var = d->circuit->addOutputVariable(element, variableName);
+    if (var && var->isACType() != ac)
+        var->setACType(ac);
 }
 
 void COutputVariablesWidget::on_circuitEditor_outvarSelected(ICircuitElement* element, ICircuitElementNode* terminal)

@@ -128,7 +128,8 @@ public:
     COutputVariableTreeWidget* outVarsList() const;
 
 public slots:
-    void on_circuitEditor_outvarSelected(ICircuitElement* element, QString variableName);
+    // The variable's AC flag follows the list it was picked from.
+    void on_circuitEditor_outvarSelected(ICircuitElement* element, QString variableName, bool ac);
     void on_circuitEditor_outvarSelected(ICircuitElement* element, ICircuitElementNode* terminal);
     void on_circuitEditor_outvarSelected(ICircuitNode* node);
     void on_outputVariableAdded(ICircuitOutputVariable* var);

@@ -15,9 +15,11 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QSet>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpacerItem>
@@ -140,8 +142,47 @@ void CSolveBlockEditor::populateWithMandatoryStatements(ISolveBlock* block)
     auto* widget = block ? qobject_cast<CSolveBlockWidget*>(block->containerObject()) : nullptr;
     if (!widget)
         return;
-    for (ISolveBlockStatement* s : d->mandatoryStatements.createStatements(widget->type(), statementFactoryExporer()))
+    for (ISolveBlockStatement* s : d->mandatoryStatements.createStatements(widget->type(), statementFactoryExporer())) {
+        giveOwnOutputFileName(s);
         widget->addStatement(s);
+    }
+}
+
+static IOutputBlock* outputBlockOf(ISolveBlockStatement* statement)
+{
+    QObject* o = statement ? statement->containerObject() : nullptr;
+    return o ? static_cast<IOutputBlock*>(o->qt_metacast("com.halvorix.IOutputBlock/1.0")) : nullptr;
+}
+
+// The file an output block writes: an empty name is written as "output.dat".
+static QString writtenFileName(IOutputBlock* output)
+{
+    const QString name = output->fileName();
+    return name.isEmpty() ? QStringLiteral("output.dat") : name;
+}
+
+void CSolveBlockEditor::giveOwnOutputFileName(ISolveBlockStatement* statement) const
+{
+    IOutputBlock* output = outputBlockOf(statement);
+    if (!output)
+        return;
+    QSet<QString> used;
+    for (CSolveBlockWidget* block : blocks())
+        for (int i = 0; i < block->statementCount(); ++i) {
+            ISolveBlockStatement* other = block->statement(i);
+            if (IOutputBlock* o = other != statement ? outputBlockOf(other) : nullptr)
+                used.insert(writtenFileName(o));
+        }
+    const QString name = writtenFileName(output);
+    if (!used.contains(name))
+        return;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    QString free;
+    for (int k = 2; free.isEmpty() || used.contains(free); ++k)
+        free = QStringLiteral("%1_%2%3").arg(stem).arg(k).arg(suffix);
+    statement->containerObject()->setProperty("FileName", free);
 }
 
 QString CSolveBlockEditor::mandatoryStatementsXml() const { return d->mandatoryStatements.path(); }
@@ -229,6 +270,9 @@ void CSolveBlockEditor::writePart(QTextStream& out)
             d->circuitFile->notifyError(error);
     };
     const QList<CSolveBlockWidget*> list = blocks();
+    // The output files of the run so far and the first block writing each: a later block
+    // that would write one anew (not append to it) would lose the earlier results.
+    QHash<QString, QString> writers;
     for (int n = 1; n <= list.size(); ++n) {
         CSolveBlockWidget* block = list.at(n - 1);
         const QString keyword = typeKeyword(block->type());
@@ -246,9 +290,30 @@ void CSolveBlockEditor::writePart(QTextStream& out)
         }
         out << "begin_solve\n";
         out << "solve_type=" << keyword << "\n";
+        int outputs = 0, output = 0;
+        for (int i = 0; i < block->statementCount(); ++i)
+            outputs += outputBlockOf(block->statement(i)) ? 1 : 0;
         for (int i = 0; i < block->statementCount(); ++i) {
             ISolveBlockStatement* s = block->statement(i);
             const QString problem = statementProblem(s);
+            IOutputBlock* o = outputBlockOf(s);
+            output += o ? 1 : 0;
+            if (o && problem.isEmpty()) {
+                const QString who = outputs > 1 ? QStringLiteral("output block %1 of Solve Block %2").arg(output).arg(n)
+                                                 : QStringLiteral("the output block of Solve Block %1").arg(n);
+                const QString file = writtenFileName(o);
+                const auto earlier = writers.constFind(file);
+                if (earlier == writers.constEnd()) {
+                    writers.insert(file, who);
+                } else if (!o->isAppend()) {
+                    QString text = QStringLiteral("%1 would overwrite \"%2\", which %3 writes earlier in the run: "
+                                                  "give one of them another file name, or set Append on the later one.")
+                                       .arg(who, file, earlier.value());
+                    text[0] = text.at(0).toUpper();
+                    report(text);
+                    continue;
+                }
+            }
             if (problem.isEmpty())
                 s->write(out);
             else

@@ -48,6 +48,9 @@ public:
 
     // The blocks in list order.
     QList<CSolveBlockWidget*> blocks() const;
+    // Gives a new output block statement a file name that no other output block of
+    // the blocks uses ("dc.dat", then "dc_2.dat", ...); other statements stay.
+    void giveOwnOutputFileName(ISolveBlockStatement* statement) const;
 
     QObject* containerObject() override;
 

@@ -537,6 +537,8 @@ bool CSolveBlockWidget::dropStatementFrom(QObject* source)
     ISolveBlockStatement* s = palette->createStatement(name);
     if (!s)
         return false;
+    if (CSolveBlockEditor* editor = solveBlockEditor())
+        editor->giveOwnOutputFileName(s);
     addStatement(s);
     s->containerObject()->setProperty("_StatementID_", name);
     announceModified();

@@ -436,6 +436,33 @@ private slots:
         QCOMPARE(circuit->addOutputVariable(a, QStringLiteral("i"))->outputVariableName(), QStringLiteral("var0"));
     }
 
+    // A circuit read back (emptied, then each stored variable made and given its stored
+    // name) makes new names that none of the read ones holds.
+    void madeNamesPassTheNamesRead_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("reopened with var1") << QStringList{"var1"};
+        QTest::newRow("out of order") << QStringList{"var5", "var2", "vout"};
+        QTest::newRow("other case and forms") << QStringList{"VAR4", "var5x", "var", "var-9"};
+    }
+    void madeNamesPassTheNamesRead()
+    {
+        QFETCH(QStringList, stored);
+        circuit->clearCircuit();
+        CCircuitElement* a = makeElement(solver, desc);
+        circuit->addElement(a);
+        for (const QString& name : stored)
+            circuit->addOutputVariable(a, QStringLiteral("i"))->setOutputVariableName(name);
+        QSet<QString> held;
+        for (const QString& name : stored)
+            held.insert(name.toLower());
+        for (int i = 0; i < 3; ++i) {
+            const QString made = circuit->addOutputVariable(a, QStringLiteral("v"))->outputVariableName();
+            QVERIFY2(!held.contains(made.toLower()), qPrintable(made));
+            held.insert(made.toLower());
+        }
+    }
+
     // A model of the same name is redefined; two models of one file are both kept.
     void models()
     {

@@ -77,12 +77,17 @@ def saved_resistor(path, known):
     return new[0].get("ID"), props, nodes
 
 
-def test(build):
+def private_demo(build, folder):
+    """A fresh copy of the RC low-pass demo in <build>/e2e/<folder>; its path."""
     demo = os.path.join(build, "stage", "data", "examples", "rc_lowpass.trvproj")
-    folder = os.path.join(build, "e2e", "edit_road_project")
+    folder = os.path.join(build, "e2e", folder)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    project = shutil.copy(demo, folder)
+    return shutil.copy(demo, folder)
+
+
+def test(build):
+    project = private_demo(build, "edit_road_project")
     known = {e.get("ID") for e in ET.parse(project).getroot().iter("CircuitElement")}
 
     with Session(build, os.path.join(build, "e2e", "edit_road")) as s:

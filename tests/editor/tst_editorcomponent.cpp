@@ -494,10 +494,33 @@ private slots:
         delete comp;
     }
 
-    // New Circuit empties the history with the circuit: nothing to undo, nothing of the
-    // old circuit to redo into the new one.
-    void newCircuitClearsTheHistory()
+    // New Circuit on a circuit with elements asks first: Yes empties the circuit and its
+    // history (nothing of the old circuit to redo into the new one), No changes nothing.
+    // An empty circuit is renewed without a question.
+    void newCircuitAsksFirst_data()
     {
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << 2 << int(QMessageBox::Yes);
+        QTest::newRow("no") << 2 << int(QMessageBox::No);
+        QTest::newRow("escape") << 2 << int(QMessageBox::NoButton);
+        QTest::newRow("empty circuit") << 0 << int(QMessageBox::No);
+    }
+    void newCircuitAsksFirst()
+    {
+        QFETCH(int, elements);
+        QFETCH(int, answer);
+        struct Answer : BoxTestSupport::Responder
+        {
+            QMessageBox::StandardButton button = QMessageBox::NoButton;
+            QMessageBox::StandardButton message(const Zef::PromptRecord& rec, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) override
+            {
+                Responder::message(rec, buttons, defaultButton);
+                return button;
+            }
+        } answers;
+        answers.button = QMessageBox::StandardButton(answer);
         CCircuitEditorComponent* comp = static_cast<CCircuitEditorComponent*>(CCircuitEditorComponent::CreateInstance());
         CCircuitEditor* canvas = comp->circuitEditor();
         {
@@ -508,19 +531,33 @@ private slots:
             canvas->setCircuitElementFactory(b.solver.get());
             canvas->setCircuitSolver(b.solver.get());
             CCircuitEditorCmds::CircuitEditor = canvas;
-            for (const char* name : {"resistor.ece", "capacitor.ece"}) {
-                ICircuitElement* e = b.solver->createElement(QLatin1String(name));
+            const char* names[] = {"resistor.ece", "capacitor.ece", "resistor.ece"};
+            for (int i = 0; i <= elements; ++i) {
+                ICircuitElement* e = b.solver->createElement(QLatin1String(names[i]));
                 b.circuit()->addElement(e);
                 canvas->undoStack()->push(new CElementCreateCmd(e));
             }
             canvas->undo();
-            QVERIFY(canvas->undoStack()->canUndo() && canvas->undoStack()->canRedo());
+            QCOMPARE(b.circuit()->elementCount(), elements);
+            QVERIFY(canvas->undoStack()->canRedo());
             QVERIFY(QMetaObject::invokeMethod(comp, "newCircuit"));
-            QCOMPARE(b.circuit()->elementCount(), 0);
-            QVERIFY(!canvas->undoStack()->canUndo() && !canvas->undoStack()->canRedo());
-            canvas->redo();
-            canvas->redo();
-            QCOMPARE(b.circuit()->elementCount(), 0);
+            const bool asked = elements > 0;
+            QCOMPARE(answers.messages.size(), asked ? 1 : 0);
+            if (asked)
+                QVERIFY2(answers.messages.first().startsWith(QStringLiteral("New Circuit: The circuit has 2 elements.")),
+                         qPrintable(answers.messages.first()));
+            if (asked && answer != QMessageBox::Yes) {
+                QCOMPARE(b.circuit()->elementCount(), elements);
+                QVERIFY(canvas->undoStack()->canUndo() && canvas->undoStack()->canRedo());
+                canvas->redo();
+                QCOMPARE(b.circuit()->elementCount(), elements + 1);
+            } else {
+                QCOMPARE(b.circuit()->elementCount(), 0);
+                QVERIFY(!canvas->undoStack()->canUndo() && !canvas->undoStack()->canRedo());
+                canvas->redo();
+                canvas->redo();
+                QCOMPARE(b.circuit()->elementCount(), 0);
+            }
             canvas->setCircuitSolver(nullptr);
             CCircuitEditorCmds::CircuitEditor = b.canvas.get();
         }

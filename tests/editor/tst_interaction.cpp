@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(ICanvas*)
@@ -46,6 +47,7 @@ struct Responder : Zef::PromptResponder
     QStringList entries;
     int menus = 0;
     QString pick;
+    int pickIndex = -1; // picks the entry at this place, where set
     std::function<void()> onMenu;
     QMessageBox::StandardButton message(const Zef::PromptRecord& rec, QMessageBox::StandardButtons,
                                         QMessageBox::StandardButton) override
@@ -65,7 +67,7 @@ struct Responder : Zef::PromptResponder
             if (a->text() == pick)
                 chosen = a;
         }
-        return chosen;
+        return pickIndex >= 0 ? m->actions().value(pickIndex) : chosen;
     }
 };
 
@@ -492,13 +494,17 @@ private slots:
         QList<QPair<ICircuitElement*, ICircuitElementNode*>> terminals;
         QList<ICircuitNode*> nodes;
         QList<QPair<ICircuitElement*, QString>> names;
+        QList<bool> kinds;
         QObject receiver;
         connect(d.canvas.get(), qOverload<ICircuitElement*, ICircuitElementNode*>(&CCircuitEditor::outvarSelected),
                 &receiver, [&](ICircuitElement* e, ICircuitElementNode* t) { terminals << qMakePair(e, t); });
         connect(d.canvas.get(), qOverload<ICircuitNode*>(&CCircuitEditor::outvarSelected), &receiver,
                 [&](ICircuitNode* n) { nodes << n; });
-        connect(d.canvas.get(), qOverload<ICircuitElement*, QString>(&CCircuitEditor::outvarSelected), &receiver,
-                [&](ICircuitElement* e, QString n) { names << qMakePair(e, n); });
+        connect(d.canvas.get(), qOverload<ICircuitElement*, QString, bool>(&CCircuitEditor::outvarSelected), &receiver,
+                [&](ICircuitElement* e, QString n, bool ac) {
+                    names << qMakePair(e, n);
+                    kinds << ac;
+                });
 
         click(d.canvas.get(), d.terminalItem(res, "p")->scenePos());
         QCOMPARE(terminals.size(), 1);
@@ -532,6 +538,26 @@ private slots:
         r.pick = expected.at(0);
         click(d.canvas.get(), body);
         QCOMPARE(names.size(), 1);
+        // Each entry tells the list it stands in, also for a name that both lists hold.
+        QVERIFY(!params->outputVariables_AC().keys().isEmpty());
+        QList<bool> expectedKinds;
+        QString section;
+        names.clear();
+        kinds.clear();
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto titled = std::find_if(sections.begin(), sections.end(),
+                                             [&](const QPair<QString, QStringList>& s) { return s.first == expected.at(i); });
+            if (titled != sections.end()) {
+                section = titled->first;
+                continue;
+            }
+            expectedKinds << (section == QLatin1String("Output AC Variables"));
+            r.pickIndex = i;
+            click(d.canvas.get(), body);
+            QCOMPARE(names.size(), expectedKinds.size());
+            QCOMPARE(names.last().second, expected.at(i));
+        }
+        QCOMPARE(kinds, expectedKinds);
         Zef::Prompts::setResponder(nullptr);
     }
 

@@ -218,7 +218,7 @@ private slots:
         QTest::mouseClick(add, Qt::LeftButton, Qt::ControlModifier);
         p.panel.on_circuitEditor_outvarSelected(p.node);
         p.panel.on_circuitEditor_outvarSelected(p.r, p.b.terminal(p.r, "p"));
-        p.panel.on_circuitEditor_outvarSelected(p.c, QStringLiteral("i"));
+        p.panel.on_circuitEditor_outvarSelected(p.c, QStringLiteral("i"), false);
         QCOMPARE(p.list()->topLevelItemCount(), 4);
         QCOMPARE(p.b.canvas->mode(), CCircuitEditor::OutVarSelectionMode);
         QTest::keyClick(p.list(), Qt::Key_Escape);
@@ -229,13 +229,39 @@ private slots:
         QVERIFY(p.rowNames().at(0) != p.rowNames().at(1));
         p.panel.on_circuitEditor_outvarSelected(static_cast<ICircuitNode*>(nullptr));
         p.panel.on_circuitEditor_outvarSelected(p.r, static_cast<ICircuitElementNode*>(nullptr));
-        p.panel.on_circuitEditor_outvarSelected(p.r, QString());
+        p.panel.on_circuitEditor_outvarSelected(p.r, QString(), true);
         QCOMPARE(p.list()->topLevelItemCount(), 4);
         // The canvas switching modes by itself moves the button silently.
         p.b.canvas->setMode(CCircuitEditor::OutVarSelectionMode);
         QVERIFY(add->isChecked());
         p.b.canvas->setMode(CCircuitEditor::EditMode);
         QVERIFY(!add->isChecked());
+    }
+
+    // A name both lists of the element hold ("i", "v") is picked plain or AC by its list;
+    // a name of the AC list alone is AC.
+    void pickedKindFollowsTheList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ac");
+        QTest::newRow("plain i") << "i" << false;
+        QTest::newRow("AC i") << "i" << true;
+        QTest::newRow("AC v") << "v" << true;
+        QTest::newRow("plain v") << "v" << false;
+    }
+    void pickedKindFollowsTheList()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ac);
+        Panel p;
+        QSignalSpy added(p.circuit()->containerObject(), SIGNAL(outputVariableAdded(ICircuitOutputVariable*)));
+        QVERIFY(QMetaObject::invokeMethod(p.b.canvas.get(), "outvarSelected", Q_ARG(ICircuitElement*, p.r),
+                                          Q_ARG(QString, name), Q_ARG(bool, ac)));
+        QCOMPARE(added.count(), 1);
+        QCOMPARE(p.list()->topLevelItemCount(), 1);
+        ICircuitOutputVariable* var = p.rowVariable(0);
+        QCOMPARE(var->elementOutputVariableName(), name);
+        QCOMPARE(var->isACType(), ac);
     }
 
     void canvasPicksReachThePanel()

@@ -1,5 +1,6 @@
 // The mandatory statements file: the statements and settings new blocks start with.
 #include "CMandatoryStatements.h"
+#include "COutputBlockStatement.h"
 #include "CSolveBlockStatementFactory.h"
 #include "CSolveBlockStatementFactoryExplorer.h"
 #include "SolveBlockFixture.h"
@@ -189,6 +190,34 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Cannot create statement ");
         QTest::ignoreMessage(QtWarningMsg, "Cannot create statement Set Frequency");
         QCOMPARE(namesIn(addByButton(editor)), QStringList({"output block", "(method) dmp"}));
+    }
+
+    // A new block's output file is one that no other block writes; a block that changes
+    // its type takes the new type's file on the same terms.
+    void newBlocksTakeFreeFileNames()
+    {
+        Session session;
+        CSolveBlockEditor* editor = session.editor();
+        auto fileOf = [](CSolveBlockWidget* block) {
+            for (int i = 0; i < block->statementCount(); ++i)
+                if (auto* out = qobject_cast<COutputBlockStatement*>(block->statement(i)->containerObject()))
+                    return out->fileName();
+            return QString();
+        };
+        CSolveBlockWidget* first = addByButton(editor);
+        CSolveBlockWidget* second = addByButton(editor);
+        CSolveBlockWidget* third = addByButton(editor);
+        QCOMPARE(QStringList({fileOf(first), fileOf(second), fileOf(third)}),
+                 QStringList({"dc.dat", "dc_2.dat", "dc_3.dat"}));
+        second->setSolveBlockType(CSolveBlockWidget::Transient);
+        third->setSolveBlockType(CSolveBlockWidget::Transient);
+        QCOMPARE(QStringList({fileOf(first), fileOf(second), fileOf(third)}),
+                 QStringList({"dc.dat", "trns.dat", "trns_2.dat"}));
+        third->setSolveBlockType(CSolveBlockWidget::DC);
+        QCOMPARE(fileOf(third), QStringLiteral("dc_2.dat"));
+        QStringList errors;
+        writePart(editor, &errors);
+        QCOMPARE(errors, QStringList());
     }
 
     // The shipped file gives every type its presets without a warning; the editor reads
