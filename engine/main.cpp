@@ -107,6 +107,10 @@ int reportFailure(const std::string& why)
 // the row limit for tests.
 const long kMaxRunRows = 20000000;
 const long kMaxRunValues = 1L << 27;
+// One sweep has at most this many values, and the sweeps of one solve block make at
+// most this many runs together.
+const long kMaxSweepValues = 1000000;
+const long kMaxBlockRuns = 1000000;
 
 long maxRunRows()
 {
@@ -156,7 +160,7 @@ public:
 private:
     double methodNumber(const BlockPlan& p, const std::string& key, double fallback, bool& given) const;
     bool methodYes(const BlockPlan& p, const std::string& key) const;
-    std::vector<double> sweepValues(const Sweep& sw) const;
+    std::vector<double> sweepValues(const BlockPlan& p, const Sweep& sw) const;
     void note(const std::string& text);
     // The output variable an entry of variables: reads ("mag_of_v" reads v).
     std::string outputName(const std::string& entry) const;
@@ -168,6 +172,8 @@ private:
     void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
     // Refuses a run that keeps at least rows points before it starts.
     void checkRows(const BlockPlan& p, double rows) const;
+    // Refuses a block whose runs would keep more than points in all.
+    void checkBlock(const BlockPlan& p, double points) const;
 
     const InputDeck& m_deck;
     const Translator& m_tr;
@@ -177,6 +183,10 @@ private:
     // The circuit ngspice holds.
     Netlist m_loaded;
     bool m_isLoaded = false;
+    // What the running block keeps across its runs: points, and values per point (its
+    // entries of all output blocks).
+    long m_blockPoints = 0;
+    long m_blockEntries = 1;
 };
 
 // "solve block 2 (output block hw.dat)": whose run went past the limit.
@@ -194,13 +204,40 @@ void Engine::checkRows(const BlockPlan& p, double rows) const
     if (!(rows <= double(maxRunRows()))) throw RunFailure(overLimit(blockName(p), rows));
 }
 
+// What one block keeps across its runs (sweep values): the same bounds as one run,
+// points and points times entries.
+double maxBlockPoints(long entries) { return std::min(double(maxRunRows()), double(kMaxRunValues) / double(entries)); }
+
+std::string overBlockLimit(const std::string& block, double points, long entries)
+{
+    char text[240];
+    if (points > double(maxRunRows()))
+        std::snprintf(text, sizeof text,
+                      "its runs would keep at least %.0f points in all, more than the engine's limit of %ld for one "
+                      "solve block", points, maxRunRows());
+    else
+        std::snprintf(text, sizeof text,
+                      "its runs would keep at least %.0f values in all (%.0f points of %ld entries), more than the "
+                      "engine's limit of %ld for one solve block", points * double(entries), points, entries, kMaxRunValues);
+    return block + ": " + text;
+}
+
+void Engine::checkBlock(const BlockPlan& p, double points) const
+{
+    if (!(points <= maxBlockPoints(m_blockEntries))) throw RunFailure(overBlockLimit(blockName(p), points, m_blockEntries));
+}
+
 void Engine::note(const std::string& text)
 {
     if (m_noted.insert(text).second) std::printf("note: %s\n", text.c_str());
 }
 
-std::vector<double> Engine::sweepValues(const Sweep& sw) const
+std::vector<double> Engine::sweepValues(const BlockPlan& p, const Sweep& sw) const
 {
+    for (const auto& t : sw.values)
+        if (t.find(' ') != std::string::npos)
+            throw InputError(sw.line, blockName(p) + ": the sweep value \"" + t +
+                                          "\" is not one number (values are separated by commas)");
     std::vector<double> v;
     auto num = [&](const std::string& t) { return m_tr.numberOf(t, nullptr, "sweep", sw.line); };
     if (sw.type == "table") {
@@ -210,13 +247,19 @@ std::vector<double> Engine::sweepValues(const Sweep& sw) const
     const double a = num(sw.values.front()), b = num(sw.values.back());
     if (!sw.div.empty()) {
         const double d = num(sw.div);
-        if (d == 0 || (b - a) / d < 0 || (b - a) / d > 1e6) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        if (d == 0 || (b - a) / d < 0) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        if ((b - a) / d > double(kMaxSweepValues))
+            throw InputError(sw.line, "the sweep step div=" + sw.div + " makes more than " + std::to_string(kMaxSweepValues) +
+                                          " values, the engine's limit for one sweep");
         for (long k = 0; a + d * double(k) <= b + std::fabs(d) * 1e-9 || (d < 0 && a + d * double(k) >= b - std::fabs(d) * 1e-9); ++k)
             v.push_back(a + d * double(k));
         return v;
     }
     const double n = num(sw.nPoints);
-    if (n < 1 || n != std::floor(n) || n > 1e6) throw InputError(sw.line, "n_points must be a whole number of at least 1");
+    if (n < 1 || n != std::floor(n)) throw InputError(sw.line, "n_points must be a whole number of at least 1");
+    if (n > double(kMaxSweepValues))
+        throw InputError(sw.line, "n_points=" + sw.nPoints + " is more than " + std::to_string(kMaxSweepValues) +
+                                      ", the engine's limit for one sweep");
     if (sw.type == "log" && (a <= 0 || b <= 0)) throw InputError(sw.line, "a logarithmic sweep needs values above zero");
     for (long k = 0; k < long(n); ++k) {
         const double f = n == 1 ? 0 : double(k) / (n - 1);
@@ -258,13 +301,13 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         }
         if (sw.type.empty()) { note("a vary_parm line without values is not used"); continue; }
         std::vector<std::pair<std::pair<std::string, std::string>, std::string>> pts;
-        for (double v : sweepValues(sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
+        for (double v : sweepValues(p, sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
         p.sweepPoints.push_back(pts);
     }
     if (sb.type == "ac") {
         if (sb.hasFreqSweep && !sb.freqSweep.type.empty()) {
             const Sweep& fs = sb.freqSweep;
-            p.frequencies = sweepValues(fs);
+            p.frequencies = sweepValues(p, fs);
             if (fs.type == "linear")
                 p.acCommand = "ac lin " + std::to_string(p.frequencies.size()) + " " + formatNumber(p.frequencies.front()) +
                               " " + formatNumber(p.frequencies.back());
@@ -327,6 +370,9 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
 {
     PhaseScope phase(Phase::Output);
     const auto& outs = p.block->outputs;
+    const size_t points = !grid.empty() ? grid.size() : x.empty() ? 1 : std::min(to, x.size()) - std::min(from, to);
+    checkBlock(p, double(m_blockPoints) + double(points));
+    m_blockPoints += long(points);
     std::map<std::string, std::vector<std::complex<double>>> cache;
     for (size_t o = 0; o < outs.size(); ++o) {
         const OutputBlock& ob = outs[o];
@@ -502,7 +548,9 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         if (step <= 0 || (hasMax && tmax <= 0)) throw InputError(sb.line, "delt_const and delt_max must be above zero");
         // ngspice's steps are at most delt_max, else at most the smaller of the step
         // and a fiftieth of the span: each is a point kept.
-        checkRows(p, (t1 - t0) / (hasMax ? tmax : std::min(step, (t1 - t0) / 50)));
+        const double rows = (t1 - t0) / (hasMax ? tmax : std::min(step, (t1 - t0) / 50));
+        checkRows(p, rows);
+        checkBlock(p, double(m_blockPoints) + rows);
         std::string cmd = "tran " + formatNumber(step) + " " + formatNumber(t1) + " " + formatNumber(t0);
         if (hasMax) cmd += " " + formatNumber(tmax);
         cmd += " uic";
@@ -627,16 +675,39 @@ void Engine::runBlock(const BlockPlan& p)
     }
     std::vector<std::vector<RunData>> perOutput(sb.outputs.size());
     std::map<std::string, double> solution;
-    // Past the limit ngspice is in the middle of its run: the engine ends there.
+    // The block's runs: every combination of its sweeps. Dc, startup and ac runs keep
+    // a known number of points; transients count theirs as they come.
+    m_blockPoints = 0;
+    m_blockEntries = 1;
+    long entries = 0;
+    for (const auto& ob : sb.outputs)
+        if (ob.variables.empty() || ob.variables.back() != "solution") entries += long(ob.variables.size());
+    m_blockEntries = std::max(1L, entries);
     const std::string name = blockName(p);
-    m_sim.setRunLimit(maxRunRows(), kMaxRunValues, [name](long rows, long vectors) {
+    double runs = 1;
+    for (const auto& level : p.sweepPoints) runs *= double(level.size());
+    if (runs > double(kMaxBlockRuns)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "its sweeps make %.0f runs, more than the engine's limit of %ld runs of one solve block",
+                      runs, kMaxBlockRuns);
+        throw RunFailure(name + ": " + text);
+    }
+    if (sb.type == "dc" || sb.type == "startup") checkBlock(p, runs);
+    if (sb.type == "ac") checkBlock(p, runs * double(p.frequencies.size()));
+    // Past a limit ngspice is in the middle of its run: the engine ends there. A
+    // transient also stops where the block's points would pass its limit.
+    const long entriesKept = m_blockEntries;
+    const long& keptBefore = m_blockPoints;
+    m_sim.setRunLimit(maxRunRows(), kMaxRunValues, [name, entriesKept, &keptBefore](long rows, long vectors) {
         std::fflush(stdout);
         if (rows > maxRunRows())
             reportFailure(overLimit(name, double(rows)));
-        else
+        else if (double(rows) * double(vectors) > double(kMaxRunValues))
             reportFailure(name + ": the run would keep more than " + std::to_string(kMaxRunValues) + " values (" +
                           std::to_string(rows) + " points of " + std::to_string(vectors) +
                           " vectors), the engine's limit");
+        else
+            reportFailure(overBlockLimit(name, double(keptBefore + rows), entriesKept));
         std::fflush(stderr);
         std::_Exit(3);
     });
@@ -644,6 +715,8 @@ void Engine::runBlock(const BlockPlan& p)
     // Every combination of the sweeps, the first sweep outermost.
     std::function<void(size_t, RunSettings)> sweep = [&](size_t level, RunSettings rs) {
         if (level == p.sweepPoints.size()) {
+            if (sb.type == "trns")
+                m_sim.setRowLimit(std::min<long>(maxRunRows(), long(maxBlockPoints(m_blockEntries)) - m_blockPoints));
             analyse(p, rs, perOutput, solution);
             return;
         }

@@ -63,6 +63,8 @@ private slots:
     void runFolderLinks();
     void longRunsStopAtTheRowLimit_data();
     void longRunsStopAtTheRowLimit();
+    void sweepChecksAndLimits_data();
+    void sweepChecksAndLimits();
     void everyElement_data();
     void everyElement();
     void netlistAlterations_data();
@@ -515,6 +517,69 @@ void TestEngine::longRunsStopAtTheRowLimit()
     const int lines = r.out.count(QRegularExpression("progress: tran.* points, time="));
     QVERIFY2(lines >= 1 && lines >= int(seconds) - 1 && lines <= int(seconds) + 1,
              qPrintable(QString("%1 lines in %2 s:\n%3").arg(lines).arg(seconds).arg(r.out)));
+}
+
+// Sweep values the engine cannot run, and sweeps whose runs together keep more than
+// a block may: refused with the block named, in seconds, nothing written.
+void TestEngine::sweepChecksAndLimits_data()
+{
+    QTest::addColumn<QByteArray>("fixtureName");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("maxRows"); // empty: the engine's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QByteArray dcSweep = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
+    const QString block = "solve block 1 (output block sweep.dat): ";
+    QTest::newRow("one value of two numbers")
+        << QByteArray("dc_sweep.in") << dcSweep << QByteArray("vary_parm v_of_Vin from 0 9 type=linear n_points=10")
+        << QString() << 2 << "tmp.in:20: error: " + block + "the sweep value \"0 9\" is not one number (values are separated by commas)";
+    QTest::newRow("last value of two numbers")
+        << QByteArray("dc_sweep.in") << dcSweep << QByteArray("vary_parm v_of_Vin from 0 to 5 9 type=log n_points=10")
+        << QString() << 2 << "tmp.in:20: error: " + block + "the sweep value \"5 9\" is not one number";
+    QTest::newRow("n_points past the limit")
+        << QByteArray("dc_sweep.in") << QByteArray("n_points=5") << QByteArray("n_points=1000001") << QString() << 2
+        << "tmp.in:20: error: n_points=1000001 is more than 1000000, the engine's limit for one sweep";
+    QTest::newRow("nested sweeps of 100000 values")
+        << QByteArray("dc_sweep.in") << dcSweep
+        << QByteArray("vary_parm v_of_Vin from 1 to 5 type=linear n_points=100000\n"
+                      "  vary_parm r_of_R1 from 1 to 5 type=linear n_points=100000")
+        << QString() << 3
+        << "error: the simulation failed: " + block + "its sweeps make 10000000000 runs, more than the engine's limit of 1000000 runs of one solve block";
+    QTest::newRow("dc points past a lowered limit")
+        << QByteArray("dc_sweep.in") << dcSweep << dcSweep << "3" << 3
+        << "error: the simulation failed: " + block + "its runs would keep at least 5 points in all, more than the engine's limit of 3 for one solve block";
+    // Each transient stays under the limit; the third would take the block past it.
+    QTest::newRow("transients past a lowered limit")
+        << QByteArray("halfwave.in") << QByteArray("  method: delt_max=dmax\n")
+        << QByteArray("  method: delt_max=dmax\n  vary_parm c_of_C1 type=table 10u 20u 30u\n") << "5000" << 3
+        << "error: the simulation failed: solve block 1 (output block hw.dat): its runs would keep at least ";
+}
+
+void TestEngine::sweepChecksAndLimits()
+{
+    QFETCH(QByteArray, fixtureName);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, maxRows);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QByteArray in = fixture(QString::fromLatin1(fixtureName));
+    QVERIFY(in.contains(from));
+    in.replace(from, to);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("tmp.in"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(in);
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!maxRows.isEmpty()) env.insert(QStringLiteral("TARVEL_ENGINE_MAX_ROWS"), maxRows);
+    const EngineResult r = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path(), 30000, env);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (maxRows == "5000") QVERIFY2(r.err.contains("more than the engine's limit of 5000 for one solve block"), qPrintable(r.err));
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    QVERIFY(!QFile::exists(dir.filePath("sweep.dat")) && !QFile::exists(dir.filePath("hw.dat")));
 }
 
 // Every element that writes a line, alone in a small circuit that drives its inputs.
