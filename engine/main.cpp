@@ -138,6 +138,50 @@ std::string dataDir(const char* argv0)
     return dir + "/../data";
 }
 
+// "ac lin <n> <lo> <hi>" of frequencies[from, from + count), an equally spaced run,
+// with (stride - 1) points between two of them.
+std::string acLin(const std::vector<double>& f, size_t from, size_t count, size_t stride = 1)
+{
+    const double a = f[from], b = f[from + count - 1];
+    return "ac lin " + std::to_string((count - 1) * stride + 1) + " " + formatNumber(std::min(a, b)) + " " +
+           formatNumber(std::max(a, b));
+}
+
+// One ngspice analysis per sweep where ngspice has its form: a logarithmic sweep with a
+// whole number of points per decade (or octave) is "ac dec" ("ac oct"), else every run
+// of equally spaced frequencies is one "ac lin" (any two frequencies are such a run;
+// ngspice's "ac lin 2" gives one point, so two take "ac lin 3" and skip the middle).
+// The points are the engine's own; ngspice's must lie on them (Engine::analyse checks).
+template <class AcRun>
+std::vector<AcRun> planAcRuns(const std::vector<double>& f, const std::string& form)
+{
+    const size_t n = f.size();
+    if (form == "log" && n >= 3 && f.front() < f.back()) {
+        const std::pair<const char*, double> spans[] = {{"dec", std::log10(f.back() / f.front())},
+                                                        {"oct", std::log2(f.back() / f.front())}};
+        for (const auto& [word, span] : spans) {
+            const double per = double(n - 1) / span, whole = std::round(per);
+            if (whole >= 1 && whole <= 1e6 && std::fabs(per - whole) <= 1e-12 * whole)
+                return {AcRun{std::string("ac ") + word + " " + std::to_string(long(whole)) + " " + formatNumber(f.front()) +
+                                  " " + formatNumber(f.back()),
+                              0, n, 1, false}};
+        }
+    }
+    std::vector<AcRun> runs;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1; // the run is [i, j)
+        if (j < n && f[j] != f[i]) {
+            const double step = f[j] - f[i];
+            const double scale = std::max(std::fabs(f[i]), std::fabs(f[j]));
+            for (++j; j < n && std::fabs((f[j] - f[j - 1]) - step) <= 1e-13 * std::max(scale, std::fabs(f[j])); ++j) {}
+        }
+        const size_t stride = j - i == 2 ? 2 : 1;
+        runs.push_back(AcRun{acLin(f, i, j - i, stride), i, j - i, stride, f[j - 1] < f[i]});
+        i = j;
+    }
+    return runs;
+}
+
 // Settings of one solve block, checked before anything runs.
 struct BlockPlan {
     const SolveBlock* block = nullptr;
@@ -146,7 +190,15 @@ struct BlockPlan {
     std::map<std::string, int> methodLines;
     std::vector<std::vector<std::pair<std::pair<std::string, std::string>, std::string>>> sweepPoints;
     std::vector<double> frequencies;
-    std::string acCommand; // native sweep, when the form allows it
+    // The ngspice analyses of the frequencies, in order: each gives the points
+    // frequencies[from, from + count) as every stride-th of its points, in the
+    // opposite order when reversed.
+    struct AcRun {
+        std::string command;
+        size_t from = 0, count = 0, stride = 1;
+        bool reversed = false;
+    };
+    std::vector<AcRun> acRuns;
     bool keepSolution = false; // a solution output, or a later block starts from this one
 };
 
@@ -168,7 +220,8 @@ private:
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
-                 size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {});
+                 size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {},
+                 const std::vector<size_t>& pick = {});
     void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
     // Refuses a run that keeps at least rows points before it starts.
     void checkRows(const BlockPlan& p, double rows) const;
@@ -308,9 +361,6 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         if (sb.hasFreqSweep && !sb.freqSweep.type.empty()) {
             const Sweep& fs = sb.freqSweep;
             p.frequencies = sweepValues(p, fs);
-            if (fs.type == "linear")
-                p.acCommand = "ac lin " + std::to_string(p.frequencies.size()) + " " + formatNumber(p.frequencies.front()) +
-                              " " + formatNumber(p.frequencies.back());
         } else if (!sb.setFreq.empty()) {
             p.frequencies = {m_tr.numberOf(sb.setFreq, nullptr, "set_freq", sb.setFreqLine)};
         } else {
@@ -318,6 +368,7 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         }
         for (double f : p.frequencies)
             if (f <= 0) throw InputError(sb.line, "frequencies must be above zero");
+        p.acRuns = planAcRuns<BlockPlan::AcRun>(p.frequencies, sb.hasFreqSweep ? sb.freqSweep.type : std::string());
     }
     if (sb.type == "trns") {
         bool given;
@@ -366,7 +417,8 @@ std::string Engine::outputName(const std::string& entry) const
 }
 
 void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
-                     size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid)
+                     size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid,
+                     const std::vector<size_t>& pick)
 {
     PhaseScope phase(Phase::Output);
     const auto& outs = p.block->outputs;
@@ -409,6 +461,11 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
                 continue;
             }
             const size_t end = x.empty() ? vals.size() : std::min(to, vals.size());
+            if (!pick.empty()) {
+                // Rows from ngspice's points at these places.
+                for (size_t k : pick) rd.values[c].push_back(vals[std::min(k, vals.size() - 1)]);
+                continue;
+            }
             for (size_t k = x.empty() ? 0 : from; k < end; ++k) rd.values[c].push_back(vals[k]);
         }
     }
@@ -472,11 +529,12 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         return;
     }
     if (sb.type == "ac") {
-        // A linear sweep is one analysis; other frequencies are one analysis each on
-        // the circuit loaded once (ngspice's own logarithmic steps fall between the
-        // points asked for). The analyses keep only the vectors the outputs read, as
-        // ngspice makes room for many points of every vector it keeps; when the outputs
-        // read more, the first analysis shows it and all are kept.
+        // The analyses of the plan, on the circuit loaded once. A linear circuit needs
+        // no operating point (noopac: ngspice skips it where no device is nonlinear).
+        // The analyses keep only the vectors the outputs read, as ngspice makes room
+        // for many points of every vector it keeps; when the outputs read more, the
+        // first analysis shows it and all are kept.
+        rs.extra.push_back(".options noopac");
         load(rs);
         std::set<std::string> exprs;
         std::vector<std::string> kept;
@@ -503,16 +561,28 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
             }
             if (!ok) throw RunFailure(explain(err));
         };
-        if (!p.acCommand.empty()) {
-            runAc(p.acCommand);
+        const std::vector<double>& f = p.frequencies;
+        bool appendPoints = false;
+        for (const auto& run : p.acRuns) {
+            runAc(run.command);
+            first = false;
+            // ngspice's points must be the plan's; else each point is an analysis of its own.
             const auto x = m_sim.scale();
-            collect(p, perOutput, x, 0, x.size(), 0, false);
-        } else {
-            for (double f : p.frequencies) {
-                const std::string ff = formatNumber(f);
-                runAc("ac lin 1 " + ff + " " + ff);
-                collect(p, perOutput, {f}, 0, 1, 0, !first);
-                first = false;
+            std::vector<size_t> pick(run.count);
+            for (size_t k = 0; k < run.count; ++k) pick[k] = (run.reversed ? run.count - 1 - k : k) * run.stride;
+            bool same = x.size() == (run.count - 1) * run.stride + 1;
+            for (size_t k = 0; same && k < run.count; ++k)
+                same = std::fabs(x[pick[k]] - f[run.from + k]) <= 1e-10 * f[run.from + k];
+            const std::vector<double> own(f.begin() + long(run.from), f.begin() + long(run.from + run.count));
+            if (same) {
+                collect(p, perOutput, own, 0, run.count, 0, appendPoints, {}, pick);
+                appendPoints = true;
+                continue;
+            }
+            for (size_t k = 0; k < run.count; ++k) {
+                runAc(acLin(f, run.from + k, 1));
+                collect(p, perOutput, {own[k]}, 0, 1, 0, appendPoints);
+                appendPoints = true;
             }
         }
         if (!kept.empty()) {

@@ -72,6 +72,8 @@ private slots:
     void outputVectors_data();
     void outputVectors();
     void sweepsMatchSeparateRuns();
+    void acSweepsMatchNgspiceDirect_data();
+    void acSweepsMatchNgspiceDirect();
     void codeModelsStartAfresh();
 };
 
@@ -794,6 +796,93 @@ void TestEngine::sweepsMatchSeparateRuns()
     }
     QVERIFY(trSweep.size() > 20);
     QCOMPARE(trSweep, trAlone);
+}
+
+// Every form of AC sweep against ngspice run directly, as one analysis where ngspice
+// has the form and one analysis per frequency (each with its operating point) where
+// not: the same frequencies and values within 1e-12 of the curve's peak.
+void TestEngine::acSweepsMatchNgspiceDirect_data()
+{
+    QTest::addColumn<bool>("diode");
+    QTest::addColumn<QByteArray>("sweep");
+    QTest::addColumn<QString>("analysis"); // ngspice's, or empty: one per frequency
+    QTest::addColumn<QVector<double>>("frequencies");
+    QVector<double> log30, table = {5e3, 50, 50, 700, 12e3, 3e3};
+    for (int k = 0; k < 30; ++k) log30 << 10 * std::pow(1e5 / 10, double(k) / 29);
+    for (bool diode : {false, true}) {
+        const char* c = diode ? ", biased diode" : "";
+        QTest::newRow(qPrintable(QString("log, whole per decade%1").arg(c)))
+            << diode << QByteArray("vary_freq from 10 to 1e5 type=log n_points=41") << "ac dec 10 10 1e5" << QVector<double>();
+        QTest::newRow(qPrintable(QString("log, whole per octave%1").arg(c)))
+            << diode << QByteArray("vary_freq from 100 to 12800 type=log n_points=22") << "ac oct 3 100 12800" << QVector<double>();
+        QTest::newRow(qPrintable(QString("log, no whole number%1").arg(c)))
+            << diode << QByteArray("vary_freq from 10 to 1e5 type=log n_points=30") << QString() << log30;
+        QTest::newRow(qPrintable(QString("log, falling%1").arg(c)))
+            << diode << QByteArray("vary_freq from 1e4 to 10 type=log n_points=7") << QString()
+            << QVector<double>({1e4, 1e4 * std::pow(1e-3, 1 / 6.0), 1e4 * std::pow(1e-3, 2 / 6.0), 1e4 * std::pow(1e-3, 3 / 6.0),
+                                1e4 * std::pow(1e-3, 4 / 6.0), 1e4 * std::pow(1e-3, 5 / 6.0), 10});
+        QTest::newRow(qPrintable(QString("table%1").arg(c)))
+            << diode << QByteArray("vary_freq type=table 5k 50 50 700 12k 3k") << QString() << table;
+        QTest::newRow(qPrintable(QString("linear%1").arg(c)))
+            << diode << QByteArray("vary_freq from 100 to 10k type=linear n_points=25") << "ac lin 25 100 10k" << QVector<double>();
+        QTest::newRow(qPrintable(QString("linear, two points%1").arg(c)))
+            << diode << QByteArray("vary_freq from 100 to 10k type=linear n_points=2") << QString() << QVector<double>({100, 1e4});
+        QTest::newRow(qPrintable(QString("set_freq%1").arg(c))) << diode << QByteArray("set_freq 1.5k") << QString()
+                                                                 << QVector<double>({1500});
+    }
+}
+
+void TestEngine::acSweepsMatchNgspiceDirect()
+{
+    QFETCH(bool, diode);
+    QFETCH(QByteArray, sweep);
+    QFETCH(QString, analysis);
+    QFETCH(QVector<double>, frequencies);
+    if (!hasNgspice()) QSKIP("ngspice is not installed");
+    // Series RLC, the capacitor's node b is n3; a diode biased through Rb makes the
+    // operating point nonlinear.
+    QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a r=20\n"
+                         "  eelement type=inductor name=L1 p=a n=b l=10m\n  eelement type=capacitor name=C1 p=b n=g c=1u\n";
+    if (diode)
+        circuit += "  eelement type=vsrc_dc name=Vb p=bias n=g v=0.65\n  eelement type=resistor name=Rb p=bias n=b r=100\n"
+                   "  eelement type=diode name=D1 a=b k=g\n";
+    circuit += "  refnode=g\n  outvar: vc=nodev_ac_of_b\n";
+    QTemporaryDir dir;
+    const QByteArray in = deck("", circuit, "  solve_type=ac\n  " + sweep + "\n" +
+                                                output("fourier=no output_hz=yes nyquist=yes", "mag_of_vc phase_of_vc"));
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const EngineResult net = runProgram(enginePath(), {"tmp.in", "--netlist"}, dir.path());
+    QCOMPARE(net.exitCode, 0);
+    QStringList lines = net.out.split('\n', Qt::SkipEmptyParts);
+    while (!lines.isEmpty() && !lines.first().startsWith('*')) lines.removeFirst();
+    QCOMPARE(lines.takeLast(), QString(".end"));
+    lines << ".control" << "set wr_singlescale" << "set appendwrite" << "option numdgt=15";
+    if (!analysis.isEmpty())
+        lines << analysis << "wrdata ref.dat vr(n3) vi(n3)";
+    for (double f : frequencies)
+        lines << QString("ac lin 1 %1 %1").arg(f, 0, 'g', 17) << "wrdata ref.dat vr(n3) vi(n3)" << "destroy all";
+    lines << ".endc" << ".end";
+    QFile ref(dir.filePath("ref.cir"));
+    QVERIFY(ref.open(QIODevice::WriteOnly));
+    ref.write(lines.join('\n').toLatin1() + "\n");
+    ref.close();
+    runProgram(QStringLiteral("ngspice"), {"-b", "ref.cir"}, dir.path());
+    const auto ours = readRows(dir.filePath("out.dat")), theirs = readRows(dir.filePath("ref.dat"));
+    QVERIFY(!ours.isEmpty());
+    QCOMPARE(ours.size(), theirs.size());
+    double peak = 0;
+    for (const auto& row : theirs) peak = std::max(peak, std::hypot(row.value(1), row.value(2)));
+    QVERIFY(peak > 0);
+    for (int i = 0; i < ours.size(); ++i) {
+        QCOMPARE(ours[i].size(), 3);
+        const QString where = QString("row %1: %2 vs %3").arg(i).arg(QStringList({QString::number(ours[i][0], 'g', 15),
+            QString::number(ours[i][1], 'g', 15), QString::number(ours[i][2], 'g', 15)}).join(' '),
+            QStringList({QString::number(theirs[i][0], 'g', 15), QString::number(theirs[i][1], 'g', 15),
+                         QString::number(theirs[i][2], 'g', 15)}).join(' '));
+        QVERIFY2(std::fabs(ours[i][0] - theirs[i][0]) <= 1e-12 * theirs[i][0], qPrintable(where));
+        for (int c = 1; c < 3; ++c) QVERIFY2(std::fabs(ours[i][c] - theirs[i][c]) <= 1e-12 * peak, qPrintable(where));
+    }
 }
 
 void TestEngine::codeModelsStartAfresh()
