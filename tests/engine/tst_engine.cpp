@@ -807,28 +807,25 @@ void TestEngine::acSweepsMatchNgspiceDirect_data()
     QTest::addColumn<QByteArray>("sweep");
     QTest::addColumn<QString>("analysis"); // ngspice's, or empty: one per frequency
     QTest::addColumn<QVector<double>>("frequencies");
-    QVector<double> log30, table = {5e3, 50, 50, 700, 12e3, 3e3};
+    QVector<double> log30, falling;
     for (int k = 0; k < 30; ++k) log30 << 10 * std::pow(1e5 / 10, double(k) / 29);
-    for (bool diode : {false, true}) {
-        const char* c = diode ? ", biased diode" : "";
-        QTest::newRow(qPrintable(QString("log, whole per decade%1").arg(c)))
-            << diode << QByteArray("vary_freq from 10 to 1e5 type=log n_points=41") << "ac dec 10 10 1e5" << QVector<double>();
-        QTest::newRow(qPrintable(QString("log, whole per octave%1").arg(c)))
-            << diode << QByteArray("vary_freq from 100 to 12800 type=log n_points=22") << "ac oct 3 100 12800" << QVector<double>();
-        QTest::newRow(qPrintable(QString("log, no whole number%1").arg(c)))
-            << diode << QByteArray("vary_freq from 10 to 1e5 type=log n_points=30") << QString() << log30;
-        QTest::newRow(qPrintable(QString("log, falling%1").arg(c)))
-            << diode << QByteArray("vary_freq from 1e4 to 10 type=log n_points=7") << QString()
-            << QVector<double>({1e4, 1e4 * std::pow(1e-3, 1 / 6.0), 1e4 * std::pow(1e-3, 2 / 6.0), 1e4 * std::pow(1e-3, 3 / 6.0),
-                                1e4 * std::pow(1e-3, 4 / 6.0), 1e4 * std::pow(1e-3, 5 / 6.0), 10});
-        QTest::newRow(qPrintable(QString("table%1").arg(c)))
-            << diode << QByteArray("vary_freq type=table 5k 50 50 700 12k 3k") << QString() << table;
-        QTest::newRow(qPrintable(QString("linear%1").arg(c)))
-            << diode << QByteArray("vary_freq from 100 to 10k type=linear n_points=25") << "ac lin 25 100 10k" << QVector<double>();
-        QTest::newRow(qPrintable(QString("linear, two points%1").arg(c)))
-            << diode << QByteArray("vary_freq from 100 to 10k type=linear n_points=2") << QString() << QVector<double>({100, 1e4});
-        QTest::newRow(qPrintable(QString("set_freq%1").arg(c))) << diode << QByteArray("set_freq 1.5k") << QString()
-                                                                 << QVector<double>({1500});
+    for (int k = 0; k < 7; ++k) falling << (k == 6 ? 10 : 1e4 * std::pow(1e-3, k / 6.0));
+    struct Form { const char* name; QByteArray sweep; QString analysis; QVector<double> frequencies; };
+    const QVector<Form> forms = {
+        {"log, whole per decade", "vary_freq from 10 to 1e5 type=log n_points=41", "ac dec 10 10 1e5", {}},
+        {"table", "vary_freq type=table 5k 50 50 700 12k 3k", QString(), {5e3, 50, 50, 700, 12e3, 3e3}},
+        {"log, whole per octave", "vary_freq from 100 to 12800 type=log n_points=22", "ac oct 3 100 12800", {}},
+        {"log, no whole number", "vary_freq from 10 to 1e5 type=log n_points=30", QString(), log30},
+        {"log, falling", "vary_freq from 1e4 to 10 type=log n_points=7", QString(), falling},
+        {"linear", "vary_freq from 100 to 10k type=linear n_points=25", "ac lin 25 100 10k", {}},
+        {"linear, two points", "vary_freq from 100 to 10k type=linear n_points=2", QString(), {100, 1e4}},
+        {"set_freq", "set_freq 1.5k", QString(), {1500}}};
+    // Every form on the nonlinear circuit; a native and a split one on the linear
+    // circuit, for which ngspice computes no operating point.
+    for (int i = 0; i < forms.size(); ++i) {
+        const Form& f = forms[i];
+        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies;
+        if (i < 2) QTest::newRow(f.name) << false << f.sweep << f.analysis << f.frequencies;
     }
 }
 
