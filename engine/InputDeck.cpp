@@ -92,10 +92,24 @@ Sweep parseSweep(const std::vector<std::string>& tok, size_t first, int line, bo
     size_t i = first;
     if (i >= tok.size()) return sw; // bare head
     if (tok[i] == "from") {
-        if (i + 3 >= tok.size() || tok[i + 2] != "to")
+        // A value the user typed with blanks in it spans several words; the words up
+        // to "to" (or the settings) are kept as one text, which the engine refuses.
+        auto value = [&](size_t& j) {
+            std::string v;
+            for (; j < tok.size() && tok[j] != "to" && tok[j].find('=') == std::string::npos; ++j)
+                v += (v.empty() ? "" : " ") + tok[j];
+            return v;
+        };
+        size_t j = i + 1;
+        const std::string a = value(j);
+        const bool hasTo = j < tok.size() && tok[j] == "to";
+        std::string b;
+        if (hasTo) b = value(++j);
+        if (a.empty() || (hasTo ? b.empty() : a.find(' ') == std::string::npos))
             throw InputError(line, "a sweep needs \"from <a> to <b> type=...\"");
-        sw.values = {tok[i + 1], tok[i + 3]};
-        i += 4;
+        sw.values = {a};
+        if (hasTo) sw.values.push_back(b);
+        i = j;
         if (i >= tok.size()) throw InputError(line, "the sweep has no type=");
         std::string k, v;
         if (!splitKeyValue(tok[i], k, v) || k != "type" || (v != "linear" && v != "log"))

@@ -39,6 +39,8 @@ public:
     // times vectors). A run that goes past either calls exceeded(points, vectors),
     // which does not return.
     void setRunLimit(long maxRows, long maxValues, std::function<void(long, long)> exceeded);
+    // Lowers (or raises) the points the next runs may keep.
+    void setRowLimit(long maxRows) { m_maxRows = maxRows; }
 
     // Called from ngspice's callbacks.
     void onText(const char* text);

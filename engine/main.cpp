@@ -107,6 +107,10 @@ int reportFailure(const std::string& why)
 // the row limit for tests.
 const long kMaxRunRows = 20000000;
 const long kMaxRunValues = 1L << 27;
+// One sweep has at most this many values, and the sweeps of one solve block make at
+// most this many runs together.
+const long kMaxSweepValues = 1000000;
+const long kMaxBlockRuns = 1000000;
 
 long maxRunRows()
 {
@@ -134,6 +138,50 @@ std::string dataDir(const char* argv0)
     return dir + "/../data";
 }
 
+// "ac lin <n> <lo> <hi>" of frequencies[from, from + count), an equally spaced run,
+// with (stride - 1) points between two of them.
+std::string acLin(const std::vector<double>& f, size_t from, size_t count, size_t stride = 1)
+{
+    const double a = f[from], b = f[from + count - 1];
+    return "ac lin " + std::to_string((count - 1) * stride + 1) + " " + formatNumber(std::min(a, b)) + " " +
+           formatNumber(std::max(a, b));
+}
+
+// One ngspice analysis per sweep where ngspice has its form: a logarithmic sweep with a
+// whole number of points per decade (or octave) is "ac dec" ("ac oct"), else every run
+// of equally spaced frequencies is one "ac lin" (any two frequencies are such a run;
+// ngspice's "ac lin 2" gives one point, so two take "ac lin 3" and skip the middle).
+// The points are the engine's own; ngspice's must lie on them (Engine::analyse checks).
+template <class AcRun>
+std::vector<AcRun> planAcRuns(const std::vector<double>& f, const std::string& form)
+{
+    const size_t n = f.size();
+    if (form == "log" && n >= 3 && f.front() < f.back()) {
+        const std::pair<const char*, double> spans[] = {{"dec", std::log10(f.back() / f.front())},
+                                                        {"oct", std::log2(f.back() / f.front())}};
+        for (const auto& [word, span] : spans) {
+            const double per = double(n - 1) / span, whole = std::round(per);
+            if (whole >= 1 && whole <= 1e6 && std::fabs(per - whole) <= 1e-12 * whole)
+                return {AcRun{std::string("ac ") + word + " " + std::to_string(long(whole)) + " " + formatNumber(f.front()) +
+                                  " " + formatNumber(f.back()),
+                              0, n, 1, false}};
+        }
+    }
+    std::vector<AcRun> runs;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1; // the run is [i, j)
+        if (j < n && f[j] != f[i]) {
+            const double step = f[j] - f[i];
+            const double scale = std::max(std::fabs(f[i]), std::fabs(f[j]));
+            for (++j; j < n && std::fabs((f[j] - f[j - 1]) - step) <= 1e-13 * std::max(scale, std::fabs(f[j])); ++j) {}
+        }
+        const size_t stride = j - i == 2 ? 2 : 1;
+        runs.push_back(AcRun{acLin(f, i, j - i, stride), i, j - i, stride, f[j - 1] < f[i]});
+        i = j;
+    }
+    return runs;
+}
+
 // Settings of one solve block, checked before anything runs.
 struct BlockPlan {
     const SolveBlock* block = nullptr;
@@ -142,7 +190,15 @@ struct BlockPlan {
     std::map<std::string, int> methodLines;
     std::vector<std::vector<std::pair<std::pair<std::string, std::string>, std::string>>> sweepPoints;
     std::vector<double> frequencies;
-    std::string acCommand; // native sweep, when the form allows it
+    // The ngspice analyses of the frequencies, in order: each gives the points
+    // frequencies[from, from + count) as every stride-th of its points, in the
+    // opposite order when reversed.
+    struct AcRun {
+        std::string command;
+        size_t from = 0, count = 0, stride = 1;
+        bool reversed = false;
+    };
+    std::vector<AcRun> acRuns;
     bool keepSolution = false; // a solution output, or a later block starts from this one
 };
 
@@ -156,7 +212,7 @@ public:
 private:
     double methodNumber(const BlockPlan& p, const std::string& key, double fallback, bool& given) const;
     bool methodYes(const BlockPlan& p, const std::string& key) const;
-    std::vector<double> sweepValues(const Sweep& sw) const;
+    std::vector<double> sweepValues(const BlockPlan& p, const Sweep& sw) const;
     void note(const std::string& text);
     // The output variable an entry of variables: reads ("mag_of_v" reads v).
     std::string outputName(const std::string& entry) const;
@@ -164,10 +220,13 @@ private:
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
-                 size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {});
+                 size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {},
+                 const std::vector<size_t>& pick = {});
     void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
     // Refuses a run that keeps at least rows points before it starts.
     void checkRows(const BlockPlan& p, double rows) const;
+    // Refuses a block whose runs would keep more than points in all.
+    void checkBlock(const BlockPlan& p, double points) const;
 
     const InputDeck& m_deck;
     const Translator& m_tr;
@@ -177,6 +236,10 @@ private:
     // The circuit ngspice holds.
     Netlist m_loaded;
     bool m_isLoaded = false;
+    // What the running block keeps across its runs: points, and values per point (its
+    // entries of all output blocks).
+    long m_blockPoints = 0;
+    long m_blockEntries = 1;
 };
 
 // "solve block 2 (output block hw.dat)": whose run went past the limit.
@@ -194,13 +257,40 @@ void Engine::checkRows(const BlockPlan& p, double rows) const
     if (!(rows <= double(maxRunRows()))) throw RunFailure(overLimit(blockName(p), rows));
 }
 
+// What one block keeps across its runs (sweep values): the same bounds as one run,
+// points and points times entries.
+double maxBlockPoints(long entries) { return std::min(double(maxRunRows()), double(kMaxRunValues) / double(entries)); }
+
+std::string overBlockLimit(const std::string& block, double points, long entries)
+{
+    char text[240];
+    if (points > double(maxRunRows()))
+        std::snprintf(text, sizeof text,
+                      "its runs would keep at least %.0f points in all, more than the engine's limit of %ld for one "
+                      "solve block", points, maxRunRows());
+    else
+        std::snprintf(text, sizeof text,
+                      "its runs would keep at least %.0f values in all (%.0f points of %ld entries), more than the "
+                      "engine's limit of %ld for one solve block", points * double(entries), points, entries, kMaxRunValues);
+    return block + ": " + text;
+}
+
+void Engine::checkBlock(const BlockPlan& p, double points) const
+{
+    if (!(points <= maxBlockPoints(m_blockEntries))) throw RunFailure(overBlockLimit(blockName(p), points, m_blockEntries));
+}
+
 void Engine::note(const std::string& text)
 {
     if (m_noted.insert(text).second) std::printf("note: %s\n", text.c_str());
 }
 
-std::vector<double> Engine::sweepValues(const Sweep& sw) const
+std::vector<double> Engine::sweepValues(const BlockPlan& p, const Sweep& sw) const
 {
+    for (const auto& t : sw.values)
+        if (t.find(' ') != std::string::npos)
+            throw InputError(sw.line, blockName(p) + ": the sweep value \"" + t +
+                                          "\" is not one number (values are separated by commas)");
     std::vector<double> v;
     auto num = [&](const std::string& t) { return m_tr.numberOf(t, nullptr, "sweep", sw.line); };
     if (sw.type == "table") {
@@ -210,13 +300,19 @@ std::vector<double> Engine::sweepValues(const Sweep& sw) const
     const double a = num(sw.values.front()), b = num(sw.values.back());
     if (!sw.div.empty()) {
         const double d = num(sw.div);
-        if (d == 0 || (b - a) / d < 0 || (b - a) / d > 1e6) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        if (d == 0 || (b - a) / d < 0) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        if ((b - a) / d > double(kMaxSweepValues))
+            throw InputError(sw.line, "the sweep step div=" + sw.div + " makes more than " + std::to_string(kMaxSweepValues) +
+                                          " values, the engine's limit for one sweep");
         for (long k = 0; a + d * double(k) <= b + std::fabs(d) * 1e-9 || (d < 0 && a + d * double(k) >= b - std::fabs(d) * 1e-9); ++k)
             v.push_back(a + d * double(k));
         return v;
     }
     const double n = num(sw.nPoints);
-    if (n < 1 || n != std::floor(n) || n > 1e6) throw InputError(sw.line, "n_points must be a whole number of at least 1");
+    if (n < 1 || n != std::floor(n)) throw InputError(sw.line, "n_points must be a whole number of at least 1");
+    if (n > double(kMaxSweepValues))
+        throw InputError(sw.line, "n_points=" + sw.nPoints + " is more than " + std::to_string(kMaxSweepValues) +
+                                      ", the engine's limit for one sweep");
     if (sw.type == "log" && (a <= 0 || b <= 0)) throw InputError(sw.line, "a logarithmic sweep needs values above zero");
     for (long k = 0; k < long(n); ++k) {
         const double f = n == 1 ? 0 : double(k) / (n - 1);
@@ -258,16 +354,13 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         }
         if (sw.type.empty()) { note("a vary_parm line without values is not used"); continue; }
         std::vector<std::pair<std::pair<std::string, std::string>, std::string>> pts;
-        for (double v : sweepValues(sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
+        for (double v : sweepValues(p, sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
         p.sweepPoints.push_back(pts);
     }
     if (sb.type == "ac") {
         if (sb.hasFreqSweep && !sb.freqSweep.type.empty()) {
             const Sweep& fs = sb.freqSweep;
-            p.frequencies = sweepValues(fs);
-            if (fs.type == "linear")
-                p.acCommand = "ac lin " + std::to_string(p.frequencies.size()) + " " + formatNumber(p.frequencies.front()) +
-                              " " + formatNumber(p.frequencies.back());
+            p.frequencies = sweepValues(p, fs);
         } else if (!sb.setFreq.empty()) {
             p.frequencies = {m_tr.numberOf(sb.setFreq, nullptr, "set_freq", sb.setFreqLine)};
         } else {
@@ -275,6 +368,7 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         }
         for (double f : p.frequencies)
             if (f <= 0) throw InputError(sb.line, "frequencies must be above zero");
+        p.acRuns = planAcRuns<BlockPlan::AcRun>(p.frequencies, sb.hasFreqSweep ? sb.freqSweep.type : std::string());
     }
     if (sb.type == "trns") {
         bool given;
@@ -323,10 +417,14 @@ std::string Engine::outputName(const std::string& entry) const
 }
 
 void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
-                     size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid)
+                     size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid,
+                     const std::vector<size_t>& pick)
 {
     PhaseScope phase(Phase::Output);
     const auto& outs = p.block->outputs;
+    const size_t points = !grid.empty() ? grid.size() : x.empty() ? 1 : std::min(to, x.size()) - std::min(from, to);
+    checkBlock(p, double(m_blockPoints) + double(points));
+    m_blockPoints += long(points);
     std::map<std::string, std::vector<std::complex<double>>> cache;
     for (size_t o = 0; o < outs.size(); ++o) {
         const OutputBlock& ob = outs[o];
@@ -363,6 +461,11 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
                 continue;
             }
             const size_t end = x.empty() ? vals.size() : std::min(to, vals.size());
+            if (!pick.empty()) {
+                // Rows from ngspice's points at these places.
+                for (size_t k : pick) rd.values[c].push_back(vals[std::min(k, vals.size() - 1)]);
+                continue;
+            }
             for (size_t k = x.empty() ? 0 : from; k < end; ++k) rd.values[c].push_back(vals[k]);
         }
     }
@@ -426,11 +529,12 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         return;
     }
     if (sb.type == "ac") {
-        // A linear sweep is one analysis; other frequencies are one analysis each on
-        // the circuit loaded once (ngspice's own logarithmic steps fall between the
-        // points asked for). The analyses keep only the vectors the outputs read, as
-        // ngspice makes room for many points of every vector it keeps; when the outputs
-        // read more, the first analysis shows it and all are kept.
+        // The analyses of the plan, on the circuit loaded once. A linear circuit needs
+        // no operating point (noopac: ngspice skips it where no device is nonlinear).
+        // The analyses keep only the vectors the outputs read, as ngspice makes room
+        // for many points of every vector it keeps; when the outputs read more, the
+        // first analysis shows it and all are kept.
+        rs.extra.push_back(".options noopac");
         load(rs);
         std::set<std::string> exprs;
         std::vector<std::string> kept;
@@ -457,16 +561,28 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
             }
             if (!ok) throw RunFailure(explain(err));
         };
-        if (!p.acCommand.empty()) {
-            runAc(p.acCommand);
+        const std::vector<double>& f = p.frequencies;
+        bool appendPoints = false;
+        for (const auto& run : p.acRuns) {
+            runAc(run.command);
+            first = false;
+            // ngspice's points must be the plan's; else each point is an analysis of its own.
             const auto x = m_sim.scale();
-            collect(p, perOutput, x, 0, x.size(), 0, false);
-        } else {
-            for (double f : p.frequencies) {
-                const std::string ff = formatNumber(f);
-                runAc("ac lin 1 " + ff + " " + ff);
-                collect(p, perOutput, {f}, 0, 1, 0, !first);
-                first = false;
+            std::vector<size_t> pick(run.count);
+            for (size_t k = 0; k < run.count; ++k) pick[k] = (run.reversed ? run.count - 1 - k : k) * run.stride;
+            bool same = x.size() == (run.count - 1) * run.stride + 1;
+            for (size_t k = 0; same && k < run.count; ++k)
+                same = std::fabs(x[pick[k]] - f[run.from + k]) <= 1e-10 * f[run.from + k];
+            const std::vector<double> own(f.begin() + long(run.from), f.begin() + long(run.from + run.count));
+            if (same) {
+                collect(p, perOutput, own, 0, run.count, 0, appendPoints, {}, pick);
+                appendPoints = true;
+                continue;
+            }
+            for (size_t k = 0; k < run.count; ++k) {
+                runAc(acLin(f, run.from + k, 1));
+                collect(p, perOutput, {own[k]}, 0, 1, 0, appendPoints);
+                appendPoints = true;
             }
         }
         if (!kept.empty()) {
@@ -502,7 +618,9 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         if (step <= 0 || (hasMax && tmax <= 0)) throw InputError(sb.line, "delt_const and delt_max must be above zero");
         // ngspice's steps are at most delt_max, else at most the smaller of the step
         // and a fiftieth of the span: each is a point kept.
-        checkRows(p, (t1 - t0) / (hasMax ? tmax : std::min(step, (t1 - t0) / 50)));
+        const double rows = (t1 - t0) / (hasMax ? tmax : std::min(step, (t1 - t0) / 50));
+        checkRows(p, rows);
+        checkBlock(p, double(m_blockPoints) + rows);
         std::string cmd = "tran " + formatNumber(step) + " " + formatNumber(t1) + " " + formatNumber(t0);
         if (hasMax) cmd += " " + formatNumber(tmax);
         cmd += " uic";
@@ -627,16 +745,39 @@ void Engine::runBlock(const BlockPlan& p)
     }
     std::vector<std::vector<RunData>> perOutput(sb.outputs.size());
     std::map<std::string, double> solution;
-    // Past the limit ngspice is in the middle of its run: the engine ends there.
+    // The block's runs: every combination of its sweeps. Dc, startup and ac runs keep
+    // a known number of points; transients count theirs as they come.
+    m_blockPoints = 0;
+    m_blockEntries = 1;
+    long entries = 0;
+    for (const auto& ob : sb.outputs)
+        if (ob.variables.empty() || ob.variables.back() != "solution") entries += long(ob.variables.size());
+    m_blockEntries = std::max(1L, entries);
     const std::string name = blockName(p);
-    m_sim.setRunLimit(maxRunRows(), kMaxRunValues, [name](long rows, long vectors) {
+    double runs = 1;
+    for (const auto& level : p.sweepPoints) runs *= double(level.size());
+    if (runs > double(kMaxBlockRuns)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "its sweeps make %.0f runs, more than the engine's limit of %ld runs of one solve block",
+                      runs, kMaxBlockRuns);
+        throw RunFailure(name + ": " + text);
+    }
+    if (sb.type == "dc" || sb.type == "startup") checkBlock(p, runs);
+    if (sb.type == "ac") checkBlock(p, runs * double(p.frequencies.size()));
+    // Past a limit ngspice is in the middle of its run: the engine ends there. A
+    // transient also stops where the block's points would pass its limit.
+    const long entriesKept = m_blockEntries;
+    const long& keptBefore = m_blockPoints;
+    m_sim.setRunLimit(maxRunRows(), kMaxRunValues, [name, entriesKept, &keptBefore](long rows, long vectors) {
         std::fflush(stdout);
         if (rows > maxRunRows())
             reportFailure(overLimit(name, double(rows)));
-        else
+        else if (double(rows) * double(vectors) > double(kMaxRunValues))
             reportFailure(name + ": the run would keep more than " + std::to_string(kMaxRunValues) + " values (" +
                           std::to_string(rows) + " points of " + std::to_string(vectors) +
                           " vectors), the engine's limit");
+        else
+            reportFailure(overBlockLimit(name, double(keptBefore + rows), entriesKept));
         std::fflush(stderr);
         std::_Exit(3);
     });
@@ -644,6 +785,8 @@ void Engine::runBlock(const BlockPlan& p)
     // Every combination of the sweeps, the first sweep outermost.
     std::function<void(size_t, RunSettings)> sweep = [&](size_t level, RunSettings rs) {
         if (level == p.sweepPoints.size()) {
+            if (sb.type == "trns")
+                m_sim.setRowLimit(std::min<long>(maxRunRows(), long(maxBlockPoints(m_blockEntries)) - m_blockPoints));
             analyse(p, rs, perOutput, solution);
             return;
         }

@@ -86,10 +86,13 @@ QVariantList toVariantList(const QStringList& values)
 
 QString sweepTail(int form, const QStringList& values, const QString& step)
 {
+    const QString type = form == Linear ? QStringLiteral("linear") : QStringLiteral("log");
     if ((form == Linear || form == Log) && values.size() >= 2)
-        return QStringLiteral(" from %1 to %2 type=%3 %4")
-            .arg(values.first().simplified(), values.last().simplified(),
-                 form == Linear ? QStringLiteral("linear") : QStringLiteral("log"), step);
+        return QStringLiteral(" from %1 to %2 type=%3 %4").arg(values.first().simplified(), values.last().simplified(), type, step);
+    // One entry holding several words ("0 9" for "0, 9") goes to the solver as typed,
+    // which refuses it, rather than as a sweep without values.
+    if ((form == Linear || form == Log) && values.size() == 1 && values.first().simplified().contains(QLatin1Char(' ')))
+        return QStringLiteral(" from %1 type=%2 %3").arg(values.first().simplified(), type, step);
     if (form == Table && !values.isEmpty()) {
         QStringList simple;
         for (const QString& v : values)

@@ -1,8 +1,10 @@
-// Benchmark: a 10,001-element RC ladder through the engine and through ngspice directly
-// on the same netlist, best of five rounds: a transient (target: the engine's own share,
-// reading, translating and writing, under 10% of its total time; it fails only when the
-// engine takes far longer than ngspice itself) and a decade AC sweep (it fails when the
-// engine takes more than ten times its target of 1.2 times ngspice's time).
+// Benchmark: circuits through the engine and through ngspice directly on the same
+// netlist, keeping the same vectors, best of a few rounds. A transient of a 10,001-element
+// RC ladder (target: the engine's own share, reading, translating and writing, under 10%
+// of its total time; it fails only when the engine takes far longer than ngspice itself)
+// and AC sweeps of every form, logarithmic, table and linear, on a series RLC and on the
+// ladder, each at two sizes (target: at most 1.2 times ngspice's time; it fails at ten
+// times that).
 #include "EngineRun.h"
 
 #include <QElapsedTimer>
@@ -12,20 +14,20 @@ namespace {
 
 const int kSections = 5000; // a resistor and a capacitor each
 
-// The ladder behind source (a vsrc_dc or vsrc_ac line), with one solve block.
-QByteArray ladder(const QByteArray& source, const QByteArray& block)
+// The ladder of sections behind source (a vsrc_dc or vsrc_ac line), with one solve block.
+QByteArray ladder(const QByteArray& source, const QByteArray& block, int sections = kSections)
 {
     QByteArray in = "# Header\ntitle: RC ladder\ngreal tend=1m\ngreal dt=2u\n\n# CircuitBlock\nbegin_circuit\n  " + source +
                     "\n";
-    for (int i = 1; i <= kSections; ++i) {
+    for (int i = 1; i <= sections; ++i) {
         in += QByteArray("  eelement type=resistor name=R$") + QByteArray::number(i) + " p=n$" + QByteArray::number(i - 1) +
               " n=n$" + QByteArray::number(i) + " r=1\n";
         in += QByteArray("  eelement type=capacitor name=C$") + QByteArray::number(i) + " p=n$" + QByteArray::number(i) +
               " n=gnd c=1n\n";
     }
-    in += "  refnode=gnd\n  outvar: v1=nodev_of_n$1\n  outvar: vend=nodev_of_n$" + QByteArray::number(kSections) +
+    in += "  refnode=gnd\n  outvar: v1=nodev_of_n$1\n  outvar: vend=nodev_of_n$" + QByteArray::number(sections) +
           "\nend_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n" + block + "  begin_output\n"
-          "    filename=ladder.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+          "    filename=out.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
           "    variables: " + (block.contains("solve_type=ac") ? "mag_of_v1 mag_of_vend" : "v1 vend") +
           "\n  end_output\nend_solve\n\nend_cf\n\n";
     return in;
@@ -37,6 +39,22 @@ QByteArray loadAverage()
     return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
+int dataRows(const QVector<QVector<double>>& rows)
+{
+    return int(std::count_if(rows.begin(), rows.end(), [](const QVector<double>& r) { return !r.isEmpty(); }));
+}
+
+// A series RLC (R1, L1, C1; the capacitor's node is n3) under an AC sweep.
+QByteArray seriesRlc(const QByteArray& sweep)
+{
+    return "# Header\ntitle: series RLC\n\n# CircuitBlock\nbegin_circuit\n  eelement type=vsrc_ac name=V1 p=in n=gnd\n"
+           "  eelement type=resistor name=R1 p=in n=a r=20\n  eelement type=inductor name=L1 p=a n=b l=10m\n"
+           "  eelement type=capacitor name=C1 p=b n=gnd c=1u\n  refnode=gnd\n  outvar: vc=nodev_ac_of_b\nend_circuit\n\n"
+           "# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n  solve_type=ac\n  " + sweep + "\n  begin_output\n"
+           "    filename=out.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+           "    variables: mag_of_vc\n  end_output\nend_solve\n\nend_cf\n\n";
+}
+
 struct Figures {
     int points = 0;
     double engineMs = 0, directMs = 0, share = 1, worstShare = 0, ownMs = 0, allMs = 0;
@@ -46,7 +64,7 @@ struct Figures {
 // Best of a few rounds, the engine and ngspice taking turns on the same deck (the
 // engine's netlist with analysis and a wrdata of outputs), both timed from start to
 // exit; the machine is shared, so every round is printed.
-void race(const QByteArray& in, const QString& analysis, const QString& outputs, Figures& best)
+void race(const QByteArray& in, const QStringList& analysis, Figures& best, int rounds = 5)
 {
     QTemporaryDir dir;
     QFile f(dir.path() + "/tmp.in");
@@ -57,29 +75,29 @@ void race(const QByteArray& in, const QString& analysis, const QString& outputs,
     QCOMPARE(net.exitCode, 0);
     QStringList deck = net.out.split('\n', Qt::SkipEmptyParts);
     while (!deck.isEmpty() && !deck.first().startsWith('*')) deck.removeFirst(); // notes
-    QVERIFY(deck.size() > 2 * kSections);
+    QVERIFY(deck.size() > 3);
     QCOMPARE(deck.last(), QString(".end"));
     deck.removeLast();
-    deck << ".control" << analysis << "wrdata direct.dat " + outputs << ".endc" << ".end";
+    deck << ".control" << "set appendwrite" << analysis << ".endc" << ".end";
     QFile d(dir.path() + "/direct.cir");
     QVERIFY(d.open(QIODevice::WriteOnly));
     d.write(deck.join('\n').toLatin1() + "\n");
     d.close();
 
-    const int rounds = 5;
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer t;
         t.start();
         const EngineResult r = runEngine(dir.path(), in);
         const double engineMs = double(t.nsecsElapsed()) / 1e6;
         QCOMPARE(r.exitCode, 0);
+        QFile::remove(dir.path() + "/direct.dat"); // appended to
         t.restart();
         const EngineResult direct = runProgram(QStringLiteral("ngspice"), {"-b", "direct.cir"}, dir.path());
         const double directMs = double(t.nsecsElapsed()) / 1e6;
         QVERIFY2(direct.exitCode >= 0, qPrintable(direct.err)); // batch ngspice answers 1 after a .control run
-        const auto ours = readRows(dir.path() + "/ladder.dat");
+        const auto ours = readRows(dir.path() + "/out.dat");
         const auto theirs = readRows(dir.path() + "/direct.dat");
-        QCOMPARE(ours.size(), theirs.size());
+        QCOMPARE(dataRows(ours), dataRows(theirs));
 
         // The engine times its own phases (reading, translating, writing) apart from
         // ngspice's: "timing: <all> s in all, <ngspice> s in ngspice, ... (<phases>)".
@@ -119,7 +137,8 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty()) QSKIP("ngspice is not installed");
     }
     void rcLadder();
-    void rcLadderAc();
+    void acSweeps_data();
+    void acSweeps();
 };
 
 void BenchEngine::rcLadder()
@@ -127,7 +146,8 @@ void BenchEngine::rcLadder()
     const QByteArray in = ladder("eelement type=vsrc_dc name=V1 p=n$0 n=gnd",
                                  "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
     Figures b;
-    race(in, "tran 2e-06 0.001 0 2e-06 uic", "v(n1) v(n" + QString::number(kSections) + ")", b);
+    // ngspice keeps every vector of a transient, as the engine does.
+    race(in, {"tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat v(n1) v(n" + QString::number(kSections) + ")"}, b);
     if (QTest::currentTestFailed()) return;
     qInfo("RC ladder, %d elements, %d points, best of 5 rounds (load average %s): engine %.0f ms, ngspice "
           "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
@@ -137,19 +157,62 @@ void BenchEngine::rcLadder()
     QVERIFY2(b.engineMs <= 2 * b.directMs + 1000, "the engine is far slower than ngspice on the same deck");
 }
 
-void BenchEngine::rcLadderAc()
+void BenchEngine::acSweeps_data()
 {
-    // 20 points per decade over 6 decades: one decade sweep for ngspice.
-    const QByteArray in = ladder("eelement type=vsrc_ac name=V1 p=n$0 n=gnd",
-                                 "  solve_type=ac\n  vary_freq from 1 to 1e6 type=log n_points=121\n");
+    QTest::addColumn<QString>("form");    // log, table, linear
+    QTest::addColumn<int>("sections");    // 0: the series RLC, else the ladder's sections
+    QTest::addColumn<int>("points");
+    for (const char* form : {"log", "table", "linear"}) {
+        // The held-out sizes: the RLC at 401 logarithmic points, the 10,001-element
+        // ladder at 101; a table on the large ladder is an analysis per pair of points.
+        for (int points : {101, 401}) QTest::newRow(qPrintable(QString("RLC, %1, %2 points").arg(form).arg(points))) << form << 0 << points;
+        for (int sections : {500, kSections})
+            QTest::newRow(qPrintable(QString("ladder %1 elements, %2").arg(2 * sections + 1).arg(form)))
+                << form << sections << (QString(form) == "table" ? 41 : 101);
+    }
+}
+
+void BenchEngine::acSweeps()
+{
+    QFETCH(QString, form);
+    QFETCH(int, sections);
+    QFETCH(int, points);
+    // The RLC from 1 Hz to 10 kHz, the ladder to 100 kHz: a whole number of points per
+    // decade, so the log sweep is one "ac dec" for ngspice too. A table (the log points,
+    // each moved a little off the grid) is one "ac lin 1 f f" per frequency for ngspice,
+    // its only form for a list.
+    const double top = sections ? 1e5 : 1e4;
+    QByteArray sweep;
+    QStringList analysis;
+    const QString save = sections ? QString("v(n1) v(n%1)").arg(sections) : QString("v(n3)");
+    const QString written = sections ? QString("vm(n1) vm(n%1)").arg(sections) : QString("vm(n3)");
+    analysis << "save " + save;
+    if (form == "table") {
+        sweep = "vary_freq type=table";
+        for (int k = 0; k < points; ++k) {
+            const double f = std::pow(top, double(k) / (points - 1)) * (1 + 0.01 * std::sin(double(k)));
+            sweep += " " + QByteArray::number(f, 'g', 15);
+            analysis << QString("ac lin 1 %1 %1").arg(f, 0, 'g', 15) << "wrdata direct.dat " + written << "destroy all";
+        }
+    } else {
+        const QString from = form == "log" ? "1" : QString::number(top / points);
+        sweep = QString("vary_freq from %1 to %2 type=%3 n_points=%4").arg(from).arg(top).arg(form).arg(points).toLatin1();
+        analysis << (form == "log" ? QString("ac dec %1 1 %2").arg(int(std::lround((points - 1) / std::log10(top)))).arg(top)
+                                   : QString("ac lin %1 %2 %3").arg(points).arg(from).arg(top))
+                 << "wrdata direct.dat " + written;
+    }
+    const QByteArray in = sections ? ladder("eelement type=vsrc_ac name=V1 p=n$0 n=gnd", "  solve_type=ac\n  " + sweep + "\n", sections)
+                                   : seriesRlc(sweep);
     Figures b;
-    race(in, "ac dec 20 1 1e6", "vm(n1) vm(n" + QString::number(kSections) + ")", b);
+    const int rounds = 3;
+    race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
-    qInfo("RC ladder AC, %d elements, %d frequencies, best of 5 rounds (load average %s): engine %.0f ms, ngspice "
-          "directly %.0f ms, ratio %.3f (target at most 1.2); engine's own share %.1f%% (%s)",
-          2 * kSections + 1, b.points, loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
-          100 * b.share, qPrintable(b.phases));
-    QVERIFY2(b.engineMs <= 10 * 1.2 * b.directMs, "the engine takes ten times its target of ngspice's time on the same sweep");
+    const double ratio = b.engineMs / b.directMs;
+    qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice directly "
+          "%.0f ms, ratio %.3f (target at most 1.2); engine's own share %.1f%% (%s)",
+          qPrintable(form), sections ? qPrintable(QString("RC ladder of %1 elements").arg(2 * sections + 1)) : "series RLC",
+          b.points, rounds, loadAverage().constData(), b.engineMs, b.directMs, ratio, 100 * b.share, qPrintable(b.phases));
+    QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 
 QTEST_GUILESS_MAIN(BenchEngine)

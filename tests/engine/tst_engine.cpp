@@ -63,6 +63,8 @@ private slots:
     void runFolderLinks();
     void longRunsStopAtTheRowLimit_data();
     void longRunsStopAtTheRowLimit();
+    void sweepChecksAndLimits_data();
+    void sweepChecksAndLimits();
     void everyElement_data();
     void everyElement();
     void netlistAlterations_data();
@@ -70,6 +72,8 @@ private slots:
     void outputVectors_data();
     void outputVectors();
     void sweepsMatchSeparateRuns();
+    void acSweepsMatchNgspiceDirect_data();
+    void acSweepsMatchNgspiceDirect();
     void codeModelsStartAfresh();
 };
 
@@ -517,6 +521,69 @@ void TestEngine::longRunsStopAtTheRowLimit()
              qPrintable(QString("%1 lines in %2 s:\n%3").arg(lines).arg(seconds).arg(r.out)));
 }
 
+// Sweep values the engine cannot run, and sweeps whose runs together keep more than
+// a block may: refused with the block named, in seconds, nothing written.
+void TestEngine::sweepChecksAndLimits_data()
+{
+    QTest::addColumn<QByteArray>("fixtureName");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("maxRows"); // empty: the engine's own
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QByteArray dcSweep = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
+    const QString block = "solve block 1 (output block sweep.dat): ";
+    QTest::newRow("one value of two numbers")
+        << QByteArray("dc_sweep.in") << dcSweep << QByteArray("vary_parm v_of_Vin from 0 9 type=linear n_points=10")
+        << QString() << 2 << "tmp.in:20: error: " + block + "the sweep value \"0 9\" is not one number (values are separated by commas)";
+    QTest::newRow("last value of two numbers")
+        << QByteArray("dc_sweep.in") << dcSweep << QByteArray("vary_parm v_of_Vin from 0 to 5 9 type=log n_points=10")
+        << QString() << 2 << "tmp.in:20: error: " + block + "the sweep value \"5 9\" is not one number";
+    QTest::newRow("n_points past the limit")
+        << QByteArray("dc_sweep.in") << QByteArray("n_points=5") << QByteArray("n_points=1000001") << QString() << 2
+        << "tmp.in:20: error: n_points=1000001 is more than 1000000, the engine's limit for one sweep";
+    QTest::newRow("nested sweeps of 100000 values")
+        << QByteArray("dc_sweep.in") << dcSweep
+        << QByteArray("vary_parm v_of_Vin from 1 to 5 type=linear n_points=100000\n"
+                      "  vary_parm r_of_R1 from 1 to 5 type=linear n_points=100000")
+        << QString() << 3
+        << "error: the simulation failed: " + block + "its sweeps make 10000000000 runs, more than the engine's limit of 1000000 runs of one solve block";
+    QTest::newRow("dc points past a lowered limit")
+        << QByteArray("dc_sweep.in") << dcSweep << dcSweep << "3" << 3
+        << "error: the simulation failed: " + block + "its runs would keep at least 5 points in all, more than the engine's limit of 3 for one solve block";
+    // Each transient stays under the limit; the third would take the block past it.
+    QTest::newRow("transients past a lowered limit")
+        << QByteArray("halfwave.in") << QByteArray("  method: delt_max=dmax\n")
+        << QByteArray("  method: delt_max=dmax\n  vary_parm c_of_C1 type=table 10u 20u 30u\n") << "5000" << 3
+        << "error: the simulation failed: solve block 1 (output block hw.dat): its runs would keep at least ";
+}
+
+void TestEngine::sweepChecksAndLimits()
+{
+    QFETCH(QByteArray, fixtureName);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, maxRows);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QByteArray in = fixture(QString::fromLatin1(fixtureName));
+    QVERIFY(in.contains(from));
+    in.replace(from, to);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("tmp.in"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(in);
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!maxRows.isEmpty()) env.insert(QStringLiteral("TARVEL_ENGINE_MAX_ROWS"), maxRows);
+    const EngineResult r = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path(), 30000, env);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (maxRows == "5000") QVERIFY2(r.err.contains("more than the engine's limit of 5000 for one solve block"), qPrintable(r.err));
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    QVERIFY(!QFile::exists(dir.filePath("sweep.dat")) && !QFile::exists(dir.filePath("hw.dat")));
+}
+
 // Every element that writes a line, alone in a small circuit that drives its inputs.
 void TestEngine::everyElement_data()
 {
@@ -729,6 +796,90 @@ void TestEngine::sweepsMatchSeparateRuns()
     }
     QVERIFY(trSweep.size() > 20);
     QCOMPARE(trSweep, trAlone);
+}
+
+// Every form of AC sweep against ngspice run directly, as one analysis where ngspice
+// has the form and one analysis per frequency (each with its operating point) where
+// not: the same frequencies and values within 1e-12 of the curve's peak.
+void TestEngine::acSweepsMatchNgspiceDirect_data()
+{
+    QTest::addColumn<bool>("diode");
+    QTest::addColumn<QByteArray>("sweep");
+    QTest::addColumn<QString>("analysis"); // ngspice's, or empty: one per frequency
+    QTest::addColumn<QVector<double>>("frequencies");
+    QVector<double> log30, falling;
+    for (int k = 0; k < 30; ++k) log30 << 10 * std::pow(1e5 / 10, double(k) / 29);
+    for (int k = 0; k < 7; ++k) falling << (k == 6 ? 10 : 1e4 * std::pow(1e-3, k / 6.0));
+    struct Form { const char* name; QByteArray sweep; QString analysis; QVector<double> frequencies; };
+    const QVector<Form> forms = {
+        {"log, whole per decade", "vary_freq from 10 to 1e5 type=log n_points=41", "ac dec 10 10 1e5", {}},
+        {"table", "vary_freq type=table 5k 50 50 700 12k 3k", QString(), {5e3, 50, 50, 700, 12e3, 3e3}},
+        {"log, whole per octave", "vary_freq from 100 to 12800 type=log n_points=22", "ac oct 3 100 12800", {}},
+        {"log, no whole number", "vary_freq from 10 to 1e5 type=log n_points=30", QString(), log30},
+        {"log, falling", "vary_freq from 1e4 to 10 type=log n_points=7", QString(), falling},
+        {"linear", "vary_freq from 100 to 10k type=linear n_points=25", "ac lin 25 100 10k", {}},
+        {"linear, two points", "vary_freq from 100 to 10k type=linear n_points=2", QString(), {100, 1e4}},
+        {"set_freq", "set_freq 1.5k", QString(), {1500}}};
+    // Every form on the nonlinear circuit; a native and a split one on the linear
+    // circuit, for which ngspice computes no operating point.
+    for (int i = 0; i < forms.size(); ++i) {
+        const Form& f = forms[i];
+        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies;
+        if (i < 2) QTest::newRow(f.name) << false << f.sweep << f.analysis << f.frequencies;
+    }
+}
+
+void TestEngine::acSweepsMatchNgspiceDirect()
+{
+    QFETCH(bool, diode);
+    QFETCH(QByteArray, sweep);
+    QFETCH(QString, analysis);
+    QFETCH(QVector<double>, frequencies);
+    if (!hasNgspice()) QSKIP("ngspice is not installed");
+    // Series RLC, the capacitor's node b is n3; a diode biased through Rb makes the
+    // operating point nonlinear.
+    QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a r=20\n"
+                         "  eelement type=inductor name=L1 p=a n=b l=10m\n  eelement type=capacitor name=C1 p=b n=g c=1u\n";
+    if (diode)
+        circuit += "  eelement type=vsrc_dc name=Vb p=bias n=g v=0.65\n  eelement type=resistor name=Rb p=bias n=b r=100\n"
+                   "  eelement type=diode name=D1 a=b k=g\n";
+    circuit += "  refnode=g\n  outvar: vc=nodev_ac_of_b\n";
+    QTemporaryDir dir;
+    const QByteArray in = deck("", circuit, "  solve_type=ac\n  " + sweep + "\n" +
+                                                output("fourier=no output_hz=yes nyquist=yes", "mag_of_vc phase_of_vc"));
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const EngineResult net = runProgram(enginePath(), {"tmp.in", "--netlist"}, dir.path());
+    QCOMPARE(net.exitCode, 0);
+    QStringList lines = net.out.split('\n', Qt::SkipEmptyParts);
+    while (!lines.isEmpty() && !lines.first().startsWith('*')) lines.removeFirst();
+    QCOMPARE(lines.takeLast(), QString(".end"));
+    lines << ".control" << "set wr_singlescale" << "set appendwrite" << "option numdgt=15";
+    if (!analysis.isEmpty())
+        lines << analysis << "wrdata ref.dat vr(n3) vi(n3)";
+    for (double f : frequencies)
+        lines << QString("ac lin 1 %1 %1").arg(f, 0, 'g', 17) << "wrdata ref.dat vr(n3) vi(n3)" << "destroy all";
+    lines << ".endc" << ".end";
+    QFile ref(dir.filePath("ref.cir"));
+    QVERIFY(ref.open(QIODevice::WriteOnly));
+    ref.write(lines.join('\n').toLatin1() + "\n");
+    ref.close();
+    runProgram(QStringLiteral("ngspice"), {"-b", "ref.cir"}, dir.path());
+    const auto ours = readRows(dir.filePath("out.dat")), theirs = readRows(dir.filePath("ref.dat"));
+    QVERIFY(!ours.isEmpty());
+    QCOMPARE(ours.size(), theirs.size());
+    double peak = 0;
+    for (const auto& row : theirs) peak = std::max(peak, std::hypot(row.value(1), row.value(2)));
+    QVERIFY(peak > 0);
+    for (int i = 0; i < ours.size(); ++i) {
+        QCOMPARE(ours[i].size(), 3);
+        const QString where = QString("row %1: %2 vs %3").arg(i).arg(QStringList({QString::number(ours[i][0], 'g', 15),
+            QString::number(ours[i][1], 'g', 15), QString::number(ours[i][2], 'g', 15)}).join(' '),
+            QStringList({QString::number(theirs[i][0], 'g', 15), QString::number(theirs[i][1], 'g', 15),
+                         QString::number(theirs[i][2], 'g', 15)}).join(' '));
+        QVERIFY2(std::fabs(ours[i][0] - theirs[i][0]) <= 1e-12 * theirs[i][0], qPrintable(where));
+        for (int c = 1; c < 3; ++c) QVERIFY2(std::fabs(ours[i][c] - theirs[i][c]) <= 1e-12 * peak, qPrintable(where));
+    }
 }
 
 void TestEngine::codeModelsStartAfresh()

@@ -120,6 +120,8 @@ private slots:
         QTest::newRow("sweep table") << sweep << (eP + QStringList({"VaryType=2", "Values=1, 2, 5"}))
                                      << "vary_parm P_of_E type=table 1 2 5\n";
         QTest::newRow("sweep one value") << sweep << (eP + QStringList("Values=1")) << "vary_parm P_of_E\n";
+        QTest::newRow("sweep one value of two words") << sweep << (eP + QStringList("Values= 0  9 "))
+                                                      << "vary_parm P_of_E from 0 9 type=linear n_points=10\n";
         QTest::newRow("sweep table, no value") << sweep << (eP + QStringList("VaryType=2")) << "vary_parm P_of_E\n";
         QTest::newRow("sweep unknown form") << sweep << (eP + QStringList({"VaryType=5", "Values=1, 2"}))
                                             << "vary_parm P_of_E\n";
