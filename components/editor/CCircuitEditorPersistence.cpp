@@ -351,17 +351,20 @@ public:
         }
         // An unresolved terminal is passed over; the others are joined.
         QList<ICircuitElementNode*> found;
+        QList<QDomElement> missing;
         for (const QDomElement& term : terms) {
             if (ICircuitElementNode* t = terminalOf(term))
                 found << t;
             else
-                skipped(term, QStringLiteral("ElementNode \"%1\" of element %2 is not there")
-                                  .arg(term.attribute(QStringLiteral("Name")), term.attribute(QStringLiteral("ElementID"))));
+                missing << term;
         }
         if (found.size() < 2) {
             skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
+        for (const QDomElement& term : qAsConst(missing))
+            skipped(term, QStringLiteral("ElementNode \"%1\" of element %2 is not there")
+                              .arg(term.attribute(QStringLiteral("Name")), term.attribute(QStringLiteral("ElementID"))));
         ICircuitNode* node = solver->makeConnection(found.at(0), found.at(1));
         if (!node) {
             skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));

@@ -106,6 +106,8 @@ public:
     // Ports the saved connections named that the file no longer has, and the ports
     // joined when that was found; a port joined since lifts the refusal.
     QStringList lostPorts;
+    // Types of inner elements that could not be made when the internal circuit was built.
+    QStringList innerMissing;
     QStringList joinedAtLoss;
     // The ports joined to a node of the parent circuit.
     QStringList joinedPorts() const;

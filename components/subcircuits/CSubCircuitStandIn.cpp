@@ -132,6 +132,14 @@ QString CSubCircuit::runRefusal()
 {
     if (isStandIn())
         return d->standInReason;
+    if (!d->innerMissing.isEmpty())
+        return QStringLiteral("its inner elements of type %1 cannot be made").arg(d->innerMissing.join(QStringLiteral(", ")));
+    for (ICircuitElement* inner : qAsConst(d->elements))
+        if (CSubCircuit* nested = fromElement(inner)) {
+            const QString why = nested->runRefusal();
+            if (!why.isEmpty())
+                return QStringLiteral("its inner element %1: %2").arg(inner->elementCaption(), why);
+        }
     if (d->lostPorts.isEmpty())
         return QString();
     const QStringList joined = d->joinedPorts();

@@ -138,6 +138,22 @@ private slots:
         QCOMPARE(answers.shown.size(), 1);
     }
 
+    // An inner element whose file is gone leaves the element incomplete: it says why and
+    // is not run.
+    void missingInnerTypeRefusesTheRun()
+    {
+        Workbench w;
+        Document outer;
+        outer.elements = {Element(QStringLiteral("resistor.ece"), 0, QStringLiteral("R1")),
+                          Element(QStringLiteral("gone.subckt"), 1, QStringLiteral("X9"))};
+        outer.ports = {Port(QStringLiteral("a"), QStringLiteral("e"), 0, QStringLiteral("R1_p"), -30, 0)};
+        w.component()->registerDescFromFile(outer.save(w.folder(), QStringLiteral("outer.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("outer.subckt"), QStringLiteral("X1"));
+        QVERIFY(x1);
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
+        QVERIFY2(elementRunRefusal(x1).contains(QStringLiteral("gone.subckt")), qPrintable(elementRunRefusal(x1)));
+    }
+
     // A library file that cannot be used: its element stands in for it (one box names
     // the file and the element), keeps its wires, saves back its record unchanged and
     // refuses the run; when the file is back the element is built from it.
