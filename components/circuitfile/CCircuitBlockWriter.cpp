@@ -10,6 +10,7 @@
 #include <IEditableProperties.h>
 #include <IElementDesc.h>
 #include <OutputVariableKeyword.h>
+#include <ElementRunRefusal.h>
 #include <SubCircuitLimits.h>
 
 #include <QPointer>
@@ -146,6 +147,12 @@ void CCircuitBlockWriterData::writeElements(QTextStream& out, ICircuit* circuit)
         if (auto* hook = face<ICircuitBlockElementPartWriter>(element)) {
             hook->writeElementPart(out, file);
         } else if (type == ElementDescType::SubCircuit) {
+            const QString refusal = elementRunRefusal(element);
+            if (!refusal.isEmpty()) {
+                error(QStringLiteral("The subcircuit element %1 (%2) cannot be used: %3")
+                          .arg(shown(element->elementCaption()), shown(name), refusal));
+                continue;
+            }
             ICircuit* inner = face<ICircuit>(element);
             if (inlineDepth == 0) {
                 const qint64 limit = SubCircuitLimits::MaxInternalElements;

@@ -1,4 +1,6 @@
 #include "CCircuitFileIOComponent.h"
+
+#include <ElementRunRefusal.h>
 #include "CCircuitBlockWriter.h"
 #include "CCircuitFile.h"
 #include "CCircuitFileHeaderPartWriter.h"
@@ -7,6 +9,7 @@
 #include "CSolverOutputPane.h"
 #include "CircuitRunSupport.h"
 
+#include <ElementRunRefusal.h>
 #include <SolverProgram.h>
 #include <TimingTrace.h>
 
@@ -353,6 +356,16 @@ bool CCircuitFileIOComponent::runSolver()
                                              "before running the solver.");
         appendToPane(empty);
         Zef::Prompts::warning(componentHostWidget(), QStringLiteral("Circuit Error"), empty);
+        return false;
+    }
+    const QStringList refusals = circuitRunRefusals(circuit);
+    if (!refusals.isEmpty()) {
+        for (const QString& line : refusals)
+            appendToPane(line);
+        Zef::Prompts::warning(mainWindow(), QStringLiteral("Circuit Error"),
+                              QStringLiteral("The solver was not run: these elements cannot be used as they stand. "
+                                             "Reconnect or remove them.\n\n")
+                                  + refusals.join(QLatin1Char('\n')));
         return false;
     }
     const QString groundError = CircuitRunSupport::groundError(circuit);

@@ -9,6 +9,7 @@
 #include "CMoveElementDialog.h"
 
 #include <CUndoRedoStack.h>
+#include <ElementRunRefusal.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
@@ -320,6 +321,9 @@ QString CCircuitEditorElementItem::toolTipText() const
                 }
         tip += QStringLiteral("<b>Model File: </b> %1<br>").arg(file.toHtmlEscaped());
     }
+    const QString refusal = elementRunRefusal(e);
+    if (!refusal.isEmpty())
+        tip += QStringLiteral("<b><font color=\"red\">Cannot be run: </font></b>%1<br>").arg(refusal.toHtmlEscaped());
     return tip;
 }
 

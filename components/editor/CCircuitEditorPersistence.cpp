@@ -19,6 +19,7 @@
 #include <IQObjectLoadSave.h>
 #include <IXmlUtils.h>
 #include <Zef/DomAccess.h>
+#include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
@@ -222,6 +223,8 @@ public:
         if (!factory || !circuit || type.isEmpty())
             return nullptr;
         ICircuitElement* element = factory->createElement(type);
+        if (!element)
+            element = standIn(type, rec);
         if (!element) {
             skipped(rec, QStringLiteral("element type \"%1\" cannot be made").arg(type));
             return nullptr;
@@ -251,6 +254,23 @@ public:
         return element;
     }
 
+    // An element the factory of the type's last dot-separated part makes to stand in for
+    // a record it cannot make an element of (its object's invokable
+    // "standInElement(QDomElement)"), keeping the record; null when there is none.
+    static ICircuitElement* standIn(const QString& type, const QDomElement& rec)
+    {
+        auto* factories = Zef::findFirstObject<ICircuitElementFactoryCollection>(
+            "com.halvorix.ICircuitElementFactoryCollection/1.0");
+        ICircuitElementFactory* f = factories ? factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
+        QObject* o = f ? f->containerObject() : nullptr;
+        QObject* made = nullptr;
+        if (!o || o->metaObject()->indexOfMethod("standInElement(QDomElement)") < 0 ||
+            !QMetaObject::invokeMethod(o, "standInElement", Qt::DirectConnection, Q_RETURN_ARG(QObject*, made),
+                                       Q_ARG(QDomElement, rec)))
+            return nullptr;
+        return made ? qobject_cast<ICircuitElement*>(made) : nullptr;
+    }
+
     // The element and node records under parent; the elements by record position, a
     // dropped record keeping its place as null. Each element item is redrawn and each
     // wire routed once, after the last record: joining terminals renames them, and
@@ -266,6 +286,7 @@ public:
             byIndex << loadElement(e);
         for (QDomElement e = parent.firstChildElement(nodeTag); !e.isNull(); e = e.nextSiblingElement(nodeTag))
             loadNode(e);
+        reportMissingTerminals();
         m_ed->holdElementReloads(false);
         m_ed->setInternalMove(wasInternal);
         return byIndex;
@@ -288,12 +309,33 @@ public:
         return nullptr;
     }
 
-    ICircuitElementNode* terminalOf(const QDomElement& en) const
+    // The terminal a saved "ElementNode" names; a name its element does not have is
+    // noted for the element.
+    ICircuitElementNode* terminalOf(const QDomElement& en)
     {
         if (!en.hasAttribute(QStringLiteral("ElementID")))
             return nullptr;
         ICircuitElement* e = circuitElement(intAttr(en, QStringLiteral("ElementID")));
-        return e ? e->elementNode(en.attribute(QStringLiteral("Name"))) : nullptr;
+        if (!e)
+            return nullptr;
+        const QString name = en.attribute(QStringLiteral("Name"));
+        ICircuitElementNode* t = e->elementNode(name);
+        if (!t && !m_missing[e].contains(name))
+            m_missing[e] << name;
+        return t;
+    }
+
+    // Each element whose saved connections named terminals it does not have is told
+    // which (its object's invokable "savedTerminalsMissing(QStringList)").
+    void reportMissingTerminals()
+    {
+        for (auto it = m_missing.constBegin(); it != m_missing.constEnd(); ++it) {
+            QObject* o = it.key()->containerObject();
+            if (o && o->metaObject()->indexOfMethod("savedTerminalsMissing(QStringList)") >= 0)
+                QMetaObject::invokeMethod(o, "savedTerminalsMissing", Qt::DirectConnection,
+                                          Q_ARG(QStringList, it.value()));
+        }
+        m_missing.clear();
     }
 
     void loadNode(const QDomElement& rec)
@@ -307,27 +349,30 @@ public:
             skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
-        ICircuitElementNode* t1 = terminalOf(terms.at(0));
-        ICircuitElementNode* t2 = terminalOf(terms.at(1));
-        if (!t1 || !t2) {
-            skipped(rec, QStringLiteral("node \"%1\" names a terminal that is not there").arg(rec.attribute(QStringLiteral("Name"))));
+        // An unresolved terminal is passed over; the others are joined.
+        QList<ICircuitElementNode*> found;
+        QList<QDomElement> missing;
+        for (const QDomElement& term : terms) {
+            if (ICircuitElementNode* t = terminalOf(term))
+                found << t;
+            else
+                missing << term;
+        }
+        if (found.size() < 2) {
+            skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
-        ICircuitNode* node = solver->makeConnection(t1, t2);
+        for (const QDomElement& term : qAsConst(missing))
+            skipped(term, QStringLiteral("ElementNode \"%1\" of element %2 is not there")
+                              .arg(term.attribute(QStringLiteral("Name")), term.attribute(QStringLiteral("ElementID"))));
+        ICircuitNode* node = solver->makeConnection(found.at(0), found.at(1));
         if (!node) {
             skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         node->setNodeName(Zef::ownText(rec.attribute(QStringLiteral("Name"))));
-        // An unresolved later terminal is passed over; the rest of the record is read.
-        for (int i = 2; i < terms.size(); ++i) {
-            if (ICircuitElementNode* t = terminalOf(terms.at(i)))
-                solver->makeConnection(t, node);
-            else
-                skipped(terms.at(i), QStringLiteral("ElementNode \"%1\" of element %2 is not there")
-                                         .arg(terms.at(i).attribute(QStringLiteral("Name")),
-                                              terms.at(i).attribute(QStringLiteral("ElementID"))));
-        }
+        for (int i = 2; i < found.size(); ++i)
+            solver->makeConnection(found.at(i), node);
         if (CCircuitEditorNodeItem* item = m_ed->nodeItem(node))
             restoreDrawing(item, rec);
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
@@ -354,6 +399,7 @@ public:
 private:
     CCircuitEditor* m_ed;
     QHash<int, ICircuitElement*> m_loaded;
+    QHash<ICircuitElement*, QStringList> m_missing;
 };
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }

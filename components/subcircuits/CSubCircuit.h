@@ -8,6 +8,7 @@
 #include <ICircuitNode.h>
 #include <IEditableProperties.h>
 
+#include <QDomElement>
 #include <QObject>
 #include <QPixmap>
 
@@ -96,6 +97,18 @@ public:
     // Complete names of the subcircuit types whose elements are being built now (in
     // the process); an inner element of such a type would contain itself.
     static bool isBeingBuilt(const QString& completeName);
+    // An element standing in for a saved record whose subcircuit file cannot be used
+    // (reason): a plain box with the type's name and one port per port the record
+    // names, holding the record's properties as they were, so that it saves back the
+    // same record and keeps its wires; it is never run.
+    static CSubCircuit* makeStandIn(IElementDesc* desc, const QDomElement& record, const QString& reason);
+    bool isStandIn() const;
+    // The saved connections named these ports, which the element does not have: the
+    // run is refused until one of its ports is joined anew or it is removed.
+    Q_INVOKABLE void savedTerminalsMissing(const QStringList& names);
+    // Why the element cannot be run as it stands; empty when it can.
+    Q_INVOKABLE QString runRefusal();
+
     // The element behind an interface, when it is a subcircuit element.
     static CSubCircuit* fromCircuit(ICircuit* circuit);
     static CSubCircuit* fromElement(ICircuitElement* element);

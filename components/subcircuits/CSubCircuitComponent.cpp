@@ -29,6 +29,7 @@
 #include <QFileSystemWatcher>
 #include <QLocale>
 #include <QMainWindow>
+#include <QHash>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -95,6 +96,18 @@ public:
     std::unique_ptr<QTemporaryFile> internalProject;
     // Files whose elements were refused since the last box, with the reason.
     QMap<QString, QString> refused;
+    // Stand-ins made since the last box: type -> (reason, captions).
+    QMap<QString, QPair<QString, QStringList>> standIns;
+    // Elements that lost connections since the last box: "caption (type)" -> ports.
+    QMap<QString, QStringList> lostPorts;
+    // Descriptions of files that were not in the library when a stand-in was made,
+    // kept for the process's life (stand-ins read them); by path.
+    QMap<QString, CSubCircuitDesc*> standInDescs;
+    // Types stand-ins were made for, looked at again when the folder changes.
+    QStringList standInTypes;
+    // Each file's signature when last read.
+    QHash<QString, QString> seen;
+    bool editing = false;
 };
 
 namespace
@@ -137,6 +150,7 @@ bool isLink(const QString& path)
 CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
 {
     connect(&d->watcher, &QFileSystemWatcher::fileChanged, this, &CSubCircuitComponent::slotSubCircuitFileChanged);
+    connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this, &CSubCircuitComponent::slotLibraryFolderChanged);
 }
 
 CSubCircuitComponent::~CSubCircuitComponent()
@@ -204,11 +218,25 @@ QString CSubCircuitComponent::canonical(const QString& path) const
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString CSubCircuitComponent::fileSignature(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1 %2 %3.%4 %5")
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_mode);
+}
+
 void CSubCircuitComponent::registerDescFromFile(const QString& path)
 {
     if (!d->descDict)
         return;
     const QString key = canonical(path);
+    d->seen.insert(key, fileSignature(key));
     if (CSubCircuitDesc* known = d->descMap.value(key)) {
         known->reload();
         watch(key);
@@ -275,9 +303,147 @@ void CSubCircuitComponent::slotSubCircuitFileChanged(const QString& path)
     CSubCircuitDesc* desc = d->descMap.value(key);
     if (!desc)
         return;
-    desc->reload();
     // A file replaced by a rename leaves the watch list.
     watch(key);
+    const QString signature = fileSignature(key);
+    if (d->seen.contains(key) && d->seen.value(key) == signature)
+        return; // read as it is already (the edit dialog's own save)
+    d->seen.insert(key, signature);
+    desc->reload();
+    followFiles({desc->completeName()});
+}
+
+void CSubCircuitComponent::slotLibraryFolderChanged()
+{
+    const QString folder = subCircuitsDirectory();
+    QStringList changed;
+    for (const QString& type : qAsConst(d->standInTypes)) {
+        const QString key = canonical(folder + QLatin1Char('/') + type);
+        const QString signature = fileSignature(key);
+        if (d->seen.contains(key) && d->seen.value(key) == signature)
+            continue;
+        if (d->descMap.contains(key)) {
+            d->seen.insert(key, signature);
+            d->descMap.value(key)->reload();
+            watch(key);
+        } else if (QFileInfo(key).isFile()) {
+            registerDescFromFile(key);
+        } else {
+            continue;
+        }
+        changed << type;
+    }
+    followFiles(changed);
+}
+
+void CSubCircuitComponent::followFiles(const QStringList& types)
+{
+    if (types.isEmpty() || d->editing || !d->circuit)
+        return;
+    bool holds = false;
+    for (int i = 0; i < d->circuit->elementCount() && !holds; ++i) {
+        IElementDesc* desc = d->circuit->element(i) ? d->circuit->element(i)->elementDesc() : nullptr;
+        holds = desc && types.contains(desc->completeName());
+    }
+    auto* project = ZEF_FIND_FIRST(IProject);
+    if (!holds || !project)
+        return;
+    QObject* object = project->containerObject();
+    auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    qInfo("Subcircuit library: %s changed; the circuit is rebuilt to follow it",
+          qPrintable(types.join(QStringLiteral(", "))));
+    project->restoreProject(project->projectDocument(), ext ? ext->currentProjectFileName() : QString(),
+                            project->isModified());
+}
+
+QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
+{
+    const QString type = record.attribute(QStringLiteral("ElementType"));
+    // Only a plain name of the folder: a path never reaches outside it.
+    if (!d->descDict || !type.endsWith(SubcktSuffix) || type.contains(QLatin1Char('/')) || type == SubcktSuffix)
+        return nullptr;
+    const QString key = canonical(subCircuitsDirectory() + QLatin1Char('/') + type);
+    CSubCircuitDesc* desc = nullptr;
+    if (IElementDesc* known = d->descDict->desc(type)) {
+        void* sub = nullptr;
+        if (known->queryInterface(QStringLiteral("CSubCircuitDesc"), &sub))
+            desc = static_cast<CSubCircuitDesc*>(sub);
+    } else if (QFileInfo(key).isFile() && !d->descMap.contains(key)) {
+        // Came after the library was listed.
+        registerDescFromFile(key);
+        if (ICircuitElement* made = createElement(type))
+            return made->containerObject();
+        desc = d->descMap.value(key);
+    } else {
+        desc = d->standInDescs.value(key);
+        if (!desc) {
+            desc = new CSubCircuitDesc(key);
+            d->standInDescs.insert(key, desc);
+        } else {
+            desc->reload();
+        }
+    }
+    const QString reason = refusal(desc);
+    if (!desc || reason.isEmpty())
+        return nullptr;
+    // Listed in the stand-ins' box instead.
+    d->refused.remove(type);
+    CSubCircuit* element = CSubCircuit::makeStandIn(desc, record, reason);
+    element->setElementFactory(this);
+    QString caption;
+    for (QDomElement p = record.firstChildElement(QStringLiteral("Property")); !p.isNull() && caption.isEmpty();
+         p = p.nextSiblingElement(QStringLiteral("Property")))
+        if (p.attribute(QStringLiteral("Name")) == QLatin1String("Caption") && !p.hasAttribute(QStringLiteral("Group")))
+            caption = p.attribute(QStringLiteral("Value"));
+    qWarning("Subcircuit element %s (%s) kept as it was saved and not run: %s", qPrintable(caption), qPrintable(type),
+             qPrintable(reason));
+    if (d->standIns.isEmpty())
+        QTimer::singleShot(0, this, &CSubCircuitComponent::showStandIns);
+    auto& entry = d->standIns[type];
+    entry.first = reason;
+    entry.second << caption;
+    if (!d->standInTypes.contains(type))
+        d->standInTypes << type;
+    return element;
+}
+
+void CSubCircuitComponent::showStandIns()
+{
+    if (d->standIns.isEmpty())
+        return;
+    QStringList lines;
+    for (auto it = d->standIns.constBegin(); it != d->standIns.constEnd(); ++it)
+        lines << tr("%1 (%2): %3").arg(it.key(), it.value().first, it.value().second.join(QStringLiteral(", ")));
+    d->standIns.clear();
+    Zef::Prompts::warning(mainWindow(), tr("Subcircuit Files Missing"),
+                          tr("These subcircuit files are missing or cannot be used. Their elements are kept as they "
+                             "were saved (plain boxes that keep their wires and save back unchanged); the solver "
+                             "is not run while one is there. When a file comes back, its elements come back.")
+                              + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+}
+
+void CSubCircuitComponent::noteLostPorts(const QString& caption, const QString& type, const QStringList& ports)
+{
+    if (d->lostPorts.isEmpty())
+        QTimer::singleShot(0, this, &CSubCircuitComponent::showLostPorts);
+    QStringList& listed = d->lostPorts[QStringLiteral("%1 (%2)").arg(caption, type)];
+    for (const QString& port : ports)
+        if (!listed.contains(port))
+            listed << port;
+}
+
+void CSubCircuitComponent::showLostPorts()
+{
+    if (d->lostPorts.isEmpty())
+        return;
+    QStringList lines;
+    for (auto it = d->lostPorts.constBegin(); it != d->lostPorts.constEnd(); ++it)
+        lines << tr("%1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
+    d->lostPorts.clear();
+    Zef::Prompts::warning(mainWindow(), tr("Subcircuit Connections Lost"),
+                          tr("The saved connections of these subcircuit elements name ports their files no longer "
+                             "have. The solver is not run until you reconnect or remove them.")
+                              + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
 QObject* CSubCircuitComponent::fetchObject(const QString& completeName) const
@@ -304,6 +470,7 @@ void CSubCircuitComponent::creationAnnounced()
 
     const QString folder = subCircuitsDirectory();
     const QStringList names = libraryEntries(folder);
+    d->watcher.addPath(folder);
     // Entries that are one file (a link beside its target, two links to one file) give
     // one type: the entry that is no link, else the first.
     QMap<QString, QString> chosen; // the file an entry resolves to -> the entry
@@ -499,17 +666,15 @@ void CSubCircuitComponent::editSubCircuit(const QString& path)
                                   tr("%1 cannot be edited: %2").arg(QFileInfo(path).fileName(), problem));
         return;
     }
-    QString saved;
+    // The dialog reads the file it saved (and the one it opened) again before the user's
+    // project comes back, so that the placed elements are built from them.
+    d->editing = true;
     {
         CSubCircuitEditDialog dialog(mainWindow());
         dialog.loadFile(path);
-        if (Zef::Prompts::execDialog(&dialog) == QDialog::Accepted)
-            saved = dialog.fileName();
+        Zef::Prompts::execDialog(&dialog);
     }
-    // The user's project is back once the dialog is gone.
-    if (!saved.isEmpty())
-        registerDescFromFile(subCircuitsDirectory() + QLatin1Char('/') + saved + SubcktSuffix);
-    slotSubCircuitFileChanged(path);
+    d->editing = false;
 }
 
 void CSubCircuitComponent::loadSubCircuit()

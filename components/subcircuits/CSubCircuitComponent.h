@@ -7,6 +7,7 @@
 #include <Zef/AbstractComponent.h>
 
 #include <QColor>
+#include <QDomElement>
 
 class CSubCircuitComponentData;
 class CSubCircuit;
@@ -44,6 +45,15 @@ public:
 
     // The description registered for a file, null when none.
     CSubCircuitDesc* descOfFile(const QString& path) const;
+
+    // A saved element record of a "*.subckt" type whose file is missing or cannot be
+    // used: an element standing in for it (CSubCircuit::makeStandIn), listed with its
+    // file in one box; null for a record that is no such type. A file there but not
+    // yet registered is registered and its element made.
+    Q_INVOKABLE QObject* standInElement(const QDomElement& record);
+    // Lists an element whose saved connections named ports its file no longer has;
+    // the elements of one turn of the event loop are shown in one box.
+    void noteLostPorts(const QString& caption, const QString& type, const QStringList& ports);
 
     // Framework hooks
     QObject* fetchObject(const QString& completeName) const override;
@@ -88,6 +98,10 @@ protected slots:
 private slots:
     // One box for the elements refused since the last one.
     void showRefusals();
+    void showStandIns();
+    void showLostPorts();
+    // An entry of the folder came or went: stand-ins whose file is back become elements.
+    void slotLibraryFolderChanged();
 
 private:
     // The key of a library entry: its absolute path, links not resolved.
@@ -100,5 +114,11 @@ private:
     // Runs the edit dialog on a library file, registers the file it saved and
     // reloads the one it opened.
     void editSubCircuit(const QString& path);
+    // The user's project rebuilt from its own text when the current circuit holds
+    // elements of one of the types, so that they follow their files (not while an edit
+    // dialog has the project aside).
+    void followFiles(const QStringList& types);
+    // Size, time and file of an entry: a change notice for a file as it was last read is passed over.
+    static QString fileSignature(const QString& path);
     CSubCircuitComponentData* d;
 };

@@ -101,6 +101,16 @@ public:
     bool listedInParent = false;
     // Values of the properties whose editors are open, as they were when each opened.
     QHash<int, QVariant> valuesAtEdit;
+    // A stand-in for an element whose file cannot be used: why, as the run is refused.
+    QString standInReason;
+    // Ports the saved connections named that the file no longer has, and the ports
+    // joined when that was found; a port joined since lifts the refusal.
+    QStringList lostPorts;
+    // Types of inner elements that could not be made when the internal circuit was built.
+    QStringList innerMissing;
+    QStringList joinedAtLoss;
+    // The ports joined to a node of the parent circuit.
+    QStringList joinedPorts() const;
 
     static inline SubCircuitServiceHandle<IQObjectLoadSave> qobjectLoadSave;
     static inline SubCircuitServiceHandle<IXmlUtils> xmlUtils;

@@ -1,6 +1,7 @@
 #include "CSubCircuitEditDialog.h"
 
 #include "BoundedUncompress.h"
+#include "CSubCircuitComponent.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitEditor.h"
 #include "CSubCircuitElementNode.h"
@@ -106,6 +107,7 @@ public:
     QDomDocument userProject;
     QString userFileName;
     bool userModified = false;
+    QString openedPath;
 };
 
 CSubCircuitEditDialog::CSubCircuitEditDialog(QWidget* parent)
@@ -138,6 +140,7 @@ void CSubCircuitEditDialog::loadFile(const QString& path)
 void CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
 {
     d->project = s.project;
+    d->openedPath = path;
     if (!s.xml || !s.project || !s.editor || !s.solver)
         return;
     QFile file(path);
@@ -268,8 +271,17 @@ void CSubCircuitEditDialog::accept()
     // open when it refuses.
     setResult(QDialog::Rejected);
     CSubCircuitSaveDialog::accept();
-    if (result() == QDialog::Accepted)
-        restoreUserProject();
+    if (result() != QDialog::Accepted)
+        return;
+    // The saved file and the opened one are read again first: the user's project is
+    // rebuilt from them.
+    if (CSubCircuitComponent* component = CSubCircuitComponent::instance()) {
+        component->registerDescFromFile(component->subCircuitsDirectory() + QLatin1Char('/') + fileName()
+                                        + QStringLiteral(".subckt"));
+        if (!d->openedPath.isEmpty() && component->descOfFile(d->openedPath))
+            component->registerDescFromFile(d->openedPath);
+    }
+    restoreUserProject();
 }
 
 void CSubCircuitEditDialog::reject()

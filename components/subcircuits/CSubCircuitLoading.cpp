@@ -74,8 +74,14 @@ void CSubCircuitData::loadElement(const QDomElement& e, ICircuitElementFactory* 
         return;
     }
     ICircuitElement* element = elementFactory ? elementFactory->createElement(type) : nullptr;
-    if (!element)
+    if (!element) {
+        // Left out: the element cannot be run without it.
+        qWarning("Subcircuit '%s' leaves out its inner element of type '%s': it cannot be made",
+                 qPrintable(desc ? desc->completeName() : caption), qPrintable(type));
+        if (!innerMissing.contains(type))
+            innerMissing << type;
         return;
+    }
     QObject* object = element->containerObject();
     IEditableProperties* properties = qobject_cast<IEditableProperties*>(object);
     QList<QPair<int, QString>> terminalNames;

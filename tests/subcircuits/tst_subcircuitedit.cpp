@@ -363,6 +363,61 @@ private slots:
         QTest::newRow("Edit amp.subckt") << true;
         QTest::newRow("Load Sub-Circuit...") << false;
     }
+    // OK in the edit dialog: the placed elements are rebuilt from the saved file at
+    // once, keeping their connections where the port names are still there.
+    void placedElementsFollowTheEdit()
+    {
+        Bench b;
+        b.saveAmp();
+        const QString amp = b.w.file(QStringLiteral("amp"));
+        b.w.component()->registerDescFromFile(amp);
+        b.w.circuit()->clearCircuit();
+        ICircuitElement* x1 = b.w.place(QStringLiteral("amp.subckt"), QStringLiteral("X1"));
+        ICircuitElement* x2 = b.w.place(QStringLiteral("amp.subckt"), QStringLiteral("X2"), QPointF(300, 0));
+        ICircuitElement* r9 = b.w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && x2 && r9);
+        b.w.solver()->makeConnection(x1->elementNode(QStringLiteral("in")), r9->elementNode(QStringLiteral("p")));
+        b.w.solver()->makeConnection(x2->elementNode(QStringLiteral("in")), r9->elementNode(QStringLiteral("n")));
+        QVERIFY(b.w.project()->saveProjectAs(b.userFile));
+        const auto names = [](ICircuitElement* e) {
+            QStringList list;
+            auto* p = qobject_cast<IEditableProperties*>(e->containerObject());
+            for (int i = 0; p && i < p->propertyCount(); ++i)
+                list << p->propertyName(i);
+            return list;
+        };
+        QVERIFY(names(x2).contains(QStringLiteral("Rload")));
+
+        ZefTest::ScriptedResponder answers;
+        answers.dialogResults = {QDialog::Accepted};
+        answers.buttons = {QMessageBox::Yes}; // amp.subckt is replaced
+        answers.onDialog = [&](QDialog* dialog) {
+            if (auto* edit = qobject_cast<CSubCircuitEditDialog*>(dialog)) {
+                itemNamed(edit->paramItemList(), QStringLiteral("R1_r"))->setText(0, QStringLiteral("Rbot"));
+                QMetaObject::invokeMethod(edit, "accept");
+            }
+        };
+        QMenu menu;
+        QMetaObject::invokeMethod(b.w.component(), "slotElementRightClicked", Q_ARG(QString, "amp.subckt"),
+                                  Q_ARG(QMenu*, &menu));
+        menu.actions().first()->trigger();
+
+        QCOMPARE(b.w.project()->currentProjectFileName(), b.userFile);
+        x1 = x2 = r9 = nullptr;
+        for (int i = 0; i < b.w.circuit()->elementCount(); ++i) {
+            ICircuitElement* e = b.w.circuit()->element(i);
+            (e->elementCaption() == QLatin1String("X1") ? x1 : e->elementCaption() == QLatin1String("X2") ? x2 : r9) = e;
+        }
+        QVERIFY(x1 && x2 && r9);
+        for (ICircuitElement* e : {x1, x2}) {
+            QVERIFY2(names(e).contains(QStringLiteral("Rbot")), qPrintable(names(e).join(QLatin1Char(' '))));
+            QVERIFY(!names(e).contains(QStringLiteral("Rload")));
+        }
+        // Both still joined at R9.
+        QCOMPARE(b.w.circuit()->nodeCount(), 2);
+        QVERIFY(answers.titles().isEmpty() || !answers.titles().contains(QStringLiteral("Subcircuit Connections Lost")));
+    }
+
     void componentActions()
     {
         QFETCH(bool, fromMenu);
