@@ -511,6 +511,9 @@ private slots:
         otherNet->setNodeName(QStringLiteral("gnd"));
         const QStringList otherNames{nodeValue(o1->elementNode("p")), nodeValue(o2->elementNode("p"))};
 
+        // Building the net is linear: renaming and closing it must cost no more.
+        QElapsedTimer timer;
+        timer.start();
         QList<CCircuitElement*> elements;
         for (int i = 0; i < count; ++i)
             elements << bench.add();
@@ -518,13 +521,13 @@ private slots:
         for (int i = 2; i < count; ++i)
             QVERIFY(solver->makeConnection(elements.at(i)->elementNode("n"), net));
         QCOMPARE(net->elementNodeCount(), count);
+        const qint64 buildMs = timer.elapsed();
         const QString oldName = net->nodeName();
         QStringList ownNames{oldName};
         for (CCircuitElement* e : qAsConst(elements))
             ownNames << nodeValue(e->elementNode("p"));
 
-        QElapsedTimer timer;
-        timer.start();
+        timer.restart();
         net->setNodeName(QStringLiteral("gnd"));
         const qint64 renameMs = timer.elapsed();
         QCOMPARE(comp->bearerCount(oldName), 0);
@@ -558,8 +561,10 @@ private slots:
             other.circuit()->clearCircuit();
             QCOMPARE(comp->holdCount(), heldBefore);
         }
-        qInfo("net of %d terminals: rename %lld ms, closing %lld ms", count, renameMs, clearMs);
-        QVERIFY2(renameMs < 2000 && clearMs < 2000, "grows faster than the net");
+        qInfo("net of %d terminals: built in %lld ms, renamed in %lld ms, closed in %lld ms", count, buildMs, renameMs,
+              clearMs);
+        QVERIFY2(renameMs <= qMax<qint64>(buildMs, 20) && clearMs <= qMax<qint64>(2 * buildMs, 40),
+                 "renaming or closing grows faster than the net");
     }
 
     void noteNode() { m_order += QLatin1Char('N'); }
