@@ -48,8 +48,16 @@ def quit_time(build, work, elements):
         s.wait_window("^%s.* - TarvelGUI$" % name.replace(".", r"\."), timeout=600)
         s.find(kind="tab", text="Circuit Editor", timeout=120)
         opened = time.monotonic() - began
-        s.click(kind="action", owner="menubar", text="File", enabled=True)
-        entry = s.find(kind="action", owner="File", text="Quit", enabled=True)
+        # A large canvas may still be busy after its first frame: the menu is asked again
+        # until it opens.
+        for attempt in range(10):
+            s.click(kind="action", owner="menubar", text="File", enabled=True)
+            try:
+                entry = s.find(kind="action", owner="File", text="Quit", enabled=True, timeout=20)
+                break
+            except Failure:
+                if attempt == 9:
+                    raise
         pressed = time.monotonic()
         s.click(entry)
         try:
