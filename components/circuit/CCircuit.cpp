@@ -316,6 +316,7 @@ void CCircuit::clearCircuit()
         doomed.append(object);
     }
     CCircuitSolver* own = qobject_cast<CCircuitSolver*>(d->solver->containerObject());
+    dropNamesAtOnce();
     while (!d->elements.isEmpty()) {
         ICircuitElement* e = d->elements.first();
         QPointer<QObject> object = e->containerObject();
@@ -349,6 +350,30 @@ void CCircuit::clearCircuit()
     // forgotten once no circuit holds any name.
     if (CCircuitSolverComponent* c = CCircuitSolverComponent::instance())
         c->forgetCountersIfIdle();
+}
+
+void CCircuit::dropNamesAtOnce()
+{
+    // When this circuit's terminals make every hold of the name service, the whole
+    // registry goes at once instead of name by name as each element goes.
+    CCircuitSolverComponent* service = CCircuitSolverComponent::instance();
+    if (!service || service->holdCount() == 0)
+        return;
+    QList<CCircuitElement*> own;
+    own.reserve(d->elements.size());
+    qint64 held = 0;
+    for (ICircuitElement* e : qAsConst(d->elements)) {
+        auto* ce = qobject_cast<CCircuitElement*>(e->containerObject());
+        if (!ce)
+            return;
+        held += ce->heldNameCount();
+        own.append(ce);
+    }
+    if (held != service->holdCount())
+        return;
+    service->dropAllBearers();
+    for (CCircuitElement* ce : qAsConst(own))
+        ce->forgetHeldNames();
 }
 
 void CCircuit::deleteInParentOrder(const QList<QPointer<QObject>>& objects)

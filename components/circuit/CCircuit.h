@@ -146,6 +146,7 @@ public slots:
 
 private:
     void removeListedElement(ICircuitElement* element);
+    void dropNamesAtOnce();
     static void deleteInParentOrder(const QList<QPointer<QObject>>& objects);
     ICircuitOutputVariable* addVariable(int kind, ICircuitElement* element, ICircuitElementNode* terminal,
                                         ICircuitNode* node, const QString& variableName,

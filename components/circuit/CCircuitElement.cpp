@@ -79,6 +79,7 @@ public:
     QString assignedModel;
     QString comment;
     int connectionCount = 0;
+    int heldNames = 0; // holds of the name service made for the terminals, not yet dropped
 
     // Last known name of every referenced node or element, kept for the time after
     // it is destroyed; and the control properties waiting for such a name to return.
@@ -198,12 +199,15 @@ CCircuitElement::~CCircuitElement()
         // A node that still holds the terminal lets go of it quietly.
         CCircuitNode::detachTerminal(t);
         const int index = d->nodesIndex(t->nodeName());
-        if (service && index >= 0)
-            service->dropName(d->properties.at(index).value.toString(), t);
+        if (service && index >= 0 && d->heldNames > 0 && service->dropName(d->properties.at(index).value.toString(), t))
+            --d->heldNames;
         delete t;
     }
     delete d;
 }
+
+int CCircuitElement::heldNameCount() const { return d->heldNames; }
+void CCircuitElement::forgetHeldNames() { d->heldNames = 0; }
 
 int& CCircuitElement::ElementCount()
 {
@@ -215,8 +219,8 @@ void CCircuitElement::setElementDesc(IElementDesc* desc)
 {
     // A terminal whose "Nodes" property goes no longer bears its name.
     for (const SCircuitElementProperty& p : qAsConst(d->properties))
-        if (p.group == NodesGroup && names())
-            names()->dropName(p.value.toString(), elementNode(p.name));
+        if (p.group == NodesGroup && names() && names()->dropName(p.value.toString(), elementNode(p.name)))
+            --d->heldNames;
     d->properties.clear();
     d->nodesCount = 0;
     d->indexed = false;
@@ -299,8 +303,8 @@ void CCircuitElement::addElementNode(CCircuitElementNode* terminal)
     INameService* ns = service ? service->nameService() : nullptr;
     const QString name = ns ? ns->generateName(base) : base;
     d->addTerminal(terminal, QVariant(name));
-    if (ns)
-        service->holdName(name, terminal);
+    if (ns && service->holdName(name, terminal))
+        ++d->heldNames;
     emit propertyConfigurationChanged();
 }
 
@@ -313,8 +317,8 @@ void CCircuitElement::removeElementNode(CCircuitElementNode* terminal)
     d->terminals.removeAll(terminal);
     d->indexed = false;
     if (index >= 0) {
-        if (names())
-            names()->dropName(d->properties.at(index).value.toString(), terminal);
+        if (names() && names()->dropName(d->properties.at(index).value.toString(), terminal))
+            --d->heldNames;
         d->properties.removeAt(index);
         --d->nodesCount;
     }
@@ -489,8 +493,10 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
         const QString text = value.toString();
         if (CCircuitSolverComponent* service = names()) {
             // Every name a terminal receives is taken; the old one is freed when nothing bears it.
-            service->holdName(text, terminal);
-            service->dropName(old.toString(), terminal);
+            if (service->holdName(text, terminal))
+                ++d->heldNames;
+            if (service->dropName(old.toString(), terminal))
+                --d->heldNames;
         }
         emit nodeNameChanged(terminal, text);
         if (terminal)

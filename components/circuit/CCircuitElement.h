@@ -81,6 +81,10 @@ public:
 
     // The caption counter of the whole process.
     static int& ElementCount();
+    // The name-service holds made for the terminals and not yet dropped; forgotten
+    // when the service dropped them all at once.
+    int heldNameCount() const;
+    void forgetHeldNames();
 
     // Read access for the property faces.
     const QList<SCircuitElementProperty>& properties() const;

@@ -9,11 +9,66 @@
 #include <Zef/ComponentFactory.h>
 
 #include <QHash>
-#include <QMultiHash>
 #include <QSet>
 
 class IXmlUtils;
 class IDefaultPropertyManager;
+
+namespace
+{
+// The bearers of one name, each with the number of its holds. Most names have one
+// bearer, kept in place; further ones go to a hash, so that holding and dropping cost
+// the same however many terminals share the name.
+struct NameBearers
+{
+    int total = 0;
+    ICircuitElementNode* first = nullptr;
+    int firstHolds = 0;
+    QHash<ICircuitElementNode*, int> more;
+
+    void hold(ICircuitElementNode* bearer)
+    {
+        ++total;
+        if (firstHolds > 0 && first == bearer) {
+            ++firstHolds;
+        } else if (firstHolds == 0 && !more.contains(bearer)) {
+            first = bearer;
+            firstHolds = 1;
+        } else {
+            ++more[bearer];
+        }
+    }
+
+    // Whether the bearer held the name.
+    bool drop(ICircuitElementNode* bearer)
+    {
+        if (firstHolds > 0 && first == bearer) {
+            if (--firstHolds == 0)
+                first = nullptr;
+        } else {
+            auto it = more.find(bearer);
+            if (it == more.end())
+                return false;
+            if (--it.value() == 0)
+                more.remove(bearer); // not erase(): that seeks the next entry of a thinning table
+        }
+        --total;
+        return true;
+    }
+
+    QList<ICircuitElementNode*> list() const
+    {
+        QList<ICircuitElementNode*> all;
+        all.reserve(total);
+        for (int i = 0; i < firstHolds; ++i)
+            all.append(first);
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            for (int i = 0; i < it.value(); ++i)
+                all.append(it.key());
+        return all;
+    }
+};
+} // namespace
 
 class CCircuitSolverComponentData
 {
@@ -23,7 +78,8 @@ public:
     // Names taken through takeName, kept until releaseName.
     QSet<QString> taken;
     // Names borne by terminals of the circuit model, with their bearers.
-    QMultiHash<QString, ICircuitElementNode*> bearers;
+    QHash<QString, NameBearers> bearers;
+    int holds = 0; // of all names together
     QHash<QString, int> counters;
 
     // A borne name of the generated form is taken; a user's name is not, so that
@@ -79,26 +135,49 @@ CCircuitSolverComponent::~CCircuitSolverComponent()
 CCircuitSolver* CCircuitSolverComponent::circuitSolver() const { return &d->mainSolver; }
 INameService* CCircuitSolverComponent::nameService() const { return d ? d->nameService : nullptr; }
 
-void CCircuitSolverComponent::holdName(const QString& name, ICircuitElementNode* bearer)
+bool CCircuitSolverComponent::holdName(const QString& name, ICircuitElementNode* bearer)
 {
-    if (d && !name.isEmpty())
-        d->bearers.insert(name, bearer);
+    if (!d || name.isEmpty())
+        return false;
+    d->bearers[name].hold(bearer);
+    ++d->holds;
+    return true;
 }
 
-void CCircuitSolverComponent::dropName(const QString& name, ICircuitElementNode* bearer)
+bool CCircuitSolverComponent::dropName(const QString& name, ICircuitElementNode* bearer)
+{
+    if (!d)
+        return false;
+    auto it = d->bearers.find(name);
+    if (it == d->bearers.end() || !it->drop(bearer))
+        return false;
+    --d->holds;
+    if (it->total == 0)
+        d->bearers.remove(name);
+    return true;
+}
+
+int CCircuitSolverComponent::holdCount() const { return d ? d->holds : 0; }
+
+void CCircuitSolverComponent::dropAllBearers()
 {
     if (!d)
         return;
-    auto it = d->bearers.find(name, bearer);
-    if (it != d->bearers.end())
-        d->bearers.erase(it);
+    d->bearers.clear();
+    d->holds = 0;
 }
 
-int CCircuitSolverComponent::bearerCount(const QString& name) const { return d ? d->bearers.count(name) : 0; }
+int CCircuitSolverComponent::bearerCount(const QString& name) const
+{
+    if (!d)
+        return 0;
+    auto it = d->bearers.constFind(name);
+    return it == d->bearers.constEnd() ? 0 : it->total;
+}
 
 QList<ICircuitElementNode*> CCircuitSolverComponent::bearers(const QString& name) const
 {
-    return d ? d->bearers.values(name) : QList<ICircuitElementNode*>();
+    return d ? d->bearers.value(name).list() : QList<ICircuitElementNode*>();
 }
 
 bool CCircuitSolverComponent::isGeneratedForm(const QString& name)

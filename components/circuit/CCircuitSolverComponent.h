@@ -30,10 +30,16 @@ public:
 
     // Bearer counts of the circuit model. A name borne by at least one terminal is
     // taken; it is freed when the last bearer drops it (and nobody took it through
-    // takeName). The circuit parts use these instead of takeName/releaseName.
-    void holdName(const QString& name, ICircuitElementNode* bearer = nullptr);
-    void dropName(const QString& name, ICircuitElementNode* bearer = nullptr);
+    // takeName). The circuit parts use these instead of takeName/releaseName. Each
+    // costs the same however many terminals bear the name; both say whether a hold
+    // was recorded or dropped.
+    bool holdName(const QString& name, ICircuitElementNode* bearer = nullptr);
+    bool dropName(const QString& name, ICircuitElementNode* bearer = nullptr);
     int bearerCount(const QString& name) const;
+    // The holds of all names together, and all of them dropped at once (for a circuit
+    // whose terminals are known to make every hold).
+    int holdCount() const;
+    void dropAllBearers();
     // The terminals that bear the name (null entries for anonymous holds).
     QList<ICircuitElementNode*> bearers(const QString& name) const;
     // Whether the name has the form generateName gives a base ending in "$": base, "$",

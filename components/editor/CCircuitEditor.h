@@ -296,6 +296,7 @@ public:
     QString projectPartID() override;
     bool newProjectPart() override;
     bool loadProjectPart(QDomDocument doc, QDomElement partElement) override;
+    bool readProjectPart(QXmlStreamReader& xml) override;
     bool initializeProjectPart() override;
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
     bool writeProjectPart(QXmlStreamWriter& xml) override;

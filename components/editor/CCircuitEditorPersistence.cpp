@@ -22,6 +22,7 @@
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlRead.h>
 #include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
 
@@ -33,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
+#include <climits>
 #include <cmath>
 
 namespace
@@ -226,7 +228,7 @@ public:
         if (!element)
             element = standIn(type, rec);
         if (!element) {
-            skipped(rec, QStringLiteral("element type \"%1\" cannot be made").arg(type));
+            skip(rec, QStringLiteral("element type \"%1\" cannot be made").arg(type));
             return nullptr;
         }
         circuit->addElement(element);
@@ -346,7 +348,7 @@ public:
         static const QString terminalTag = QStringLiteral("ElementNode");
         const QList<QDomElement> terms = childRecords(rec, terminalTag);
         if (terms.size() < 2) {
-            skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
+            skip(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         // An unresolved terminal is passed over; the others are joined.
@@ -359,15 +361,15 @@ public:
                 missing << term;
         }
         if (found.size() < 2) {
-            skipped(rec, QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
+            skip(rec, QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         for (const QDomElement& term : qAsConst(missing))
-            skipped(term, QStringLiteral("ElementNode \"%1\" of element %2 is not there")
+            skip(term, QStringLiteral("ElementNode \"%1\" of element %2 is not there")
                               .arg(term.attribute(QStringLiteral("Name")), term.attribute(QStringLiteral("ElementID"))));
         ICircuitNode* node = solver->makeConnection(found.at(0), found.at(1));
         if (!node) {
-            skipped(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
+            skip(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         node->setNodeName(Zef::ownText(rec.attribute(QStringLiteral("Name"))));
@@ -389,17 +391,76 @@ public:
         }
     }
 
-    // One warning per record that cannot be used.
-    static void skipped(const QDomElement& rec, const QString& why)
+    // One warning per record that cannot be used; line stands for the record's own
+    // (which a record read from a stream lacks).
+    static void skipped(const QDomElement& rec, const QString& why, int line = -1)
     {
-        qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()), rec.lineNumber(),
-                 qPrintable(why));
+        qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()),
+                 rec.lineNumber() > 0 ? rec.lineNumber() : line, qPrintable(why));
+    }
+    void skip(const QDomElement& rec, const QString& why) const { skipped(rec, why, m_line); }
+
+    // A record as it is read, with the line it starts on.
+    struct Record
+    {
+        QDomElement element;
+        int line;
+    };
+
+    // The records of a circuit read one by one as they come: an element is built at
+    // once, a node as soon as the elements it joins are there (else after the last
+    // record); other records are handed back. Between begin and end.
+    void beginRecords()
+    {
+        m_wasInternal = m_ed->isInternalMove();
+        m_ed->setInternalMove(true);
+        m_ed->holdElementReloads(true);
+    }
+    bool readRecord(const QDomElement& e, int line)
+    {
+        m_line = line;
+        if (e.tagName() == QLatin1String("CircuitElement"))
+            m_byIndex << loadElement(e);
+        else if (e.tagName() != QLatin1String("CircuitNode"))
+            return false;
+        else if (joinsReadElements(e))
+            loadNode(e);
+        else
+            m_laterNodes << Record{e, line};
+        m_line = -1;
+        return true;
+    }
+    QList<ICircuitElement*> endRecords()
+    {
+        for (const Record& r : qAsConst(m_laterNodes)) {
+            m_line = r.line;
+            loadNode(r.element);
+        }
+        m_line = -1;
+        m_laterNodes.clear();
+        reportMissingTerminals();
+        m_ed->holdElementReloads(false);
+        m_ed->setInternalMove(m_wasInternal);
+        return m_byIndex;
     }
 
 private:
+    bool joinsReadElements(const QDomElement& node) const
+    {
+        for (QDomElement t = node.firstChildElement(QStringLiteral("ElementNode")); !t.isNull();
+             t = t.nextSiblingElement(QStringLiteral("ElementNode")))
+            if (!m_loaded.contains(intAttr(t, QStringLiteral("ElementID"))))
+                return false;
+        return true;
+    }
+
     CCircuitEditor* m_ed;
     QHash<int, ICircuitElement*> m_loaded;
     QHash<ICircuitElement*, QStringList> m_missing;
+    int m_line = -1;
+    bool m_wasInternal = false;
+    QList<ICircuitElement*> m_byIndex;
+    QList<Record> m_laterNodes;
 };
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }
@@ -544,21 +605,35 @@ bool CCircuitEditor::writeProjectPart(QXmlStreamWriter& xml)
     return !xml.hasError();
 }
 
-bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
+namespace
 {
-    ICircuit* c = circuitSolver() ? circuit() : nullptr;
-    if (!c)
-        return false;
-    clearEditor();
-    undoStack()->clear(); // commands of the old circuit have nothing to act on
+void startPart(CCircuitEditor* ed, const QString& title)
+{
+    ed->clearEditor();
+    ed->undoStack()->clear(); // commands of the old circuit have nothing to act on
+    QObject* co = ed->circuit()->containerObject();
+    if (auto* t = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+        t->setTitle(title);
+}
+
+// The records after the circuit's (global variables and boxes), each kind in the order
+// of the records; elements is the circuit's elements by record position.
+void loadPartRecords(CCircuitEditor* ed, CircuitRecords& rec, const QList<ICircuitElement*>& byIndex,
+                     const QList<CircuitRecords::Record>& records)
+{
+    ICircuit* c = ed->circuit();
     QObject* co = c->containerObject();
-    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
-        title->setTitle(part.attribute(QStringLiteral("Title")));
-    CircuitRecords rec(this);
-    const QList<ICircuitElement*> byIndex = rec.loadCircuit(part);
+    const auto ofKind = [&records](const char* tag) {
+        QList<CircuitRecords::Record> kind;
+        for (const CircuitRecords::Record& r : records)
+            if (r.element.tagName() == QLatin1String(tag))
+                kind << r;
+        return kind;
+    };
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
-    for (const QDomElement& g : childRecords(part, QStringLiteral("GlobalVar"))) {
+    for (const CircuitRecords::Record& r : ofKind("GlobalVar")) {
+        const QDomElement& g = r.element;
         const QString name = g.attribute(QStringLiteral("Name"));
         const QString value = g.attribute(QStringLiteral("Value"));
         if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
@@ -566,8 +641,9 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
         else
             c->addGlobalVariable(name, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
     }
-    for (const QDomElement& t : childRecords(part, QStringLiteral("TextBox"))) {
-        CCircuitEditorTextBox* box = addTextBox(recordRect(t));
+    for (const CircuitRecords::Record& r : ofKind("TextBox")) {
+        const QDomElement& t = r.element;
+        CCircuitEditorTextBox* box = ed->addTextBox(recordRect(t));
         box->setDefaultFont(recordFont(t));
         box->setText(textContent(t));
         if (t.hasAttribute(QStringLiteral("BorderColor")))
@@ -577,28 +653,72 @@ bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
         if (t.hasAttribute(QStringLiteral("TextColor")))
             box->setTextColor(QColor(t.attribute(QStringLiteral("TextColor"))));
     }
-    for (const QDomElement& t : childRecords(part, QStringLiteral("EPTextBox"))) {
+    for (const CircuitRecords::Record& r : ofKind("EPTextBox")) {
+        const QDomElement& t = r.element;
         bool ok = false;
         const int index = t.attribute(QStringLiteral("ElementIndex")).toInt(&ok);
         // The index counts element records: a dropped record binds no box.
         ICircuitElement* element = ok && index >= 0 && index < byIndex.size() ? byIndex.at(index) : nullptr;
         if (!element) {
-            CircuitRecords::skipped(t, QStringLiteral("ElementIndex %1 names no element").arg(t.attribute(QStringLiteral("ElementIndex"))));
+            CircuitRecords::skipped(
+                t, QStringLiteral("ElementIndex %1 names no element").arg(t.attribute(QStringLiteral("ElementIndex"))),
+                r.line);
             continue;
         }
-        CCircuitElementPropertyTextBox* box = addElementPropertyTextBox(recordRect(t));
+        CCircuitElementPropertyTextBox* box = ed->addElementPropertyTextBox(recordRect(t));
         box->setFont(recordFont(t));
         box->setElementProperty(element, t.attribute(QStringLiteral("Property")));
     }
-    for (const QDomElement& t : childRecords(part, QStringLiteral("GlobalParamTextBox"))) {
-        CCircuitEditorGlobaParamTextBox* box = addGlobalParamTextBox(recordRect(t));
+    for (const CircuitRecords::Record& r : ofKind("GlobalParamTextBox")) {
+        const QDomElement& t = r.element;
+        CCircuitEditorGlobaParamTextBox* box = ed->addGlobalParamTextBox(recordRect(t));
         box->setDefaultFont(recordFont(t));
         box->setGlobalParameterName(t.attribute(QStringLiteral("GlobalParamName")));
         box->setText(textContent(t));
     }
     rec.resolveControls();
+}
+} // namespace
+
+bool CCircuitEditor::loadProjectPart(QDomDocument, QDomElement part)
+{
+    ICircuit* c = circuitSolver() ? circuit() : nullptr;
+    if (!c)
+        return false;
+    startPart(this, part.attribute(QStringLiteral("Title")));
+    CircuitRecords rec(this);
+    const QList<ICircuitElement*> byIndex = rec.loadCircuit(part);
+    QList<CircuitRecords::Record> rest;
+    for (QDomElement e = part.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.tagName() != QLatin1String("CircuitElement") && e.tagName() != QLatin1String("CircuitNode"))
+            rest << CircuitRecords::Record{e, e.lineNumber()};
+    loadPartRecords(this, rec, byIndex, rest);
     return true;
 }
+
+bool CCircuitEditor::readProjectPart(QXmlStreamReader& xml)
+{
+    ICircuit* c = circuitSolver() ? circuit() : nullptr;
+    if (!c)
+        return false;
+    startPart(this, xml.attributes().value(QStringLiteral("Title")).toString());
+    // Each record is read into a document of its own and let go once it is built, so
+    // that the text's records are never all held beside the circuit they make.
+    CircuitRecords rec(this);
+    QDomDocument records;
+    QList<CircuitRecords::Record> rest;
+    rec.beginRecords();
+    while (xml.readNextStartElement()) {
+        const int line = int(qMin<qint64>(xml.lineNumber(), INT_MAX));
+        const QDomElement e = Zef::readDomElement(xml, records);
+        if (!rec.readRecord(e, line))
+            rest << CircuitRecords::Record{e, line};
+    }
+    const QList<ICircuitElement*> byIndex = rec.endRecords();
+    loadPartRecords(this, rec, byIndex, rest);
+    return true;
+}
+
 
 QByteArray CCircuitEditor::circuitDocument()
 {

@@ -92,20 +92,31 @@ bool parseXml(const QString& text, qint64 maxSize, QDomDocument* doc, QString* e
     return parse(text, maxSize, doc, error, line, column);
 }
 
-bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
+XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes)
 {
+    bytes->clear();
     if (!device->isSequential() && device->size() - device->pos() > maxSize)
-        return report(tooLarge(maxSize), error, line, column);
-    QByteArray bytes;
+        return tooLarge(maxSize);
     char chunk[65536];
     qint64 got = 0;
     while ((got = device->read(chunk, sizeof chunk)) > 0) {
-        if (bytes.size() + got > maxSize)
-            return report(tooLarge(maxSize), error, line, column);
-        bytes.append(chunk, int(got));
+        if (bytes->size() + got > maxSize) {
+            bytes->clear();
+            return tooLarge(maxSize);
+        }
+        bytes->append(chunk, int(got));
     }
     if (got < 0)
-        return report(refused(device->errorString()), error, line, column);
-    return parse(bytes, maxSize, doc, error, line, column);
+        return refused(device->errorString());
+    return scanXml(*bytes, maxSize);
+}
+
+bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
+{
+    QByteArray bytes;
+    const XmlScan scan = readXml(device, maxSize, &bytes);
+    if (!scan)
+        return report(scan, error, line, column);
+    return doc->setContent(bytes, false, error, line, column);
 }
 } // namespace Zef

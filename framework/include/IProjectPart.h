@@ -9,14 +9,17 @@
 //
 // Order of calls: New: newProjectPart(), initializeProjectPart() for every part.
 // Open: newProjectPart(), loadProjectPart() (with an empty element when the file
-// has none of the part), initializeProjectPart(). Save: writeProjectPart(), which
+// has none of the part) or, for a file read from disk, readProjectPart() when the
+// part's element comes in its turn, initializeProjectPart(). Save: writeProjectPart(), which
 // by default writes out what saveProjectPart() fills in.
 // Close: closeProjectPart(). Parts are visited in object order, except that
 // "SolveBlockSet" comes after every other part.
 #include "IContainer.h"
 #include <QDomDocument>
 #include <QDomElement>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <Zef/XmlRead.h>
 #include <Zef/XmlWrite.h>
 
 class IProjectPart : virtual public IContainer
@@ -25,6 +28,18 @@ public:
     virtual QString projectPartID() = 0;
     virtual bool newProjectPart() = 0;
     virtual bool loadProjectPart(QDomDocument doc, QDomElement partElement) = 0;
+    // The part read from its "ProjectPart" element, where the reader stands (at its
+    // start); the reader is left at the element's end. A large part builds its records
+    // as they are read instead of holding them as a document first.
+    virtual bool readProjectPart(QXmlStreamReader& xml)
+    {
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("TarvelGUIProject"));
+        doc.appendChild(root);
+        const QDomElement part = Zef::readDomElement(xml, doc);
+        root.appendChild(part);
+        return loadProjectPart(doc, part);
+    }
     virtual bool initializeProjectPart() = 0;
     virtual bool saveProjectPart(QDomDocument doc, QDomElement partElement) = 0;
     virtual bool closeProjectPart() = 0;

@@ -5,6 +5,7 @@
 #include <Zef/Memory.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/XmlRead.h>
 #include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
 
@@ -16,6 +17,8 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QSet>
+#include <QVector>
+#include <QXmlStreamReader>
 
 namespace
 {
@@ -26,6 +29,79 @@ const QString lastPartID = QStringLiteral("SolveBlockSet");
 const QString projectSuffix = QStringLiteral("trvproj");
 // Larger project files are refused unread.
 const qint64 MaxProjectSize = 256 * 1024 * 1024;
+
+// The "ProjectPart" elements of a project document, in order.
+class DocumentParts : public CProjectManager::PartSource
+{
+public:
+    explicit DocumentParts(const QDomDocument& doc) : m_doc(doc) {}
+    bool next() override
+    {
+        m_at = m_at.isNull() ? m_doc.documentElement().firstChildElement(partTag) : m_at.nextSiblingElement(partTag);
+        return !m_at.isNull();
+    }
+    QString id() const override { return m_at.attribute(idAttribute); }
+    bool read(IProjectPart* part) override { return part->loadProjectPart(m_doc, m_at); }
+    QDomElement hold() override { return m_at; }
+    QDomElement keep(QDomDocument& into) override { return into.importNode(m_at, true).toElement(); }
+    QDomElement missing(const QString& id) override
+    {
+        // Made outside the tree: the caller's document stays as it is.
+        QDomDocument owner = m_doc;
+        QDomElement e = owner.createElement(partTag);
+        e.setAttribute(idAttribute, id);
+        return e;
+    }
+
+private:
+    QDomDocument m_doc;
+    QDomElement m_at;
+};
+
+// The "ProjectPart" elements of a project text, read as they come from a reader that
+// stands on the open root element.
+class StreamParts : public CProjectManager::PartSource
+{
+public:
+    explicit StreamParts(QXmlStreamReader& xml) : m_xml(xml)
+    {
+        m_held.appendChild(m_held.createElement(rootTag));
+    }
+    bool next() override
+    {
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() == partTag)
+                return true;
+            m_xml.skipCurrentElement();
+        }
+        return false;
+    }
+    QString id() const override { return m_xml.attributes().value(idAttribute).toString(); }
+    bool read(IProjectPart* part) override
+    {
+        const bool read = part->readProjectPart(m_xml);
+        if (m_xml.isStartElement()) // the part read nothing
+            m_xml.skipCurrentElement();
+        return read;
+    }
+    QDomElement hold() override
+    {
+        QDomElement e = keep(m_held);
+        m_held.documentElement().appendChild(e);
+        return e;
+    }
+    QDomElement keep(QDomDocument& into) override { return Zef::readDomElement(m_xml, into); }
+    QDomElement missing(const QString& id) override
+    {
+        QDomElement e = m_held.createElement(partTag);
+        e.setAttribute(idAttribute, id);
+        return e;
+    }
+
+private:
+    QXmlStreamReader& m_xml;
+    QDomDocument m_held;
+};
 
 // Keeps the modified flag untouched while parts are driven.
 struct BusyGuard
@@ -160,19 +236,27 @@ bool CProjectManager::readProject(const QString& fileName)
                                tr("Cannot open the project file \"%1\": %2.").arg(fileName, file.errorString()));
         return false;
     }
-    QDomDocument doc;
-    QString error;
-    int line = 0, column = 0;
-    if (!Zef::parseXml(&file, MaxProjectSize, &doc, &error, &line, &column)) {
+    // The whole text is checked before any part is touched, then streamed: a part that
+    // reads from the stream never holds the file as a document besides what it builds.
+    QByteArray bytes;
+    const Zef::XmlScan scan = Zef::readXml(&file, MaxProjectSize, &bytes);
+    file.close();
+    if (!scan) {
         Zef::Prompts::critical(parent, title,
                                tr("\"%1\" is not a readable TarvelGUI project file: %2 at line %3, column %4.")
-                                   .arg(fileName, error)
-                                   .arg(line)
-                                   .arg(column));
+                                   .arg(fileName, scan.error)
+                                   .arg(scan.line)
+                                   .arg(scan.column));
         return false;
     }
+    QXmlStreamReader xml(bytes);
+    QString doctype;
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement)
+        if (xml.isDTD())
+            doctype = xml.dtdName().toString();
     QStringList failedParts;
-    switch (loadDocument(doc, fileName, &failedParts)) {
+    StreamParts source(xml);
+    switch (doctype != rootTag || xml.name() != rootTag ? NotAProject : loadParts(source, fileName, &failedParts)) {
     case NotAProject:
         Zef::Prompts::critical(parent, title, tr("\"%1\" is not a TarvelGUI project file.").arg(fileName));
         return false;
@@ -221,7 +305,13 @@ CProjectManager::LoadResult CProjectManager::loadDocument(const QDomDocument& do
     const QDomElement root = doc.documentElement();
     if (root.tagName() != rootTag || (!doc.doctype().isNull() && doc.doctype().name() != rootTag))
         return NotAProject;
+    DocumentParts parts(doc);
+    return loadParts(parts, source, failedParts);
+}
 
+CProjectManager::LoadResult CProjectManager::loadParts(PartSource& source, const QString& sourceName,
+                                                       QStringList* failedParts)
+{
     {
         BusyGuard busy(m_busy);
         const QList<IProjectPart*> parts = projectParts();
@@ -231,37 +321,43 @@ CProjectManager::LoadResult CProjectManager::loadDocument(const QDomDocument& do
         m_unknownDocument = QDomDocument();
         emit projectCleared();
 
-        // Each part gets the first element of its ID; the rest is kept as it is.
-        QList<QDomElement> elements;
-        for (QDomElement e = root.firstChildElement(partTag); !e.isNull(); e = e.nextSiblingElement(partTag))
-            elements << e;
-        QList<bool> claimed;
-        for (int i = 0; i < elements.size(); ++i)
-            claimed << false;
-        for (IProjectPart* p : parts) {
-            const QString id = p->projectPartID();
-            QDomElement mine;
-            for (int i = 0; i < elements.size(); ++i)
-                if (!claimed.at(i) && elements.at(i).attribute(idAttribute) == id) {
-                    claimed[i] = true;
-                    mine = elements.at(i);
-                    break;
-                }
-            if (mine.isNull()) {
-                // Made outside the tree: the caller's document stays as it is.
-                QDomDocument owner = doc;
-                mine = owner.createElement(partTag);
-                mine.setAttribute(idAttribute, id);
-            }
-            if (!p->loadProjectPart(doc, mine))
-                *failedParts << id;
-        }
-        for (int i = 0; i < elements.size(); ++i)
-            if (!claimed.at(i)) {
+        // Each part gets the first element of its ID; the rest is kept as it is. Parts
+        // load in their order: the element of the part whose turn it is is read at once,
+        // one that comes early is held until its part's turn.
+        QVector<bool> claimed(parts.size(), false);
+        QVector<QDomElement> held(parts.size());
+        int next = 0;
+        const auto load = [&](int i, const QDomElement& element) {
+            if (!parts.at(i)->loadProjectPart(element.ownerDocument(), element))
+                *failedParts << parts.at(i)->projectPartID();
+        };
+        while (source.next()) {
+            const QString id = source.id();
+            int owner = -1;
+            for (int i = 0; i < parts.size() && owner < 0; ++i)
+                if (!claimed.at(i) && parts.at(i)->projectPartID() == id)
+                    owner = i;
+            if (owner < 0) {
                 qWarning("Zef: project part \"%s\" of \"%s\" belongs to no component; it is kept as it is",
-                         qPrintable(elements.at(i).attribute(idAttribute)), qPrintable(source));
-                m_unknownParts << m_unknownDocument.importNode(elements.at(i), true).toElement();
+                         qPrintable(id), qPrintable(sourceName));
+                m_unknownParts << source.keep(m_unknownDocument);
+                continue;
             }
+            claimed[owner] = true;
+            if (owner != next) {
+                held[owner] = source.hold();
+                continue;
+            }
+            if (!source.read(parts.at(owner)))
+                *failedParts << id;
+            for (++next; next < parts.size() && !held.at(next).isNull(); ++next) {
+                load(next, held.at(next));
+                held[next] = QDomElement();
+            }
+        }
+        for (; next < parts.size(); ++next)
+            load(next, claimed.at(next) ? held.at(next) : source.missing(parts.at(next)->projectPartID()));
+        held.clear();
         for (IProjectPart* p : parts)
             p->initializeProjectPart();
     }

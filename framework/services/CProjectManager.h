@@ -80,14 +80,32 @@ protected:
 private slots:
     void onPartModified();
 
+public:
+    // The part elements of a project, one after the other: each read by its part at
+    // once, held for a later turn, kept for no part, or made empty for a part the
+    // project lacks.
+    class PartSource
+    {
+    public:
+        virtual ~PartSource() = default;
+        virtual bool next() = 0;
+        virtual QString id() const = 0;
+        virtual bool read(IProjectPart* part) = 0;
+        virtual QDomElement hold() = 0;
+        virtual QDomElement keep(QDomDocument& into) = 0;
+        virtual QDomElement missing(const QString& id) = 0;
+    };
+
 private:
     bool writeProject(const QString& fileName);
-    // openProject() but for handing back the memory of the file's document.
+    // openProject() but for handing back the memory of the file's text; the text is
+    // streamed to the parts.
     bool readProject(const QString& fileName);
     enum LoadResult { Loaded, NotAProject, PartFailed };
     // Hands a parsed document to the parts (source names it in warnings); a part
     // that fails leaves an empty project and is listed in failedParts.
     LoadResult loadDocument(const QDomDocument& doc, const QString& source, QStringList* failedParts);
+    LoadResult loadParts(PartSource& source, const QString& sourceName, QStringList* failedParts);
     bool resetProject(bool close);
     void settleLater();
     void setFileName(const QString& fileName, bool forceSignal);

@@ -26,6 +26,13 @@ class TestCircuit : public QObject
         circuit->addElement(e);
         return e;
     }
+    // A new element listed in the other solver's circuit.
+    CCircuitElement* addTo(CCircuitSolver* other)
+    {
+        CCircuitElement* e = makeElement(other, desc);
+        other->circuit()->addElement(e);
+        return e;
+    }
     CCircuitNode* join(ICircuitElementNode* a, ICircuitElementNode* b)
     {
         return qobject_cast<CCircuitNode*>(solver->makeConnection(a, b)->containerObject());
@@ -112,10 +119,8 @@ private slots:
     void oneCircuitPerElementAndNode()
     {
         CCircuitSolver other;
-        CCircuitElement* a = makeElement(&other, desc);
-        CCircuitElement* b = makeElement(&other, desc);
-        other.circuit()->addElement(a);
-        other.circuit()->addElement(b);
+        CCircuitElement* a = addTo(&other);
+        CCircuitElement* b = addTo(&other);
         ICircuitNode* n = other.makeConnection(a->elementNode("p"), b->elementNode("p"));
         QSignalSpy added(circuit->containerObject(), SIGNAL(elementAdded(ICircuitElement*)));
         QSignalSpy nodeAdded(circuit->containerObject(), SIGNAL(nodeAdded(ICircuitNode*)));
@@ -511,6 +516,84 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // no double delete
         QCOMPARE(CCircuitElement::ElementCount(), 0);
     }
+    // A net of 20,000 terminals renamed, then its circuit closed: each costs the same
+    // per terminal however large the net. The registry stays exact throughout, also for
+    // a second circuit that shares the net's name (its holds survive the first closing).
+    void largeNetRenameAndClear_data()
+    {
+        QTest::addColumn<bool>("otherFirst");
+        QTest::newRow("other circuit stays") << false;
+        QTest::newRow("alone") << true;
+    }
+    void largeNetRenameAndClear()
+    {
+        QFETCH(bool, otherFirst);
+        const int count = 20000;
+        CCircuitSolverComponent* comp = bench.comp;
+        const int heldBefore = comp->holdCount();
+        CCircuitSolver other;
+        CCircuitElement* o1 = addTo(&other);
+        CCircuitElement* o2 = addTo(&other);
+        ICircuitNode* otherNet = other.makeConnection(o1->elementNode("n"), o2->elementNode("n"));
+        otherNet->setNodeName(QStringLiteral("gnd"));
+        const QStringList otherNames{nodeValue(o1->elementNode("p")), nodeValue(o2->elementNode("p"))};
+
+        // Building the net is linear: renaming and closing it must cost no more.
+        QElapsedTimer timer;
+        timer.start();
+        QList<CCircuitElement*> elements;
+        for (int i = 0; i < count; ++i)
+            elements << bench.add();
+        ICircuitNode* net = solver->makeConnection(elements.at(0)->elementNode("n"), elements.at(1)->elementNode("n"));
+        for (int i = 2; i < count; ++i)
+            QVERIFY(solver->makeConnection(elements.at(i)->elementNode("n"), net));
+        QCOMPARE(net->elementNodeCount(), count);
+        const qint64 buildMs = timer.elapsed();
+        const QString oldName = net->nodeName();
+        QStringList ownNames{oldName};
+        for (CCircuitElement* e : qAsConst(elements))
+            ownNames << nodeValue(e->elementNode("p"));
+
+        timer.restart();
+        net->setNodeName(QStringLiteral("gnd"));
+        const qint64 renameMs = timer.elapsed();
+        QCOMPARE(comp->bearerCount(oldName), 0);
+        QVERIFY(comp->validateName(oldName));
+        const QList<ICircuitElementNode*> bearers = comp->bearers(QStringLiteral("gnd"));
+        QCOMPARE(bearers.size(), count + 2);
+        QSet<ICircuitElementNode*> expected{o1->elementNode("n"), o2->elementNode("n")};
+        for (CCircuitElement* e : qAsConst(elements)) {
+            QCOMPARE(nodeValue(e->elementNode("n")), QStringLiteral("gnd"));
+            expected.insert(e->elementNode("n"));
+        }
+        QCOMPARE(QSet<ICircuitElementNode*>(bearers.begin(), bearers.end()), expected);
+        QCOMPARE(comp->holdCount(), heldBefore + 2 * count + 4);
+
+        if (otherFirst)
+            other.circuit()->clearCircuit();
+        timer.restart();
+        circuit->clearCircuit();
+        const qint64 clearMs = timer.elapsed();
+        for (const QString& name : qAsConst(ownNames))
+            if (comp->bearerCount(name) != 0 || !comp->validateName(name))
+                QFAIL(qPrintable("stale name after closing: " + name));
+        if (otherFirst) {
+            QCOMPARE(comp->holdCount(), heldBefore);
+            QCOMPARE(comp->bearerCount(QStringLiteral("gnd")), 0);
+        } else {
+            QCOMPARE(comp->holdCount(), heldBefore + 4);
+            QCOMPARE(comp->bearers(QStringLiteral("gnd")).size(), 2);
+            for (const QString& name : otherNames)
+                QVERIFY2(!comp->validateName(name) && comp->bearers(name).size() == 1, qPrintable(name));
+            other.circuit()->clearCircuit();
+            QCOMPARE(comp->holdCount(), heldBefore);
+        }
+        qInfo("net of %d terminals: built in %lld ms, renamed in %lld ms, closed in %lld ms", count, buildMs, renameMs,
+              clearMs);
+        QVERIFY2(renameMs <= qMax<qint64>(buildMs, 20) && clearMs <= qMax<qint64>(2 * buildMs, 40),
+                 "renaming or closing grows faster than the net");
+    }
+
     void noteNode() { m_order += QLatin1Char('N'); }
     void noteElement() { m_order += QLatin1Char('E'); }
 

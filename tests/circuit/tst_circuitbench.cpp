@@ -1,7 +1,8 @@
 // Timing of a large circuit: 10,000 two-terminal elements in a ring of 10,000 nodes,
 // built and cleared; and of one element with 200,000 terminals, each joined to a
-// terminal of a small element. Prints the times, targets and the peak memory; fails
-// only far above the targets.
+// terminal of a small element; and an RC ladder whose capacitors share one ground
+// net, that net renamed and the ladder closed at two sizes. Prints the times, targets
+// and the peak memory; fails only far above the targets.
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 #include "CircuitFixtures.h"
@@ -78,6 +79,61 @@ private slots:
         qInfo("best of three: build %lld ms (target < 100 ms), clear %lld ms (target < 50 ms)", bestBuild,
             bestClear);
         QVERIFY2(bestBuild < 1000 && bestClear < 500, "ten times the target");
+    }
+
+    // An RC ladder of 5,000 and 50,000 elements (each capacitor on the one ground net):
+    // renaming the ground net and closing the ladder. Targets at 50,000: rename under
+    // 0.5 s, closing under 1 s (a tenth of that at 5,000).
+    void ladderRenameAndClose()
+    {
+        CCircuitSolverComponent::CreateInstance();
+        QScopedPointer<FakeDesc> desc(twoTerminal());
+        const double renameTargetMs = 500, closeTargetMs = 1000;
+        struct Sizes { int elements; qint64 renameMs, closeMs; };
+        QVector<Sizes> runs{{5000, 0, 0}, {50000, 0, 0}};
+        for (Sizes& run : runs) {
+            CCircuitSolver solver;
+            ICircuit* circuit = solver.circuit();
+            const int stages = run.elements / 2;
+            QList<CCircuitElement*> r, c;
+            for (int i = 0; i < stages; ++i) {
+                r << makeElement(&solver, desc.data(), false);
+                c << makeElement(&solver, desc.data(), false);
+                circuit->addElement(r.last());
+                circuit->addElement(c.last());
+            }
+            ICircuitNode* ground = solver.makeConnection(c.at(0)->elementNode("n"), c.at(1)->elementNode("n"));
+            for (int i = 0; i < stages; ++i) {
+                QVERIFY(solver.makeConnection(r.at(i)->elementNode("n"), c.at(i)->elementNode("p")));
+                if (i + 1 < stages)
+                    QVERIFY(solver.makeConnection(r.at(i + 1)->elementNode("p"), c.at(i)->elementNode("p")));
+                if (i > 1)
+                    QVERIFY(solver.makeConnection(c.at(i)->elementNode("n"), ground));
+            }
+            QCOMPARE(ground->elementNodeCount(), stages);
+            QElapsedTimer timer;
+            timer.start();
+            ground->setNodeName(QStringLiteral("gnd"));
+            run.renameMs = timer.elapsed();
+            QCOMPARE(nodeValue(c.last()->elementNode("n")), QStringLiteral("gnd"));
+            timer.restart();
+            circuit->clearCircuit();
+            run.closeMs = timer.elapsed();
+            QCOMPARE(circuit->elementCount(), 0);
+        }
+        const double scale = double(runs.first().elements) / runs.last().elements;
+        for (const Sizes& run : qAsConst(runs)) {
+            const double share = double(run.elements) / runs.last().elements;
+            qInfo("RC ladder of %d elements (ground net of %d terminals): rename %lld ms (target < %.0f ms), "
+                  "closing %lld ms (target < %.0f ms)",
+                  run.elements, run.elements / 2, run.renameMs, renameTargetMs * share, run.closeMs,
+                  closeTargetMs * share);
+        }
+        qInfo("50,000 / 5,000 elements: rename x%.1f, closing x%.1f; linear is x%.0f",
+              double(runs.last().renameMs) / qMax<qint64>(1, runs.first().renameMs),
+              double(runs.last().closeMs) / qMax<qint64>(1, runs.first().closeMs), 1 / scale);
+        QVERIFY2(runs.last().renameMs < 10 * renameTargetMs && runs.last().closeMs < 10 * closeTargetMs,
+                 "ten times the target");
     }
 
     // Cost linear in terminals: making, connecting and clearing one element with very

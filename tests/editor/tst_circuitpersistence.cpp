@@ -15,6 +15,7 @@
 #include <QDomDocument>
 #include <QPainterPath>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 
 using namespace EditorFixture;
@@ -212,9 +213,18 @@ QDomDocument savedPart(Bench& b, bool* ok = nullptr)
     return doc;
 }
 
-bool loadPart(Bench& b, const QDomDocument& doc)
+// The part loaded from the document, or streamed from its text as a file is opened.
+bool loadPart(Bench& b, const QDomDocument& doc, bool streamed = false)
 {
-    const bool ok = b.canvas->loadProjectPart(doc, doc.documentElement().firstChildElement());
+    bool ok = false;
+    if (streamed) {
+        const QByteArray text = doc.toByteArray();
+        QXmlStreamReader xml(text);
+        ok = xml.readNextStartElement() && xml.readNextStartElement() && b.canvas->readProjectPart(xml) &&
+             xml.isEndElement() && xml.name() == QLatin1String("ProjectPart");
+    } else {
+        ok = b.canvas->loadProjectPart(doc, doc.documentElement().firstChildElement());
+    }
     Bench::settle();
     return ok;
 }
@@ -257,8 +267,15 @@ private slots:
     void init() { TextBoxColors::setTable(colourTable("#000000", "#ffffff", "#000000")); }
     void cleanup() { TextBoxColors::setTable(QVariantMap()); }
 
+    void projectPartRoundTrip_data()
+    {
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("document") << false;
+        QTest::newRow("streamed") << true;
+    }
     void projectPartRoundTrip()
     {
+        QFETCH(bool, streamed);
         Bench b;
         buildCircuit(b);
         auto* title = static_cast<ICircuitTitle*>(b.circuit()->containerObject()->qt_metacast("com.halvorix.ICircuitTitle/1.0"));
@@ -292,7 +309,7 @@ private slots:
         QCOMPARE(c.first(), a.last() + 1);
         for (const QDomDocument* doc : {&first, &second}) {
             title->setTitle(QString());
-            QVERIFY(loadPart(b, *doc));
+            QVERIFY(loadPart(b, *doc, streamed));
             QCOMPARE(summary(b), circuit);
             QCOMPARE(globals(b.circuit()), vars);
             QCOMPARE(boxes(b.canvas.get()), shown);
@@ -398,9 +415,12 @@ private slots:
         QCOMPARE(b.circuit()->elementCount(), 1);
     }
 
-    // Records that cannot be used are skipped, each with one warning; the rest loads.
+    // Records that cannot be used are skipped, each with one warning that names its
+    // line; the rest loads. Nodes listed before their elements join them all the same.
+    void unusableRecords_data() { projectPartRoundTrip_data(); }
     void unusableRecords()
     {
+        QFETCH(bool, streamed);
         Bench b;
         QDomDocument doc;
         const QDomElement part = parsedPart(doc, QStringLiteral(
@@ -423,7 +443,7 @@ private slots:
             "<TextBox FontFamily=\"Sans\" X=\"0\" Y=\"0\" Width=\"40\" Height=\"30\"><![CDATA[b]]></TextBox>"));
         ZefTest::WarningCollector warnings(true);
         keepAsSeed(QStringLiteral("circuit_part"), QStringLiteral("unusable-records.trvproj"), doc.toByteArray(1));
-        QVERIFY(loadPart(b, doc));
+        QVERIFY(loadPart(b, doc, streamed));
         ICircuit* c = b.circuit();
         QCOMPARE(c->elementCount(), 4);
         // The node listed first still joins; the unresolved third and fourth terminals
@@ -450,6 +470,8 @@ private slots:
         for (const QString& w : expected)
             QVERIFY2(warnings.matching({"skipped", w}).size() == 1, qPrintable(w + QStringLiteral(": ") + mine.join('|')));
         QCOMPARE(mine.size(), expected.size());
+        for (const QString& w : mine)
+            QVERIFY2(QRegularExpression(QStringLiteral("record at line [1-9]")).match(w).hasMatch(), qPrintable(w));
     }
 
     // Control nodes name nodes that exist only once every node record is read.

@@ -32,6 +32,7 @@ public:
     bool loadProjectPart(QDomDocument, QDomElement part) override
     {
         calls << "load";
+        loadOrder() << m_id;
         if (failLoad)
             return false;
         // Like the canvas: a side effect of loading, raised by a queued call.
@@ -39,6 +40,23 @@ public:
         loadedId = part.attribute("ID");
         text = part.firstChildElement("Text").text();
         return true;
+    }
+    // With streams set, read from the file's text as a large part does.
+    bool readProjectPart(QXmlStreamReader& xml) override
+    {
+        if (!streams)
+            return IProjectPart::readProjectPart(xml);
+        calls << "read";
+        loadOrder() << m_id;
+        loadedId = xml.attributes().value("ID").toString();
+        text.clear();
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("Text"))
+                text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else
+                xml.skipCurrentElement();
+        }
+        return !failLoad;
     }
     bool initializeProjectPart() override { calls << "init"; return true; }
     bool saveProjectPart(QDomDocument doc, QDomElement part) override
@@ -53,7 +71,12 @@ public:
 
     QString text, loadedId;
     QStringList calls;
-    bool failLoad = false;
+    bool failLoad = false, streams = false;
+    static QStringList& loadOrder()
+    {
+        static QStringList order;
+        return order;
+    }
 
 signals:
     void projectPartModified() override;
@@ -282,6 +305,46 @@ private slots:
         QVERIFY(manager->isModified());
         QVERIFY(!manager->openProject(path("missing.trvproj")));
         QCOMPARE(responder.shown.size(), 2);
+    }
+
+    // Parts load in their order whatever the file's: the part whose turn it is reads
+    // its element from the stream at once, one that comes early is held until its
+    // turn. A second element of a part is kept like a foreign one.
+    void partsLoadInTheirOrder_data()
+    {
+        QTest::addColumn<QByteArray>("parts");
+        QTest::addColumn<bool>("streamed");
+        const QByteArray circuit = "<ProjectPart ID=\"TarvelCircuit\"><Text>c<!-- note --></Text><Other/></ProjectPart>";
+        const QByteArray solve = "<ProjectPart ID=\"SolveBlockSet\"><Text> s </Text></ProjectPart>";
+        const QByteArray again = "<ProjectPart ID=\"TarvelCircuit\"><Text>again</Text></ProjectPart>";
+        QTest::newRow("file order, streamed") << circuit + solve + again << true;
+        QTest::newRow("solve blocks first, streamed") << solve + QByteArray(again).replace("again", "x") + circuit << true;
+        QTest::newRow("solve blocks first, from documents") << solve + circuit + again << false;
+    }
+    void partsLoadInTheirOrder()
+    {
+        QFETCH(QByteArray, parts);
+        QFETCH(bool, streamed);
+        const QString file = path("order.trvproj");
+        QVERIFY(ZefTest::writeFile(dir.path(), "order.trvproj",
+                                   "<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject><Stray/>" + parts + "</TarvelGUIProject>")
+                    == file);
+        const bool circuitFirst = parts.startsWith("<ProjectPart ID=\"TarvelCircuit\"><Text>c");
+        this->parts->circuit->streams = this->parts->solveBlocks->streams = streamed;
+        clearCalls();
+        TestPart::loadOrder().clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\"TarvelCircuit\" .* belongs to no component"));
+        const bool opened = manager->openProject(file);
+        this->parts->circuit->streams = this->parts->solveBlocks->streams = false;
+        QVERIFY(opened);
+        QCOMPARE(TestPart::loadOrder(), QStringList({"TarvelCircuit", "SolveBlockSet"}));
+        QCOMPARE(this->parts->circuit->text, circuitFirst || !streamed ? QStringLiteral("c") : QStringLiteral("x"));
+        QCOMPARE(this->parts->solveBlocks->text, QStringLiteral(" s "));
+        // The circuit's element comes in its turn and is streamed; the solve blocks'
+        // came early when listed first, and was held.
+        QCOMPARE(this->parts->circuit->calls, QStringList({"new", streamed ? "read" : "load", "init"}));
+        QCOMPARE(this->parts->solveBlocks->calls,
+                 QStringList({"new", streamed && circuitFirst ? "read" : "load", "init"}));
     }
 
     void unknownPartsAreKept()

@@ -27,6 +27,10 @@ struct XmlScan
 XmlScan scanXml(const QByteArray& bytes, qint64 maxSize);
 XmlScan scanXml(const QString& text, qint64 maxSize);
 
+// The device's bytes (at most maxSize of them) read into *bytes and scanned, for a
+// reader that streams them; bytes are left empty when the device holds more.
+XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes);
+
 // The scan, then the document parse (without namespace processing) into *doc: false
 // with the reason and its place when either refuses. The device is read only when it
 // holds at most maxSize bytes.
