@@ -70,11 +70,12 @@ class Session:
         self.stop()
         return False
 
-    def start(self, args=(), env=None, private_install=False):
+    def start(self, args=(), env=None, private_install=False, prepare=None):
         """Starts Xvfb and the program on it (arguments `args`, extra environment `env`).
         With `private_install` the program runs from `install_dir` (a copy of the
         program beside links to the staged folders), so that what it writes into its
-        own folder (Output, SubCircuits) stays in the work folder."""
+        own folder (Output, SubCircuits) stays in the work folder. `prepare(session)`
+        runs just before the program starts."""
         stage = os.path.dirname(self.program)
         if not os.access(self.program, os.X_OK):
             raise Failure("no %s: build first" % self.program)
@@ -89,6 +90,8 @@ class Session:
                 if name not in ("TarvelGUI", "Output", "SubCircuits"):
                     os.symlink(os.path.join(stage, name), os.path.join(self.install_dir, name))
             program = shutil.copy2(self.program, self.install_dir)
+        if prepare:
+            prepare(self)  # files the program finds at its start
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen,
                                       "-nolisten", "tcp"], pass_fds=(write,),
