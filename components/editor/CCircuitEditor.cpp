@@ -204,13 +204,16 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
     d->ownsScene = !parent;
     d->selection = new CCircuitEditorSelection(this);
     d->interaction = new CCircuitEditorInteraction(this);
-    d->scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    // An index of the items' places: a repaint of a strip looks only at the items there.
+    d->scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
     viewport()->setAutoFillBackground(true);
     setAutoFillBackground(true);
     setScene(d->scene);
-    connect(d->scene, &QGraphicsScene::changed, this, &CCircuitEditor::on_scene_changed);
+    // Only a new scene rectangle concerns the view: items repaint what they change
+    // themselves (a view following every change would repaint all of itself each time).
+    connect(d->scene, &QGraphicsScene::sceneRectChanged, this, &CCircuitEditor::on_scene_changed);
     d->scene->setSceneRect(-4000, -4000, 8000, 8000);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -912,9 +915,9 @@ void CCircuitEditor::highlight(ICircuitElementNode* terminal)
 
 void CCircuitEditor::unhighlight()
 {
+    // The scene repaints itself when a highlight goes; nothing else needs a repaint.
     d->scene->setHighlightedItem(nullptr);
     d->scene->clearSelection();
-    viewport()->update();
     d->selection->reset();
 }
 
@@ -1072,11 +1075,12 @@ void CCircuitEditor::snapToGrid()
 
 void CCircuitEditor::highlightGridPoint(const QPointF& point, bool on)
 {
+    const bool was = d->gridPointHighlight;
     d->gridPointHighlight = on;
-    if (on) {
+    if (on)
         d->highlightedGridPoint = snapToGrid(point);
-        viewport()->update();
-    }
+    if (on || was)
+        viewport()->update(); // the crosshair runs across the whole view
 }
 
 bool CCircuitEditor::isGridPointHighlighted() const { return d->gridPointHighlight; }
@@ -1372,6 +1376,7 @@ void CCircuitEditorData::removeAllItems(bool objectsGoing)
     clearing = true;
     scene->clear();
     clearing = false;
+    canvas->viewport()->update(); // the empty canvas's hint
 }
 
 bool CCircuitEditor::isClearing() const { return d->clearing; }
@@ -1406,7 +1411,6 @@ void CCircuitEditor::on_scene_changed()
     const QRectF symmetric(-hw, -hh, 2 * hw, 2 * hh);
     if (symmetric != sceneRect())
         setSceneRect(symmetric);
-    viewport()->update();
 }
 
 // Status label and painting

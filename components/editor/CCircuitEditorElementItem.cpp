@@ -489,6 +489,17 @@ void CCircuitEditorElementItem::paint(QPainter* painter, const QStyleOptionGraph
     const QRectF br = rect();
     if (!blitSymbol(painter))
         paintSymbol(painter);
+    // A picture hides the wires under it: the element's own are drawn over it up to its
+    // terminals (a straight wire from a terminal across the symbol stays in sight).
+    if (!m_svgRenderer && !m_circuitNodeItems.isEmpty()) {
+        painter->save();
+        painter->setClipRect(br, Qt::IntersectClip);
+        const QRectF area = mapRectToScene(br);
+        painter->setWorldTransform(sceneTransform().inverted() * painter->worldTransform());
+        for (const CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems))
+            n->paintOver(painter, area);
+        painter->restore();
+    }
     if (option->state & QStyle::State_Selected) {
         QColor c1 = option->palette.color(QPalette::Highlight);
         QColor c2 = option->palette.color(QPalette::Light);

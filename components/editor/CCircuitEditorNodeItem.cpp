@@ -50,7 +50,8 @@ CCircuitEditorNodeItem::CCircuitEditorNodeItem(CCircuitEditor* editor) : m_edito
     if (editor)
         editor->graphicsScene()->addItem(this);
     // Position requests (a group move) reach itemChange and move the wires instead.
-    setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
+    // The exposed rectangle reaches paint, which draws only the wires inside it.
+    setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges | ItemUsesExtendedStyleOption);
     setZValue(1.0);
 }
 
@@ -202,13 +203,20 @@ void CCircuitEditorNodeItem::terminalJoined(ICircuitElementNode* terminal)
     }
     QPainterPath wire;
     WireRouting::appendWire(at.point, m_junction, at.direction, m_bendDistance, wire);
-    prepareGeometryChange();
-    m_internalShape.addPath(wire);
     const double half = 0.75 * m_editor->gridSize() / 2;
-    m_bounds |= wire.boundingRect().adjusted(-half, -half, half, half);
+    const QRectF bounds = m_bounds | wire.boundingRect().adjusted(-half, -half, half, half);
+    // Within the old bounds only the new wire is repainted; a wider box repaints the item.
+    if (bounds != m_bounds) {
+        prepareGeometryChange();
+        m_bounds = bounds;
+    }
+    const int firstElement = m_internalShape.elementCount();
+    m_internalShape.addPath(wire);
     m_itemShapeValid = false;
     m_segmentsState = 0;
-    update();
+    if (m_subpathsValid)
+        appendSubpaths(firstElement);
+    repaintRuns(wire);
 }
 
 void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
@@ -244,23 +252,81 @@ void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
         drawWires();
         return;
     }
-    QPainterPath path;
+    QPainterPath path, gone;
     int subpath = -1;
     for (int i = 0; i < m_internalShape.elementCount(); ++i) {
         const QPainterPath::Element e = m_internalShape.elementAt(i);
         if (e.isMoveTo())
             ++subpath;
-        if (subpath == index)
-            continue;
+        QPainterPath& into = subpath == index ? gone : path;
         if (e.isMoveTo())
-            path.moveTo(e.x, e.y);
+            into.moveTo(e.x, e.y);
         else
-            path.lineTo(e.x, e.y);
+            into.lineTo(e.x, e.y);
     }
-    prepareGeometryChange();
+    const double half = 0.75 * m_editor->gridSize() / 2;
+    const QRectF bounds = path.isEmpty() ? QRectF() : path.boundingRect().adjusted(-half, -half, half, half);
+    // Bounds that stay: only the wire that went is repainted; else the item is.
+    if (bounds != m_bounds) {
+        prepareGeometryChange();
+        m_internalShape = path;
+        updateItemShape();
+        return;
+    }
     m_internalShape = path;
-    updateItemShape();
-    update();
+    m_itemShapeValid = false;
+    m_segmentsState = 0;
+    m_subpathsValid = false;
+    repaintRuns(gone);
+}
+
+void CCircuitEditorNodeItem::repaintRuns(const QPainterPath& wire)
+{
+    QGraphicsScene* s = scene();
+    if (!s || !isVisible())
+        return;
+    // Wide enough for the selected pen and its square caps, and the smoothed edge.
+    const double half = 0.75 * (m_editor ? m_editor->gridSize() : 10) / 2 + 1;
+    QPointF current;
+    for (int i = 0; i < wire.elementCount(); ++i) {
+        const QPainterPath::Element e = wire.elementAt(i);
+        const QPointF p(e.x, e.y);
+        if (e.isLineTo())
+            s->update(mapRectToScene(QRectF(current, p).normalized().adjusted(-half, -half, half, half)));
+        else if (!e.isMoveTo()) // a curve: its whole box
+            s->update(mapRectToScene(wire.boundingRect().adjusted(-half, -half, half, half)));
+        current = p;
+    }
+}
+
+const QVector<CCircuitEditorNodeItem::Subpath>& CCircuitEditorNodeItem::subpaths() const
+{
+    if (!m_subpathsValid) {
+        m_subpaths.clear();
+        appendSubpaths(0);
+        m_subpathsValid = true;
+    }
+    return m_subpaths;
+}
+
+void CCircuitEditorNodeItem::appendSubpaths(int firstElement) const
+{
+    const int n = m_internalShape.elementCount();
+    for (int i = firstElement; i < n;) {
+        const QPainterPath::Element start = m_internalShape.elementAt(i);
+        double left = start.x, right = start.x, top = start.y, bottom = start.y;
+        int j = i + 1;
+        for (; j < n && !m_internalShape.elementAt(j).isMoveTo(); ++j) {
+            const QPainterPath::Element e = m_internalShape.elementAt(j);
+            left = qMin(left, e.x);
+            right = qMax(right, e.x);
+            top = qMin(top, e.y);
+            bottom = qMax(bottom, e.y);
+        }
+        // A curve's control points hold it, so their box holds the curve.
+        m_subpaths.append(Subpath{QRectF(QPointF(left, top), QPointF(right, bottom)), i, j});
+        i = j;
+    }
 }
 
 void CCircuitEditorNodeItem::nodeChanged()
@@ -325,6 +391,7 @@ void CCircuitEditorNodeItem::updateItemShape()
     // The stroked outline is made when picking first needs it; the bounds are known now.
     m_itemShapeValid = false;
     m_segmentsState = 0;
+    m_subpathsValid = false;
     if (m_internalShape.isEmpty()) {
         m_bounds = QRectF();
         m_itemShape = QPainterPath();
@@ -446,24 +513,73 @@ void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphics
         // shows as a fainter pixel.
         const double hx = 0.5 / qAbs(wt.m11());
         const double hy = 0.5 / qAbs(wt.m22());
+        const QRectF exposed = option->exposedRect.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy);
+        const bool whole = option->exposedRect.isEmpty() || exposed.contains(m_bounds);
         QColor faint = color;
         faint.setAlphaF(color.alphaF() * qBound(0, int(256 * width * lod), 256) / 256.0);
         for (const QLineF& s : qAsConst(m_segments)) {
             // Across the run one pixel, along it only what it covers (a short stub may show nothing).
             const QRectF r = QRectF(s.p1(), s.p2()).normalized();
-            painter->fillRect(s.y1() == s.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0), faint);
+            const QRectF run = s.y1() == s.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0);
+            if (whole || exposed.intersects(run))
+                painter->fillRect(run, faint);
         }
     } else {
-        const QPen pen = painter->pen();
-        const QBrush brush = painter->brush();
-        painter->setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(m_internalShape);
-        painter->setPen(pen);
-        painter->setBrush(brush);
+        strokeWires(painter, option->exposedRect, lod, color, width);
     }
     if (far)
         painter->setRenderHint(QPainter::Antialiasing, smooth);
+}
+
+void CCircuitEditorNodeItem::paintOver(QPainter* painter, const QRectF& area) const
+{
+    if (!m_bounds.intersects(area))
+        return;
+    const bool selected = isSelected();
+    strokeWires(painter, area, QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()),
+                selected ? m_wireColor.darker(120) : m_wireColor, selected ? 4 : 2);
+}
+
+void CCircuitEditorNodeItem::strokeWires(QPainter* painter, const QRectF& area, double lod, const QColor& color,
+                                         int width) const
+{
+    // Only what may show in the area is drawn (a change repaints a strip of a net that
+    // spans the drawing); the pen's reach and the smoothed edge count.
+    const double reach = width + 2 / qMax(lod, 1e-6);
+    const QRectF exposed = area.adjusted(-reach, -reach, reach, reach);
+    const bool whole = area.isEmpty() || exposed.contains(m_bounds);
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    painter->setPen(QPen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    const QVector<Subpath>& parts = whole ? QVector<Subpath>() : subpaths();
+    if (whole || parts.size() < 8) {
+        painter->drawPath(m_internalShape);
+    } else {
+        // The subpaths that reach the area, as one path: inside it the stroke is the
+        // whole path's.
+        QPainterPath shown;
+        for (const Subpath& part : parts) {
+            // (a straight wire's box has no width: intersects() would pass it over)
+            if (!exposed.intersects(part.box.adjusted(-0.5, -0.5, 0.5, 0.5)))
+                continue;
+            for (int i = part.first; i < part.end; ++i) {
+                const QPainterPath::Element e = m_internalShape.elementAt(i);
+                if (e.isMoveTo()) {
+                    shown.moveTo(e);
+                } else if (e.isLineTo()) {
+                    shown.lineTo(e);
+                } else if (e.isCurveTo() && i + 2 < part.end) {
+                    shown.cubicTo(e, m_internalShape.elementAt(i + 1), m_internalShape.elementAt(i + 2));
+                    i += 2;
+                }
+            }
+        }
+        shown.setFillRule(m_internalShape.fillRule());
+        painter->drawPath(shown);
+    }
+    painter->setPen(pen);
+    painter->setBrush(brush);
 }
 
 void CCircuitEditorNodeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)

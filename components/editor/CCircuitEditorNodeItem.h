@@ -3,6 +3,8 @@
 // junction, routed with horizontal and vertical segments (or drawn by hand). The item
 // stays at the scene origin, so its paths hold scene coordinates. The wires are
 // rebuilt only when an end moves; the outline for picking is made when first asked.
+// A wire that joins or leaves repaints only its own runs, and painting draws only the
+// wires in the exposed rectangle.
 #include <QColor>
 #include <WireRouting.h>
 
@@ -103,6 +105,10 @@ public:
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // The wires inside an area (scene coordinates) drawn with the painter in scene
+    // coordinates: an element whose picture hides what lies under it draws its own
+    // wires over it, so that they reach its terminals.
+    void paintOver(QPainter* painter, const QRectF& area) const;
 
     static bool lineContainsPoint(const QLineF& line, const QPointF& p);
 
@@ -130,6 +136,22 @@ private:
     QRectF m_bounds;
     mutable QPainterPath m_itemShape;
     mutable bool m_itemShapeValid = true;
+    // Schedules a repaint of each straight run of a wire (a path in item coordinates):
+    // a long bent wire repaints its runs, not the box around them.
+    void repaintRuns(const QPainterPath& wire);
+    // The wires' subpaths with their boxes, for drawing only those that show; made when
+    // first drawn in part.
+    struct Subpath
+    {
+        QRectF box;
+        int first; // its elements in m_internalShape
+        int end;
+    };
+    const QVector<Subpath>& subpaths() const;
+    void strokeWires(QPainter* painter, const QRectF& area, double lod, const QColor& color, int width) const;
+    void appendSubpaths(int firstElement) const;
+    mutable QVector<Subpath> m_subpaths;
+    mutable bool m_subpathsValid = false;
     // The straight runs of the wire for drawing far out; made when first drawn there.
     bool axisSegments() const;
     mutable QVector<QLineF> m_segments;

@@ -13,6 +13,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMenu>
 #include <QPicture>
+#include <QScreen>
 #include <QSpinBox>
 #include <Zef/Prompts.h>
 #include <QHoverEvent>
@@ -28,6 +29,47 @@ namespace
 QString tip(const QGraphicsItem* item)
 {
     return CCircuitEditorScene::toolTipOf(item);
+}
+
+// Collects what the canvas's viewport repaints.
+class PaintLog : public QObject
+{
+public:
+    QRegion painted;
+    QString seen;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            const QRect r = static_cast<QPaintEvent*>(e)->region().boundingRect();
+            painted += static_cast<QPaintEvent*>(e)->region();
+            seen += QStringLiteral(" %1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+        }
+        return false;
+    }
+};
+
+// The canvas's window as it stands in its backing store (what the last repaints left).
+QImage onScreen(CCircuitEditor* canvas)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(canvas->winId()).toImage();
+}
+
+// Points every pixel or so along each run of a path in scene coordinates, in viewport pixels.
+QVector<QPoint> pixelsAlong(CCircuitEditor* canvas, const QPainterPath& path)
+{
+    QVector<QPoint> points;
+    QPointF current;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPointF p(path.elementAt(i).x, path.elementAt(i).y);
+        if (path.elementAt(i).isLineTo()) {
+            const QPointF a = canvas->mapFromScene(current), b = canvas->mapFromScene(p);
+            const int steps = qMax(1, int(QLineF(a, b).length()));
+            for (int k = 0; k <= steps; ++k)
+                points << (a + (b - a) * k / steps).toPoint();
+        }
+        current = p;
+    }
+    return points;
 }
 } // namespace
 
@@ -285,6 +327,82 @@ private slots:
         b.solver->breakConnection(node);
         for (ICircuitElement* e : elements)
             QCOMPARE(b.item(e)->circuitNodeItemCount(), 0);
+    }
+
+    void changesRepaintTheirWires_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("small"); // repaints a small part of the view only
+        QTest::newRow("a terminal joins a large net") << "join" << true;
+        QTest::newRow("a terminal leaves a large net") << "leave" << true;
+        QTest::newRow("a wired element moves") << "move" << false;
+        QTest::newRow("a net goes") << "remove" << false;
+    }
+    void changesRepaintTheirWires()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, small);
+        CanvasUser::Desk d;
+        CCircuitEditor* canvas = d.canvas.get();
+        QVERIFY(QTest::qWaitForWindowExposed(canvas));
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < 9; ++i)
+            parts << d.place("resistor.ece", QPointF((i % 3) * 200 - 230, (i / 3) * 180 - 200));
+        // A net of the ring of a 3 x 3 square; the middle one joins it, an edge's middle
+        // one leaves it (neither moves the junction at the box's centre).
+        ICircuitNode* net = d.solver->makeConnection(d.terminal(parts[0], "n"), d.terminal(parts[1], "n"));
+        QVERIFY(net);
+        for (int i : {2, 3, 5, 6, 7, 8})
+            QVERIFY(d.solver->makeConnection(d.terminal(parts[i], "n"), net));
+        CCircuitEditorNodeItem* wire = canvas->nodeItem(net);
+        QTest::qWait(50);
+        const QPainterPath before = wire->mapToScene(wire->internalShape());
+        PaintLog log;
+        canvas->viewport()->installEventFilter(&log);
+        if (change == QLatin1String("join"))
+            QVERIFY(d.solver->makeConnection(d.terminal(parts[4], "n"), net));
+        else if (change == QLatin1String("leave"))
+            QVERIFY(d.solver->breakConnection(d.terminal(parts[1], "n"), net));
+        else if (change == QLatin1String("move")) { // as a group move moves it
+            canvas->setInternalMove(true);
+            d.item(parts[6])->setPos(d.item(parts[6])->pos() + QPointF(-40, 60));
+            canvas->setInternalMove(false);
+        } else {
+            canvas->on_removeNodeRequest(net);
+        }
+        QTest::qWait(50);
+        const QPainterPath after = canvas->nodeItem(net) ? wire->mapToScene(wire->internalShape()) : QPainterPath();
+        QVERIFY(!log.painted.isEmpty());
+        // Every pixel where a wire was and is no more, or is and was not, was repainted.
+        QSet<QPair<int, int>> was, is;
+        for (const QPoint& p : pixelsAlong(canvas, before))
+            was.insert(qMakePair(p.x(), p.y()));
+        for (const QPoint& p : pixelsAlong(canvas, after))
+            is.insert(qMakePair(p.x(), p.y()));
+        const QSet<QPair<int, int>> changed = (was - is) + (is - was);
+        QVERIFY(!changed.isEmpty());
+        for (const auto& p : changed)
+            if (canvas->viewport()->rect().contains(p.first, p.second) && !log.painted.contains(QPoint(p.first, p.second)))
+                QFAIL(qPrintable(QStringLiteral("the wire's pixel (%1, %2) was not repainted").arg(p.first).arg(p.second)));
+        if (small) {
+            qint64 area = 0;
+            for (const QRect& r : log.painted)
+                area += qint64(r.width()) * r.height();
+            const QRect view = canvas->viewport()->rect();
+            QVERIFY2(area * 4 < qint64(view.width()) * view.height(),
+                     qPrintable(QStringLiteral("%1 of %2 pixels repainted:%3").arg(area).arg(view.width() * view.height()).arg(log.seen)));
+        }
+        // What the repaints left is what a whole new picture shows.
+        const QImage left = onScreen(canvas);
+        canvas->viewport()->repaint();
+        const QImage whole = onScreen(canvas);
+        QVERIFY(!left.isNull());
+        QCOMPARE(left.size(), whole.size());
+        int stale = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                stale += left.pixel(x, y) != whole.pixel(x, y);
+        QCOMPARE(stale, 0);
     }
 
     void propertyEdits()

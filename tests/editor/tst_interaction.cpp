@@ -10,6 +10,7 @@
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
 #include "CClipboard.h"
+#include "CCircuitElement.h"
 
 #include <IElementDesc.h>
 #include <IElementExplorer.h>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QAction>
 #include <QSpinBox>
+#include <QSvgRenderer>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -185,6 +187,49 @@ private slots:
         QCOMPARE(node->elementNodeCount(), 3);
         QCOMPARE(spy.count(), 0);
         QVERIFY(!d.canvas->connectionStartItem());
+    }
+
+    void wireAcrossAPictureReachesItsTerminal()
+    {
+        Desk d;
+        ICircuitElement* source = d.place("vsrc_dc.ece", QPointF(-100, 60));
+        ICircuitElement* block = d.place("resistor.ece", QPointF(100, 0));
+        QVERIFY(source && block);
+        // Drawn from an opaque picture, as a subcircuit's symbol is: a box with a terminal
+        // on each side.
+        auto* e = qobject_cast<CCircuitElement*>(block->containerObject());
+        QVERIFY(e);
+        QPixmap box(60, 40);
+        box.fill(Qt::cyan);
+        e->setSharedSvgRenderer(QSharedPointer<QSvgRenderer>());
+        e->setElementPixmap(box);
+        d.item(block)->reloadElement();
+        QVERIFY(QTest::qWaitForWindowExposed(d.canvas.get()));
+        // The left terminal to the source's p, then the right one to its n: a straight
+        // line from the right terminal across the box.
+        for (const char* end : {"p", "n"}) {
+            d.canvas->setMode(CCircuitEditor::ManualConnectionMode);
+            click(d.canvas.get(), d.terminalItem(block, end)->scenePos());
+            click(d.canvas.get(), d.terminalItem(source, end)->scenePos());
+            ICircuitNode* node = d.nodeOf(d.terminal(block, end));
+            QVERIFY(node && d.nodeOf(d.terminal(source, end)) == node);
+        }
+        QTest::qWait(50);
+        // Along the run inside the box the wire shows, up to the terminal.
+        const QImage shown = d.canvas->viewport()->grab().toImage();
+        const QPointF from = d.terminalItem(block, "n")->scenePos(), to = d.terminalItem(source, "n")->scenePos();
+        const QRectF inside = d.item(block)->mapRectToScene(d.item(block)->rect()).adjusted(4, 4, -4, -4);
+        int samples = 0;
+        for (int k = 1; k < 100; ++k) {
+            const QPointF at = from + (to - from) * k / 100.0;
+            if (!inside.contains(at))
+                continue;
+            ++samples;
+            const QColor c = shown.pixelColor(d.canvas->mapFromScene(at));
+            if (c.green() > 230) // the picture itself
+                QFAIL(qPrintable(QStringLiteral("the wire is hidden at (%1, %2): %3").arg(at.x()).arg(at.y()).arg(c.name())));
+        }
+        QVERIFY(samples > 5);
     }
 
     void manualWire()
