@@ -64,7 +64,7 @@ void TestTarvelServer::smoke()
     const HttpAnswer components = http.request("GET", "/api/v1/components");
     QCOMPARE(components.json().value("components").toArray().first().toObject().value("name").toString(),
              QStringLiteral("FakeWS"));
-    QVERIFY(components.body.contains("QString echo(QString)"));
+    QVERIFY(components.body.contains("QString echo(QString text)"));
 
     const QString one = http.newClient();
     const QString two = http.newClient();
