@@ -57,7 +57,7 @@ def main():
         # files, not pipes: the server started with & keeps them open
         with open(os.path.join(work, "out"), "wb+") as out_file, open(os.path.join(work, "err"), "wb+") as err_file:
             code = subprocess.run(["bash", "-e", "-c", script], cwd=checkout, stdin=subprocess.DEVNULL,
-                                  stdout=out_file, stderr=err_file, timeout=60,
+                                  stdout=out_file, stderr=err_file, timeout=300 if os.environ.get("TARVEL_SANITIZED") else 60,
                                   env=dict(os.environ, HOME=work)).returncode
             out_file.seek(0)
             err_file.seek(0)
