@@ -11,6 +11,23 @@ namespace ZefAppServer {
 
 using Zef::ApplicationServer;
 
+namespace {
+// "QString loadFile(QString circuitFile)": the return type, the name, and each
+// parameter's type and name (the name left out when the declaration has none).
+QString declaration(const QMetaMethod& method)
+{
+    const QList<QByteArray> types = method.parameterTypes();
+    const QList<QByteArray> names = method.parameterNames();
+    QStringList parameters;
+    for (int i = 0; i < types.size(); ++i) {
+        const QByteArray name = names.value(i);
+        parameters.append(QString::fromLatin1(name.isEmpty() ? types.at(i) : types.at(i) + ' ' + name));
+    }
+    return QStringLiteral("%1 %2(%3)").arg(QString::fromLatin1(method.typeName()), QString::fromLatin1(method.name()),
+                                          parameters.join(QStringLiteral(", ")));
+}
+} // namespace
+
 ServerFront::ServerFront(ApplicationServer* server, const Options& options, QObject* parent)
     : QObject(parent), m_server(server), m_options(options)
 {
@@ -107,7 +124,7 @@ HttpResponse ServerFront::answerNow(const ApiRequest& request)
         for (const QString& name : m_server->components()) {
             QStringList methods;
             for (const QMetaMethod& m : m_server->methods(name))
-                methods.append(QString::fromLatin1(m.typeName()) + QLatin1Char(' ') + QString::fromLatin1(m.methodSignature()));
+                methods.append(declaration(m));
             components.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("methods"), methods}});
         }
         return jsonResponse(200, QVariantMap{{QStringLiteral("components"), components}});

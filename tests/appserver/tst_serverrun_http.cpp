@@ -104,6 +104,26 @@ private slots:
         QVERIFY(m_http->connect());
     }
 
+    // What a client reads to call the components: each method with its parameters' names.
+    void componentsListing()
+    {
+        QMap<QString, QStringList> methods;
+        const QJsonArray components = m_http->request("GET", "/api/v1/components").json().value("components").toArray();
+        for (const QJsonValue& c : components)
+            for (const QJsonValue& m : c.toObject().value("methods").toArray())
+                methods[c.toObject().value("name").toString()] << m.toString();
+        const QStringList project = methods.value("CircuitFileWS");
+        for (const char* m : {"bool loadFile(QString circuitFile)", "QPixmap circuitDiagram()",
+                              "QString elementProperties(int index)",
+                              "QPixmap plotGraph(QString fileName, QString yAxisColumnName, QString xAxisColumnName, "
+                              "QColor backgroundColor)"})
+            QVERIFY2(project.contains(m), qPrintable(project.join('\n')));
+        const QStringList lexicon = methods.value("ElementDescDictWS");
+        for (const char* m : {"QStringList elementDescCategories()", "QStringList elementDescList(QString category)",
+                              "QPixmap elementDescSymbol(QString elementName)"})
+            QVERIFY2(lexicon.contains(m), qPrintable(lexicon.join('\n')));
+    }
+
     void demos_data()
     {
         QTest::addColumn<QString>("demo");

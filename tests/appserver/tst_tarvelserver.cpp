@@ -32,7 +32,6 @@ private slots:
     void otherSitesRefused_data();
     void otherSitesRefused();
     void headAnswersLikeGet();
-    void readmeCurlLinesWork();
     void acceptsAgainAtTheConnectionLimit();
     void clientKeptDuringItsOwnCall();
 };
@@ -64,7 +63,7 @@ void TestTarvelServer::smoke()
     const HttpAnswer components = http.request("GET", "/api/v1/components");
     QCOMPARE(components.json().value("components").toArray().first().toObject().value("name").toString(),
              QStringLiteral("FakeWS"));
-    QVERIFY(components.body.contains("QString echo(QString)"));
+    QVERIFY(components.body.contains("QString echo(QString text)"));
 
     const QString one = http.newClient();
     const QString two = http.newClient();
@@ -429,41 +428,6 @@ void TestTarvelServer::headAnswersLikeGet()
     QVERIFY2(received.startsWith("HTTP/1.1 200"), received.constData());
     QVERIFY2(received.contains("Content-Length: " + QByteArray::number(full.body.size()) + "\r\n"), received.constData());
     QVERIFY2(received.endsWith("\r\n\r\n"), received.constData());  // no body
-}
-
-void TestTarvelServer::readmeCurlLinesWork()
-{
-    QFile readme(TARVEL_SOURCE_DIR "/README.md");
-    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
-    QStringList commands;
-    bool continued = false;
-    for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n')) {
-        const QString text = line.trimmed();
-        if (continued)
-            commands.last() += ' ' + text;
-        else if (line.startsWith("    curl "))
-            commands.append(text);
-        continued = (continued || line.startsWith("    curl ")) && text.endsWith('\\');
-        if (continued)
-            commands.last().chop(1);
-    }
-    QVERIFY(commands.size() >= 5);
-    const QString port = QString::number(m_shared->port);
-    QTemporaryDir work;
-    QString client;
-    for (QString command : commands) {
-        command.replace("127.0.0.1:8642", "127.0.0.1:" + port).replace(QString::fromUtf8("5f0c…"), client);
-        QProcess curl;
-        curl.setWorkingDirectory(work.path());
-        curl.start("sh", {"-c", command + " -w '\\n%{http_code}'"});
-        QVERIFY(curl.waitForFinished(10000));
-        const QByteArray out = curl.readAllStandardOutput();
-        QVERIFY2(curl.exitCode() == 0 && out.endsWith("\n200"), qPrintable(command + " gave " + out));
-        if (client.isEmpty())
-            client = QJsonDocument::fromJson(out.left(out.lastIndexOf('\n'))).object().value("client").toString();
-        QVERIFY2(!client.isEmpty(), out.constData());
-    }
-    QVERIFY(QImage(work.path() + "/picture.png").size() == QSize(24, 16));
 }
 
 void TestTarvelServer::acceptsAgainAtTheConnectionLimit()

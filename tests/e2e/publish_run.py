@@ -15,6 +15,24 @@ from tarvel_e2e import Failure, Session, run
 KEY = "e2e-publish-key-2207"
 
 
+def next_page(s):
+    s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+
+
+def finish_wizard(s):
+    s.click(kind="widget", cls="QPushButton", text="Finish")
+    s.wait_gone(kind="window", text="Publish Wizard")
+
+
+def fetch_published(s, url, name="rc_lowpass.ctrvproj"):
+    """View > Published Projects, the server's URL typed, "Fetch ..": the list shows name."""
+    s.menu("View", "Published Projects")
+    s.find(kind="window", text="View Published Projects")
+    s.type_into(url, kind="widget", name="txtPublishServer")
+    s.click(kind="widget", name="cmdFetch")
+    s.find(kind="item", owner="lstProjects", text=name)
+
+
 def test(build):
     scratch = tempfile.mkdtemp(prefix="publish-run-", dir=os.path.join(build))
     store = os.path.join(scratch, "store")
@@ -38,33 +56,28 @@ def test(build):
             s.menu("File", "Publish")
             s.find(kind="window", text="Publish Wizard")
             s.screenshot(os.path.join(build, "publish-1-welcome.png"))
-            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            next_page(s)
             s.find(kind="widget", name="editableVariableSelector")
             s.click(kind="graphic", name="editableVariableSelector", text=re.compile(r"^R1\b"))
             s.click(kind="action", text="r = 1k")
             s.wait_gone(kind="action", text="r = 1k")
             s.screenshot(os.path.join(build, "publish-2-variables.png"))
-            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            next_page(s)
             s.type_into(out, kind="widget", name="txtOutputPath")
             s.type_into(url, kind="widget", name="txtPublishServer")
             s.screenshot(os.path.join(build, "publish-3-output.png"))
-            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            next_page(s)
             s.screenshot(os.path.join(build, "publish-4-summary.png"))
-            s.click(kind="widget", cls="QPushButton", text=re.compile("Next"), enabled=True)
+            next_page(s)
             s.find(kind="widget", cls="QPushButton", text="Finish", enabled=True, timeout=60)
             s.screenshot(os.path.join(build, "publish-5-publish.png"))
             if not os.path.isfile(os.path.join(store, "rc_lowpass.ctrvproj")):
                 raise Failure("the stand-in holds no rc_lowpass.ctrvproj")
             if os.listdir(out) != ["rc_lowpass.ctrvproj"]:
                 raise Failure("the output path holds %s" % os.listdir(out))
-            s.click(kind="widget", cls="QPushButton", text="Finish")
-            s.wait_gone(kind="window", text="Publish Wizard")
+            finish_wizard(s)
 
-            s.menu("View", "Published Projects")
-            s.find(kind="window", text="View Published Projects")
-            s.type_into(url, kind="widget", name="txtPublishServer")
-            s.click(kind="widget", name="cmdFetch")
-            s.find(kind="item", owner="lstProjects", text="rc_lowpass.ctrvproj")
+            fetch_published(s, url)
             s.screenshot(os.path.join(build, "published-projects.png"))
             s.click(kind="item", owner="lstProjects", text="rc_lowpass.ctrvproj")
             s.click(kind="widget", name="cmdDelete")

@@ -13,9 +13,9 @@ from tarvel_e2e import Failure, Session, run
 
 def start_standin(build, *extra):
     standin = subprocess.Popen(
-        [os.path.join(build, "bin", "tarvel_ws_standin"), "--port", "0", "--idle-exit", "300",
+        [os.path.join(build, "stage", "bin", "tarvel_ws_standin"), "--port", "0", "--idle-exit", "300",
          "--engine", os.path.join(build, "stage", "engine", "runtrvcpp_fixed"), *extra],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
     line = standin.stdout.readline()
     if not line.startswith("port "):
         standin.kill()
@@ -24,7 +24,7 @@ def start_standin(build, *extra):
 
 
 def stop_standin(standin):
-    standin.stdin.close()
+    standin.terminate()
     try:
         standin.wait(10)
     except subprocess.TimeoutExpired:

@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in web service as a child process of a test: started on a free loopback
 // port, scripted and asked for its request log over plain blocking sockets (no event
-// loop needed), ended by closing its input.
+// loop needed), ended by SIGTERM.
 #include <Zef/JSON.h>
 
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 class StandinProcess
 {
 public:
-    static QString program() { return QStringLiteral(TARVEL_STAGE_DIR "/../bin/tarvel_ws_standin"); }
+    static QString program() { return QStringLiteral(TARVEL_STAGE_DIR "/bin/tarvel_ws_standin"); }
     static QString engine() { return QStringLiteral(TARVEL_STAGE_DIR "/engine/runtrvcpp_fixed"); }
     static QString certificates() { return QStringLiteral(TARVEL_STAGE_DIR "/../webservice-certs"); }
     static bool available() { return QFileInfo(program()).isExecutable(); }
@@ -42,7 +42,7 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
-        m_process.closeWriteChannel();
+        m_process.terminate();
         if (!m_process.waitForFinished(10000)) {
             m_process.kill();
             m_process.waitForFinished(5000);

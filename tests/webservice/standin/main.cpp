@@ -1,11 +1,12 @@
 // tarvel_ws_standin: a web service on the loopback address for tests and for trying
-// the remote solver. Runs until its input ends (or after --idle-exit seconds without
-// a request).
+// remote solving and publishing. Runs until SIGINT or SIGTERM (or after --idle-exit
+// seconds without a request); it never reads its input.
 //   tarvel_ws_standin [--address 127.0.0.1] [--port 8080] [--tls CERT KEY]
 //                     [--engine PROGRAM [--engine-arg ARG]...] [--runs DIR] [--store DIR]
 //                     [--key-file FILE] [--idle-exit SECONDS] [--engine-limit SECONDS]
 // With --port 0 a free port is taken; the first line printed is "port <number>".
-// Without --engine the build's staged engine runs the circuits.
+// Without --engine the engine of its installation (../engine/runtrvcpp_fixed) runs the
+// circuits.
 #include "StandinService.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -24,6 +27,30 @@ int usage(const QString& why)
 {
     std::fprintf(stderr, "tarvel_ws_standin: %s\n", qPrintable(why));
     return 2;
+}
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM, and SIGINT unless it was ignored when the program started (a background
+// job of a shell without job control), end the event loop.
+bool catchStopSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction previous = {};
+    if (::sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+        ::sigaction(SIGINT, &action, nullptr);
+    return ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 QByteArray readAll(const QString& path, bool* ok)
@@ -94,11 +121,12 @@ int main(int argc, char** argv)
     }
 
     if (options.engine.isEmpty()) {
-        // the staged engine beside the build's bin/
-        const QString staged = app.applicationDirPath() + QStringLiteral("/../stage/engine/runtrvcpp_fixed");
+        const QString staged = app.applicationDirPath() + QStringLiteral("/../engine/runtrvcpp_fixed");
         if (QFileInfo(staged).isExecutable())
             options.engine = QFileInfo(staged).canonicalFilePath();
     }
+    if (!catchStopSignals())
+        return usage(QStringLiteral("cannot catch SIGTERM"));
     StandinService service(options);
     ZefAppServer::HttpDaemon daemon(&service);
     service.setHttp(&daemon);
@@ -108,15 +136,14 @@ int main(int argc, char** argv)
         return usage(error);
     std::printf("port %d\n", int(daemon.port()));
     std::fflush(stdout);
+    QString host = http.address.toString();
+    if (http.address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    std::fprintf(stderr, "tarvel_ws_standin: serving http%s://%s:%d/api until SIGINT or SIGTERM\n",
+                 http.tlsCertPem.isEmpty() ? "" : "s", qPrintable(host), int(daemon.port()));
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            input.setEnabled(false);
-            app.quit();
-        }
-    });
+    QSocketNotifier stopSignal(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopSignal, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
     QTimer idle;
     if (idleExit > 0) {
         QObject::connect(&idle, &QTimer::timeout, &app, [&] {
