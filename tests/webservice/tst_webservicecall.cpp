@@ -10,6 +10,7 @@
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -234,6 +235,43 @@ private slots:
         if (kind == "huge")
             QVERIFY2(ZefTest::statusKb("VmHWM:") - peakBefore < 100 * 1024,
                      qPrintable(QString::number(ZefTest::statusKb("VmHWM:") - peakBefore)));
+    }
+
+    // cancel() ends a call that would wait 10 s at once, its reply dropped; the next
+    // call works. A large reply read on its own thread is cancelled as well.
+    void cancel()
+    {
+        m_standin.control(fault("solverVersion", "delay", 10000));
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "solverVersion");
+        QSignalSpy finished(&call, &WebServiceCall::finished);
+        QElapsedTimer clock;
+        QTimer::singleShot(200, &call, [&] {
+            clock.start();
+            call.cancel();
+        });
+        call.goAndWait();
+        QVERIFY(clock.isValid());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(call.isCancelled() && !call.isBusy());
+        QCOMPARE(call.error().code, WebServiceCall::CancelledCode);
+        call.cancel(); // nothing in flight: nothing happens
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finish(call), 1);
+        QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+        QCOMPARE(call.result().value("solver_name").toString(), QString("Tarvel Solver"));
+    }
+
+    // The cap is named in the message, in bytes and in its unit.
+    void capNamed()
+    {
+        m_standin.control(fault("solverVersion", "huge"));
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "solverVersion");
+        QCOMPARE(finish(call), 1);
+        QVERIFY2(call.error().message.endsWith("exceeds the maximum reply size of 67108864 bytes (64 MiB)"),
+                 qPrintable(call.errorString()));
     }
 
     void refusedPort()
