@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -263,15 +264,40 @@ private slots:
         QCOMPARE(call.result().value("solver_name").toString(), QString("Tarvel Solver"));
     }
 
-    // The cap is named in the message, in bytes and in its unit.
-    void capNamed()
+    // A reply of 70 MiB: past the usual cap, within the one of result downloads.
+    void resultCap_data()
     {
-        m_standin.control(fault("solverVersion", "huge"));
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("error"); // the end of the message; empty: the result arrives
+        QTest::newRow("usual cap") << WebServiceCall::DefaultMaximumReplySize
+                                   << "exceeds the maximum reply size of 67108864 bytes (64 MiB)";
+        QTest::newRow("result cap") << WebServiceCall::ResultMaximumReplySize << "";
+    }
+    void resultCap()
+    {
+        QFETCH(qint64, cap);
+        QFETCH(QString, error);
+        const int size = 70 << 20;
+        const QByteArray body = "{\"code\":\"SUCCESS\",\"result\":{\"base64\":\"" + QByteArray(size, 'A') + "\"}}";
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body);
+            socket->disconnectFromHost();
+        });
         WebServiceCall call;
-        prepare(call, m_standin.url(), "solverVersion");
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
+        call.setMaximumReplySize(cap);
         QCOMPARE(finish(call), 1);
-        QVERIFY2(call.error().message.endsWith("exceeds the maximum reply size of 67108864 bytes (64 MiB)"),
-                 qPrintable(call.errorString()));
+        if (error.isEmpty()) {
+            QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+            QCOMPARE(call.result().value("base64").toString().size(), size);
+        } else {
+            QVERIFY2(call.error().message.endsWith(error), qPrintable(call.errorString()));
+        }
     }
 
     void refusedPort()
