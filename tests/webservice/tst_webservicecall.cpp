@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 namespace
 {
 // Issues the call and waits for its end; the number of finished() signals.
@@ -281,12 +283,20 @@ private slots:
         const QByteArray body = "{\"code\":\"SUCCESS\",\"result\":{\"base64\":\"" + QByteArray(size, 'A') + "\"}}";
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
+        // answered once the whole request is read: a close with unread bytes resets the connection
         connect(&server, &QTcpServer::newConnection, &server, [&] {
             QTcpSocket* socket = server.nextPendingConnection();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\n\r\n");
-            socket->write(body);
-            socket->disconnectFromHost();
+            auto request = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [&body, socket, request] {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n") || request->isNull())
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+                socket->write(body);
+                socket->disconnectFromHost();
+                *request = QByteArray(); // answered
+            });
         });
         WebServiceCall call;
         prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
