@@ -7,6 +7,8 @@
     xinput.py drag X1 Y1 X2 Y2        press at X1, Y1, move, release at X2, Y2
     xinput.py key alt+v               press and release a key combination
     xinput.py type TEXT               type printable ASCII text ("\\n" is Return)
+    xinput.py close TITLE             ask the top-level windows titled so to close, as a
+                                      window manager's close button does
 
 Also a module: XInput().click(x, y), .key("ctrl+s"), .type("text"), ...
 """
@@ -31,6 +33,32 @@ xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                           ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                           ctypes.POINTER(ctypes.c_uint)]
+x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                   ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
 MODIFIERS = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}
 # Pause between events, so that the program sees separate presses.
 STEP = 0.03
@@ -119,6 +147,48 @@ class XInput:
         self._flush()
 
 
+    def _atom(self, name):
+        return x11.XInternAtom(self.display, name.encode(), 0)
+
+    def _title(self, window):
+        kind, fmt, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        for prop in ("_NET_WM_NAME", "WM_NAME"):
+            if x11.XGetWindowProperty(self.display, window, self._atom(prop), 0, 1024, 0, 0, ctypes.byref(kind),
+                                      ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                      ctypes.byref(data)) == 0 and data.value:
+                text = ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
+                x11.XFree(data)
+                if text:
+                    return text
+        return ""
+
+    def close_window(self, title):
+        """Sends WM_DELETE_WINDOW to each top-level window titled `title`, as a window
+        manager does for its close button; gives how many there were."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        x11.XQueryTree(self.display, x11.XDefaultRootWindow(self.display), ctypes.byref(root), ctypes.byref(parent),
+                       ctypes.byref(children), ctypes.byref(count))
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(children)
+        sent = 0
+        for window in windows:
+            if self._title(window) != title:
+                continue
+            event = XEvent()
+            event.xclient.type = CLIENT_MESSAGE
+            event.xclient.window = window
+            event.xclient.message_type = self._atom("WM_PROTOCOLS")
+            event.xclient.format = 32
+            event.xclient.data[0] = self._atom("WM_DELETE_WINDOW")
+            x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+            sent += 1
+        self._flush()
+        return sent
+
+
 def main(args):
     command = args[0] if args else ""
     numbers = lambda items: [int(v) for v in items]
@@ -139,6 +209,9 @@ def main(args):
             xi.key(args[1])
         elif command == "type" and len(args) == 2:
             xi.type(args[1].replace("\\n", "\n"))
+        elif command == "close" and len(args) == 2:
+            if not xi.close_window(args[1]):
+                sys.exit("no window titled %r" % args[1])
         else:
             sys.exit(__doc__)
     except ValueError as error:

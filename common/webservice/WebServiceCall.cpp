@@ -3,13 +3,17 @@
 #include <Zef/JSON.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimerEvent>
+
+#include <memory>
 
 namespace
 {
@@ -51,7 +55,20 @@ QString decodeBody(const QByteArray& body)
 }
 
 QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 6); }
+
+// "64 MiB", "1 GiB", or bytes when not a whole number of MiB.
+QString sizeName(qint64 bytes)
+{
+    constexpr qint64 MiB = qint64(1024) * 1024;
+    if (bytes > 0 && bytes % (1024 * MiB) == 0)
+        return QStringLiteral("%1 GiB").arg(bytes / (1024 * MiB));
+    if (bytes > 0 && bytes % MiB == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / MiB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
 } // namespace
+
+const QString WebServiceCall::CancelledCode = QStringLiteral("E_CANCELLED");
 
 WebServiceCall::WebServiceCall(QObject* parent) : QObject(parent)
 {
@@ -184,6 +201,22 @@ void WebServiceCall::go()
     issueCall();
 }
 
+void WebServiceCall::cancel()
+{
+    if (!m_busy)
+        return;
+    abortReply(QString());
+}
+
+void WebServiceCall::goAndWait()
+{
+    QEventLoop loop;
+    connect(this, &WebServiceCall::finished, &loop, &QEventLoop::quit);
+    go();
+    if (m_busy)
+        loop.exec();
+}
+
 void WebServiceCall::fail(const QString& message)
 {
     setError(NetworkCode, message);
@@ -206,6 +239,7 @@ void WebServiceCall::issueCall()
         m_reply = nullptr;
     }
     m_sslErrors.clear();
+    m_body.clear();
     m_bodyReceived = 0;
     m_bodyTotal = -1;
     m_shownUrl = url;
@@ -254,6 +288,10 @@ void WebServiceCall::issueCall()
         if (reply == m_reply && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
             checkSize(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
+    connect(reply, &QIODevice::readyRead, this, [this, reply] {
+        if (reply == m_reply)
+            takeBody(reply);
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply)
             return;
@@ -265,12 +303,22 @@ void WebServiceCall::issueCall()
         m_deadlineTimer.start(m_deadline, this);
 }
 
+// What has arrived, in one read: readAll() reads a large reply in small pieces, which
+// took seconds for tens of megabytes.
+void WebServiceCall::takeBody(QNetworkReply* reply)
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available > 0)
+        m_body += reply->read(available);
+}
+
 void WebServiceCall::checkSize(qint64 bytes)
 {
     if (m_maximumReplySize >= 0 && bytes > m_maximumReplySize)
-        abortReply(QStringLiteral("The reply of %1 bytes exceeds the maximum reply size of %2 bytes")
+        abortReply(QStringLiteral("The reply of %1 bytes exceeds the maximum reply size of %2 bytes (%3)")
                        .arg(bytes)
-                       .arg(m_maximumReplySize));
+                       .arg(m_maximumReplySize)
+                       .arg(sizeName(m_maximumReplySize)));
 }
 
 void WebServiceCall::timerEvent(QTimerEvent* event)
@@ -286,11 +334,18 @@ void WebServiceCall::abortReply(const QString& message)
 {
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
+    m_reader = nullptr;
+    m_body.clear();
     m_deadlineTimer.stop();
     if (reply) {
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
+    }
+    if (message.isEmpty()) {
+        setError(CancelledCode, QStringLiteral("The call was cancelled"));
+        setBusy(false);
+        return;
     }
     fail(message);
 }
@@ -326,6 +381,7 @@ void WebServiceCall::onError()
         return;
     const QString message = transportMessage();
     releaseReply();
+    m_body.clear();
     fail(message);
 }
 
@@ -360,8 +416,31 @@ void WebServiceCall::onReplyFinished()
     QNetworkReply* reply = releaseReply();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
-    const QByteArray body = reply->readAll();
-    const Outcome outcome = interpretReply(status, location, body);
+    takeBody(reply);
+    QByteArray body = std::move(m_body);
+    m_body = QByteArray();
+    if (body.size() < ThreadedReplySize) {
+        finish(interpretReply(status, location, body));
+        return;
+    }
+    // parsing tens of megabytes takes a while: the event loop goes on meanwhile
+    auto outcome = std::make_shared<Outcome>();
+    QThread* reader = QThread::create([outcome, status, location, body] {
+        *outcome = interpretReply(status, location, body);
+    });
+    m_reader = reader;
+    connect(reader, &QThread::finished, this, [this, reader, outcome] {
+        if (m_reader != reader)
+            return; // cancelled meanwhile
+        m_reader = nullptr;
+        finish(*outcome);
+    });
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start();
+}
+
+void WebServiceCall::finish(const Outcome& outcome)
+{
     setResult(outcome.result);
     setError(outcome.error);
     setBusy(false);

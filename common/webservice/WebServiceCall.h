@@ -12,6 +12,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 
 class WebServiceCall : public QObject
 {
@@ -60,6 +61,12 @@ public:
     static constexpr int DefaultTimeout = 30000;
     static constexpr int DefaultDeadline = 300000;
     static constexpr qint64 DefaultMaximumReplySize = qint64(64) * 1024 * 1024;
+    // The cap of a result download: a run's output file in Base64.
+    static constexpr qint64 ResultMaximumReplySize = qint64(1024) * 1024 * 1024;
+    // A reply body from this size on is read on a thread of its own.
+    static constexpr int ThreadedReplySize = 1024 * 1024;
+    // The error code of a call ended by cancel().
+    static const QString CancelledCode;
 
     explicit WebServiceCall(QObject* parent = nullptr);
     ~WebServiceCall() override;
@@ -96,6 +103,12 @@ public:
     Q_INVOKABLE void addParameter(const QString& name, const QVariant& value);
     Q_INVOKABLE QVariant queryParameter(const QString& name, const QVariant& defaultValue = QVariant()) const;
     Q_INVOKABLE void go();
+    // Ends the call in flight at once with CancelledCode; its reply is aborted.
+    Q_INVOKABLE void cancel();
+    // Issues the call and waits for its end (or a cancel) in a local event loop that
+    // lets every event through, so that the window waiting can offer a cancel.
+    void goAndWait();
+    bool isCancelled() const { return m_error.code == CancelledCode; }
 
 signals:
     void autoDeleteChanged();
@@ -124,6 +137,8 @@ private:
     void abortReply(const QString& message);
     QString transportMessage() const;
     void checkSize(qint64 bytes);
+    void takeBody(QNetworkReply* reply);
+    void finish(const Outcome& outcome);
     static QNetworkAccessManager* manager();
 
     QUrl m_url;
@@ -133,6 +148,7 @@ private:
     QString m_methodName;
     QVariantMap m_result;
     QPointer<QNetworkReply> m_reply;
+    QPointer<QThread> m_reader; // reads the body of a large reply
     QVariantMap m_parameters;
     Error m_error;
     int m_timeout = DefaultTimeout;
@@ -141,6 +157,7 @@ private:
     QBasicTimer m_deadlineTimer;
     QUrl m_shownUrl;          // the request's URL without its query
     QStringList m_sslErrors;  // certificate problems of the reply in flight
+    QByteArray m_body;        // the body of the reply in flight so far
     qint64 m_bodyReceived = 0; // body bytes of the reply in flight, and its announced
     qint64 m_bodyTotal = -1;   // length (-1: unknown)
 };

@@ -12,6 +12,7 @@
 #include <Zef/ObjectIterator.h>
 #include <Zef/SaveFile.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -94,8 +95,34 @@ void PW_PublishPage::cancel()
     if (!m_running)
         return;
     m_cancelled = true;
-    if (m_callLoop)
-        m_callLoop->quit();
+    if (m_call)
+        m_call->cancel();
+}
+
+void PW_PublishPage::holdControls(bool hold)
+{
+    QWizard* w = wizard();
+    if (!w)
+        return;
+    if (!hold) {
+        for (const QPointer<QWidget>& widget : qAsConst(m_held))
+            if (widget)
+                widget->setEnabled(true);
+        m_held.clear();
+        return;
+    }
+    QList<QWidget*> controls;
+    for (int id : w->pageIds())
+        controls << w->page(id);
+    for (QAbstractButton* button : w->findChildren<QAbstractButton*>())
+        if (button != w->button(QWizard::CancelButton))
+            controls << button;
+    for (QWidget* widget : controls) {
+        if (widget && widget->isEnabled()) {
+            widget->setEnabled(false);
+            m_held << widget;
+        }
+    }
 }
 
 void PW_PublishPage::publish()
@@ -104,18 +131,16 @@ void PW_PublishPage::publish()
     QString ending;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (w)
-            w->setEnabled(false);
+        holdControls(true);
         m_running = true;
         m_cancelled = false;
         m_failed = false;
         m_outputFileNames.clear();
         // the circuit goes back however the run ends
-        const auto restore = qScopeGuard([this, w] {
+        const auto restore = qScopeGuard([this] {
             removeEditableVariables();
             m_running = false;
-            if (w)
-                w->setEnabled(true);
+            holdControls(false);
             QApplication::restoreOverrideCursor();
         });
         ending = runSteps();
@@ -312,8 +337,7 @@ bool PW_PublishPage::waitFor(WebServiceCall& call)
 {
     if (m_cancelled)
         return false;
-    waitForCall(call, &m_callLoop);
-    // a cancelled call is dropped with the object, which aborts its reply
+    waitForCall(call, &m_call);
     return !m_cancelled && !call.isBusy() && !call.hasError();
 }
 

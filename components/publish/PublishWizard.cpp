@@ -121,6 +121,14 @@ void PublishWizard::closeEvent(QCloseEvent* event)
     QWizard::closeEvent(event);
 }
 
+void PublishWizard::reject()
+{
+    if (m_publishPage->isRunning())
+        m_publishPage->cancel();
+    else
+        QWizard::reject();
+}
+
 void PublishWizard::accept()
 {
     if (m_outputPage->publishServer().isEmpty())
@@ -185,6 +193,10 @@ PW_OutputPage::PW_OutputPage(QWidget* parent, const QString& publishServer)
         m_ui->lblPublishServerNote->setText(tr("Other users may read your publish key file %1. Make it readable "
                                                "by you only (chmod 600).")
                                                 .arg(PublishPackage::keyFilePath()));
+    else if (!mayUpload && !key.problem.isEmpty())
+        m_ui->lblPublishServerNote->setText(tr("%1 (%2), so the project cannot be uploaded; it is published into "
+                                               "the output path only.")
+                                                .arg(key.problem, PublishPackage::keyFilePath()));
     m_ui->lblPublishServerNote->setVisible(!mayUpload || key.exposed);
     m_ui->txtPublishServer->setEnabled(mayUpload);
 }
@@ -276,6 +288,7 @@ PW_PublishPage::PW_PublishPage(QWidget* parent)
     : QWizardPage(parent)
     , m_log(makePane(this))
 {
+    m_log->setMaximumBlockCount(MaximumLogLines);
     setTitle(tr("Publish"));
     setSubTitle(tr("Please wait while your project is being published..."));
 }

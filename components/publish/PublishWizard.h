@@ -15,7 +15,6 @@ class QPlainTextEdit;
 class PW_EditableVariablesPage;
 class PW_OutputPage;
 class PW_PublishPage;
-class QEventLoop;
 class WebServiceCall;
 namespace Ui { class PW_OutputPage; }
 
@@ -39,9 +38,11 @@ public:
 
 public slots:
     void accept() override;
+    // Cancel, Escape and a close request while publishing cancel the run, which then
+    // closes the wizard.
+    void reject() override;
 
 protected:
-    // A close request while publishing cancels the run, which then closes the wizard.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -111,6 +112,9 @@ class PW_PublishPage : public QWizardPage
 public:
     explicit PW_PublishPage(QWidget* parent = nullptr);
 
+    // Lines the log keeps (as the solver output pane does).
+    static constexpr int MaximumLogLines = 10000;
+
     void log(const QString& text);
     bool isComplete() const override;
     void initializePage() override;
@@ -156,6 +160,8 @@ private:
     bool saveLogged(const QString& path, const QByteArray& bytes);
     // Runs the call to its end (or a cancel); false when it failed or was cancelled.
     bool waitFor(WebServiceCall& call);
+    // Disables the wizard's pages and buttons but Cancel, or enables them again.
+    void holdControls(bool hold);
 
     bool m_completed = false;
     QPlainTextEdit* m_log;
@@ -169,5 +175,6 @@ private:
     bool m_failed = false;
     bool m_packed = false;
     QString m_packageFile;
-    QEventLoop* m_callLoop = nullptr;
+    QPointer<WebServiceCall> m_call; // the call waited for
+    QList<QPointer<QWidget>> m_held;  // the controls disabled while the run works
 };

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QMenu>
 
+
 PublishedProjectsDialog::PublishedProjectsDialog(QWidget* parent, const QString& publishServer)
     : QDialog(parent)
     , m_ui(new Ui::PublishedProjectsDialog)
@@ -27,11 +28,38 @@ bool PublishedProjectsDialog::run(WebServiceCall& call)
 {
     call.setAutoDelete(false);
     call.setUrl(QUrl(m_ui->txtPublishServer->text()));
-    waitForCall(call);
+    const QList<QWidget*> controls {m_ui->txtPublishServer, m_ui->cmdFetch, m_ui->lstProjects, m_ui->cmdDelete,
+                                    m_ui->cmdDone};
+    QList<QWidget*> held;
+    for (QWidget* control : controls) {
+        if (control->isEnabled()) {
+            control->setEnabled(false);
+            held << control;
+        }
+    }
+    m_ui->cmdCancel->setEnabled(true);
+    m_ui->cmdCancel->setFocus();
+    waitForCall(call, &m_call);
+    m_ui->cmdCancel->setEnabled(false);
+    for (QWidget* control : held)
+        control->setEnabled(true);
     if (!call.hasError())
         return true;
-    Zef::Prompts::information(this, tr("Error"), call.errorString());
+    if (!call.isCancelled())
+        Zef::Prompts::information(this, tr("Error"), call.errorString());
     return false;
+}
+
+void PublishedProjectsDialog::on_cmdCancel_clicked()
+{
+    if (m_call)
+        m_call->cancel();
+}
+
+void PublishedProjectsDialog::reject()
+{
+    on_cmdCancel_clicked();
+    QDialog::reject();
 }
 
 void PublishedProjectsDialog::on_cmdFetch_clicked()
@@ -41,8 +69,10 @@ void PublishedProjectsDialog::on_cmdFetch_clicked()
     call.setMethodName(QStringLiteral("projects"));
     if (!run(call))
         return;
+    // only texts: an entry that is an object, a list or null names nothing to delete
     for (const QVariant& name : call.result().value(QStringLiteral("projects")).toList())
-        m_ui->lstProjects->addItem(name.toString());
+        if (name.type() == QVariant::String && !name.toString().isEmpty())
+            m_ui->lstProjects->addItem(name.toString());
     m_ui->lstProjects->setEnabled(true);
     m_ui->cmdDelete->setEnabled(true);
 }
@@ -68,7 +98,7 @@ void PublishedProjectsDialog::deleteSelectedProject()
     call.setType(WebServiceCall::POST);
     call.addParameter(QStringLiteral("projectName"), item->text());
     call.addParameter(QStringLiteral("key"), m_key);
-    // input is held back during the call, so the item is still the one asked for
+    // the list is disabled during the call, so the item is still the one asked for
     if (run(call))
         delete item;
 }

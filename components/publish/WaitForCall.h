@@ -1,22 +1,17 @@
 #pragma once
-// Runs a web-service call to its end in a local event loop that holds back user input,
-// with the wait cursor shown.
+// Runs a web-service call to its end with the wait cursor shown. Every event is let
+// through, so the window waiting can cancel the call (*running holds it meanwhile).
 #include <WebServiceCall.h>
 
 #include <QApplication>
-#include <QEventLoop>
+#include <QPointer>
 
-// *running points at the loop while it runs, so that a cancel can quit it.
-inline void waitForCall(WebServiceCall& call, QEventLoop** running = nullptr)
+inline void waitForCall(WebServiceCall& call, QPointer<WebServiceCall>* running = nullptr)
 {
-    QEventLoop loop;
-    QObject::connect(&call, &WebServiceCall::finished, &loop, &QEventLoop::quit);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (running)
-        *running = &loop;
-    call.go();
-    if (call.isBusy())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        *running = &call;
+    call.goAndWait();
     if (running)
         *running = nullptr;
     QApplication::restoreOverrideCursor();

@@ -1,6 +1,7 @@
 #include "UseRemoteSolverDialog.h"
 #include "ui_UseRemoteSolverDialog.h"
 
+#include <LogExcerpt.h>
 #include <SolverOutputFiles.h>
 #include <WebServiceCall.h>
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimerEvent>
 
 namespace
@@ -53,6 +55,32 @@ QByteArray untilZero(const QByteArray& bytes)
     return zero < 0 ? bytes : bytes.left(zero);
 }
 
+// A result decoded from Base64 (up to the first zero byte) and written to its file.
+SavedResult saveResult(const QVariant& base64, const QString& path, bool printed, bool wantText)
+{
+    SavedResult saved;
+    if (!base64.isValid() || base64.type() != QVariant::String) {
+        saved.error = QStringLiteral("the reply holds no \"base64\" text");
+        return saved;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        saved.error = QStringLiteral("the reply's \"base64\" is no Base64");
+        return saved;
+    }
+    const QByteArray bytes = untilZero(*decoded);
+    saved.writeError = Zef::saveFile(path, bytes, Zef::LinkPolicy::Refuse);
+    if (printed || wantText) {
+        const QString text = QString::fromLatin1(bytes);
+        if (printed)
+            saved.excerpt = LogExcerpt::of(text, path);
+        if (wantText)
+            saved.text = text;
+    }
+    return saved;
+}
+
 // A name the run directory may hold as an output file: one plain name that the
 // sent text's output blocks name, and none of the run's own files.
 QString refusedOutputName(const QString& name, const QStringList& expected)
@@ -74,6 +102,7 @@ UseRemoteSolverDialog::UseRemoteSolverDialog(QWidget* parent) : QDialog(parent),
 {
     m_ui->setupUi(this);
     m_ui->grpRemoteSolverExecution->setEnabled(false);
+    m_ui->txtRemoteSolverOutput->setMaximumBlockCount(MaximumLogLines);
 }
 
 UseRemoteSolverDialog::~UseRemoteSolverDialog()
@@ -97,6 +126,33 @@ void UseRemoteSolverDialog::setWaitCursor(bool on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
+}
+
+// The cancel button follows the cursor: both show that something waits.
+void UseRemoteSolverDialog::setWaiting(bool on)
+{
+    setWaitCursor(on);
+    m_ui->cmdCancel->setEnabled(on);
+}
+
+void UseRemoteSolverDialog::on_cmdCancel_clicked()
+{
+    if (!m_waitCursor)
+        return;
+    m_cancelled = true;
+    m_pollTimer.stop();
+    if (m_waiting)
+        m_waiting->cancel();
+    for (WebServiceCall* call : findChildren<WebServiceCall*>(QString(), Qt::FindDirectChildrenOnly))
+        call->cancel();
+    log(QStringLiteral("Cancelled."));
+    endRun();
+}
+
+void UseRemoteSolverDialog::reject()
+{
+    on_cmdCancel_clicked();
+    QDialog::reject();
 }
 
 void UseRemoteSolverDialog::log(const QString& text)
@@ -131,11 +187,9 @@ WebServiceCall* UseRemoteSolverDialog::newCall(const QString& method, QObject* p
 
 void UseRemoteSolverDialog::waitInPlace(WebServiceCall* call)
 {
-    QEventLoop loop;
-    connect(call, &WebServiceCall::finished, &loop, &QEventLoop::quit);
-    call->go();
-    if (call->isBusy())
-        loop.exec();
+    m_waiting = call;
+    call->goAndWait();
+    m_waiting = nullptr;
 }
 
 void UseRemoteSolverDialog::on_txtRemoteSolverURL_textChanged(const QString&)
@@ -146,11 +200,16 @@ void UseRemoteSolverDialog::on_txtRemoteSolverURL_textChanged(const QString&)
 void UseRemoteSolverDialog::on_cmdValidateRemoteSolver_clicked()
 {
     QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverVersion"), nullptr));
-    setWaitCursor(true);
+    m_cancelled = false;
+    setWaiting(true);
     m_ui->grpRemoteSolverLocation->setEnabled(false);
     waitInPlace(call.data());
     m_ui->grpRemoteSolverLocation->setEnabled(true);
-    setWaitCursor(false);
+    setWaiting(false);
+    if (call->isCancelled()) {
+        m_ui->lblRemoteSolverURLStatus->setText(QStringLiteral("The validation was cancelled."));
+        return;
+    }
     if (call->hasError()) {
         m_ui->lblRemoteSolverURLStatus->setText(call->errorString());
         return;
@@ -238,10 +297,12 @@ void UseRemoteSolverDialog::on_cmdRunSolver_clicked()
     call->addParameter(QStringLiteral("cfbase64"), QString::fromLatin1(m_sentText.toBase64()));
 
     m_runId.clear();
+    m_stderrText.clear();
+    m_cancelled = false;
     m_ui->grpRemoteSolverLocation->setEnabled(false);
     m_ui->cmdRunSolver->setEnabled(false);
     log(QStringLiteral("Issued solve request to remote solver ..."));
-    setWaitCursor(true);
+    setWaiting(true);
     call->go();
 }
 
@@ -251,17 +312,23 @@ void UseRemoteSolverDialog::endRun()
     m_pollTimer.stop();
     m_ui->grpRemoteSolverLocation->setEnabled(true);
     m_ui->cmdRunSolver->setEnabled(true);
-    setWaitCursor(false);
+    setWaiting(false);
+}
+
+void UseRemoteSolverDialog::runFailed(const QString& why)
+{
+    log(why);
+    endRun();
+    Zef::Prompts::warning(this, QStringLiteral("Remote Run Failed"), QStringLiteral("The remote run failed: %1").arg(why));
 }
 
 void UseRemoteSolverDialog::webServiceCallFinished()
 {
     auto* call = qobject_cast<WebServiceCall*>(sender());
-    if (!call)
+    if (!call || call->isCancelled() || m_cancelled)
         return;
     if (call->hasError()) {
-        log(call->errorString());
-        endRun();
+        runFailed(call->errorString());
         return;
     }
     const QString method = call->methodName();
@@ -269,8 +336,7 @@ void UseRemoteSolverDialog::webServiceCallFinished()
     if (method == QLatin1String("runSolver")) {
         m_runId = result.value(QStringLiteral("procid")).toString();
         if (m_runId.isEmpty()) {
-            log(QStringLiteral("The remote solver gave no process id"));
-            endRun();
+            runFailed(QStringLiteral("The remote solver gave no process id"));
             return;
         }
         log(QStringLiteral("Remote solver process started. Proc ID = %1").arg(m_runId));
@@ -283,15 +349,25 @@ void UseRemoteSolverDialog::webServiceCallFinished()
         } else if (status == QLatin1String("FINISHED")) {
             log(QStringLiteral("Remote solver process finished!"));
             const Download download = downloadSolverResults(result);
-            if (download == Download::Done)
+            if (download == Download::Cancelled)
+                return;
+            if (download == Download::Done) {
                 graphSolverResults();
-            endRun();
-            // a failed download leaves the dialog open to show why
-            if (download != Download::Failed)
+                endRun();
                 accept();
+            } else if (download == Download::Failed) {
+                runFailed(QStringLiteral("Not every result could be downloaded; the log says which"));
+            } else {
+                QString why = QStringLiteral("The remote solver reported an error (exit code %1)").arg(m_exitCode);
+                const QString errors = m_stderrText.trimmed();
+                if (!errors.isEmpty())
+                    why += QStringLiteral(":\n") + errors.right(1000);
+                runFailed(why);
+            }
+        } else if (!result.contains(QStringLiteral("status"))) {
+            runFailed(QStringLiteral("The remote solver's status reply had no status"));
         } else {
-            log(QStringLiteral("Unexpected status: %1").arg(status));
-            endRun();
+            runFailed(QStringLiteral("Unexpected status: \"%1\"").arg(status));
         }
     }
 }
@@ -318,74 +394,107 @@ bool UseRemoteSolverDialog::downloadSolverResult(const QString& kind, QString* c
     QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverResult"), nullptr));
     call->addParameter(QStringLiteral("procid"), m_runId);
     call->addParameter(QStringLiteral("resultKind"), kind);
+    call->setMaximumReplySize(WebServiceCall::ResultMaximumReplySize);
     log(QStringLiteral("Downloading %1 ...").arg(kind));
     waitInPlace(call.data());
+    if (m_cancelled)
+        return false;
 
-    QString error;
-    QByteArray bytes;
+    const QString path = QDir(m_runDirectory).absoluteFilePath(kind);
+    const bool printed = kind == QLatin1String("stdout") || kind == QLatin1String("stderr");
+    const bool wantText = content || kind == QLatin1String("stderr");
+    SavedResult saved;
     if (call->hasError()) {
-        error = call->errorString();
+        saved.error = call->errorString();
     } else {
         const QVariant base64 = call->result().value(QStringLiteral("base64"));
-        const auto decoded = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!base64.isValid() || base64.type() != QVariant::String)
-            error = QStringLiteral("the reply holds no \"base64\" text");
-        else if (!decoded)
-            error = QStringLiteral("the reply's \"base64\" is no Base64");
+        call.reset();
+        const auto work = [&saved, base64, path, printed, wantText] {
+            saved = saveResult(base64, path, printed, wantText);
+        };
+        // tens of megabytes take a while: decoded and written beside the event loop
+        if (base64.type() == QVariant::String && base64.toString().size() >= WebServiceCall::ThreadedReplySize)
+            runAside(work);
         else
-            bytes = untilZero(*decoded);
+            work();
+        if (m_cancelled)
+            return false;
     }
-    if (!error.isEmpty()) {
-        log(QStringLiteral("Error downloading result of kind %1: %2").arg(kind, error));
+    if (!saved.error.isEmpty()) {
+        log(QStringLiteral("Error downloading result of kind %1: %2").arg(kind, saved.error));
         // no stale file of an earlier run passes for this one
-        QFile::remove(QDir(m_runDirectory).absoluteFilePath(kind));
+        QFile::remove(path);
         return false;
     }
-    const QString text = QString::fromLatin1(bytes);
-    if (kind == QLatin1String("stdout") || kind == QLatin1String("stderr"))
-        log(text);
-    if (!writeToFile(kind, bytes)) {
-        QFile::remove(QDir(m_runDirectory).absoluteFilePath(kind));
+    if (printed)
+        log(saved.excerpt);
+    if (kind == QLatin1String("stderr"))
+        m_stderrText = saved.text.right(4000);
+    if (!saved.writeError.isEmpty()) {
+        log(QStringLiteral("Could not open '%1' for writing").arg(kind) + QStringLiteral(": ") + saved.writeError);
+        QFile::remove(path);
         return false;
     }
     if (content)
-        *content = text;
+        *content = saved.text;
     return true;
+}
+
+void UseRemoteSolverDialog::runAside(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    QThread* thread = QThread::create(work);
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
 }
 
 UseRemoteSolverDialog::Download UseRemoteSolverDialog::downloadSolverResults(const QVariantMap& statusResult)
 {
     bool ok = downloadSolverResult(QStringLiteral("stdout"));
-    ok = downloadSolverResult(QStringLiteral("stderr")) && ok;
+    ok = (!m_cancelled && downloadSolverResult(QStringLiteral("stderr"))) && ok;
     QString exitCode;
-    ok = downloadSolverResult(QStringLiteral("exitcode"), &exitCode) && ok;
+    ok = (!m_cancelled && downloadSolverResult(QStringLiteral("exitcode"), &exitCode)) && ok;
+    if (m_cancelled)
+        return Download::Cancelled;
 
     const QString code = exitCode.trimmed();
     bool isNumber = false;
     const int number = code.toInt(&isNumber);
     if (code == QLatin1String("ERROR") || (isNumber && number != 0)) {
-        log(QStringLiteral("The remote solver reported an error (exit code %1)").arg(code));
+        m_exitCode = code;
         cleanupSolverResultsOnServer();
-        log(QStringLiteral("All done!"));
-        return Download::SolverError;
+        return m_cancelled ? Download::Cancelled : Download::SolverError;
     }
 
     QStringList expected;
     for (const QString& path : CircuitRunSupport::outputFiles(m_sentText, QString()))
         expected << path.mid(1);
     const QVariantList files = statusResult.value(QStringLiteral("output_files")).toList();
+    int skipped = 0;
     for (const QVariant& entry : files) {
         const QString name = entry.toString();
         const QString refused = refusedOutputName(name, expected);
         if (!refused.isEmpty()) {
-            log(QStringLiteral("Skipped output file '%1': %2").arg(name, refused));
+            if (++skipped <= SkippedNamesLogged)
+                log(QStringLiteral("Skipped output file '%1': %2").arg(name.left(LogExcerpt::LineChars), refused));
             continue;
         }
         ok = downloadSolverResult(name) && ok;
+        if (m_cancelled)
+            return Download::Cancelled;
     }
+    if (skipped > SkippedNamesLogged)
+        log(QStringLiteral("Skipped %1 more output files that the circuit file does not name or that are not plain "
+                           "file names")
+                .arg(skipped - SkippedNamesLogged));
     cleanupSolverResultsOnServer();
-    log(QStringLiteral("All done!"));
+    if (m_cancelled)
+        return Download::Cancelled;
+    if (ok)
+        log(QStringLiteral("All done!"));
     return ok ? Download::Done : Download::Failed;
 }
 

@@ -8,10 +8,20 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+
 class ICircuitFileExt;
 class QTextEdit;
 class Ui_UseRemoteSolverDialog;
 class WebServiceCall;
+
+struct SavedResult
+{
+    QString error;      // the reply held no result
+    QString writeError; // the file could not be written
+    QString excerpt;    // the text as logged (standard and error output)
+    QString text;       // the text, when asked for
+};
 
 class UseRemoteSolverDialog : public QDialog
 {
@@ -24,6 +34,15 @@ public:
     // Puts the endpoint into the URL field.
     void setEndpoint(const QString& endpoint);
 
+    // Lines the dialog's log keeps (as the solver output pane does).
+    static constexpr int MaximumLogLines = 10000;
+    // Skipped output file names logged one by one; the rest are counted.
+    static constexpr int SkippedNamesLogged = 5;
+
+public slots:
+    // Escape and a close request cancel what waits, then close the dialog.
+    void reject() override;
+
 protected:
     void timerEvent(QTimerEvent* event) override;
 
@@ -33,9 +52,11 @@ private slots:
     void on_cmdRunSolver_clicked();
     void webServiceCallFinished();
     void checkSolverStatus();
+    // Ends the validation or the run being followed; the dialog stays.
+    void on_cmdCancel_clicked();
 
 private:
-    enum class Download { Done, Failed, SolverError };
+    enum class Download { Done, Failed, SolverError, Cancelled };
 
     void log(const QString& text);
     void checkSolverStatusLater();
@@ -46,10 +67,15 @@ private:
     void cleanupSolverResultsOnServer();
     void graphSolverResults();
 
+    // Runs the work on a thread of its own, the event loop going on meanwhile.
+    void runAside(const std::function<void()>& work);
     WebServiceCall* newCall(const QString& method, QObject* parent);
     void waitInPlace(WebServiceCall* call);
     void setWaitCursor(bool on);
+    void setWaiting(bool on);
     void endRun();
+    // Ends a failed run: the reason logged and shown in a box.
+    void runFailed(const QString& why);
 
     Ui_UseRemoteSolverDialog* m_ui;
     QString m_runId;
@@ -58,4 +84,8 @@ private:
     QPointer<QTextEdit> m_outputPane;
     QByteArray m_sentText;   // the solver input text of the run being followed
     bool m_waitCursor = false;
+    bool m_cancelled = false;            // the run or validation was cancelled
+    QPointer<WebServiceCall> m_waiting;  // the call waited for in place
+    QString m_stderrText;                // the end of the followed run's error output
+    QString m_exitCode;                  // its exit code when it failed
 };

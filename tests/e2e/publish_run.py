@@ -33,6 +33,16 @@ def fetch_published(s, url, name="rc_lowpass.ctrvproj"):
     s.find(kind="item", owner="lstProjects", text=name)
 
 
+def start_on_copy(s, copy, key):
+    """Starts the program on the project copy with the publish key in its home folder."""
+    s.start(args=[copy], private_install=True)
+    path = os.path.join(s.home, ".tarvelgui2_publish_key")
+    with open(path, "w") as f:
+        f.write(key + "\n")
+    os.chmod(path, 0o600)
+    s.wait_window("^rc_lowpass.trvproj.* - TarvelGUI$")
+
+
 def test(build):
     scratch = tempfile.mkdtemp(prefix="publish-run-", dir=os.path.join(build))
     store = os.path.join(scratch, "store")
@@ -47,12 +57,7 @@ def test(build):
     standin, url = start_standin(build, "--store", store, "--key-file", key_file)
     try:
         with Session(build, os.path.join(build, "e2e", "publish_run")) as s:
-            s.start(args=[copy], private_install=True)
-            key = os.path.join(s.home, ".tarvelgui2_publish_key")
-            with open(key, "w") as f:
-                f.write(KEY + "\n")
-            os.chmod(key, 0o600)
-            s.wait_window("^rc_lowpass.trvproj.* - TarvelGUI$")
+            start_on_copy(s, copy, KEY)
             s.menu("File", "Publish")
             s.find(kind="window", text="Publish Wizard")
             s.screenshot(os.path.join(build, "publish-1-welcome.png"))

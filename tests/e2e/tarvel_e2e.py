@@ -253,6 +253,12 @@ class Session:
     def key(self, combination):
         self.input.key(combination)
 
+    def close_window(self, title):
+        """Asks the window titled `title` to close as a window manager's close button does
+        (WM_DELETE_WINDOW); fails when there is none."""
+        if not self.input.close_window(title):
+            raise Failure("no window titled %r to close" % title)
+
     def quit_discarding(self):
         """File > Quit, "No" to saving the unsaved project; the program must end with status 0."""
         self.menu("File", "Quit")

@@ -43,6 +43,8 @@
 #include <QWizard>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 
@@ -327,16 +329,26 @@ class TestPublishPlugin : public QObject
         });
         return run;
     }
-    // Closes the wizard as its close button would once the log shows a line starting so.
-    static void closeWhen(QWizard* wizard, const QString& start, int delayMs)
+    // Stops the wizard once the log shows a line starting so: how is "close" (a close
+    // request), "cancel" (a click on Cancel) or "escape" (the key); *stopped starts then.
+    static void stopWhen(QWizard* wizard, const QString& how, const QString& start, int delayMs,
+                         std::shared_ptr<QElapsedTimer> stopped)
     {
         auto* pane = wizard->page(4)->findChild<QPlainTextEdit*>();
         auto fired = std::make_shared<bool>(false);
         QObject::connect(pane, &QPlainTextEdit::textChanged, wizard, [=] {
-            if (!*fired && pane->toPlainText().section('\n', -1).startsWith(start)) {
-                *fired = true;
-                QTimer::singleShot(delayMs, wizard, &QWidget::close);
-            }
+            if (*fired || !pane->toPlainText().section('\n', -1).startsWith(start))
+                return;
+            *fired = true;
+            QTimer::singleShot(delayMs, wizard, [=] {
+                stopped->start();
+                if (how == "cancel")
+                    QTest::mouseClick(wizard->button(QWizard::CancelButton), Qt::LeftButton);
+                else if (how == "escape")
+                    QTest::keyClick(wizard, Qt::Key_Escape);
+                else
+                    wizard->close();
+            });
         });
     }
 
@@ -544,6 +556,41 @@ private slots:
         });
         QCOMPARE(QFileInfo::exists(root), existed); // the wizard creates no folder
         QFile::remove(keyFile);
+    }
+
+    // A key file that is refused names the reason on the output page.
+    void refusedKeyFile_data()
+    {
+        QTest::addColumn<QString>("kind"); // "folder", "large", "fifo"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder" << "The publish key file is not a regular file";
+        QTest::newRow("over 4 KiB") << "large" << "The publish key file is larger than 4096 bytes";
+        QTest::newRow("a FIFO") << "fifo" << "The publish key file is not a regular file";
+    }
+    void refusedKeyFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString keyFile = m_home.filePath(".tarvelgui2_publish_key");
+        QFile::remove(keyFile);
+        QDir(m_home.path()).rmdir(".tarvelgui2_publish_key");
+        if (kind == "folder")
+            QVERIFY(QDir(m_home.path()).mkdir(".tarvelgui2_publish_key"));
+        else if (kind == "large")
+            QVERIFY(!ZefTest::writeFile(m_home.path(), ".tarvelgui2_publish_key", QByteArray(5000, 'k')).isEmpty());
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(keyFile).constData(), 0600), 0);
+        QVERIFY(m_project->openProject(Demo));
+        withWizard([&](QWizard* wizard) {
+            wizard->next();
+            wizard->next();
+            auto* note = wizard->currentPage()->findChild<QLabel*>("lblPublishServerNote");
+            QVERIFY(!note->isHidden());
+            QVERIFY2(note->text().startsWith(reason + " (" + keyFile + ")"), qPrintable(note->text()));
+            QVERIFY(!wizard->currentPage()->findChild<QLineEdit*>("txtPublishServer")->isEnabled());
+        });
+        QFile::remove(keyFile);
+        QDir(m_home.path()).rmdir(".tarvelgui2_publish_key");
     }
 
     void variablesPage()
@@ -921,8 +968,9 @@ private slots:
     }
 
     // fault: "<method>:<kind>" scripted on the stand-in, "engine" a failing engine,
-    // "unwritable" an output path below a file, "close:<line>" a close request once the
-    // log shows that line, "key" a key the server does not hold
+    // "unwritable" an output path below a file, "close:<line>", "cancel:<line>" and
+    // "escape:<line>" a stop (see stopWhen) once the log shows that line, "key" a key the
+    // server does not hold
     void failures_data()
     {
         QTest::addColumn<QString>("fault");
@@ -953,6 +1001,10 @@ private slots:
             << QStringList {"Cancelled."} << false << true;
         QTest::newRow("close during the upload") << "close:Publish Server with Solver"
             << QStringList {"Cancelled."} << true << true;
+        QTest::newRow("Cancel during the upload") << "cancel:Publish Server with Solver"
+            << QStringList {"Cancelled."} << true << true;
+        QTest::newRow("Escape during the upload") << "escape:Publish Server with Solver"
+            << QStringList {"Cancelled."} << true << true;
     }
     void failures()
     {
@@ -976,18 +1028,25 @@ private slots:
             QVERIFY(!ZefTest::writeFile(dir.path(), "plain", "x").isEmpty());
             out = dir.filePath("plain/out");
         }
-        if (fault.contains(':') && !fault.startsWith("close:")) {
+        const QString stop = QStringList {"close", "cancel", "escape"}.contains(fault.section(':', 0, 0))
+                                 ? fault.section(':', 0, 0)
+                                 : QString();
+        if (fault.contains(':') && stop.isEmpty()) {
             m_standin.control({{"faults", QVariantList {QVariantMap {{"method", fault.section(':', 0, 0)},
                                                                       {"kind", fault.section(':', 1)}}}}});
         }
-        if (fault == "close:Publish Server with Solver")
+        if (fault.endsWith(":Publish Server with Solver"))
             m_standin.control({{"faults", QVariantList {QVariantMap {{"method", "uploadProject"}, {"kind", "delay"},
                                                                       {"delayMs", 5000}}}}});
         const QString url = m_standin.url();
+        auto stopped = std::make_shared<QElapsedTimer>();
         const Run run = publishRun("rc_lowpass", out, url, [&](QWizard* wizard) {
-            if (fault.startsWith("close:"))
-                closeWhen(wizard, fault.section(':', 1), fault.contains("Solver started") ? 0 : 300);
+            if (!stop.isEmpty())
+                stopWhen(wizard, stop, fault.section(':', 1), fault.contains("Solver started") ? 0 : 300, stopped);
         });
+        // a stop during a call ends it at once (the call would take 5 s)
+        if (fault.endsWith(":Publish Server with Solver"))
+            QVERIFY2(stopped->isValid() && stopped->elapsed() < 1000, qPrintable(QString::number(stopped->elapsed())));
         QStringList expected;
         for (const QString& line : ending)
             expected << line.arg(url);
@@ -1006,13 +1065,13 @@ private slots:
         if (QFileInfo::exists(out))
             QCOMPARE(entriesOf(out), packaged ? QStringList {"rc_lowpass.ctrvproj"} : QStringList());
         // a scripted upload fault answers after the stand-in stored the file
-        if (!fault.startsWith("uploadProject:") && fault != "close:Publish Server with Solver")
+        if (!fault.startsWith("uploadProject:") && !fault.endsWith(":Publish Server with Solver"))
             QVERIFY(entriesOf(m_store.path()).isEmpty());
         QCOMPARE(bytesOf(file), fileBefore);
         QCOMPARE(document(), docBefore);
         QVERIFY(m_projectExt->isProjectModified());
         m_projectExt->setProjectModified(false);
-        if (fault.startsWith("close:"))
+        if (!stop.isEmpty())
             QTest::qWait(100); // the dropped call's reply goes
     }
 

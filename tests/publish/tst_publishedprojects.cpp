@@ -9,6 +9,7 @@
 #include <Zef/Prompts.h>
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -148,6 +149,66 @@ private slots:
         QApplication::sendEvent(viewport, &chosen);
         QCOMPARE(names(), QStringList {"b.ctrvproj"});
         QCOMPARE(calls("removeProject"), 1);
+    }
+
+    // Entries that are no names are left out: their Delete would send an empty name.
+    void onlyNamesListed()
+    {
+        const QVariantList entries {"a.ctrvproj", QVariantMap {{"name", "x.ctrvproj"}}, QVariant(), QVariantList {"y"},
+                                    "", "b.ctrvproj"};
+        m_standin.control({{"faults", QVariantList {QVariantMap {{"method", "projects"}, {"kind", "result"},
+                                                                 {"result", QVariantMap {{"projects", entries}}}}}}});
+        fetch();
+        QCOMPARE(names(), (QStringList {"a.ctrvproj", "b.ctrvproj"}));
+        QVERIFY(m_answers.shown.isEmpty());
+    }
+
+    // A call that would wait 10 s is ended at once by Cancel (the dialog stays), by
+    // Escape or by a close request (the dialog goes); no box, the list as it was.
+    void cancelDuringACall_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("fetch, Cancel") << "projects" << "cancel";
+        QTest::newRow("fetch, Escape") << "projects" << "escape";
+        QTest::newRow("remove, close") << "removeProject" << "close";
+        QTest::newRow("remove, Cancel") << "removeProject" << "cancel";
+    }
+    void cancelDuringACall()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, how);
+        store({"a.ctrvproj"});
+        fetch();
+        list()->setCurrentRow(0);
+        m_standin.control({{"faults", QVariantList {QVariantMap {{"method", method}, {"kind", "delay"}, {"delayMs", 10000}}}}});
+        QElapsedTimer stopped;
+        bool heldBack = false;
+        QTimer::singleShot(300, m_dialog.get(), [&] {
+            QPushButton* cancel = button("cmdCancel");
+            heldBack = cancel && cancel->isEnabled() && !button("cmdFetch")->isEnabled()
+                       && !button("cmdDelete")->isEnabled() && !list()->isEnabled();
+            stopped.start();
+            if (how == "cancel" && cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else if (how == "escape")
+                QTest::keyClick(m_dialog.get(), Qt::Key_Escape);
+            else
+                m_dialog->close();
+        });
+        if (method == "projects")
+            fetch();
+        else
+            button("cmdDelete")->click();
+        QVERIFY(stopped.isValid());
+        QVERIFY2(stopped.elapsed() < 1000, qPrintable(QString::number(stopped.elapsed())));
+        QVERIFY(heldBack);
+        QVERIFY(m_answers.shown.isEmpty());
+        QCOMPARE(m_dialog->isVisible(), how == "cancel");
+        QVERIFY(!button("cmdCancel")->isEnabled());
+        QCOMPARE(names(), method == "projects" ? QStringList() : QStringList {"a.ctrvproj"});
+        if (how == "cancel")
+            QVERIFY(button("cmdFetch")->isEnabled() && button("cmdDone")->isEnabled());
     }
 
     // method, fault kind; a failed fetch empties the list but keeps its state, a

@@ -1,10 +1,13 @@
 // The RC low-pass demo solved five times locally and five times on the stand-in
 // service through the remote solver's dialog; prints the medians and their ratio.
 // Target: remote at most 1.5 x local + 500 ms (the first status request alone waits
-// 500 ms).
+// 500 ms). Then remote runs with a long standard output and with many output file
+// names, at two sizes each: the longest event-loop pause (target 250 ms), the growth
+// of the peak memory and the lines the logs keep.
 #include "RemoteSession.h"
 
 #include <QElapsedTimer>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -14,6 +17,26 @@ double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
+double statusMb(const QByteArray& field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The peak resident size starts again from the current one.
+void resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
 }
 } // namespace
 
@@ -56,6 +79,64 @@ private slots:
               r / l, 1.5 * l + 500);
         // A noisy machine may miss the target; only far above it is a fault.
         QVERIFY2(r <= 10 * (1.5 * l + 500), "the remote run is ten times slower than its target");
+    }
+
+    void largeReplies_data()
+    {
+        QTest::addColumn<QString>("kind"); // "stdout": lines of standard output; "names": output file names
+        QTest::addColumn<int>("count");
+        QTest::newRow("stdout 3.2 MB") << "stdout" << 81000;
+        QTest::newRow("stdout 31.5 MB") << "stdout" << 830000;
+        QTest::newRow("2,000 names") << "names" << 2000;
+        QTest::newRow("20,000 names") << "names" << 20000;
+    }
+    void largeReplies()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const double targetMs = 250;
+        const QString line = QStringLiteral("engine line with a little text 0123"); // 38 bytes with its line feed
+        m_s.standin.reset();
+        if (kind == "stdout") {
+            m_s.standin.control(script("stdout", QVariantMap {{"line", line}, {"times", count}}));
+        } else {
+            QVariantList names;
+            for (int i = 0; i < count; ++i)
+                names << QStringLiteral("unnamed%1.dat").arg(i);
+            m_s.standin.control(script("outputFiles", names));
+        }
+        Zef::AbstractComponent* runner = Zef::AbstractComponent::findComponent("CCircuitFileIOComponent");
+        auto* pane = qobject_cast<QTextEdit*>(runner->fetchWidget("CCircuitFileIOComponent.solverOutput"));
+        QVERIFY(pane);
+        pane->resize(900, 400);
+        pane->show();
+
+        QElapsedTimer beat;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setInterval(2);
+        connect(&ticker, &QTimer::timeout, [&] { longest = qMax(longest, beat.restart()); });
+        int logLines = 0;
+        resetPeak();
+        const double before = statusMb("VmRSS");
+        beat.start();
+        ticker.start();
+        const Session session = m_s.useDialog([&](QDialog* dialog) {
+            dialog->show();
+            m_s.runRemotely()(dialog);
+            logLines = dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput")->blockCount();
+        });
+        QTest::qWait(300); // the pane shows what waits
+        ticker.stop();
+        const double peak = statusMb("VmHWM") - before;
+        QVERIFY2(session.accepted, qPrintable(session.log.left(3000)));
+        const int paneLines = pane->document()->blockCount();
+        qInfo("%s: longest event-loop pause %lld ms (target %.0f ms), peak memory +%.0f MB, dialog log %d lines, "
+              "pane %d lines",
+              QTest::currentDataTag(), longest, targetMs, peak, logLines, paneLines);
+        QVERIFY(logLines < 200 && paneLines < 200);
+        QVERIFY2(longest < 10 * targetMs, "the event loop was blocked far beyond the target");
+        pane->hide();
     }
 
     void cleanupTestCase() { m_s.finish(); }

@@ -36,6 +36,16 @@ class TestRemoteSolverPlugin : public QObject
         return kinds;
     }
 
+    // The texts of the "Remote Run Failed" boxes shown (the faults' ones up to the reason).
+    QStringList failureBoxes(const QString& cutAfter = "The remote run failed: ")
+    {
+        QStringList texts;
+        for (const Zef::PromptRecord& shown : m_s.answers->shown)
+            if (shown.title == "Remote Run Failed")
+                texts << (cutAfter.isEmpty() || !shown.text.startsWith(cutAfter) ? shown.text : cutAfter);
+        return texts;
+    }
+
     QStringList graphedFiles()
     {
         QStringList files;
@@ -150,20 +160,22 @@ private slots:
         QTest::newRow("runSolver: no procid") << "runSolver" << "noresult" << "The remote solver gave no process id";
         QTest::newRow("solverStatus: closed mid-reply") << "solverStatus" << "close" << "E_NETWORK: ";
         QTest::newRow("solverStatus: no code") << "solverStatus" << "nocode" << "E_WEBSERVICE: Invalid response: no code";
-        QTest::newRow("solverStatus: unexpected") << "solverStatus" << "noresult" << "Unexpected status: ";
+        QTest::newRow("solverStatus: no status") << "solverStatus" << "noresult"
+                                                 << "The remote solver's status reply had no status";
         QTest::newRow("solverResult: empty body") << "solverResult" << "empty"
                                                   << "Error downloading result of kind stdout: E_WEBSERVICE: Received empty response!";
         QTest::newRow("solverResult: error code") << "solverResult" << "error"
                                                   << "Error downloading result of kind stdout: E_STANDIN: Scripted failure";
     }
 
-    // Each fault: a clear line, the controls and the cursor back, the dialog open, no
-    // graphs, the project unchanged.
+    // Each fault: a clear line and a box, the controls and the cursor back, the dialog
+    // open, no graphs, the project unchanged.
     void faults()
     {
         QFETCH(QString, method);
         QFETCH(QString, kind);
         QFETCH(QString, line);
+        m_s.answers->shown.clear();
         // a stale file of an earlier run must not pass for this one's
         ZefTest::writeFile(m_s.run.path(), "stdout", "stale");
         m_standin.control(fault(method, kind));
@@ -175,6 +187,8 @@ private slots:
         QVERIFY(!m_project->isProjectModified());
         if (method == "solverResult")
             QVERIFY(!QFile::exists(runFile("stdout")));
+        QVERIFY(!session.log.contains("All done!"));
+        QCOMPARE(failureBoxes(), QStringList {"The remote run failed: "});
     }
 
     // Names the run may not write: each skipped and logged, never requested.
@@ -187,7 +201,10 @@ private slots:
         const Session session = useDialog(runRemotely());
         QVERIFY2(session.accepted, qPrintable(session.log));
         QCOMPARE(requestedKinds(), QStringList({"stdout", "stderr", "exitcode", OutputNames.first()}));
-        QCOMPARE(session.log.count("Skipped output file '"), hostile.size());
+        // the first few one by one, the rest counted
+        QCOMPARE(session.log.count("Skipped output file '"), 5);
+        QVERIFY2(session.log.contains(QString("Skipped %1 more output files").arg(hostile.size() - 5)),
+                 qPrintable(session.log));
         QVERIFY(!QFile::exists(runFile("../evil.dat")));
         QCOMPARE(ZefTest::readFile(runFile("tmp.in")), m_local.value("tmp.in"));
     }
@@ -199,17 +216,115 @@ private slots:
         QTest::newRow("a non-zero number") << "3";
     }
 
-    // A failed solver: no output files, clean-up, "All done!", no graphs; the dialog closes.
+    // A failed solver: no output files, clean-up, no graphs, a box saying why; the
+    // dialog stays open and never says "All done!".
     void solverErrors()
     {
         QFETCH(QString, exitCode);
+        m_s.answers->shown.clear();
         m_standin.control(script("exitCode", exitCode));
         const Session session = useDialog(runRemotely());
-        QVERIFY2(session.accepted, qPrintable(session.log));
+        QVERIFY2(!session.accepted, qPrintable(session.log));
         QCOMPARE(requestedKinds(), QStringList({"stdout", "stderr", "exitcode"}));
         QCOMPARE(m_standin.loggedMethods().last(), QString("solverCleanup"));
-        QVERIFY(session.log.endsWith("All done!"));
+        QVERIFY2(!session.log.contains("All done!"), qPrintable(session.log));
+        QVERIFY(session.runEnabled && session.locationEnabled && !session.waitCursor);
         QVERIFY(graphedFiles().isEmpty());
+        const QStringList boxes = failureBoxes(QString());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QString("The remote run failed: The remote solver reported an error (exit code %1)")
+                                              .arg(exitCode.trimmed())),
+                 qPrintable(boxes.first()));
+    }
+
+    // A long standard output is logged by its ends, with a note naming the whole
+    // text's file, which holds all of it.
+    void longOutputExcerpt()
+    {
+        const int lines = 5000;
+        m_standin.control(script("stdout", QVariantMap {{"line", "engine says hello"}, {"times", lines}}));
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(session.accepted, qPrintable(session.log.left(2000)));
+        QCOMPARE(ZefTest::readFile(runFile("stdout")).count('\n'), lines);
+        const QString note = QString("[... %1 lines (%2 characters) left out; the whole text is in %3 ...]")
+                                 .arg(lines - 40)
+                                 .arg((lines - 40) * 17)
+                                 .arg(runFile("stdout"));
+        QVERIFY2(session.log.contains(note), qPrintable(session.log.left(3000)));
+        QVERIFY(session.log.count("engine says hello") <= 40);
+        QVERIFY(session.log.endsWith("All done!"));
+    }
+
+    // A wait of 10 s on the method, stopped 300 ms in: by Cancel (the dialog stays), by
+    // Escape or a close request (the dialog goes). The wait ends at once, with nothing
+    // graphed, no box, the controls and the cursor back.
+    void cancelDuringACall_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("validation, Cancel") << "solverVersion" << "cancel";
+        QTest::newRow("validation, close") << "solverVersion" << "close";
+        QTest::newRow("run request, Cancel") << "runSolver" << "cancel";
+        QTest::newRow("status, Escape") << "solverStatus" << "escape";
+        QTest::newRow("download, close") << "solverResult" << "close";
+        QTest::newRow("download, Cancel") << "solverResult" << "cancel";
+    }
+    void cancelDuringACall()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, how);
+        m_s.answers->shown.clear();
+        QElapsedTimer stopped;
+        bool visible = false;
+        const Session session = useDialog([&](QDialog* dialog) {
+            dialog->show();
+            if (method != "solverVersion")
+                validate(dialog, m_standin.url());
+            m_standin.control(QVariantMap {{"faults", QVariantList {QVariantMap {
+                {"method", method}, {"kind", "delay"}, {"delayMs", 10000}}}}});
+            auto* cancel = dialog->findChild<QPushButton*>("cmdCancel");
+            QVERIFY(cancel && !cancel->isEnabled());
+            // once the request is out (a status is asked 500 ms after the run started)
+            const QMap<QString, QString> marker {{"solverVersion", ""}, {"runSolver", "Issued solve request"},
+                                                 {"solverStatus", "Remote solver process started"},
+                                                 {"solverResult", "Downloading stdout"}};
+            auto* log = dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput");
+            QTimer poll;
+            poll.setInterval(20);
+            connect(&poll, &QTimer::timeout, dialog, [&, dialog, cancel, log] {
+                if (!cancel->isEnabled() || !log->toPlainText().contains(marker.value(method)))
+                    return;
+                poll.stop();
+                QTimer::singleShot(method == "solverStatus" ? 900 : 300, dialog, [&, dialog, cancel] {
+                    stopped.start();
+                    if (how == "cancel")
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+                    else if (how == "escape")
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                    else
+                        dialog->close();
+                });
+            });
+            poll.start();
+            if (method == "solverVersion")
+                validate(dialog, m_standin.url());
+            else
+                dialog->findChild<QPushButton*>("cmdRunSolver")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(stopped.isValid() && !cancel->isEnabled(), 15000);
+            QVERIFY2(stopped.elapsed() < 1000, qPrintable(QString::number(stopped.elapsed())));
+            visible = dialog->isVisible();
+            dialog->hide();
+        });
+        QVERIFY(!session.accepted);
+        QCOMPARE(visible, how == "cancel");
+        QVERIFY(session.locationEnabled && !session.waitCursor);
+        QVERIFY(failureBoxes().isEmpty());
+        QVERIFY(graphedFiles().isEmpty());
+        if (method == "solverVersion")
+            QCOMPARE(session.status, QString("The validation was cancelled."));
+        else
+            QVERIFY2(session.log.endsWith("Cancelled.") && session.runEnabled, qPrintable(session.log));
+        QVERIFY(!m_project->isProjectModified());
     }
 
     // tmp.in that cannot be written stops the run before any request.

@@ -9,8 +9,12 @@
 #include <QSslConfiguration>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 namespace
 {
@@ -234,6 +238,76 @@ private slots:
         if (kind == "huge")
             QVERIFY2(ZefTest::statusKb("VmHWM:") - peakBefore < 100 * 1024,
                      qPrintable(QString::number(ZefTest::statusKb("VmHWM:") - peakBefore)));
+    }
+
+    // cancel() ends a call that would wait 10 s at once, its reply dropped; the next
+    // call works. A large reply read on its own thread is cancelled as well.
+    void cancel()
+    {
+        m_standin.control(fault("solverVersion", "delay", 10000));
+        WebServiceCall call;
+        prepare(call, m_standin.url(), "solverVersion");
+        QSignalSpy finished(&call, &WebServiceCall::finished);
+        QElapsedTimer clock;
+        QTimer::singleShot(200, &call, [&] {
+            clock.start();
+            call.cancel();
+        });
+        call.goAndWait();
+        QVERIFY(clock.isValid());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(call.isCancelled() && !call.isBusy());
+        QCOMPARE(call.error().code, WebServiceCall::CancelledCode);
+        call.cancel(); // nothing in flight: nothing happens
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finish(call), 1);
+        QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+        QCOMPARE(call.result().value("solver_name").toString(), QString("Tarvel Solver"));
+    }
+
+    // A reply of 70 MiB: past the usual cap, within the one of result downloads.
+    void resultCap_data()
+    {
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("error"); // the end of the message; empty: the result arrives
+        QTest::newRow("usual cap") << WebServiceCall::DefaultMaximumReplySize
+                                   << "exceeds the maximum reply size of 67108864 bytes (64 MiB)";
+        QTest::newRow("result cap") << WebServiceCall::ResultMaximumReplySize << "";
+    }
+    void resultCap()
+    {
+        QFETCH(qint64, cap);
+        QFETCH(QString, error);
+        const int size = 70 << 20;
+        const QByteArray body = "{\"code\":\"SUCCESS\",\"result\":{\"base64\":\"" + QByteArray(size, 'A') + "\"}}";
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        // answered once the whole request is read: a close with unread bytes resets the connection
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            auto request = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [&body, socket, request] {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n") || request->isNull())
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                              "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+                socket->write(body);
+                socket->disconnectFromHost();
+                *request = QByteArray(); // answered
+            });
+        });
+        WebServiceCall call;
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
+        call.setMaximumReplySize(cap);
+        QCOMPARE(finish(call), 1);
+        if (error.isEmpty()) {
+            QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+            QCOMPARE(call.result().value("base64").toString().size(), size);
+        } else {
+            QVERIFY2(call.error().message.endsWith(error), qPrintable(call.errorString()));
+        }
     }
 
     void refusedPort()

@@ -195,6 +195,8 @@ bool StandinService::applyFault(quint64 ticket, const QString& method, const QBy
             answer(Reply(200, "application/json", QByteArray()));
         } else if (kind == QLatin1String("noresult")) {
             answer(jsonReply({{QStringLiteral("code"), QStringLiteral("SUCCESS")}}));
+        } else if (kind == QLatin1String("result")) {
+            answer(jsonReply(success(fault.result)));
         } else if (kind == QLatin1String("nocode")) {
             answer(jsonReply({{QStringLiteral("result"), QVariantMap()}}));
         } else if (kind == QLatin1String("error")) {
@@ -228,6 +230,7 @@ QVariantMap StandinService::control(const QVariantMap& script)
         m_statuses.clear();
         m_outputFiles.clear();
         m_exitCode.clear();
+        m_stdout.clear();
         m_faults.clear();
         m_log.clear();
     }
@@ -237,12 +240,19 @@ QVariantMap StandinService::control(const QVariantMap& script)
         m_outputFiles = script.value(QStringLiteral("outputFiles"));
     if (script.contains(QStringLiteral("exitCode")))
         m_exitCode = script.value(QStringLiteral("exitCode")).toString();
+    // {"line": text, "times": n}: that line n times
+    if (script.contains(QStringLiteral("stdout"))) {
+        const QVariantMap out = script.value(QStringLiteral("stdout")).toMap();
+        const QByteArray line = out.value(QStringLiteral("line")).toString().toLatin1() + '\n';
+        m_stdout = line.repeated(qBound(0, out.value(QStringLiteral("times")).toInt(), (1 << 30) / int(line.size())));
+    }
     for (const QVariant& entry : script.value(QStringLiteral("faults")).toList()) {
         const QVariantMap map = entry.toMap();
         Fault fault;
         fault.kind = map.value(QStringLiteral("kind")).toString();
         fault.delayMs = map.value(QStringLiteral("delayMs")).toInt();
         fault.count = map.value(QStringLiteral("count"), 1).toInt();
+        fault.result = map.value(QStringLiteral("result")).toMap();
         m_faults.insert(map.value(QStringLiteral("method")).toString(), fault);
     }
     return success();
@@ -358,7 +368,7 @@ QVariantMap StandinService::result(const QVariantMap& params)
         return failure(QStringLiteral("E_RUNNING"), QStringLiteral("Run %1 has not finished").arg(id));
     QByteArray bytes;
     if (kind == QLatin1String("stdout")) {
-        bytes = run->out;
+        bytes = m_stdout.isNull() ? run->out : m_stdout;
     } else if (kind == QLatin1String("stderr")) {
         bytes = run->err;
     } else if (kind == QLatin1String("exitcode")) {

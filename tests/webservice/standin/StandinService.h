@@ -6,10 +6,11 @@
 // POST /_control takes a JSON object: "reset" (true: scripts and log emptied),
 // "statuses" (answered by "solverStatus" before the real ones; a scripted "FINISHED"
 // waits for the engine), "outputFiles" (the list a finished status names), "exitCode"
-// (the text "exitcode" gives), "faults" (a list of {"method", "kind", "delayMs",
-// "count"}; kinds: "503" (with a SUCCESS body), "close" (mid-reply), "delay" (at most
+// (the text "exitcode" gives), "stdout" ({"line", "times"}: the standard output every
+// run gives), "faults" (a list of {"method", "kind", "delayMs", "count", "result"};
+// kinds: "503" (with a SUCCESS body), "close" (mid-reply), "delay" (at most
 // MaximumDelayMs), "huge" (1 GiB declared), "empty", "noresult", "nocode", "error",
-// "redirect" (to the same port on redirectHost)). GET /_control/log lists each request
+// "redirect" (to the same port on redirectHost), "result" (SUCCESS with that result)). GET /_control/log lists each request
 // with its parameters (no key: only whether it matched; Base64 values by length) and,
 // for an upload, the names the package holds. An upload that is no readable project
 // file is refused with "E_BAD_PACKAGE".
@@ -68,6 +69,7 @@ private:
         QString kind;
         int delayMs = 0;
         int count = 1; // requests it applies to; < 0 every one
+        QVariantMap result;
     };
 
     QVariantMap call(const QString& method, const QVariantMap& params, const QByteArray& httpMethod);
@@ -94,5 +96,6 @@ private:
     QStringList m_statuses;                 // answered before the real status
     QVariant m_outputFiles;                 // replaces the listed output files when set
     QString m_exitCode;                     // replaces the exit code when set
+    QByteArray m_stdout;                    // replaces the standard output when not null
     QHash<QString, Fault> m_faults;         // per method
 };
