@@ -192,9 +192,18 @@ void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
         const QRect r = view->mapFromScene(item->sceneBoundingRect()).boundingRect().intersected(shown);
         if (r.isEmpty())
             continue;
+        // The first item, top down, whose shape meets the pixel and that holds its corner.
+        // Bounding boxes pick the candidates, and only one that holds the corner has its
+        // shape tested: that test costs most on a large net.
         const auto reaches = [&](const QPoint& p) {
-            for (QGraphicsItem* top : view->items(p))
-                if (top->contains(top->mapFromScene(view->mapToScene(p))))
+            const QPointF at = view->mapToScene(p);
+            QPainterPath pixel;
+            pixel.addPolygon(view->mapToScene(QRect(p, QSize(1, 1))));
+            const QRectF box = pixel.boundingRect();
+            for (QGraphicsItem* top : view->scene()->items(box, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder,
+                                                           view->viewportTransform()))
+                if (top->contains(top->mapFromScene(at)) &&
+                    top->collidesWithPath(top->mapFromScene(pixel), Qt::IntersectsItemShape))
                     return top == item;
             return false;
         };
