@@ -11,8 +11,10 @@
 #include <QSslError>
 #include <QTextCodec>
 #include <QThread>
+#include <QTimer>
 #include <QTimerEvent>
 
+#include <climits>
 #include <memory>
 
 namespace
@@ -239,7 +241,7 @@ void WebServiceCall::issueCall()
         m_reply = nullptr;
     }
     m_sslErrors.clear();
-    m_body.clear();
+    dropBody();
     m_bodyReceived = 0;
     m_bodyTotal = -1;
     m_shownUrl = url;
@@ -303,13 +305,53 @@ void WebServiceCall::issueCall()
         m_deadlineTimer.start(m_deadline, this);
 }
 
-// What has arrived, in one read: readAll() reads a large reply in small pieces, which
-// took seconds for tens of megabytes.
-void WebServiceCall::takeBody(QNetworkReply* reply)
+// What has arrived, as pieces of their own (readAll() reads a large reply in small pieces,
+// and growing one buffer copies all of it again at each step), at most a slice per
+// event-loop turn unless `all`: tens of megabytes taken at once would hold the window.
+void WebServiceCall::takeBody(QNetworkReply* reply, bool all)
 {
-    const qint64 available = reply->bytesAvailable();
-    if (available > 0)
-        m_body += reply->read(available);
+    const qint64 slice = qint64(4) << 20;
+    for (;;) {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        const QByteArray piece = reply->read(all ? available : qMin(available, slice));
+        if (piece.isEmpty())
+            return;
+        m_body << piece;
+        m_bodyBytes += piece.size();
+        if (all)
+            continue;
+        if (reply->bytesAvailable() > 0 && !m_takeQueued) {
+            m_takeQueued = true;
+            QTimer::singleShot(0, this, [this, reply] {
+                m_takeQueued = false;
+                if (reply == m_reply)
+                    takeBody(reply);
+            });
+        }
+        return;
+    }
+}
+
+void WebServiceCall::dropBody()
+{
+    m_body.clear();
+    m_bodyBytes = 0;
+}
+
+// The pieces as one body (empty when it would pass the largest byte array).
+static QByteArray joined(const QList<QByteArray>& pieces, qint64 bytes)
+{
+    if (pieces.size() == 1)
+        return pieces.first();
+    QByteArray body;
+    if (bytes >= qint64(INT_MAX) - 32)
+        return body;
+    body.reserve(int(bytes));
+    for (const QByteArray& piece : pieces)
+        body += piece;
+    return body;
 }
 
 void WebServiceCall::checkSize(qint64 bytes)
@@ -335,7 +377,7 @@ void WebServiceCall::abortReply(const QString& message)
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     m_reader = nullptr;
-    m_body.clear();
+    dropBody();
     m_deadlineTimer.stop();
     if (reply) {
         reply->disconnect(this);
@@ -381,7 +423,7 @@ void WebServiceCall::onError()
         return;
     const QString message = transportMessage();
     releaseReply();
-    m_body.clear();
+    dropBody();
     fail(message);
 }
 
@@ -416,17 +458,18 @@ void WebServiceCall::onReplyFinished()
     QNetworkReply* reply = releaseReply();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
-    takeBody(reply);
-    QByteArray body = std::move(m_body);
-    m_body = QByteArray();
-    if (body.size() < ThreadedReplySize) {
-        finish(interpretReply(status, location, body));
+    takeBody(reply, true);
+    const QList<QByteArray> pieces = std::move(m_body);
+    const qint64 bytes = m_bodyBytes;
+    dropBody();
+    if (bytes < ThreadedReplySize) {
+        finish(interpretReply(status, location, joined(pieces, bytes)));
         return;
     }
     // parsing tens of megabytes takes a while: the event loop goes on meanwhile
     auto outcome = std::make_shared<Outcome>();
-    QThread* reader = QThread::create([outcome, status, location, body] {
-        *outcome = interpretReply(status, location, body);
+    QThread* reader = QThread::create([outcome, status, location, pieces, bytes] {
+        *outcome = interpretReply(status, location, joined(pieces, bytes));
     });
     m_reader = reader;
     connect(reader, &QThread::finished, this, [this, reader, outcome] {

@@ -137,7 +137,8 @@ private:
     void abortReply(const QString& message);
     QString transportMessage() const;
     void checkSize(qint64 bytes);
-    void takeBody(QNetworkReply* reply);
+    void takeBody(QNetworkReply* reply, bool all = false);
+    void dropBody();
     void finish(const Outcome& outcome);
     static QNetworkAccessManager* manager();
 
@@ -157,7 +158,9 @@ private:
     QBasicTimer m_deadlineTimer;
     QUrl m_shownUrl;          // the request's URL without its query
     QStringList m_sslErrors;  // certificate problems of the reply in flight
-    QByteArray m_body;        // the body of the reply in flight so far
+    QList<QByteArray> m_body; // the body of the reply in flight so far, as it came
+    qint64 m_bodyBytes = 0;
+    bool m_takeQueued = false; // more of the body is taken in the next event-loop turn
     qint64 m_bodyReceived = 0; // body bytes of the reply in flight, and its announced
     qint64 m_bodyTotal = -1;   // length (-1: unknown)
 };
