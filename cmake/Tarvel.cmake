@@ -49,21 +49,32 @@ function(tarvel_link_allocator target)
   endif()
 endfunction()
 
-# The gold linker links the many test programs about three times faster than ld.bfd
-# (not the sanitizer tree: gold cannot export the sanitizer runtime's local symbols).
-if(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
-  find_program(TARVEL_LD_GOLD ld.gold)
-  if(TARVEL_LD_GOLD)
-    add_link_options(-fuse-ld=gold)
+# Clang: backtraces and sanitizer reports read only line tables, and full debug info made
+# a library's compile about a sixth slower (in the sanitizer tree over a quarter).
+# Overriding a method without `override` beside ones that have it is no fault here.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  option(TARVEL_LINE_TABLES_ONLY "Debug info of RelWithDebInfo builds: line tables only" ON)
+  if(TARVEL_LINE_TABLES_ONLY)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-gline-tables-only\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO
+      "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
   endif()
+  add_compile_options(-Wno-inconsistent-missing-override)
 endif()
 
-# The sanitizer tree links with lld: its test programs link about twice as fast as with
-# ld.bfd (gold cannot export the sanitizer runtime's local symbols).
-if((TARVEL_SANITIZE OR TARVEL_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+# Both trees are compiled with clang (scripts/build.sh, scripts/build-asan.sh): with its
+# precompiled headers a test source compiles in about three quarters of g++'s time, and
+# the header itself in a fifth. Clang links with lld, about twice as fast as ld.bfd; a
+# g++ tree links with gold (not a sanitizer tree: gold cannot export the sanitizer
+# runtime's local symbols).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   find_program(TARVEL_LD_LLD ld.lld)
   if(TARVEL_LD_LLD)
     add_link_options(-fuse-ld=lld)
+  endif()
+elseif(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
+  find_program(TARVEL_LD_GOLD ld.gold)
+  if(TARVEL_LD_GOLD)
+    add_link_options(-fuse-ld=gold)
   endif()
 endif()
 

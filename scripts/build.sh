@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 [ "${TARVEL_SKIP_INSTALL:-0}" = 1 ] || "$root/scripts/install-debian-packages.sh"
 . "$root/scripts/ccache-env.sh"
-cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
+# Clang, as the sanitizer tree: it builds this tree in about half of g++'s time.
+cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DCMAKE_CXX_COMPILER="${TARVEL_CXX:-clang++}"
 [ $# -gt 0 ] || set -- all
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-static const int invalidKind = -1;
 
 CEditableStatementBase::CEditableStatementBase(const QVector<Property>& properties, const QString& group,
                                                bool lossClearsValues)
@@ -47,7 +46,7 @@ bool CEditableStatementBase::isComplete() const
 
 CEditableStatementBase::PropertyKind CEditableStatementBase::kindOf(int index) const
 {
-    return index >= 0 && index < m_properties.size() ? m_properties.at(index).kind : PropertyKind(invalidKind);
+    return index >= 0 && index < m_properties.size() ? m_properties.at(index).kind : NoProperty;
 }
 
 static bool isChoice(int kind)
@@ -59,10 +58,10 @@ int CEditableStatementBase::propertyCount() { return m_properties.size(); }
 
 QString CEditableStatementBase::propertyName(int index)
 {
-    return kindOf(index) == invalidKind ? QString() : QLatin1String(m_properties.at(index).name);
+    return kindOf(index) == NoProperty ? QString() : QLatin1String(m_properties.at(index).name);
 }
 
-QString CEditableStatementBase::propertyGroup(int index) { return kindOf(index) == invalidKind ? QString() : m_group; }
+QString CEditableStatementBase::propertyGroup(int index) { return kindOf(index) == NoProperty ? QString() : m_group; }
 
 QVariant CEditableStatementBase::propertyValue(int index)
 {
@@ -120,7 +119,7 @@ void CEditableStatementBase::setPropertyValue(int index, const QVariant& value)
     emit modified();
 }
 
-bool CEditableStatementBase::hasEditor(int index) { return kindOf(index) != invalidKind; }
+bool CEditableStatementBase::hasEditor(int index) { return kindOf(index) != NoProperty; }
 
 // The parameter names the element's description lists for the kind.
 static QStringList parameterNames(ICircuitElement* element, int kind)
@@ -229,7 +228,7 @@ QString CEditableStatementBase::propertyValueString(int index)
 QVariant CEditableStatementBase::propertyValueFromString(int index, const QString& text)
 {
     const int kind = kindOf(index);
-    if (kind == invalidKind)
+    if (kind == NoProperty)
         return QVariant();
     if (kind == ElementProperty)
         return QVariant::fromValue(StatementSupport::findElement(text));

@@ -27,7 +27,8 @@ public:
         GlobalVariableProperty,   // any global variable
         RealGlobalVariableProperty,
         TextProperty,  // the value text, typed
-        ValuesProperty // the value list, typed separated by commas
+        ValuesProperty, // the value list, typed separated by commas
+        NoProperty = -1 // an index past the list
     };
     struct Property
     {

@@ -225,13 +225,15 @@ private slots:
         }
         QCOMPARE(names, properties);
         if (e) {
-            const int beyond = e->propertyCount();
-            QVERIFY(e->propertyName(beyond).isEmpty());
-            QVERIFY(!e->hasEditor(beyond));
-            QVERIFY(!e->createEditor(beyond));
-            QVERIFY(!e->propertyValueFromString(beyond, "x").isValid());
             QSignalSpy modified(o, SIGNAL(modified()));
-            e->setPropertyValue(beyond, "x");
+            for (const int beyond : {e->propertyCount(), -1}) {
+                QVERIFY(e->propertyName(beyond).isEmpty());
+                QVERIFY(e->propertyGroup(beyond).isEmpty());
+                QVERIFY(!e->hasEditor(beyond));
+                QVERIFY(!e->createEditor(beyond));
+                QVERIFY(!e->propertyValueFromString(beyond, "x").isValid());
+                e->setPropertyValue(beyond, "x");
+            }
             QCOMPARE(modified.count(), 0);
         }
     }
