@@ -1,0 +1,98 @@
+#include "CanvasLayers.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+
+class CanvasLayers::Holder : public QGraphicsItem
+{
+public:
+    Holder(CanvasLayers* layers, double z) : m_layers(layers)
+    {
+        setFlag(ItemHasNoContents);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(z);
+    }
+    ~Holder() override
+    {
+        if (m_layers)
+            m_layers->forget(this);
+    }
+
+    // A rectangle of no size, so no part of the scene's bounds and no shape to pick. It
+    // lies far outside any drawing: the scene's index files an item by its own bounds as
+    // well, and would hand out every holder for each repaint or pick around its place
+    // (the origin, where drawings sit), each holder then looked through item by item.
+    QRectF boundingRect() const override { return QRectF(-1e9, -1e9, 0, 0); }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    int type() const override { return HolderType; }
+
+    CanvasLayers* m_layers;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
+    {
+        if (change == ItemChildRemovedChange && m_layers && childItems().isEmpty())
+            m_layers->emptied();
+        return QGraphicsItem::itemChange(change, value);
+    }
+};
+
+CanvasLayers::CanvasLayers(QGraphicsScene* scene, QObject* parent) : QObject(parent), m_scene(scene) {}
+
+CanvasLayers::~CanvasLayers()
+{
+    for (const QVector<Holder*>& run : qAsConst(m_layers))
+        for (Holder* h : run) {
+            h->m_layers = nullptr;
+            delete h;
+        }
+}
+
+void CanvasLayers::place(QGraphicsItem* item)
+{
+    if (!item || (item->scene() == m_scene && isHolder(item->parentItem())))
+        return;
+    if (item->scene() && item->scene() != m_scene)
+        item->scene()->removeItem(item); // which takes it from its parent there too
+    QVector<Holder*>& run = m_layers[item->zValue()];
+    if (run.isEmpty() || run.last()->childItems().size() >= Capacity) {
+        auto* h = new Holder(this, item->zValue());
+        m_scene->addItem(h);
+        run.append(h);
+    }
+    item->setParentItem(run.last());
+}
+
+bool CanvasLayers::isHolder(const QGraphicsItem* item)
+{
+    return item && item->type() == HolderType;
+}
+
+void CanvasLayers::forget(Holder* holder)
+{
+    auto it = m_layers.find(holder->zValue());
+    if (it == m_layers.end())
+        return;
+    it->removeOne(holder);
+    if (it->isEmpty())
+        m_layers.erase(it);
+}
+
+void CanvasLayers::emptied()
+{
+    if (m_tidyPending)
+        return;
+    m_tidyPending = true;
+    QMetaObject::invokeMethod(this, &CanvasLayers::tidy, Qt::QueuedConnection);
+}
+
+void CanvasLayers::tidy()
+{
+    m_tidyPending = false;
+    QVector<Holder*> empty;
+    for (const QVector<Holder*>& run : qAsConst(m_layers))
+        for (Holder* h : run)
+            if (h->childItems().isEmpty())
+                empty.append(h);
+    qDeleteAll(empty); // each takes itself out of its run
+}
