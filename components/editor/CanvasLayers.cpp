@@ -31,8 +31,8 @@ public:
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
     {
-        if (change == ItemChildRemovedChange && m_layers && childItems().isEmpty())
-            m_layers->emptied();
+        if (change == ItemChildRemovedChange && m_layers)
+            m_layers->left(childItems().isEmpty());
         return QGraphicsItem::itemChange(change, value);
     }
 };
@@ -61,6 +61,8 @@ void CanvasLayers::place(QGraphicsItem* item)
         run.append(h);
     }
     item->setParentItem(run.last());
+    if (++m_held >= MinIndexed && m_held >= 2 * m_indexedFor)
+        reindex();
 }
 
 bool CanvasLayers::isHolder(const QGraphicsItem* item)
@@ -70,6 +72,7 @@ bool CanvasLayers::isHolder(const QGraphicsItem* item)
 
 void CanvasLayers::forget(Holder* holder)
 {
+    m_held -= holder->childItems().size();
     auto it = m_layers.find(holder->zValue());
     if (it == m_layers.end())
         return;
@@ -78,9 +81,10 @@ void CanvasLayers::forget(Holder* holder)
         m_layers.erase(it);
 }
 
-void CanvasLayers::emptied()
+void CanvasLayers::left(bool holderEmpty)
 {
-    if (m_tidyPending)
+    --m_held;
+    if (m_tidyPending || (!holderEmpty && 4 * m_held > m_indexedFor))
         return;
     m_tidyPending = true;
     QMetaObject::invokeMethod(this, &CanvasLayers::tidy, Qt::QueuedConnection);
@@ -95,4 +99,14 @@ void CanvasLayers::tidy()
             if (h->childItems().isEmpty())
                 empty.append(h);
     qDeleteAll(empty); // each takes itself out of its run
+    if (m_indexedFor >= 4 * MinIndexed && 4 * m_held <= m_indexedFor)
+        reindex();
+}
+
+void CanvasLayers::reindex()
+{
+    m_indexedFor = m_held;
+    // Depth 0 has the scene choose the depth for the items it holds when it next looks.
+    if (m_scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+        m_scene->setBspTreeDepth(0);
 }

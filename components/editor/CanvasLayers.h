@@ -10,6 +10,11 @@
 // before. Each stacking value has its own run of holders with that value, and an item
 // goes into the newest holder of its value: the items stack, and are picked, as they
 // would at the top of the scene (by value, then in the order they came).
+//
+// The scene's index of places keeps the depth it chose when it first filed items (for
+// a handful), so that in a large drawing each repaint and pick would look at a large
+// share of all items: each time the items held have doubled, or dropped to a quarter,
+// the index is made anew at the depth the scene chooses for its items then.
 #include <QMap>
 #include <QObject>
 #include <QVector>
@@ -23,7 +28,8 @@ public:
     enum
     {
         HolderType = 10007, // the holders' QGraphicsItem::type()
-        Capacity = 128
+        Capacity = 128,
+        MinIndexed = 64 // fewer items than this keep the scene's first index
     };
 
     CanvasLayers(QGraphicsScene* scene, QObject* parent);
@@ -41,14 +47,18 @@ public:
 private:
     class Holder;
     friend class Holder;
-    // Called by a holder going away (the scene may delete it) or left empty.
+    // Called by a holder going away (the scene may delete it) or losing an item.
     void forget(Holder* holder);
-    void emptied();
-    // Deletes the empty holders; from the event loop, as a holder is told it lost an
-    // item while Qt still works on both.
+    void left(bool holderEmpty);
+    // Deletes the empty holders and makes the index anew if the items dropped to a
+    // quarter; from the event loop, as a holder is told it lost an item while Qt still
+    // works on both.
     void tidy();
+    void reindex();
 
     QGraphicsScene* m_scene;
     QMap<double, QVector<Holder*>> m_layers; // oldest holder first
+    int m_held = 0;
+    int m_indexedFor = 0; // the items held when the index was last made anew
     bool m_tidyPending = false;
 };

@@ -10,6 +10,8 @@
 #include "DummyCircuitSolver.h"
 #include <WireRouting.h>
 
+#include <cmath>
+
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -959,7 +961,7 @@ private slots:
     }
 
     // A change makes the scene look at each item at its top: the canvas's own items sit
-    // below in a few holders.
+    // below in a few holders, and the scene's index of places grows with the drawing.
     void largeDrawingsKeepTheSceneShallow()
     {
         Bench b;
@@ -968,6 +970,8 @@ private slots:
         QList<ICircuitElement*> parts;
         for (int i = 0; i < count; ++i) {
             parts << b.place("resistor.ece", QPointF((i % 20) * 100, (i / 20) * 100));
+            if (i == 0)
+                scene->items(QRectF(0, 0, 1, 1)); // the index made for one item, as a shown canvas makes it
         }
         for (int i = 0; i + 1 < count; i += 2)
             QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p")));
@@ -985,6 +989,10 @@ private slots:
         }
         // Elements in three, nodes in two, the boxes in one.
         QCOMPARE(top, 6);
+        // As deep as a fresh index for half of them at least (it is made anew at doublings).
+        scene->items(QRectF(0, 0, 1, 1));
+        QVERIFY2(scene->bspTreeDepth() >= int(std::ceil(std::log2(all.size()))) - 1,
+                 qPrintable(QStringLiteral("depth %1 for %2 items").arg(scene->bspTreeDepth()).arg(all.size())));
 
         // No holder is among what a rectangle meets, at the origin either.
         const QList<QGraphicsItem*> met = scene->items(QRectF(-50, -50, 100, 100), Qt::IntersectsItemBoundingRect);
