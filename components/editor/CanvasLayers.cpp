@@ -27,12 +27,19 @@ public:
     int type() const override { return HolderType; }
 
     CanvasLayers* m_layers;
+    // Counted here: childItems() sorts the items each time one came.
+    int m_count = 0;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
     {
-        if (change == ItemChildRemovedChange && m_layers)
-            m_layers->left(childItems().isEmpty());
+        if (change == ItemChildAddedChange) {
+            ++m_count;
+        } else if (change == ItemChildRemovedChange) {
+            --m_count;
+            if (m_layers)
+                m_layers->left(m_count == 0);
+        }
         return QGraphicsItem::itemChange(change, value);
     }
 };
@@ -55,7 +62,7 @@ void CanvasLayers::place(QGraphicsItem* item)
     if (item->scene() && item->scene() != m_scene)
         item->scene()->removeItem(item); // which takes it from its parent there too
     QVector<Holder*>& run = m_layers[item->zValue()];
-    if (run.isEmpty() || run.last()->childItems().size() >= Capacity) {
+    if (run.isEmpty() || run.last()->m_count >= Capacity) {
         auto* h = new Holder(this, item->zValue());
         m_scene->addItem(h);
         run.append(h);
@@ -72,7 +79,7 @@ bool CanvasLayers::isHolder(const QGraphicsItem* item)
 
 void CanvasLayers::forget(Holder* holder)
 {
-    m_held -= holder->childItems().size();
+    m_held -= holder->m_count;
     auto it = m_layers.find(holder->zValue());
     if (it == m_layers.end())
         return;
@@ -96,7 +103,7 @@ void CanvasLayers::tidy()
     QVector<Holder*> empty;
     for (const QVector<Holder*>& run : qAsConst(m_layers))
         for (Holder* h : run)
-            if (h->childItems().isEmpty())
+            if (h->m_count == 0)
                 empty.append(h);
     qDeleteAll(empty); // each takes itself out of its run
     if (m_indexedFor >= 4 * MinIndexed && 4 * m_held <= m_indexedFor)
