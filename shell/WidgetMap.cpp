@@ -213,7 +213,12 @@ void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
         for (int k = 1; k < 20 && !reaches(hit); ++k)
             hit = view->mapFromScene(outline.pointAtPercent(k / 20.0));
         QJsonObject e = entry(QStringLiteral("graphic"), view, plainToolTip(item), globalRect(viewport, r));
-        e.insert("owner", item->parentItem() ? plainToolTip(item->parentItem()) : view->objectName());
+        // An item that draws nothing and only holds others (a canvas keeps its items in
+        // such holders) is nobody's owner.
+        const QGraphicsItem* owner = item->parentItem();
+        while (owner && (owner->flags() & QGraphicsItem::ItemHasNoContents))
+            owner = owner->parentItem();
+        e.insert("owner", owner ? plainToolTip(owner) : view->objectName());
         e.insert("type", item->type());
         e.insert("selected", item->isSelected());
         if (reaches(hit)) {

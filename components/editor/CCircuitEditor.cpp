@@ -7,6 +7,7 @@
 #include "CCircuitEditorInteraction.h"
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
+#include "CanvasLayers.h"
 #include "CanvasRelay.h"
 #include "DummyCircuitSolver.h"
 
@@ -88,6 +89,7 @@ public:
     bool holdReloads = false;
     QSet<CCircuitEditorElementItem*> heldReloads;
     bool ownsScene = false;
+    CanvasLayers* layers = nullptr;
     bool modifiedPending = false;
     // Carries the signals of the element and node objects shown (CanvasRelay.h).
     CanvasRelay* relay = nullptr;
@@ -206,6 +208,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new C
     d->interaction = new CCircuitEditorInteraction(this);
     // An index of the items' places: a repaint of a strip looks only at the items there.
     d->scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    d->layers = new CanvasLayers(d->scene, this);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
     viewport()->setAutoFillBackground(true);
@@ -252,6 +255,8 @@ CCircuitEditor::~CCircuitEditor()
     d->scene->setHighlightedItem(nullptr);
     delete d->selection;
     d->selection = nullptr;
+    delete d->layers;
+    d->layers = nullptr;
     if (d->ownsScene)
         delete d->scene;
     delete d;
@@ -919,6 +924,11 @@ void CCircuitEditor::unhighlight()
     d->scene->setHighlightedItem(nullptr);
     d->scene->clearSelection();
     d->selection->reset();
+}
+
+void CCircuitEditor::placeItem(QGraphicsItem* item)
+{
+    d->layers->place(item);
 }
 
 void CCircuitEditor::forgetItem(QGraphicsItem* item)

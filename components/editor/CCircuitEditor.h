@@ -236,6 +236,9 @@ public:
     CManualConnectorLineItem* manualConnectorLine() const;
     void deleteManualConnectorLine();
 
+    // Puts one of the canvas's own items (element, node item, box) into the scene, in a
+    // holder of its stacking value, which the item has already (CanvasLayers.h).
+    void placeItem(QGraphicsItem* item);
     // Every item pointer the canvas keeps without owning it forgets this item.
     void forgetItem(QGraphicsItem* item);
 

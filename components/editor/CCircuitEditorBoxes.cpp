@@ -43,8 +43,7 @@ bool addTo(QList<Box*>& list, Box* box, CCircuitEditor* canvas, bool visible)
         return false;
     list.append(box);
     box->setParent(canvas);
-    if (box->scene() != canvas->scene())
-        canvas->scene()->addItem(box);
+    canvas->placeItem(box);
     box->setVisible(visible);
     return true;
 }

@@ -1,5 +1,6 @@
 // Pictures of the circuit diagram: picture files and the system clipboard.
 #include "CCircuitEditor.h"
+#include "CanvasLayers.h"
 
 #include <CaptureFormats.h>
 #include <PdfDocument.h>
@@ -59,7 +60,8 @@ public:
 bool hasVisibleItems(QGraphicsScene* scene)
 {
     const QList<QGraphicsItem*> items = scene->items();
-    return std::any_of(items.begin(), items.end(), [](QGraphicsItem* i) { return i->isVisible(); });
+    return std::any_of(items.begin(), items.end(),
+                       [](QGraphicsItem* i) { return i->isVisible() && !CanvasLayers::isHolder(i); });
 }
 
 // A size of at least one pixel each way and at most kMaxRasterSide on the long side.

@@ -173,10 +173,10 @@ qint64 matrixKey(double m)
 
 CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : QObject(editor), m_editor(editor)
 {
-    if (editor)
-        editor->graphicsScene()->addItem(this);
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setZValue(1000);
+    if (editor)
+        editor->placeItem(this);
     // The item and its terminals get their cursors when the pointer first comes over
     // them (hoverEnterEvent): a large circuit would hold one per item and terminal.
     setAcceptHoverEvents(true);

@@ -10,6 +10,7 @@
 #include "CCircuitElementPropertyTextBox.h"
 #include "CMoveElementDialog.h"
 #include "CanvasHelperItems.h"
+#include "CanvasLayers.h"
 #include "ClipboardState.h"
 
 #include <CUndoRedoStack.h>
@@ -33,6 +34,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace
 {
@@ -406,7 +409,8 @@ void CCircuitEditorInteraction::keyPress(QKeyEvent* event)
         const QList<QGraphicsItem*> selected = scene->selectedItems();
         if (selected.isEmpty() || !selected.first())
             return;
-        const QList<QGraphicsItem*> all = scene->items();
+        QList<QGraphicsItem*> all = scene->items();
+        all.erase(std::remove_if(all.begin(), all.end(), &CanvasLayers::isHolder), all.end());
         const int i = all.indexOf(selected.first());
         scene->clearSelection();
         if (!all.isEmpty())

@@ -47,12 +47,12 @@ QPainterPath compactPath(const QPainterPath& path)
 
 CCircuitEditorNodeItem::CCircuitEditorNodeItem(CCircuitEditor* editor) : m_editor(editor)
 {
-    if (editor)
-        editor->graphicsScene()->addItem(this);
     // Position requests (a group move) reach itemChange and move the wires instead.
     // The exposed rectangle reaches paint, which draws only the wires inside it.
     setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges | ItemUsesExtendedStyleOption);
     setZValue(1.0);
+    if (editor)
+        editor->placeItem(this);
 }
 
 CCircuitEditorNodeItem::~CCircuitEditorNodeItem()

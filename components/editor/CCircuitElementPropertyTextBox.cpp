@@ -89,14 +89,14 @@ CCircuitElementPropertyTextBox::CCircuitElementPropertyTextBox(CCircuitEditor* e
 {
     d->editor = editor;
     d->backgroundColor = TextBoxColors::defaultColor(QStringLiteral("Fill"));
-    if (editor)
-        editor->addElementPropertyTextBox(this);
     d->font = editor ? editor->font() : QFont();
     if (d->font.pointSize() > 0)
         d->fontPointSize = d->font.pointSize();
     d->font.setPixelSize(QFontMetrics(d->font).height());
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setZValue(2000);
+    if (editor)
+        editor->addElementPropertyTextBox(this);
     setAcceptHoverEvents(true);
     setToolTip(QStringLiteral("Double click here to set the circuit-element/property"));
     BoxFrame::setCursor2(this, Qt::OpenHandCursor);

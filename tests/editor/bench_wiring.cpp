@@ -4,10 +4,12 @@
 // is the join and the event-loop turn after it, which repaints what changed. Prints the
 // time per connection around N = 1,000 and 10,000 elements and the ratio of the second
 // to the first. Target: under 2 ms per connection at 10,000 elements and a ratio under
-// 2; fails only at ten times the time.
+// 2; fails only at ten times either.
 #include "EditorFixture.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 using namespace EditorFixture;
 
@@ -51,7 +53,11 @@ private slots:
         QGraphicsItem* groundTerminal = b.terminalItem(ground, "ground");
         QVERIFY(groundTerminal);
 
-        // Per mark: the connections made while the last tenth of its elements went in.
+        // Per mark: the connections made while the last tenth of its elements went in, in
+        // whole rows of the ladder. The first capacitor of a row moves the ground net's
+        // junction, so that the whole net is routed and repainted again: whole rows hold
+        // such a connection at the ladder's own rate (the last tenth of 1,000 elements is
+        // half a row, without one).
         QVector<double> perConnection;
         QElapsedTimer t;
         qint64 windowJoinNs = 0, windowLoopNs = 0;
@@ -68,6 +74,7 @@ private slots:
             return made;
         };
         const int columns = 100;
+        const auto windowStart = [&](int mark) { return mark - std::max(mark / 10, 2 * columns); };
         int elements = 0;
         for (int k = 0; elements < marks.last(); ++k) {
             const QPointF at((k % columns) * 200, (k / columns) * 300);
@@ -84,7 +91,7 @@ private slots:
             windowPaints += counter.paints - paintsBefore;
             previous = r;
             for (int mark : marks) {
-                if (elements == mark - mark / 10) {
+                if (elements == windowStart(mark)) {
                     windowJoinNs = windowLoopNs = 0;
                     windowConnections = windowPaints = 0;
                 } else if (elements == mark) {
@@ -106,6 +113,7 @@ private slots:
                     perConnection.last(), marks.last(), targetMs, marks.last(), marks.first(), ratio, targetRatio);
         std::fflush(stdout);
         QVERIFY2(perConnection.last() < 10 * targetMs, "a connection is far above its target");
+        QVERIFY2(ratio < 10 * targetRatio, "the time per connection grows far faster than its target allows");
     }
 };
 

@@ -4,9 +4,13 @@
 #include "CanvasUser.h"
 
 #include "CanvasHelperItems.h"
+#include "CanvasLayers.h"
 #include "CCircuitEditorSelection.h"
+#include "CCircuitEditorTextBox.h"
 #include "DummyCircuitSolver.h"
 #include <WireRouting.h>
+
+#include <cmath>
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHoverEvent>
@@ -954,6 +958,105 @@ private slots:
         b.circuit()->removeElement(c);
         QVERIFY(!rect->itemList().contains(nullptr));
         rect->moveGroup(QPointF(10, 0));
+    }
+
+    // A change makes the scene look at each item at its top: the canvas's own items sit
+    // below in a few holders, and the scene's index of places grows with the drawing.
+    void largeDrawingsKeepTheSceneShallow()
+    {
+        Bench b;
+        QGraphicsScene* scene = b.canvas->graphicsScene();
+        const int count = 3 * CanvasLayers::Capacity;
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < count; ++i) {
+            parts << b.place("resistor.ece", QPointF((i % 20) * 100, (i / 20) * 100));
+            if (i == 0)
+                scene->items(QRectF(0, 0, 1, 1)); // the index made for one item, as a shown canvas makes it
+        }
+        for (int i = 0; i + 1 < count; i += 2)
+            QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p")));
+        b.canvas->addTextBox(QPointF(-100, -100));
+        b.canvas->addElementPropertyTextBox(QPointF(-100, 100));
+        const QList<QGraphicsItem*> all = scene->items();
+        int top = 0;
+        for (QGraphicsItem* item : all) {
+            if (!item->parentItem()) {
+                ++top;
+                QVERIFY(CanvasLayers::isHolder(item));
+            } else if (item->type() != CCircuitEditorElementNodeItem::Type) {
+                QVERIFY2(CanvasLayers::isHolder(item->parentItem()), qPrintable(QString::number(item->type())));
+            }
+        }
+        // Elements in three, nodes in two, the boxes in one.
+        QCOMPARE(top, 6);
+        // As deep as a fresh index for half of them at least (it is made anew at doublings).
+        scene->items(QRectF(0, 0, 1, 1));
+        QVERIFY2(scene->bspTreeDepth() >= int(std::ceil(std::log2(all.size()))) - 1,
+                 qPrintable(QStringLiteral("depth %1 for %2 items").arg(scene->bspTreeDepth()).arg(all.size())));
+
+        // No holder is among what a rectangle meets, at the origin either.
+        const QList<QGraphicsItem*> met = scene->items(QRectF(-50, -50, 100, 100), Qt::IntersectsItemBoundingRect);
+        QVERIFY(!met.isEmpty());
+        QVERIFY(std::none_of(met.begin(), met.end(), &CanvasLayers::isHolder));
+
+        // Emptied holders go from the event loop; what stays stays stacked as it was, and
+        // a new element comes on top of it all (not into a holder with room below).
+        const QList<QGraphicsItem*> before = scene->items();
+        for (int i = 1; i < count - 2; ++i)
+            b.circuit()->removeElement(parts[i]);
+        Bench::settle();
+        const QList<QGraphicsItem*> kept = scene->items();
+        QList<QGraphicsItem*> expected;
+        for (QGraphicsItem* item : before)
+            if (kept.contains(item))
+                expected << item;
+        QCOMPARE(kept, expected);
+        for (QGraphicsItem* item : kept)
+            QVERIFY(item->parentItem() || !item->childItems().isEmpty());
+        QGraphicsItem* newest = b.item(b.place("resistor.ece"));
+        QList<QGraphicsItem*> elementItems;
+        for (QGraphicsItem* item : scene->items())
+            if (item->type() == CCircuitEditorElementItem::Type)
+                elementItems << item;
+        QCOMPARE(elementItems, (QList<QGraphicsItem*>{newest, b.item(parts[count - 1]), b.item(parts[count - 2]),
+                                                      b.item(parts[0])}));
+        b.canvas->clearEditor();
+        QVERIFY(scene->items().isEmpty());
+    }
+
+    // The items stack, and are picked, as at the top of the scene: by z value (wires,
+    // elements, boxes), then in the order they came, across holders too.
+    void itemsStackInTheOrderTheyCame()
+    {
+        Bench b;
+        QGraphicsScene* scene = b.canvas->graphicsScene();
+        CCircuitEditorTextBox* firstBox = b.canvas->addTextBox(QRectF(0, 0, 40, 40));
+        QList<QGraphicsItem*> elements;
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < CanvasLayers::Capacity + 3; ++i) {
+            parts << b.place("resistor.ece", QPointF(0, 0));
+            elements.prepend(b.item(parts.last()));
+        }
+        QVERIFY(b.solver->makeConnection(b.terminal(parts[0], "n"), b.terminal(parts[1], "n")));
+        CCircuitEditorTextBox* secondBox = b.canvas->addTextBox(QRectF(0, 0, 40, 40));
+        // A box taken away and put back comes on top of the other.
+        b.canvas->removeTextBox(firstBox);
+        b.canvas->addTextBox(firstBox);
+        const QList<QGraphicsItem*> boxes = {firstBox, secondBox};
+        const QList<QGraphicsItem*> wires = {b.canvas->nodeItem(b.nodeOf(b.terminal(parts[0], "n")))};
+
+        QList<QGraphicsItem*> stacked;
+        for (QGraphicsItem* item : scene->items())
+            if (item->type() != CCircuitEditorElementNodeItem::Type && !CanvasLayers::isHolder(item))
+                stacked << item;
+        QCOMPARE(stacked, boxes + elements + wires);
+        // The newest element is the one under a click in the middle, above the oldest wire.
+        const QPointF middle = b.item(parts.first())->sceneBoundingRect().center();
+        b.canvas->removeTextBox(firstBox);
+        b.canvas->removeTextBox(secondBox);
+        QCOMPARE(scene->itemAt(middle, QTransform()), elements.first());
+        delete firstBox;
+        delete secondBox;
     }
 
     void manualLineStraightening_data()

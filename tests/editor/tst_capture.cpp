@@ -263,6 +263,15 @@ private slots:
         hidden.captureToClipboard();
         QCOMPARE(responder.messages.count(), 1);
         QVERIFY(responder.messages.first().startsWith(QStringLiteral("Nothing to capture")));
+        // Nor is the holder of an item gone (the canvas drops it from the event loop).
+        CCircuitEditor emptied;
+        auto* gone = new QGraphicsRectItem(QRectF(0, 0, 10, 10));
+        emptied.placeItem(gone);
+        delete gone;
+        responder.messages.clear();
+        emptied.captureToClipboard();
+        QCOMPARE(responder.messages.count(), 1);
+        QVERIFY(responder.messages.first().startsWith(QStringLiteral("Nothing to capture")));
     }
 };
 

@@ -360,6 +360,30 @@ private slots:
         QVERIFY(!d.canvas->selectionRectangle());
     }
 
+    // Tab selects the next item down the stacking order: past the lowest element the
+    // wire, past the wire the top item again.
+    void tabSelectsTheNextItem()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitNode* node = d.solver->makeConnection(d.terminal(r, "n"), d.terminal(c, "p"));
+        QVERIFY(node);
+        QGraphicsScene* scene = d.canvas->graphicsScene();
+        QList<QGraphicsItem*> order;
+        for (QGraphicsItem* item : scene->items())
+            if (item->flags() & QGraphicsItem::ItemIsSelectable)
+                order << item;
+        QGraphicsItem* wire = d.canvas->nodeItem(node);
+        QCOMPARE(order.mid(order.size() - 2), (QList<QGraphicsItem*>{d.item(r), wire}));
+        for (QGraphicsItem* from : {static_cast<QGraphicsItem*>(d.item(r)), wire}) {
+            scene->clearSelection();
+            from->setSelected(true);
+            key(d.canvas.get(), Qt::Key_Tab);
+            QCOMPARE(scene->selectedItems(), QList<QGraphicsItem*>{from == wire ? order.first() : wire});
+        }
+    }
+
     // Cut takes the rubber band's group away with its rectangle: a double click where
     // the group stood places the explorer's element.
     void groupCutThenPlace()

@@ -483,6 +483,11 @@ private slots:
         rails.lineTo(250, 180);
         auto* wire = scene.addPath(rails, QPen(Qt::black, 6));
         wire->setToolTip(QStringLiteral("out"));
+        // Held by an item that draws nothing, as the canvas holds its items: no owner.
+        auto* holder = new QGraphicsRectItem;
+        holder->setFlag(QGraphicsItem::ItemHasNoContents);
+        scene.addItem(holder);
+        wire->setParentItem(holder);
         scene.addRect(100, 100, 20, 20); // no tool tip: not listed
         QWidget window;
         window.setWindowTitle(QStringLiteral("Canvas probe"));

@@ -1,0 +1,119 @@
+#include "CanvasLayers.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+
+class CanvasLayers::Holder : public QGraphicsItem
+{
+public:
+    Holder(CanvasLayers* layers, double z) : m_layers(layers)
+    {
+        setFlag(ItemHasNoContents);
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(z);
+    }
+    ~Holder() override
+    {
+        if (m_layers)
+            m_layers->forget(this);
+    }
+
+    // A rectangle of no size, so no part of the scene's bounds and no shape to pick. It
+    // lies far outside any drawing: the scene's index files an item by its own bounds as
+    // well, and would hand out every holder for each repaint or pick around its place
+    // (the origin, where drawings sit), each holder then looked through item by item.
+    QRectF boundingRect() const override { return QRectF(-1e9, -1e9, 0, 0); }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    int type() const override { return HolderType; }
+
+    CanvasLayers* m_layers;
+    // Counted here: childItems() sorts the items each time one came.
+    int m_count = 0;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override
+    {
+        if (change == ItemChildAddedChange) {
+            ++m_count;
+        } else if (change == ItemChildRemovedChange) {
+            --m_count;
+            if (m_layers)
+                m_layers->left(m_count == 0);
+        }
+        return QGraphicsItem::itemChange(change, value);
+    }
+};
+
+CanvasLayers::CanvasLayers(QGraphicsScene* scene, QObject* parent) : QObject(parent), m_scene(scene) {}
+
+CanvasLayers::~CanvasLayers()
+{
+    for (const QVector<Holder*>& run : qAsConst(m_layers))
+        for (Holder* h : run) {
+            h->m_layers = nullptr;
+            delete h;
+        }
+}
+
+void CanvasLayers::place(QGraphicsItem* item)
+{
+    if (!item || (item->scene() == m_scene && isHolder(item->parentItem())))
+        return;
+    if (item->scene() && item->scene() != m_scene)
+        item->scene()->removeItem(item); // which takes it from its parent there too
+    QVector<Holder*>& run = m_layers[item->zValue()];
+    if (run.isEmpty() || run.last()->m_count >= Capacity) {
+        auto* h = new Holder(this, item->zValue());
+        m_scene->addItem(h);
+        run.append(h);
+    }
+    item->setParentItem(run.last());
+    if (++m_held >= MinIndexed && m_held >= 2 * m_indexedFor)
+        reindex();
+}
+
+bool CanvasLayers::isHolder(const QGraphicsItem* item)
+{
+    return item && item->type() == HolderType;
+}
+
+void CanvasLayers::forget(Holder* holder)
+{
+    m_held -= holder->m_count;
+    auto it = m_layers.find(holder->zValue());
+    if (it == m_layers.end())
+        return;
+    it->removeOne(holder);
+    if (it->isEmpty())
+        m_layers.erase(it);
+}
+
+void CanvasLayers::left(bool holderEmpty)
+{
+    --m_held;
+    if (m_tidyPending || (!holderEmpty && 4 * m_held > m_indexedFor))
+        return;
+    m_tidyPending = true;
+    QMetaObject::invokeMethod(this, &CanvasLayers::tidy, Qt::QueuedConnection);
+}
+
+void CanvasLayers::tidy()
+{
+    m_tidyPending = false;
+    QVector<Holder*> empty;
+    for (const QVector<Holder*>& run : qAsConst(m_layers))
+        for (Holder* h : run)
+            if (h->m_count == 0)
+                empty.append(h);
+    qDeleteAll(empty); // each takes itself out of its run
+    if (m_indexedFor >= 4 * MinIndexed && 4 * m_held <= m_indexedFor)
+        reindex();
+}
+
+void CanvasLayers::reindex()
+{
+    m_indexedFor = m_held;
+    // Depth 0 has the scene choose the depth for the items it holds when it next looks.
+    if (m_scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+        m_scene->setBspTreeDepth(0);
+}
