@@ -77,6 +77,8 @@ QVariant CEditableStatementBase::propertyValue(int index)
     case GlobalVariableProperty:
     case RealGlobalVariableProperty:
         return m_parameter;
+    case NoProperty:
+        break;
     }
     return QString();
 }
@@ -221,6 +223,8 @@ QString CEditableStatementBase::propertyValueString(int index)
     case GlobalVariableProperty:
     case RealGlobalVariableProperty:
         return m_parameter;
+    case NoProperty:
+        break;
     }
     return QString();
 }
