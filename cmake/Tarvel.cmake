@@ -49,28 +49,25 @@ function(tarvel_link_allocator target)
   endif()
 endfunction()
 
-# Clang: backtraces and sanitizer reports read only line tables, and full debug info made
-# a library's compile about a sixth slower (in the sanitizer tree over a quarter).
-# Overriding a method without `override` beside ones that have it is no fault here.
+# Both trees are compiled with clang (scripts/build.sh, scripts/build-asan.sh): with its
+# precompiled headers a test source compiles in about three quarters of g++'s time, and
+# the header itself in a fifth. Clang links with lld, about twice as fast as ld.bfd, and
+# keeps line tables only as debug information: backtraces and sanitizer reports read no
+# more, and full debug info made a library's compile about a sixth slower (in the
+# sanitizer tree over a quarter). A method overridden without `override` beside ones that
+# have it is no fault here. A g++ tree links with gold (not a sanitizer tree: gold cannot
+# export the sanitizer runtime's local symbols).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  find_program(TARVEL_LD_LLD ld.lld)
+  if(TARVEL_LD_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
   option(TARVEL_LINE_TABLES_ONLY "Debug info of RelWithDebInfo builds: line tables only" ON)
   if(TARVEL_LINE_TABLES_ONLY)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-gline-tables-only\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO
       "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
   endif()
   add_compile_options(-Wno-inconsistent-missing-override)
-endif()
-
-# Both trees are compiled with clang (scripts/build.sh, scripts/build-asan.sh): with its
-# precompiled headers a test source compiles in about three quarters of g++'s time, and
-# the header itself in a fifth. Clang links with lld, about twice as fast as ld.bfd; a
-# g++ tree links with gold (not a sanitizer tree: gold cannot export the sanitizer
-# runtime's local symbols).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  find_program(TARVEL_LD_LLD ld.lld)
-  if(TARVEL_LD_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
 elseif(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
   find_program(TARVEL_LD_GOLD ld.gold)
   if(TARVEL_LD_GOLD)
