@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,23 @@ constexpr int MaxLingering = 64;
 // While every connection is taken, the library is run this often so that it takes new
 // ones as soon as one closes.
 constexpr int AtLimitRunMilliseconds = 250;
+// While connections are open a beat runs this often: it closes those past their
+// request deadline, and a beat that comes much later than due shows that the thread
+// was held (a long call), time that counts as no client's.
+constexpr int BeatMilliseconds = 100;
+constexpr qint64 HeldMilliseconds = 500;
+
+// A Host or Origin value that holds a control character (NUL, CR, LF, …).
+bool hasControl(const QByteArray& value)
+{
+    return std::any_of(value.begin(), value.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+}
+
+int fieldCount(const HttpFields& fields, const char* name)
+{
+    return int(std::count_if(fields.begin(), fields.end(),
+                             [&](const auto& field) { return qstricmp(field.first.constData(), name) == 0; }));
+}
 
 QByteArray fieldValue(const HttpFields& fields, const QByteArray& name, Qt::CaseSensitivity cs)
 {
@@ -101,6 +119,18 @@ bool queue(MHD_Connection* connection, const HttpResponse& answer)
 
 }  // namespace
 
+bool splitAbsoluteTarget(const QByteArray& target, QByteArray* scheme, QByteArray* authority, QByteArray* path)
+{
+    const int sep = target.indexOf("://");
+    if (sep <= 0 || target.startsWith('/'))
+        return false;
+    *scheme = target.left(sep).toLower();
+    const int slash = target.indexOf('/', sep + 3);
+    *authority = target.mid(sep + 3, slash < 0 ? -1 : slash - sep - 3);
+    *path = slash < 0 ? QByteArray("/") : target.mid(slash);
+    return true;
+}
+
 QByteArray HttpRequest::header(const QByteArray& name) const
 {
     return fieldValue(headers, name, Qt::CaseInsensitive);
@@ -141,13 +171,18 @@ void HttpResponse::setStream(qint64 length, HttpBodyReader reader)
 struct HttpDaemon::Request {
     quint64 ticket = 0;
     HttpRequest request;
-    bool refused = false;   // answered before its body was read
+    bool refused = false;   // refused by its headers or its size
+    bool early = false;     // answered before its body was read
     bool handled = false;   // the handler has seen it
     bool deferred = false;  // kept by the handler
     bool answered = false;  // `response` is the answer
     bool inHandler = false;
     MHD_Connection* connection = nullptr;
     HttpResponse response;
+    qint64 dropped = 0;  // body bytes of a refused request read and let go
+    // Of an absolute-form target; null for the origin form.
+    QByteArray targetScheme;
+    QByteArray targetAuthority;
 };
 
 struct HttpDaemonCallbacks {
@@ -159,8 +194,9 @@ struct HttpDaemonCallbacks {
                    ? MHD_YES
                    : MHD_NO;
     }
-    static void completed(void* cls, MHD_Connection*, void** conCls, MHD_RequestTerminationCode)
+    static void completed(void* cls, MHD_Connection* connection, void** conCls, MHD_RequestTerminationCode)
     {
+        static_cast<HttpDaemon*>(cls)->requestEnded(connection);
         if (*conCls)
             static_cast<HttpDaemon*>(cls)->completed(static_cast<HttpDaemon::Request*>(*conCls));
         *conCls = nullptr;
@@ -168,7 +204,7 @@ struct HttpDaemonCallbacks {
     static void notified(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
     {
         if (code == MHD_CONNECTION_NOTIFY_STARTED)
-            static_cast<HttpDaemon*>(cls)->connectionStarted();
+            static_cast<HttpDaemon*>(cls)->connectionStarted(connection);
         else if (code == MHD_CONNECTION_NOTIFY_CLOSED)
             static_cast<HttpDaemon*>(cls)->connectionClosed(connection);
     }
@@ -179,6 +215,10 @@ HttpDaemon::HttpDaemon(HttpHandler* handler, QObject* parent) : QObject(parent),
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &HttpDaemon::run);
+    m_clock.start();
+    m_beatTimer = new QTimer(this);
+    m_beatTimer->setInterval(BeatMilliseconds);
+    connect(m_beatTimer, &QTimer::timeout, this, &HttpDaemon::beat);
     m_lingerTimer = new QTimer(this);
     m_lingerTimer->setInterval(250);
     connect(m_lingerTimer, &QTimer::timeout, this, [this] {
@@ -260,7 +300,7 @@ bool HttpDaemon::start(const Options& options, QString* error)
     m_connections = 0;
     m_hosts.clear();
     QStringList names{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QStringLiteral("[::1]")};
-    if (!options.address.isLoopback() && options.address != QHostAddress::Any && options.address != QHostAddress::AnyIPv6)
+    if (options.address != QHostAddress::Any && options.address != QHostAddress::AnyIPv6)
         names.append(options.address.protocol() == QAbstractSocket::IPv6Protocol
                          ? QLatin1Char('[') + options.address.toString() + QLatin1Char(']')
                          : options.address.toString());
@@ -303,6 +343,8 @@ void HttpDaemon::stop()
     MHD_stop_daemon(daemon);
     m_pending.clear();
     m_lingerWanted.clear();
+    m_open.clear();
+    m_beatTimer->stop();
     for (int fd : m_lingering.keys())
         endLinger(fd);
 }
@@ -334,13 +376,29 @@ bool HttpDaemon::answer(quint64 ticket, const HttpResponse& response)
 bool HttpDaemon::refuse(Request* request, const char* version, HttpResponse* response) const
 {
     const HttpRequest& http = request->request;
-    const QByteArray host = http.header("Host");
-    if (host.isNull()) {
-        if (qstrcmp(version, MHD_HTTP_VERSION_1_0) == 0)
-            return false;
+    for (const char* name : {"Host", "Origin"}) {
+        if (fieldCount(http.headers, name) > 1 || hasControl(http.header(name))) {
+            *response = m_handler->refusedResponse(400, "E_BAD_REQUEST",
+                                                   QStringLiteral("one %1 header without control characters is allowed")
+                                                       .arg(QLatin1String(name)));
+            return true;
+        }
+    }
+    QByteArray host = http.header("Host");
+    if (host.isNull() && qstrcmp(version, MHD_HTTP_VERSION_1_0) != 0) {
         *response = m_handler->refusedResponse(400, "E_BAD_REQUEST", QStringLiteral("an HTTP/1.1 request needs a Host"));
         return true;
     }
+    // An absolute-form target names the host itself, in place of the Host header.
+    if (!request->targetAuthority.isNull()) {
+        if (request->targetScheme != (isTls() ? "https" : "http") || hasControl(request->targetAuthority)) {
+            *response = m_handler->refusedResponse(400, "E_BAD_REQUEST", QStringLiteral("the target's scheme is not this server's"));
+            return true;
+        }
+        host = request->targetAuthority;
+    }
+    if (host.isNull())
+        return false;  // HTTP/1.0 without a Host
     if (!m_hosts.contains(host.trimmed().toLower())) {
         *response = m_handler->refusedResponse(421, "E_WRONG_HOST", QStringLiteral("this server does not answer for that Host"));
         return true;
@@ -377,21 +435,35 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         request->connection = connection;
         request->request.method = method;
         request->request.path = url;
+        QByteArray path;
+        if (splitAbsoluteTarget(request->request.path, &request->targetScheme, &request->targetAuthority, &path))
+            request->request.path = path;
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &collectField, &request->request.headers);
         MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectField, &request->request.query);
         *conCls = request;
+        bool known = false;
+        const qint64 length = request->request.header("Content-Length").trimmed().toLongLong(&known);
+        const bool chunked = !request->request.header("Transfer-Encoding").isNull();
         HttpResponse refusal;
         if (refuse(request, version, &refusal)) {
             request->refused = true;
-            if (request->request.header("Content-Length").trimmed().toLongLong() > 0
-                || !request->request.header("Transfer-Encoding").isNull())
+            request->response = refusal;
+            if ((!known || length <= 0) && !chunked) {
+                request->early = true;
+                return queue(connection, refusal);
+            }
+            if (known && length > m_options.maxBody) {
+                request->early = true;
                 m_lingerWanted.insert(connection);
-            return queue(connection, refusal);
+                return queue(connection, refusal);
+            }
+            // A body within the limit is read and let go, so that the connection goes on
+            // to the requests behind it.
+            return true;
         }
-        bool ok = false;
-        const qint64 length = request->request.header("Content-Length").toLongLong(&ok);
-        if (ok && length > m_options.maxBody) {
+        if (known && length > m_options.maxBody) {
             request->refused = true;
+            request->early = true;
             m_lingerWanted.insert(connection);
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
@@ -400,12 +472,21 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
     if (*uploadDataSize > 0) {
         const size_t size = *uploadDataSize;
         *uploadDataSize = 0;
-        if (request->refused)
+        if (request->refused) {
+            request->dropped += qint64(size);
+            if (!request->early && request->dropped > m_options.maxBody) {
+                // A chunked body over the limit: answered now, the connection is closed.
+                request->early = true;
+                m_lingerWanted.insert(connection);
+                return queue(connection, request->response);
+            }
             return true;
+        }
         if (qint64(request->request.body.size()) + qint64(size) > m_options.maxBody) {
             // A body without a length: the library takes no answer before the body's end,
             // so the connection is closed.
             request->refused = true;
+            request->early = true;
             m_lingerWanted.insert(connection);
             request->request.body.clear();
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
@@ -413,8 +494,12 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         request->request.body.append(uploadData, int(size));
         return true;
     }
+    // The whole request is in: its deadline no longer runs.
+    const auto open = m_open.find(connection);
+    if (open != m_open.end())
+        open->waiting = false;
     if (request->refused)
-        return true;
+        return request->early ? true : queue(connection, request->response);
     if (request->answered)
         return queue(connection, request->response);
     if (request->handled)
@@ -444,15 +529,74 @@ void HttpDaemon::completed(Request* request)
     delete request;
 }
 
-void HttpDaemon::connectionStarted()
+void HttpDaemon::connectionStarted(MHD_Connection* connection)
 {
     ++m_connections;
+    if (m_open.isEmpty()) {
+        m_lastBeat = m_clock.elapsed();
+        m_beatTimer->start();
+    }
+    Open open;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    open.fd = info ? int(info->connect_fd) : -1;
+    open.since = readableTime();
+    m_open.insert(connection, open);
+}
+
+void HttpDaemon::requestEnded(MHD_Connection* connection)
+{
+    // A kept-alive connection waits for its next request from now.
+    const auto open = m_open.find(connection);
+    if (open != m_open.end()) {
+        open->since = readableTime();
+        open->waiting = true;
+    }
+}
+
+void HttpDaemon::catchUp()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 gap = now - m_lastBeat;
+    m_lastBeat = now;
+    if (gap <= HeldMilliseconds || m_open.isEmpty())
+        return;
+    m_held += gap - BeatMilliseconds;
+    // The library counts idleness from each connection's last read; a timeout set anew
+    // after none starts that count again, so a connection is not charged for the spell.
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, 0u);
+        MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, m_options.idleTimeoutSeconds);
+    }
+}
+
+void HttpDaemon::beat()
+{
+    if (!m_daemon || m_running)
+        return;
+    catchUp();
+    if (m_options.requestTimeoutMs <= 0)
+        return;
+    const qint64 now = readableTime();
+    bool closing = false;
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (!it->waiting || it->fd < 0 || now - it->since < m_options.requestTimeoutMs)
+            continue;
+        // Past its deadline: the library finds the socket ended and closes the connection.
+        it->waiting = false;
+        ::shutdown(it->fd, SHUT_RDWR);
+        closing = true;
+    }
+    if (closing)
+        run();
 }
 
 void HttpDaemon::connectionClosed(MHD_Connection* connection)
 {
     if (m_connections > 0)
         --m_connections;
+    m_open.remove(connection);
+    if (m_open.isEmpty())
+        m_beatTimer->stop();
     // The library takes the listening socket back into its watch only on its next run.
     m_closedInRun = true;
     if (!m_lingerWanted.remove(connection))
@@ -508,6 +652,7 @@ void HttpDaemon::run()
 {
     if (!m_daemon || m_running)
         return;
+    catchUp();
     m_running = true;
     if (m_notifier)
         m_notifier->setEnabled(false);

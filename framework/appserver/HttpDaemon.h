@@ -4,6 +4,7 @@
 // callback on the thread that owns the daemon.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -35,6 +36,10 @@ struct HttpRequest {
     QByteArray queryItem(const QByteArray& name) const;
     bool hasQueryItem(const QByteArray& name) const;
 };
+
+// The target of an absolute-form request ("http://host:port/path"): the scheme in lower
+// case, the authority and the path ("/" when none); false for the origin form ("/path").
+bool splitAbsoluteTarget(const QByteArray& target, QByteArray* scheme, QByteArray* authority, QByteArray* path);
 
 // Supplies the streamed body from `offset`: writes at most `max` bytes into `buffer` and
 // returns how many; 0 or less breaks the reply off (the connection is closed).
@@ -82,6 +87,9 @@ public:
         QByteArray tlsKeyPem;
         unsigned maxConnections = 256;
         unsigned idleTimeoutSeconds = 5;  // an idle or stalled connection is closed after
+        // A request's head and body must have come within this time of the connection's
+        // start or of its previous answer, else the connection is closed (0: no limit).
+        qint64 requestTimeoutMs = 10 * 1000;
         qint64 maxBody = 64 * 1024;  // larger bodies get 413 unread
         // Requests are answered only when their Host is the listening address, a
         // loopback name or one of these names, each with the port; an Origin must be
@@ -119,12 +127,18 @@ private:
                 const char* uploadData, size_t* uploadDataSize, void** conCls);
     void completed(Request* request);
     bool refuse(Request* request, const char* version, HttpResponse* response) const;
-    void connectionStarted();
+    void connectionStarted(MHD_Connection* connection);
+    void requestEnded(MHD_Connection* connection);
     void connectionClosed(MHD_Connection* connection);
     void linger(int fd);
     void endLinger(int fd);
     void run();
     void scheduleRun();
+    // The time the daemon could read its connections: the monotonic clock less the
+    // spells in which the thread was held elsewhere.
+    qint64 readableTime() const { return m_clock.elapsed() - m_held; }
+    void catchUp();
+    void beat();
 
     HttpHandler* m_handler;
     Options m_options;
@@ -149,6 +163,17 @@ private:
     };
     QHash<int, Linger> m_lingering;  // by the copied socket
     QTimer* m_lingerTimer = nullptr;
+    // Open connections: their socket and when the wait for their next request began.
+    struct Open {
+        int fd = -1;
+        qint64 since = 0;     // readable time
+        bool waiting = true;  // a request's head or body is still to come
+    };
+    QHash<MHD_Connection*, Open> m_open;
+    QTimer* m_beatTimer = nullptr;
+    QElapsedTimer m_clock;
+    qint64 m_lastBeat = 0;
+    qint64 m_held = 0;
 };
 
 }  // namespace ZefAppServer

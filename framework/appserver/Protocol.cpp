@@ -168,19 +168,39 @@ bool isClientId(const QString& text)
     return pattern.match(text).hasMatch();
 }
 
+namespace {
+qint64 s_pngCacheBytes = 0;
+}  // namespace
+
+qint64 pngCacheBytes()
+{
+    return s_pngCacheBytes;
+}
+
 QByteArray pngBytes(const QPixmap& pixmap)
 {
     // By the pixmap's cache key, which changes whenever its pixels do; bounded in bytes.
-    static QCache<qint64, QByteArray> encoded(32 * 1024 * 1024);
+    // An encoding is kept from the second time the same picture is asked for, so that
+    // pictures made afresh for each call (plots) take no room.
+    static QCache<qint64, QByteArray> encoded(PngCacheBytes);
+    static QList<qint64> seenOnce;  // newest last
     if (pixmap.isNull())
         return QByteArray();
-    if (const QByteArray* kept = encoded.object(pixmap.cacheKey()))
+    const qint64 key = pixmap.cacheKey();
+    if (const QByteArray* kept = encoded.object(key))
         return *kept;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     pixmap.save(&buffer, "PNG");
-    encoded.insert(pixmap.cacheKey(), new QByteArray(png), qMax(1, png.size()));
+    if (seenOnce.removeOne(key)) {
+        encoded.insert(key, new QByteArray(png), qMax(1, png.size()));
+    } else {
+        seenOnce.append(key);
+        if (seenOnce.size() > 64)
+            seenOnce.removeFirst();
+    }
+    s_pngCacheBytes = encoded.totalCost();
     return png;
 }
 

@@ -88,6 +88,14 @@ bool ServerFront::handleRequest(quint64 ticket, const HttpRequest& http, HttpRes
             *response = unknownMethod(request.component, request.method.left(64));
             return true;
         }
+        // A GET changes nothing: a method that gives no picture is not called for one.
+        if (request.kind == ApiRequest::Picture
+            && std::none_of(methods.begin(), methods.end(), [&](const QMetaMethod& m) {
+                   return QString::fromLatin1(m.name()) == request.method && m.returnType() == QMetaType::QPixmap;
+               })) {
+            *response = errorResponse(400, "E_BAD_REQUEST", QStringLiteral("%1 gives no picture").arg(request.method.left(64)));
+            return true;
+        }
         break;
     }
     }

@@ -24,7 +24,8 @@ namespace {
 const char Usage[] =
     "Usage: TarvelServer [--listen ADDR:PORT] [--allow-remote] [--max-body SIZE] [--max-clients N]\n"
     "                    [--max-connections N] [--client-idle TIME] [--queue N] [--queue-wait TIME]\n"
-    "                    [--run-limit TIME] [--idle-timeout TIME] [--host-name NAME]...\n";
+    "                    [--run-limit TIME] [--idle-timeout TIME] [--request-timeout TIME]\n"
+    "                    [--host-name NAME]...\n";
 
 // Nobody answers a prompt on the server: each is logged and answered as Escape.
 class LoggingResponder : public Zef::PromptResponder {
@@ -130,7 +131,8 @@ bool parseServerOptions(const QStringList& arguments, ServerOptions* options, QS
             continue;
         }
         static const QStringList valued{"--listen", "--max-body", "--max-clients", "--max-connections", "--queue",
-                                        "--client-idle", "--queue-wait", "--run-limit", "--idle-timeout", "--host-name"};
+                                        "--client-idle", "--queue-wait", "--run-limit", "--idle-timeout",
+                                        "--request-timeout", "--host-name"};
         if (!valued.contains(name))
             return fail(QStringLiteral("unknown option %1").arg(name));
         if (i + 1 >= arguments.size())
@@ -187,6 +189,9 @@ bool parseServerOptions(const QStringList& arguments, ServerOptions* options, QS
                 return false;
         } else if (name == QLatin1String("--idle-timeout")) {
             if (!duration(&options->idleTimeoutMs))
+                return false;
+        } else if (name == QLatin1String("--request-timeout")) {
+            if (!duration(&options->requestTimeoutMs))
                 return false;
         } else {
             static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
@@ -258,6 +263,7 @@ int runServer(int argc, char** argv)
     daemonOptions.maxConnections = unsigned(options.maxConnections);
     // The library counts whole seconds.
     daemonOptions.idleTimeoutSeconds = unsigned(qBound<qint64>(1, (options.idleTimeoutMs + 999) / 1000, 24 * 3600));
+    daemonOptions.requestTimeoutMs = options.requestTimeoutMs;
     daemonOptions.hostNames = options.hostNames;
     if (!daemon.start(daemonOptions, &error)) {
         std::fprintf(stderr, "TarvelServer: %s\n", qPrintable(error));

@@ -16,6 +16,7 @@ struct ServerOptions {
     int maxClients = 1000;
     int maxConnections = 256;
     qint64 idleTimeoutMs = 5 * 1000;
+    qint64 requestTimeoutMs = 10 * 1000;
     QStringList hostNames;
     qint64 clientIdleMs = 30 * 60 * 1000;
     int queueLimit = 256;

@@ -228,10 +228,11 @@ public:
     }
     QString root() const { return m_dir.path(); }
     QString program() const { return m_dir.path() + "/TarvelServer"; }
-    bool start(const QStringList& arguments = {})
+    // Listens on a free port of host (a loopback address).
+    bool start(const QStringList& arguments = {}, const QByteArray& host = "127.0.0.1")
     {
         m_process.setProgram(program());
-        m_process.setArguments(QStringList{"--listen", "127.0.0.1:0"} + arguments);
+        m_process.setArguments(QStringList{"--listen", QString::fromLatin1(host) + ":0"} + arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(5000))
@@ -241,7 +242,7 @@ public:
         while (timer.elapsed() < 20000) {
             if (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().trimmed();
-                const QByteArray prefix = "TarvelServer listening on http://127.0.0.1:";
+                const QByteArray prefix = "TarvelServer listening on http://" + host + ':';
                 if (line.startsWith(prefix) && line.endsWith('/')) {
                     port = quint16(line.mid(prefix.size(), line.size() - prefix.size() - 1).toUInt());
                     return port != 0;

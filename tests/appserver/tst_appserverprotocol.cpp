@@ -51,6 +51,10 @@ private slots:
         QTest::newRow("idle timeout, host names")
             << QStringList{"--idle-timeout", "2s", "--host-name", "sim.example", "--host-name", "sim2"} << ""
             << "127.0.0.1:8642" << qint64(65536) << qint64(1800000);
+        QTest::newRow("request timeout") << QStringList{"--request-timeout", "1500ms"} << "" << "127.0.0.1:8642"
+                                         << qint64(65536) << qint64(1800000);
+        QTest::newRow("zero request timeout") << QStringList{"--request-timeout", "0"} << "--request-timeout" << ""
+                                              << qint64(0) << qint64(0);
     }
 
     void options()
@@ -75,6 +79,7 @@ private slots:
             QCOMPARE(options.idleTimeoutMs, qint64(2000));
             QCOMPARE(options.hostNames, (QStringList{"sim.example", "sim2"}));
         }
+        QCOMPARE(options.requestTimeoutMs, qint64(arguments.contains("--request-timeout") ? 1500 : 10000));
     }
 
     void results_data()
@@ -108,6 +113,26 @@ private slots:
         const QImage image = QImage::fromData(QByteArray::fromBase64(map.value("png").toByteArray()), "PNG");
         QCOMPARE(image.size(), QSize(3, 2));
         QCOMPARE(QColor(image.pixel(1, 1)), QColor(Qt::blue));
+    }
+
+    // A picture made afresh for each call is encoded and let go; one asked for again is
+    // kept, the same bytes each time.
+    void pngCacheKeepsRepeatedPicturesOnly()
+    {
+        const qint64 before = pngCacheBytes();
+        for (int i = 0; i < 40; ++i) {
+            QPixmap plot(300, 200);
+            plot.fill(QColor(i, 100, 200));
+            QVERIFY(!pngBytes(plot).isEmpty());
+        }
+        QCOMPARE(pngCacheBytes(), before);
+        QPixmap diagram(300, 200);
+        diagram.fill(Qt::darkGreen);
+        const QByteArray first = pngBytes(diagram);
+        QCOMPARE(pngBytes(diagram), first);
+        QCOMPARE(pngCacheBytes(), before + first.size());
+        QCOMPARE(pngBytes(diagram), first);
+        QVERIFY(pngCacheBytes() <= PngCacheBytes);
     }
 
     void clientIds()

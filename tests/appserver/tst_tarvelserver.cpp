@@ -34,6 +34,11 @@ private slots:
     void headAnswersLikeGet();
     void acceptsAgainAtTheConnectionLimit();
     void clientKeptDuringItsOwnCall();
+    void slowHeadsLeaveRoomForOthers();
+    void requestsInProgressSurviveAHeldServer();
+    void otherLoopbackAddressAnswered();
+    void requestBehindARefusalAnswered();
+    void pictureRequestCallsNoOtherMethod();
 };
 
 
@@ -386,6 +391,25 @@ void TestTarvelServer::otherSitesRefused_data()
                                             + length + call
                                   << 421 << "E_WRONG_HOST";
     QTest::newRow("no Host") << QByteArray("GET /api/v1/health HTTP/1.1\r\n\r\n") << 400 << "";
+    QTest::newRow("two Hosts") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nHost: evil.example\r\n\r\n")
+                               << 400 << "E_BAD_REQUEST";
+    QTest::newRow("two Origins") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n"
+                                               "Origin: http://127.0.0.1:PORT\r\nOrigin: http://evil.example\r\n\r\n")
+                                 << 400 << "E_BAD_REQUEST";
+    QTest::newRow("control in Host") << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1:PORT\x01" "evil\r\n\r\n")
+                                     << 400 << "E_BAD_REQUEST";
+    QTest::newRow("control in Origin")
+        << QByteArray("GET /api/v1/health HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:PORT\x7f\r\n\r\n")
+        << 400 << "E_BAD_REQUEST";
+    QTest::newRow("absolute form") << QByteArray("GET http://127.0.0.1:PORT/api/v1/health HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n")
+                                   << 200 << "";
+    QTest::newRow("absolute form call")
+        << "POST HTTP://localhost:PORT/api/v1/call HTTP/1.1\r\nHost: localhost:PORT\r\nContent-Type: application/json\r\n"
+               + length + call
+        << 200 << "";
+    QTest::newRow("absolute form, other host")
+        << QByteArray("GET http://evil.example:PORT/api/v1/health HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n") << 421
+        << "E_WRONG_HOST";
     QTest::newRow("own page") << "POST /api/v1/call HTTP/1.1\r\nHost: [::1]:PORT\r\nOrigin: http://127.0.0.1:PORT\r\n"
                                  "Content-Type: application/json\r\n" + length + call
                               << 200 << "";
@@ -473,6 +497,159 @@ void TestTarvelServer::clientKeptDuringItsOwnCall()
     QTest::qWait(900);  // then idle for real
     QCOMPARE(http.call(id, "echo", "[\"x\"]").errorCode(), QStringLiteral("E_UNKNOWN_CLIENT"));
     QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::slowHeadsLeaveRoomForOthers()
+{
+    // Every place taken by clients that send their heads a byte at a time, more often
+    // than the idle time; those closed come back at once.
+    ServerProcess server;
+    QVERIFY(server.install());
+    const int deadlineMs = 1500;
+    QVERIFY2(server.start({"--max-connections", "8", "--idle-timeout", "5s", "--request-timeout",
+                           QString::number(deadlineMs) + "ms"}),
+             server.errors().constData());
+    const quint16 port = server.port;
+    std::vector<std::unique_ptr<QTcpSocket>> slow(12);
+    QElapsedTimer firstCut;
+    auto open = [&](std::unique_ptr<QTcpSocket>& socket) {
+        socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        socket->write("GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "X-Slow: ");
+    };
+    for (auto& socket : slow)
+        open(socket);
+    QElapsedTimer dribbling;
+    dribbling.start();
+    QTimer dribble;
+    dribble.setInterval(300);
+    QObject::connect(&dribble, &QTimer::timeout, [&] {
+        for (auto& socket : slow) {
+            if (socket->state() == QAbstractSocket::UnconnectedState) {
+                if (!firstCut.isValid())
+                    firstCut.start();
+                open(socket);
+            } else {
+                socket->write("x");
+            }
+        }
+    });
+    dribble.start();
+    QTest::qWait(300);
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray answer = rawExchange(port, "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "\r\n", 6000);
+    const qint64 ms = waited.elapsed();
+    qInfo("health check waited %lld ms during slow heads (request deadline %d ms, target under %d ms)", ms, deadlineMs,
+          deadlineMs + 1000);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), qPrintable(QStringLiteral("after %1 ms: ").arg(ms) + answer));
+    QVERIFY2(ms < deadlineMs + 2500, qPrintable(QString::number(ms)));
+    QTRY_VERIFY_WITH_TIMEOUT(firstCut.isValid(), 2000);
+    QVERIFY2(dribbling.elapsed() - firstCut.elapsed() < deadlineMs + 1500, "the slow heads were not cut at their deadline");
+    dribble.stop();
+    slow.clear();
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::requestsInProgressSurviveAHeldServer()
+{
+    // A call holds the server's thread for three idle times. Meanwhile one client ends a
+    // body it began before, another sends its second request on a kept-alive
+    // connection: both are answered. A connection that stays silent still idles out.
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY2(server.start({"--idle-timeout", "1s"}), server.errors().constData());
+    const quint16 port = server.port;
+    HttpClient a(port), b(port), d(port), quiet(port);
+    QVERIFY(a.connect() && b.connect() && d.connect() && quiet.connect());
+    const QString id = a.newClient();
+    QCOMPARE(d.request("GET", "/api/v1/health").status, 200);
+    QCOMPARE(quiet.request("GET", "/api/v1/health").status, 200);
+    const QByteArray body = "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[\"b\"]}";
+    b.socket().write("POST /api/v1/call HTTP/1.1\r\n" + hostLine(port) + "Content-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(20));
+    QVERIFY(b.socket().waitForBytesWritten(1000));
+    QTest::qWait(200);
+    a.send("POST", "/api/v1/call",
+           "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"hold\",\"args\":[3000]}");
+    QTest::qWait(700);
+    b.socket().write(body.mid(20));
+    QVERIFY(b.socket().waitForBytesWritten(1000));
+    d.send("GET", "/api/v1/health");
+    QCOMPARE(a.receive().json().value("result").toInt(), 3000);
+    const HttpAnswer late = b.receive();
+    QVERIFY2(late.status == 200, late.headers.constData());
+    QCOMPARE(late.json().value("result").toString(), QStringLiteral("b"));
+    QCOMPARE(d.receive().status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(quiet.socket().state(), QAbstractSocket::UnconnectedState, 4000);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::otherLoopbackAddressAnswered()
+{
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY2(server.start({}, "127.0.0.2"), server.errors().constData());
+    for (const QByteArray& host : {QByteArray("127.0.0.2"), QByteArray("127.0.0.1"), QByteArray("127.0.0.3")}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress("127.0.0.2"), server.port);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("GET /api/v1/health HTTP/1.1\r\nHost: " + host + ':' + QByteArray::number(server.port) + "\r\n\r\n");
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll()).contains("\r\n\r\n"), 5000);
+        const QByteArray expected = host == "127.0.0.3" ? "HTTP/1.1 421" : "HTTP/1.1 200";
+        QVERIFY2(received.startsWith(expected), (host + ": " + received).constData());
+    }
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::requestBehindARefusalAnswered()
+{
+    // Refusals with a body within the limit, each followed on the same connection.
+    const quint16 port = m_shared->port;
+    const QByteArray next = "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "\r\n";
+    const QByteArray refused[] = {
+        "POST /api/v1/call HTTP/1.1\r\n" + hostLine(port) + "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello",
+        "POST /api/v1/call HTTP/1.1\r\n" + hostLine(port)
+            + "Origin: http://evil.example\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
+        "POST /api/v1/call HTTP/1.1\r\n" + hostLine(port)
+            + "Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+    };
+    const QByteArray statuses[] = {"415", "403", "415"};
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(refused[i] + next);
+        QByteArray buffer, head, body;
+        auto next = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            while (!takeAnswer(buffer, &head, &body)) {
+                if (timer.elapsed() > 5000 || !socket.waitForReadyRead(int(5000 - timer.elapsed())))
+                    return false;
+                buffer += socket.readAll();
+            }
+            return true;
+        };
+        QVERIFY(next());
+        QVERIFY2(head.startsWith("http/1.1 " + statuses[i]), head.constData());
+        QVERIFY2(next(), qPrintable(QStringLiteral("no answer behind the %1").arg(QLatin1String(statuses[i]))));
+        QVERIFY2(head.startsWith("http/1.1 200"), head.constData());
+        QVERIFY(body.contains("\"status\":\"ok\""));
+    }
+}
+
+void TestTarvelServer::pictureRequestCallsNoOtherMethod()
+{
+    HttpClient http(m_shared->port);
+    const QString id = http.newClient();
+    const HttpAnswer answer =
+        http.request("GET", "/api/v1/picture?client=" + id.toLatin1() + "&component=FakeWS&method=forget");
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(answer.errorCode(), QStringLiteral("E_BAD_REQUEST"));
+    QVERIFY(!http.call(id, "forgottenClients").json().value("result").toVariant().toStringList().contains(id));
+    QCOMPARE(http.request("GET", "/api/v1/picture?client=" + id.toLatin1() + "&component=FakeWS&method=picture").status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestTarvelServer)

@@ -1,5 +1,5 @@
 // One request to the application server's protocol: the first line is
-// "METHOD PATH[?QUERY]", the rest the body. The query is split and percent-decoded as
+// "METHOD TARGET[?QUERY]" (the target a path or absolute), the rest the body. The query is split and percent-decoded as
 // the HTTP library does; a call's arguments are then converted against every signature
 // of a served-like object, and a converted value encoded back.
 #include "FuzzSupport.h"
@@ -43,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray target = line.mid(space + 1);
     const int question = target.indexOf('?');
     http.path = decoded(question < 0 ? target : target.left(question));
+    QByteArray scheme, authority, path;
+    if (ZefAppServer::splitAbsoluteTarget(http.path, &scheme, &authority, &path)) {
+        if (!path.startsWith('/') || scheme != scheme.toLower() || authority.contains('/'))
+            std::abort();
+        http.path = path;
+    }
     if (question >= 0) {
         for (const QByteArray& pair : target.mid(question + 1).split('&')) {
             const int eq = pair.indexOf('=');

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QVariantMap>
 #include <Zef/AbstractComponent.h>
@@ -51,6 +52,12 @@ public:
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
         ++slowCalls;
+        return ms;
+    }
+    // Holds the thread, as a long project load does.
+    Q_INVOKABLE int hold(int ms)
+    {
+        QThread::msleep(ulong(qBound(0, ms, 60000)));
         return ms;
     }
     Q_INVOKABLE QVariantMap describe(int count, double ratio, bool flag, const QColor& colour,
