@@ -228,7 +228,11 @@ Diagram draw(ICircuit* circuit, const QDomElement& root)
     const QRectF R = scene.itemsBoundingRect();
     const double width = R.width() + 2 * Margin;
     const double height = R.height() + 2 * Margin;
-    const double scale = width > MaxSide || height > MaxSide ? qMin(MaxSide / width, MaxSide / height) : 1.0;
+    double scale = width > MaxSide || height > MaxSide ? qMin(MaxSide / width, MaxSide / height) : 1.0;
+    // One pixel more each way than the drawing, as the picture's size rounds.
+    const double area = (width * scale + 1) * (height * scale + 1);
+    if (area > double(MaxPixels))
+        scale *= std::sqrt(double(MaxPixels) / area);
     Diagram d;
     d.sceneToPicture = QTransform::fromTranslate(Margin - R.x(), Margin - R.y()) * QTransform::fromScale(scale, scale);
 

@@ -11,8 +11,10 @@ class QDomElement;
 
 namespace CircuitDiagram
 {
-// The largest width and height of a diagram; a larger drawing is scaled down.
+// The largest width and height of a diagram, and the most pixels it has; a larger
+// drawing is scaled down (the image map with it).
 const int MaxSide = 8192;
+const qint64 MaxPixels = 4 * 1024 * 1024;
 
 struct Diagram
 {

@@ -20,6 +20,8 @@
 #include <Zef/XmlScan.h>
 
 #include <QAtomicInt>
+#include <QBuffer>
+#include <QCache>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -39,6 +41,13 @@ namespace
 const QString rootTag = QStringLiteral("TarvelGUIProject");
 
 Q_GLOBAL_STATIC(QObjectCleanupHandler, registry)
+
+// The diagrams of the loaded projects as pictures, bounded in bytes in total; a project
+// whose picture went draws it again from its PNG.
+using DiagramCache = QCache<const CircuitFile*, QPixmap>;
+Q_GLOBAL_STATIC_WITH_ARGS(DiagramCache, diagramCache, (CircuitFile::DiagramCacheBytes))
+
+int pictureBytes(const QPixmap& picture) { return qMax(1, picture.width() * picture.height() * qMax(1, picture.depth() / 8)); }
 
 // A service of another plug-in, looked up until it is found and kept while it lives.
 template <class T> T* service(const char* iid)
@@ -121,7 +130,11 @@ public:
     bool valid = false;
     bool dying = false;
     QString name;
-    QPixmap diagram;
+    // The names clients gave that led here, so that the same name finds the project
+    // without resolving it again (its file may be gone).
+    QStringList givenNames;
+    // The diagram as PNG; its picture is kept in the shared cache below.
+    QByteArray diagramPng;
     QVariantMap diagramMap;
     QString solveBlockHtml;
     QString solveBlockText;
@@ -201,20 +214,36 @@ QString CircuitFile::canonicalName(const QString& name, QString* error)
     return QString();
 }
 
+bool CircuitFile::answersTo(const QString& given) const { return d->givenNames.contains(given); }
+
+void CircuitFile::addGivenName(const QString& given)
+{
+    if (!d->givenNames.contains(given) && d->givenNames.size() < MaxGivenNames)
+        d->givenNames.append(given);
+}
+
 CircuitFile* CircuitFile::GetCircuitFile(const QString& given, QString* error)
 {
+    const QObjectList all = registry()->children();
+    for (QObject* o : all) {
+        auto* file = qobject_cast<CircuitFile*>(o);
+        if (file && !file->isDying() && file->answersTo(given))
+            return file;
+    }
     QString why;
     const QString name = canonicalName(given, &why);
     if (!name.isEmpty()) {
-        const QObjectList all = registry()->children();
         for (QObject* o : all) {
             auto* file = qobject_cast<CircuitFile*>(o);
-            if (file && !file->isDying() && file->d->name == name)
+            if (file && !file->isDying() && file->d->name == name) {
+                file->addGivenName(given);
                 return file;
+            }
         }
         auto* file = new CircuitFile(name, registry());
         if (file->isValid()) {
             registry()->add(file);
+            file->addGivenName(given);
             return file;
         }
         why = file->loadError();
@@ -248,6 +277,8 @@ CircuitFile::CircuitFile(const QString& name, QObject* parent) : QObject(parent)
 
 CircuitFile::~CircuitFile()
 {
+    if (diagramCache.exists())
+        diagramCache()->remove(this);
     if (d->circuit && d->circuit->solver())
         delete d->circuit->solver()->containerObject();
     delete d;
@@ -268,7 +299,18 @@ bool CircuitFile::isDying() const { return d->dying; }
 bool CircuitFile::isValid() const { return d->valid; }
 QString CircuitFile::loadError() const { return d->error; }
 QString CircuitFile::circuitFileName() const { return d->name; }
-QPixmap CircuitFile::circuitDiagram() const { return d->diagram; }
+QPixmap CircuitFile::circuitDiagram() const
+{
+    if (const QPixmap* kept = diagramCache()->object(this))
+        return *kept;
+    QPixmap picture;
+    if (d->diagramPng.isEmpty() || !picture.loadFromData(d->diagramPng, "PNG"))
+        return QPixmap();
+    diagramCache()->insert(this, new QPixmap(picture), pictureBytes(picture));
+    return picture;
+}
+
+qint64 CircuitFile::diagramCacheBytes() { return diagramCache()->totalCost(); }
 QVariantMap CircuitFile::circuitDiagramMap() const { return d->diagramMap; }
 QString CircuitFile::solveBlocks() const { return d->solveBlockHtml; }
 QString CircuitFile::nativeCircuitFile() const { return d->solverInputHtml; }
@@ -330,8 +372,14 @@ bool CircuitFileData::loadCircuitDiagram(QDomElement root)
 {
     diagramMap.clear();
     CircuitDiagram::Diagram made = CircuitDiagram::draw(circuit, root);
-    diagram = made.picture;
     diagramMap = made.map;
+    diagramPng.clear();
+    QBuffer buffer(&diagramPng);
+    buffer.open(QIODevice::WriteOnly);
+    // Quick compression: a schematic is mostly one colour.
+    if (!made.picture.save(&buffer, "PNG", 80))
+        return false;
+    diagramCache()->insert(owner, new QPixmap(made.picture), pictureBytes(made.picture));
     return true;
 }
 

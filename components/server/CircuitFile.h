@@ -31,7 +31,14 @@ public:
     static constexpr int MaxNameLength = 4096;
     // Larger project files are refused before they are read.
     static constexpr qint64 MaxProjectSize = 16 * 1024 * 1024;
+    // The loaded projects' diagram pictures kept at most, in bytes, and now.
+    static constexpr int DiagramCacheBytes = 64 * 1024 * 1024;
+    static qint64 diagramCacheBytes();
     static bool IsValid(CircuitFile* project);
+    // Whether a client's name led to this project when it was looked up.
+    bool answersTo(const QString& given) const;
+    // The names kept per project at most (others are resolved each time).
+    static constexpr int MaxGivenNames = 16;
     static void DeleteAllCircuitFiles();
     // <application root>/TarvelGUIProjects
     static QString projectsFolder();
@@ -67,6 +74,7 @@ public:
     void writePart(QTextStream& out) override;
 
 private:
+    void addGivenName(const QString& given);
     CircuitFileData* d;
 };
 

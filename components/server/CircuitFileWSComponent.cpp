@@ -52,7 +52,8 @@ bool CircuitFileWSComponent::loadFile(const QString& circuitFile)
 {
     const QString key = clientKey();
     if (CircuitFile* file = currentCircuitFile()) {
-        if (file->circuitFileName() == CircuitFile::canonicalName(circuitFile)) {
+        // The name it was opened by, compared as given: its file may be gone by now.
+        if (file->answersTo(circuitFile) || file->circuitFileName() == CircuitFile::canonicalName(circuitFile)) {
             m_errors.remove(key);
             return true;
         }

@@ -15,6 +15,7 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QDomDocument>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -398,6 +399,32 @@ private slots:
             QVERIFY(count(image, e, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60; }) > 0);
         }
         QVERIFY(area(file->circuitDiagramMap(), 1).right() > 8150);
+    }
+
+    // Far apart both ways, the picture is bounded by its pixels: the drawing and its map
+    // are scaled alike, and the load stays short.
+    void farApartDrawingsAreBoundedByArea()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        CircuitFile* file = load(element(0, "inductor.ece", 0, 0) + element(1, "inductor.ece", 30000, 30000));
+        const qint64 ms = timer.elapsed();
+        QVERIFY(file);
+        const QImage image = file->circuitDiagram().toImage().convertToFormat(QImage::Format_ARGB32);
+        qInfo("far-apart project loaded in %lld ms, diagram %dx%d (at most %lld pixels)", ms, image.width(), image.height(),
+              CircuitDiagram::MaxPixels);
+        QVERIFY2(qint64(image.width()) * image.height() <= CircuitDiagram::MaxPixels,
+                 qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+        QVERIFY(qAbs(image.width() - image.height()) <= 1 && image.width() > 1500);
+        const double scale = image.width() / (30037.0 + 40);
+        for (int i : {0, 1}) {
+            const QRect e = area(file->circuitDiagramMap(), i);
+            QVERIFY(qAbs(e.width() - 30 * scale) <= 1 && qAbs(e.height() - 20 * scale) <= 1);
+            QVERIFY(image.rect().contains(e));
+            QVERIFY(count(image, e.adjusted(-1, -1, 1, 1), [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 100; }) > 0);
+        }
+        QVERIFY(area(file->circuitDiagramMap(), 1).bottom() > image.height() - 12);
+        QVERIFY2(ms < 20000, "ten times the target of 2 s");
     }
 
     // The shipped drawings of every demo show in their areas, and every node's routed

@@ -81,6 +81,52 @@ private slots:
         }
         QCOMPARE(server.terminate(), 0);
     }
+
+    // Two resistors 30,000 px apart: the load is short, the picture bounded in pixels and
+    // the server's memory grows by little more than it.
+    void farApartProject()
+    {
+        ServerProcess server;
+        QVERIFY(server.installStagedPlugins());
+        QVERIFY2(server.start(), server.errors().constData());
+        QByteArray project = "<?xml version=\"1.0\"?>\n<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>\n"
+                             "<ProjectPart ID=\"TarvelCircuit\" Title=\"far\">\n";
+        for (int i = 0; i < 2; ++i)
+            project += "<CircuitElement ElementType=\"resistor.ece\" ID=\"" + QByteArray::number(i) + "\" X=\""
+                       + QByteArray::number(i * 30000) + "\" Y=\"" + QByteArray::number(i * 30000)
+                       + "\"><Property Name=\"Caption\" Value=\"R" + QByteArray::number(i) + "\"/></CircuitElement>\n";
+        project += "</ProjectPart>\n</TarvelGUIProject>\n";
+        ZefTest::writeFile(server.root() + "/TarvelGUIProjects", "far.trvproj", project);
+        HttpClient http(server.port);
+        QVERIFY(http.connect());
+        const QString client = http.newClient();
+        auto result = [&](const QString& method, const QByteArray& args = "[]") {
+            return http.call(client, method, args, "CircuitFileWS").json().value("result");
+        };
+        QCOMPARE(result("solveBlocks").toString(), QString());  // the plug-in's first call done
+        const qint64 before = ZefTest::statusKb("VmRSS:", server.pid());
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(result("loadFile", arg("far.trvproj")).toBool());
+        const qint64 loadMs = timer.elapsed();
+        const HttpAnswer png = http.request("GET", "/api/v1/picture?client=" + client.toLatin1()
+                                                       + "&component=CircuitFileWS&method=circuitDiagram");
+        QCOMPARE(png.status, 200);
+        const QImage image = QImage::fromData(png.body, "PNG");
+        const qint64 after = ZefTest::statusKb("VmRSS:", server.pid());
+        qInfo("far-apart project: loaded in %lld ms, diagram %dx%d, server RSS %lld kB to %lld kB (+%lld kB); "
+              "targets: under 2 s, 4 Mi pixels, +64 MB",
+              loadMs, image.width(), image.height(), before, after, after - before);
+        QVERIFY(!image.isNull());
+        QVERIFY2(qint64(image.width()) * image.height() <= 4 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+        const QStringList corners = result("circuitDiagramMap").toObject().value("E1").toString().split(',');
+        QCOMPARE(corners.size(), 10);
+        QVERIFY(corners.at(4).toInt() < image.width() && corners.at(5).toInt() < image.height());
+        QVERIFY2(after - before < 128 * 1024, "twice the target");
+        QVERIFY2(loadMs < 20000, "ten times the target");
+        QCOMPARE(server.terminate(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerDiagramHttp)

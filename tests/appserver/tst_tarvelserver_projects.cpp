@@ -51,6 +51,39 @@ private slots:
         }
         QCOMPARE(server.terminate(), 0);
     }
+
+    // The project stays open under its name when its file goes: the same name opens it
+    // again for its client and for a second one; only once every client let go is it
+    // looked for anew.
+    void projectKeptWhenItsFileGoes()
+    {
+        ServerProcess server;
+        QVERIFY(server.installStagedPlugins());
+        QVERIFY2(server.start(), server.errors().constData());
+        const QString projects = server.root() + "/TarvelGUIProjects";
+        QVERIFY(QFile::copy(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj", projects + "/gone.trvproj"));
+        HttpClient http(server.port);
+        QVERIFY(http.connect());
+        const QString a = http.newClient();
+        const QString b = http.newClient();
+        auto result = [&](const QString& client, const QString& method, const QByteArray& args = "[]") {
+            return http.call(client, method, args, "CircuitFileWS").json().value("result");
+        };
+        QCOMPARE(result(a, "loadFile", arg("gone.trvproj")).toBool(), true);
+        const QString blocks = result(a, "solveBlocks").toString();
+        QVERIFY(blocks.contains("Transient Simulation"));
+        QVERIFY(QFile::remove(projects + "/gone.trvproj"));
+        QCOMPARE(result(a, "loadFile", arg("gone.trvproj")).toBool(), true);
+        QCOMPARE(result(a, "solveBlocks").toString(), blocks);
+        QCOMPARE(result(b, "loadFile", arg("gone.trvproj")).toBool(), true);
+        QCOMPARE(result(b, "solveBlocks").toString(), blocks);
+        // Another spelling of the name is resolved, and finds no file.
+        QCOMPARE(result(b, "loadFile", arg("./gone.trvproj")).toBool(), false);
+        result(a, "closeFile");
+        QCOMPARE(result(a, "loadFile", arg("gone.trvproj")).toBool(), false);
+        QCOMPARE(result(a, "solveBlocks").toString(), QString());
+        QCOMPARE(server.terminate(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTarvelServerProjects)

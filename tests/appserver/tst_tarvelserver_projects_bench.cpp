@@ -96,6 +96,7 @@ class TestTarvelServerProjectsBench : public QObject
 private slots:
     void diagramClients();
     void idleConnections();
+    void manyDiagrams();
     void concurrentProjectClients()
     {
         const int clients = 50;
@@ -249,6 +250,43 @@ void TestTarvelServerProjectsBench::idleConnections()
           "(target: < 3000 ms, the idle timeout of 2 s and 1 s)", ms);
     QVERIFY2(p95 < 500, "ten times the target");
     QVERIFY2(ms < 30000, "ten times the target");
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServerProjectsBench::manyDiagrams()
+{
+    // 200 projects (the demos under new names) opened in turn by 20 clients that keep
+    // them, each diagram asked for twice: the server's memory after 20 and after 200.
+    ServerProcess server;
+    QVERIFY(startWithDemos(server));
+    const QStringList demos = QDir(TARVEL_SOURCE_DIR "/data/examples").entryList({"*.trvproj"});
+    const int projects = 200, clients = 20;
+    for (int i = 0; i < projects; ++i)
+        QVERIFY(QFile::copy(QString(TARVEL_SOURCE_DIR "/data/examples/") + demos.at(i % demos.size()),
+                            server.root() + QStringLiteral("/TarvelGUIProjects/p%1.trvproj").arg(i)));
+    HttpClient http(server.port);
+    QVERIFY(http.connect());
+    QStringList ids;
+    for (int c = 0; c < clients; ++c)
+        ids << http.newClient();
+    qint64 warm = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < projects; ++i) {
+        const QString& id = ids.at(i % clients);
+        QVERIFY(http.call(id, "loadFile", "[\"p" + QByteArray::number(i) + ".trvproj\"]", "CircuitFileWS")
+                    .json().value("result").toBool());
+        for (int twice = 0; twice < 2; ++twice)
+            QCOMPARE(http.request("GET", "/api/v1/picture?client=" + id.toLatin1()
+                                             + "&component=CircuitFileWS&method=circuitDiagram").status, 200);
+        if (i == clients - 1)
+            warm = ZefTest::statusKb("VmRSS:", server.pid());
+    }
+    const qint64 after = ZefTest::statusKb("VmRSS:", server.pid());
+    qInfo("%d diagrams (%d projects held at a time) in %lld ms: server RSS %lld kB after %d, %lld kB after %d, "
+          "growth %lld kB (target < 100 MB)",
+          projects, clients, timer.elapsed(), warm, clients, after, projects, after - warm);
+    QVERIFY2(after - warm < 1000 * 1024, "ten times the target");
     QCOMPARE(server.terminate(), 0);
 }
 
