@@ -247,6 +247,7 @@ public:
                     port = quint16(line.mid(prefix.size(), line.size() - prefix.size() - 1).toUInt());
                     return port != 0;
                 }
+                m_startOutput += line + '\n';
                 continue;
             }
             if (m_process.state() != QProcess::Running)
@@ -263,6 +264,19 @@ public:
             return -1;
         return m_process.exitCode();
     }
+    // Why start() failed: how the program ended and what it printed.
+    QString startFailure()
+    {
+        QString how = QStringLiteral("still running, no listening line");
+        if (m_process.state() == QProcess::NotRunning)
+            how = m_process.error() == QProcess::FailedToStart ? m_process.errorString()
+                  : m_process.exitStatus() == QProcess::CrashExit
+                      ? QStringLiteral("crashed (%1)").arg(m_process.errorString())
+                      : QStringLiteral("exited with code %1").arg(m_process.exitCode());
+        const QByteArray printed = m_startOutput + m_process.readAllStandardOutput() + m_process.readAllStandardError();
+        return QStringLiteral("TarvelServer %1; it printed: %2")
+            .arg(how, printed.isEmpty() ? QStringLiteral("nothing") : QString::fromLocal8Bit(printed.trimmed()));
+    }
     qint64 pid() const { return m_process.processId(); }
     QByteArray errors() { return m_process.readAllStandardError(); }
     QProcess& process() { return m_process; }
@@ -278,4 +292,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QProcess m_process;
+    QByteArray m_startOutput;
 };

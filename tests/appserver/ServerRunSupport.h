@@ -20,7 +20,8 @@ inline QStringList demos() { return QDir(QStringLiteral(TARVEL_SOURCE_DIR "/data
 inline QByteArray arg(const QString& text) { return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact); }
 
 // Installs the server with the engine at engine (a link to it) and copies the demos
-// into its projects folder once it runs. Empty on success, else the reason.
+// into its projects folder once it runs. Empty on success, else the reason (with what
+// the server printed): the build makes every piece, so callers fail on it.
 inline QString startServer(ServerProcess& server, const QString& engine = stagedEngine())
 {
     if (!QFileInfo(engine).isExecutable())
@@ -28,9 +29,14 @@ inline QString startServer(ServerProcess& server, const QString& engine = staged
     if (!server.installStagedPlugins() || !QDir().mkpath(server.root() + "/engine") ||
         !QFile::link(engine, server.root() + "/engine/runtrvcpp_fixed"))
         return QStringLiteral("the server could not be installed");
-    server.process().setStandardErrorFile(QProcess::nullDevice());
-    if (!server.start())
-        return QStringLiteral("the server did not start");
+    const QString log = server.root() + "/server-errors.log";
+    server.process().setStandardErrorFile(log);
+    if (!server.start()) {
+        QFile errors(log);
+        const QByteArray tail = errors.open(QIODevice::ReadOnly) ? errors.readAll().right(4000) : QByteArray();
+        return QStringLiteral("the server did not start: ") + server.startFailure()
+               + (tail.isEmpty() ? QString() : QStringLiteral("; its error output: ") + QString::fromLocal8Bit(tail));
+    }
     for (const QString& demo : demos())
         if (!QFile::copy(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/") + demo,
                          server.root() + "/TarvelGUIProjects/" + demo))

@@ -306,7 +306,7 @@ void TestHttpDaemon::stopAnswersKeptRequests()
 void TestHttpDaemon::servesTls()
 {
     if (!QSslSocket::supportsSsl())
-        QSKIP("Qt has no TLS here");
+        QSKIP("Qt finds no TLS library on this machine");
     EchoHandler handler;
     HttpDaemon daemon(&handler);
     HttpDaemon::Options options;

@@ -149,7 +149,7 @@ private slots:
     {
         QString missing;
         if (!loadServerProjectPlugins(m_root.path(), {}, &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
         m_projects = CircuitFile::projectsFolder();
         QVERIFY(QDir().mkpath(m_projects));
         m_server = new ApplicationServer({QStringLiteral("CircuitFileWS")}, this);

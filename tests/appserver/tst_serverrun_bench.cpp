@@ -17,7 +17,7 @@ private slots:
             QSKIP("no timing under the sanitizers");
         const QString why = ServerRun::setUp(m_home.path(), m_desktopRoot.path(), m_desktopRun.path(), m_server);
         if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+            QFAIL(qPrintable(why));
     }
 
     void serverAgainstDesktop_data()

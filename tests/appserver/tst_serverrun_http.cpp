@@ -99,7 +99,7 @@ private slots:
     {
         const QString why = ServerRun::setUp(m_home.path(), m_desktopRoot.path(), m_desktopRun.path(), m_server);
         if (!why.isEmpty())
-            QSKIP(qPrintable(why));
+            QFAIL(qPrintable(why));
         m_http = std::make_unique<HttpClient>(m_server.port);
         QVERIFY(m_http->connect());
     }

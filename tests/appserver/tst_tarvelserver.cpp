@@ -343,7 +343,7 @@ void TestTarvelServer::stagedServerLoadsTheDesktopPlugins()
     for (const QString& plugin : plugins) {
         const QString link = folder + "lib" + plugin + ".so";
         if (!QFileInfo::exists(TARVEL_STAGE_DIR "/plugins/lib" + plugin + ".so"))
-            QSKIP("the desktop plug-ins are not built");
+            QFAIL("the desktop plug-ins are not built");
         char target[512] = {};
         QVERIFY2(::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1) > 0, qPrintable(link));
         QCOMPARE(QString::fromLocal8Bit(target), "../../plugins/lib" + plugin + ".so");

@@ -25,7 +25,7 @@ private slots:
     {
         QString missing;
         if (!ZefTest::loadStagedPlugins(m_root.path(), {"libnetmodel.so", "libpartlexicon.so", "libzefservices.so"}, &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
     }
 
     void shippedElementsThroughTheInstalledFactory()

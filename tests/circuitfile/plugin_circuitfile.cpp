@@ -31,7 +31,7 @@ private slots:
         if (!ZefTest::loadStagedPlugins(m_root.path(),
                                         {"libnetlistrun.so", "libnetmodel.so", "libpartlexicon.so", "libzefservices.so"},
                                         &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
     }
 
     void theDesktopFileAndNewFiles()
@@ -76,7 +76,7 @@ private slots:
     {
         const QString engine = QStringLiteral(TARVEL_STAGE_DIR "/engine/runtrvcpp_fixed");
         if (!QFileInfo(engine).isExecutable())
-            QSKIP("the solver engine is not built");
+            QFAIL("the solver engine is not built");
         QTemporaryDir home;
         qputenv("HOME", home.path().toLocal8Bit());
         QVERIFY(QDir().mkpath(m_root.filePath("engine")));

@@ -76,7 +76,7 @@ def run_solver(s):
 
 
 def wizard_road(s):
-    """Circuit > Save as Sub-Circuit..., filled as the issue's user does; returns the file."""
+    """Circuit > Save as Sub-Circuit..., filled in as a user does; returns the file."""
     s.click(kind="tab", text="Circuit Editor")
     s.menu("Circuit", "Save as Sub-Circuit...")
     s.find(kind="window", text="The global parameters usages to be replaced")

@@ -1,7 +1,9 @@
 // Canvas at scale: 5,000 elements and 5,000 wires; a group of 500 elements dragged
-// with the selection rectangle; repaints at fit zoom and at 1:1. Prints median and
-// worst time per move event and per repaint, and the peak memory. Target: one frame
-// (16 ms) each; fails only far above it.
+// with the selection rectangle at fit zoom and at 1:1, each move timed with the
+// event-loop turn after it that paints its frame; repaints at both zooms. Prints median
+// and worst time per move with its frame and per repaint, how many moves were
+// repainted, and the peak memory. Target: one frame (16 ms) each; fails only far above
+// it, or when a move was not repainted.
 #include "BenchScene.h"
 
 #include "CanvasHelperItems.h"
@@ -20,6 +22,18 @@ using namespace EditorFixture;
 namespace
 {
 const double TargetMs = 16.0;
+
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 struct Figures
 {
@@ -83,27 +97,46 @@ private slots:
         QCOMPARE(grouped, 500);
 
         QGraphicsScene* scene = b.canvas->graphicsScene();
-        QPointF at = b.canvas->snapToGrid(rect->rect().center());
-        auto send = [&](QEvent::Type type) {
-            QGraphicsSceneMouseEvent e(type);
-            e.setScenePos(at);
-            e.setButton(Qt::LeftButton);
-            e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
-            scene->sendEvent(rect, &e);
+        PaintCounter counter;
+        b.canvas->viewport()->installEventFilter(&counter);
+        QElapsedTimer t;
+        // 60 moves of the group from the rectangle's centre, each with its frame: the
+        // move event and the event-loop turn after it. Counts the moves repainted.
+        int repainted = 0, moved = 0;
+        auto drag = [&]() {
+            QPointF at = b.canvas->snapToGrid(rect->sceneBoundingRect().center());
+            auto send = [&](QEvent::Type type) {
+                QGraphicsSceneMouseEvent e(type);
+                e.setScenePos(at);
+                e.setButton(Qt::LeftButton);
+                e.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+                scene->sendEvent(rect, &e);
+            };
+            rect->setItemList(group);
+            QCoreApplication::processEvents();
+            send(QEvent::GraphicsSceneMousePress);
+            QVector<double> moves;
+            for (int i = 0; i < 60; ++i) {
+                at += QPointF(10, i % 2 ? 10 : 0);
+                const int paintsBefore = counter.paints;
+                t.start();
+                send(QEvent::GraphicsSceneMouseMove);
+                QCoreApplication::processEvents();
+                moves << t.nsecsElapsed() / 1e6;
+                repainted += counter.paints > paintsBefore;
+                ++moved;
+            }
+            send(QEvent::GraphicsSceneMouseRelease);
+            QCoreApplication::processEvents();
+            return figures(moves);
         };
         b.canvas->zoomFit();
-        QCoreApplication::processEvents();
-        send(QEvent::GraphicsSceneMousePress);
-        QVector<double> moves;
-        QElapsedTimer t;
-        for (int i = 0; i < 60; ++i) {
-            at += QPointF(10, i % 2 ? 10 : 0);
-            t.start();
-            send(QEvent::GraphicsSceneMouseMove);
-            moves << t.nsecsElapsed() / 1e6;
-        }
-        send(QEvent::GraphicsSceneMouseRelease);
+        const Figures moveFit = drag();
         QVERIFY(b.item(grid[0])->pos().x() > -7000 + 500);
+        b.canvas->zoomOne();
+        b.canvas->centerOn(rect->sceneBoundingRect().center());
+        const Figures moveOne = drag();
+        QVERIFY(b.item(grid[0])->pos().x() > -7000 + 1100);
 
         auto repaints = [&](int count) {
             QVector<double> ms;
@@ -120,19 +153,23 @@ private slots:
         b.canvas->zoomOne();
         b.canvas->centerOn(0, 0);
         const Figures one = repaints(20);
-        const Figures move = figures(moves);
 
         printf("canvas benchmark: %d elements, %d wires built in %lld ms\n", b.canvas->elementItems().count(),
                wires, buildMs);
-        printf("  drag of 500 elements: median %.2f ms, worst %.2f ms per move event (target %.0f ms)\n",
-               move.median, move.worst, TargetMs);
+        printf("  drag of 500 elements at fit: median %.2f ms, worst %.2f ms per move and its frame (target %.0f ms)\n",
+               moveFit.median, moveFit.worst, TargetMs);
+        printf("  drag of 500 elements at 1:1: median %.2f ms, worst %.2f ms per move and its frame (target %.0f ms)\n",
+               moveOne.median, moveOne.worst, TargetMs);
+        printf("  moves repainted: %d of %d\n", repainted, moved);
         printf("  repaint at fit:        median %.2f ms, worst %.2f ms (target %.0f ms)\n", fit.median, fit.worst,
                TargetMs);
         printf("  repaint at 1:1:        median %.2f ms, worst %.2f ms (target %.0f ms)\n", one.median, one.worst,
                TargetMs);
         printf("  peak memory: %ld kB\n", peakKb());
         fflush(stdout);
-        QVERIFY2(move.median < 10 * TargetMs, "moving the group is far above one frame");
+        QVERIFY2(repainted == moved, "a move of the group was not repainted");
+        QVERIFY2(moveFit.median < 10 * TargetMs, "moving the group at fit is far above one frame");
+        QVERIFY2(moveOne.median < 10 * TargetMs, "moving the group at 1:1 is far above one frame");
         QVERIFY2(fit.median < 10 * TargetMs, "repainting at fit is far above one frame");
         QVERIFY2(one.median < 10 * TargetMs, "repainting at 1:1 is far above one frame");
     }

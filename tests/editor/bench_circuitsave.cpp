@@ -1,18 +1,26 @@
-// Saving and loading a large circuit as a project part: 10,000 elements joined by
-// 10,000 wires (every tenth one hand-drawn) in a project file streamed and read back as
-// the project manager does. Prints both times and the peak memory. Target: each under
-// 1 s; fails only at ten times that.
+// Saving and opening a large circuit as a project file: 1,000 and 10,000 elements
+// joined by as many wires (every tenth one hand-drawn). Saving streams the canvas's
+// part into the file's text and writes the file as the project manager does; opening
+// takes the project manager's path: the file read and checked whole, then streamed to
+// the part, which is then initialized. Prints both times and the peak memory. Target:
+// each under 1 s; fails only at ten times that.
 #include "EditorFixture.h"
 
 #include <TestSupport.h>
 
+#include <Zef/SaveFile.h>
+#include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
 
 #include <QBuffer>
-#include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainterPath>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <memory>
 
 using namespace EditorFixture;
 
@@ -21,11 +29,19 @@ class BenchCircuitSave : public QObject
     Q_OBJECT
 
 private slots:
+    void saveAndReload_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1,000 elements") << 10;
+        QTest::newRow("10,000 elements") << 100;
+    }
     void saveAndReload()
     {
+        QFETCH(int, rows);
         const double targetMs = 1000.0;
-        const int columns = 100, rows = 100;
-        Bench b;
+        const int columns = 100, elements = columns * rows;
+        auto made = std::make_unique<Bench>();
+        Bench& b = *made;
         b.canvas->setEditorSize(40000);
         QVector<ICircuitElement*> grid(columns * rows);
         for (int row = 0; row < rows; ++row)
@@ -45,9 +61,11 @@ private slots:
                 b.canvas->nodeItem(n)->addShape(path, true);
             }
         }
-        QCOMPARE(wires, 10000);
+        QCOMPARE(wires, elements);
         Bench::settle();
 
+        QTemporaryDir dir;
+        const QString fileName = dir.filePath(QStringLiteral("large.trvproj"));
         QElapsedTimer t;
         t.start();
         double partMs = 0;
@@ -65,32 +83,52 @@ private slots:
             xml.writeEndDocument();
             QVERIFY(!xml.hasError());
         }
+        const QString saved = Zef::saveFile(fileName, bytes);
+        QVERIFY2(saved.isEmpty(), qPrintable(saved));
         const double saveMs = t.nsecsElapsed() / 1e6;
+        const qint64 fileBytes = bytes.size();
+        bytes.clear();
+        made.reset();
 
+        // Opened into a fresh canvas as the project manager opens a file: read and
+        // checked whole, then streamed from the root to the part.
+        Bench o;
+        o.canvas->setEditorSize(40000);
+        Bench::settle();
         t.restart();
-        double parseMs = 0;
+        double scanMs = 0;
         {
-            QDomDocument read;
-            QVERIFY(read.setContent(bytes));
-            parseMs = t.nsecsElapsed() / 1e6;
-            QVERIFY(b.canvas->loadProjectPart(read, read.documentElement().firstChildElement()));
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray text;
+            const Zef::XmlScan scan = Zef::readXml(&file, 256 * 1024 * 1024, &text);
+            QVERIFY2(scan, qPrintable(scan.error));
+            scanMs = t.nsecsElapsed() / 1e6;
+            QXmlStreamReader xml(text);
+            QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("TarvelGUIProject"));
+            QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("ProjectPart"));
+            QVERIFY(o.canvas->readProjectPart(xml));
+            QVERIFY(o.canvas->initializeProjectPart());
         }
         Bench::settle();
         const double loadMs = t.nsecsElapsed() / 1e6;
 
-        QCOMPARE(b.circuit()->elementCount(), columns * rows);
-        QCOMPARE(b.circuit()->nodeCount(), 10000);
+        QCOMPARE(o.circuit()->elementCount(), elements);
+        QCOMPARE(o.circuit()->nodeCount(), elements);
         int drawn = 0;
-        for (CCircuitEditorNodeItem* n : b.canvas->nodeItems())
+        for (CCircuitEditorNodeItem* n : o.canvas->nodeItems())
             drawn += n->isManuallyConnected();
-        QCOMPARE(drawn, 1000);
+        QCOMPARE(drawn, elements / 10);
 
         const qint64 peakKb = ZefTest::statusKb("VmHWM:");
-        std::printf("bench_circuitsave: 10,000 elements, 10,000 wires, project file of %.1f MB\n", bytes.size() / 1e6);
-        std::printf("bench_circuitsave: save %.0f ms, reload %.0f ms (target %.0f ms each; fails above %.0f ms)\n", saveMs,
-                    loadMs, targetMs, 10 * targetMs);
-        std::printf("bench_circuitsave: save = part %.0f ms + text %.0f ms; reload = parse %.0f ms + part %.0f ms\n",
-                    partMs, saveMs - partMs, parseMs, loadMs - parseMs);
+        std::printf("bench_circuitsave: %d elements, %d wires, project file of %.1f MB\n", elements, wires,
+                    fileBytes / 1e6);
+        std::printf("bench_circuitsave: %d elements: save %.0f ms, open %.0f ms (target %.0f ms each; fails above %.0f "
+                    "ms)\n",
+                    elements, saveMs, loadMs, targetMs, 10 * targetMs);
+        std::printf("bench_circuitsave: save = part %.0f ms + text and file %.0f ms; open = file read and checked %.0f "
+                    "ms + streamed to the part and initialized %.0f ms\n",
+                    partMs, saveMs - partMs, scanMs, loadMs - scanMs);
         std::printf("bench_circuitsave: peak memory %.0f MB\n", peakKb / 1024.0);
         QVERIFY2(saveMs < 10 * targetMs, "saving is ten times slower than its target");
         QVERIFY2(loadMs < 10 * targetMs, "loading is ten times slower than its target");

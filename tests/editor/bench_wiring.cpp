@@ -1,10 +1,12 @@
 // Wiring a large circuit one connection at a time through the canvas's own connect
 // calls, on a shown canvas: an RC ladder of N elements (each resistor joined to its
-// neighbours, each capacitor to its resistor and to the one ground net). A connection
+// neighbours, each capacitor to its resistor and to the one ground net). The view is
+// scrolled (untimed) to each new rung, as a user wiring it sees the work. A connection
 // is the join and the event-loop turn after it, which repaints what changed. Prints the
-// time per connection around N = 1,000 and 10,000 elements and the ratio of the second
-// to the first. Target: under 2 ms per connection at 10,000 elements and a ratio under
-// 2; fails only at ten times either.
+// time per connection around N = 1,000 and 10,000 elements with the number of
+// connections followed by a repaint, and the ratio of the second to the first. Target:
+// under 2 ms per connection at 10,000 elements and a ratio under 2; fails only at ten
+// times either, or when fewer than 90 % of the connections were repainted.
 #include "EditorFixture.h"
 
 #include <QElapsedTimer>
@@ -40,12 +42,11 @@ private slots:
         Bench b;
         b.canvas->setEditorSize(60000);
         CCircuitEditor* c = b.canvas.get();
-        // The start of the ladder at the canvas's own scale, as a user wiring it sees it.
+        // The ladder at the canvas's own scale, each new rung centred before it is wired.
         c->resize(1024, 768);
         c->show();
         QVERIFY(QTest::qWaitForWindowExposed(c));
         c->zoomOne();
-        c->centerOn(QPointF(300, 200));
         PaintCounter counter;
         c->viewport()->installEventFilter(&counter);
         ICircuitElement* ground = b.place(QStringLiteral("ground.ece"), QPointF(-200, -200));
@@ -61,16 +62,21 @@ private slots:
         QVector<double> perConnection;
         QElapsedTimer t;
         qint64 windowJoinNs = 0, windowLoopNs = 0;
-        int windowConnections = 0, windowPaints = 0;
+        int windowConnections = 0, windowRepainted = 0, allConnections = 0, allRepainted = 0;
         ICircuitElement* previous = nullptr;
         auto connect = [&](QGraphicsItem* x, QGraphicsItem* y) {
+            const int paintsBefore = counter.paints;
             t.start();
             const bool made = c->makeConnection(x, y);
             windowJoinNs += t.nsecsElapsed();
             t.start();
             QCoreApplication::processEvents();
             windowLoopNs += t.nsecsElapsed();
+            const bool repainted = counter.paints > paintsBefore;
             ++windowConnections;
+            ++allConnections;
+            windowRepainted += repainted;
+            allRepainted += repainted;
             return made;
         };
         const int columns = 100;
@@ -82,36 +88,36 @@ private slots:
             ICircuitElement* cap = b.place(QStringLiteral("capacitor.ece"), at + QPointF(100, 120));
             QVERIFY(r && cap);
             elements += 2;
+            c->centerOn(at + QPointF(0, 60)); // the rung and the end of the one before
             QCoreApplication::processEvents(); // the new elements drawn
-            const int paintsBefore = counter.paints;
             if (previous)
                 QVERIFY(connect(b.terminalItem(r, "p"), b.terminalItem(previous, "n")));
             QVERIFY(connect(b.terminalItem(r, "n"), b.terminalItem(cap, "p")));
             QVERIFY(connect(b.terminalItem(cap, "n"), groundTerminal));
-            windowPaints += counter.paints - paintsBefore;
             previous = r;
             for (int mark : marks) {
                 if (elements == windowStart(mark)) {
                     windowJoinNs = windowLoopNs = 0;
-                    windowConnections = windowPaints = 0;
+                    windowConnections = windowRepainted = 0;
                 } else if (elements == mark) {
                     perConnection << (windowJoinNs + windowLoopNs) / 1e6 / windowConnections;
-                    std::printf("bench_wiring: %5d elements: %.3f ms per connection (the last %d): the join %.3f ms, "
-                                "the event-loop turn after it %.3f ms (%d repaints)\n",
-                                mark, perConnection.last(), windowConnections, windowJoinNs / 1e6 / windowConnections,
-                                windowLoopNs / 1e6 / windowConnections, windowPaints);
+                    std::printf("bench_wiring: %5d elements: %.3f ms per connection, %d of the last %d connections "
+                                "repainted: the join %.3f ms, the event-loop turn after it %.3f ms\n",
+                                mark, perConnection.last(), windowRepainted, windowConnections,
+                                windowJoinNs / 1e6 / windowConnections, windowLoopNs / 1e6 / windowConnections);
                     std::fflush(stdout);
                 }
             }
         }
         QCOMPARE(b.circuit()->elementCount(), marks.last() + 1);
         QCOMPARE(b.circuit()->nodeCount(), marks.last() / 2 + 1); // a net per rung and the ground net
-        QVERIFY2(counter.paints > 0, "the canvas never painted");
         const double ratio = perConnection.last() / perConnection.first();
-        std::printf("bench_wiring: %.3f ms per connection at %d elements, join and repaint (target %.1f ms); ratio %d "
-                    "to %d: %.2f (target under %.0f)\n",
-                    perConnection.last(), marks.last(), targetMs, marks.last(), marks.first(), ratio, targetRatio);
+        std::printf("bench_wiring: %.3f ms per connection at %d elements, join and repaint (target %.1f ms), %d of %d "
+                    "connections repainted (at least 90 %%); ratio %d to %d: %.2f (target under %.0f)\n",
+                    perConnection.last(), marks.last(), targetMs, allRepainted, allConnections, marks.last(),
+                    marks.first(), ratio, targetRatio);
         std::fflush(stdout);
+        QVERIFY2(allRepainted >= 0.9 * allConnections, "the connections were not repainted: the work was out of view");
         QVERIFY2(perConnection.last() < 10 * targetMs, "a connection is far above its target");
         QVERIFY2(ratio < 10 * targetRatio, "the time per connection grows far faster than its target allows");
     }

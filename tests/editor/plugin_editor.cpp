@@ -55,7 +55,7 @@ private slots:
     void initTestCase()
     {
         if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/libschemcanvas.so")))
-            QSKIP("the plug-ins are not staged");
+            QFAIL("the plug-ins are not staged");
         Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
         Shell::configure(*qApp);
         m_answers = new ZefTest::ScriptedResponder;

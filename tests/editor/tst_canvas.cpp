@@ -443,8 +443,7 @@ private slots:
         }
         nodes[1]->setNodeName("out");
         nodes[2]->setNodeName("out");
-        if (nodes[2]->nodeName() != "out")
-            QSKIP("the circuit model refuses a name another node bears");
+        QCOMPARE(nodes[2]->nodeName(), QString("out")); // namesakes are allowed
         b.canvas->nodeItem(nodes[1])->setSelected(true);
         QVERIFY(b.canvas->nodeItem(nodes[2])->isSelected());
         QVERIFY(!b.canvas->nodeItem(nodes[0])->isSelected());

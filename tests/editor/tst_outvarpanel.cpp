@@ -267,8 +267,8 @@ private slots:
     void canvasPicksReachThePanel()
     {
         Panel p;
-        if (p.b.canvas->metaObject()->indexOfSignal("outvarSelected(ICircuitNode*)") < 0)
-            QSKIP("the canvas raises no output-variable picks yet");
+        QVERIFY2(p.b.canvas->metaObject()->indexOfSignal("outvarSelected(ICircuitNode*)") >= 0,
+                 "the canvas raises no output-variable picks");
         QVERIFY(QMetaObject::invokeMethod(p.b.canvas.get(), "outvarSelected", Q_ARG(ICircuitNode*, p.node)));
         QCOMPARE(p.list()->topLevelItemCount(), 1);
     }

@@ -24,7 +24,7 @@ private slots:
         if (!ZefTest::loadStagedPlugins(m_root.path(),
                                         {"libpartsbrowser.so", "libnetmodel.so", "libpartlexicon.so", "libzefservices.so"},
                                         &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
     }
 
     void shippedLibraryWithIcons()

@@ -28,13 +28,13 @@ private slots:
     {
         const QString engine = QStringLiteral(TARVEL_STAGE_DIR "/engine/runtrvcpp_fixed");
         if (!QFileInfo(engine).isExecutable())
-            QSKIP("the solver engine is not built");
+            QFAIL("the solver engine is not built");
         QString missing;
         if (!ZefTest::loadStagedPlugins(m_root.path(),
                                         {"libnetlistrun.so", "libnetmodel.so", "libpartlexicon.so",
                                          "libzefservices.so", "libplotdesk.so"},
                                         &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(QDir().mkpath(m_root.filePath("engine")));
         QVERIFY(QFile::link(engine, m_root.filePath("engine/runtrvcpp_fixed")));

@@ -1,5 +1,7 @@
-// Timing of a long run: a 1,000,000-point output file read and drawn, the
-// reduced curve and a plain Qwt curve of the same points side by side.
+// Timing of a long run: an output file of 100,000 and of 1,000,000 points read and
+// drawn, the reduced curve and a plain Qwt curve of the same points side by side.
+// Prints each figure beside its target and whether it was met on one line; fails only
+// far from the targets (ten times).
 #include "CGraphDisplayWidget.h"
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
@@ -12,15 +14,24 @@
 #include <qwt_plot_canvas.h>
 
 #include <cmath>
+#include <cstdio>
 
 class TestGraphBench : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void millionPoints()
+    void longRun_data()
     {
-        const int count = 1000000;
+        QTest::addColumn<int>("count");
+        QTest::newRow("100,000 points") << 100000;
+        QTest::newRow("1,000,000 points") << 1000000;
+    }
+    void longRun()
+    {
+        QFETCH(int, count);
+        // Targets for a million points; the read scales with the count.
+        const double readTargetMs = 300.0 * count / 1000000, replotTargetMs = 50.0, ratioTarget = 20.0;
         QTemporaryDir dir;
         const QString path = dir.filePath("long.dat");
         {
@@ -89,14 +100,21 @@ private slots:
         plain.detach();
 
         const double ratio = plainMs / qMax(reducedMs, 0.01);
-        qInfo("read %d points: %lld ms (target < 300 ms); drawing them into a window: %lld ms", count, readMs,
-              graphMs);
-        qInfo("replot: reduced %.1f ms (target < 50 ms), plain Qwt %.1f ms, %.1fx faster (target >= 20x); "
-              "the plot without curves %.1f ms",
-              reducedMs, plainMs, ratio, emptyMs);
-        QVERIFY2(readMs < 3000, "reading is far above its target");
-        QVERIFY2(reducedMs < 500, "the reduced replot is far above its target");
-        QVERIFY2(ratio > 2.0, "the reduced replot is hardly faster than plain Qwt");
+        // The speed-up over plain Qwt has its target at a million points only.
+        const bool full = count >= 1000000;
+        const auto met = [](bool yes) { return yes ? "met" : "MISSED"; };
+        const QByteArray ratioNote = full ? QByteArray("target >= ") + QByteArray::number(ratioTarget) + "x: "
+                                                + met(ratio >= ratioTarget)
+                                          : QByteArray("no target below a million points");
+        std::printf("graph bench: %d points: read %lld ms (target < %.0f ms: %s); reduced replot %.1f ms (target < %.0f "
+                    "ms: %s); %.1fx faster than plain Qwt's %.1f ms (%s); drawn into a window in %lld ms, the plot "
+                    "without curves %.1f ms\n",
+                    count, readMs, readTargetMs, met(readMs < readTargetMs), reducedMs, replotTargetMs,
+                    met(reducedMs < replotTargetMs), ratio, plainMs, ratioNote.constData(), graphMs, emptyMs);
+        std::fflush(stdout);
+        QVERIFY2(readMs < 10 * readTargetMs, "reading is far above its target");
+        QVERIFY2(reducedMs < 10 * replotTargetMs, "the reduced replot is far above its target");
+        QVERIFY2(!full || ratio > ratioTarget / 10, "the reduced replot is hardly faster than plain Qwt");
     }
 };
 

@@ -36,7 +36,7 @@ private slots:
     void initTestCase()
     {
         if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/libpostwiz.so")))
-            QSKIP("the plug-ins are not staged");
+            QFAIL("the plug-ins are not staged");
         qputenv("HOME", m_home.path().toLocal8Bit());
         Zef::Application::setApplicationRoot(QStringLiteral(TARVEL_STAGE_DIR));
         Shell::configure(*qApp);

@@ -366,22 +366,22 @@ private slots:
         for (const char* plugin : {"libpostwiz.so", "libschemcanvas.so", "libnetmodel.so", "libpartlexicon.so",
                                    "libmacronet.so"})
             if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
-                QSKIP("the plug-ins are not staged");
+                QFAIL(qPrintable(QStringLiteral("the plug-in %1 is not staged").arg(QLatin1String(plugin))));
         qputenv("HOME", m_home.path().toLocal8Bit());
         g_previous = qInstallMessageHandler(collect);
-        if (StandinProcess::available() && QFileInfo(StandinProcess::engine()).isExecutable()) {
-            QVERIFY(!ZefTest::writeFile(m_home.path(), "server.key", Key).isEmpty());
-            QVERIFY2(m_standin.start({"--store", m_store.path(), "--key-file", m_home.filePath("server.key")}),
-                     qPrintable(m_standin.error()));
-            const QString certs = StandinProcess::certificates();
-            if (QFileInfo::exists(certs + "/ca.pem")) {
-                QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-                conf.addCaCertificates(QSslCertificate::fromPath(certs + "/ca.pem"));
-                QSslConfiguration::setDefaultConfiguration(conf);
-                QVERIFY2(m_tls.start({"--store", m_tlsStore.path(), "--key-file", m_home.filePath("server.key"),
-                                      "--tls", certs + "/server.pem", certs + "/server.key"}),
-                         qPrintable(m_tls.error()));
-            }
+        QVERIFY2(StandinProcess::available() && QFileInfo(StandinProcess::engine()).isExecutable(),
+                 "the stand-in service or the engine is not built");
+        QVERIFY(!ZefTest::writeFile(m_home.path(), "server.key", Key).isEmpty());
+        QVERIFY2(m_standin.start({"--store", m_store.path(), "--key-file", m_home.filePath("server.key")}),
+                 qPrintable(m_standin.error()));
+        const QString certs = StandinProcess::certificates();
+        if (QFileInfo::exists(certs + "/ca.pem")) {
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.addCaCertificates(QSslCertificate::fromPath(certs + "/ca.pem"));
+            QSslConfiguration::setDefaultConfiguration(conf);
+            QVERIFY2(m_tls.start({"--store", m_tlsStore.path(), "--key-file", m_home.filePath("server.key"),
+                                  "--tls", certs + "/server.pem", certs + "/server.key"}),
+                     qPrintable(m_tls.error()));
         }
         const QDir stage(QStringLiteral(TARVEL_STAGE_DIR));
         for (const QString& name : stage.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
@@ -852,8 +852,7 @@ private slots:
 
     void runWithoutKey()
     {
-        if (!m_standin.isRunning())
-            QSKIP("the stand-in service is not built");
+        QVERIFY2(m_standin.isRunning(), qPrintable(m_standin.stopped()));
         setKey(QByteArray());
         setEngine(false);
         QTemporaryDir dir;
@@ -928,8 +927,9 @@ private slots:
     {
         QFETCH(bool, tls);
         StandinProcess& server = tls ? m_tls : m_standin;
-        if (!server.isRunning())
-            QSKIP("the stand-in service (or its certificates) is not there");
+        if (tls && !QFileInfo::exists(StandinProcess::certificates() + "/ca.pem"))
+            QSKIP("no test certificates: openssl is not installed, so the CTest fixture webservice_certs made none");
+        QVERIFY2(server.isRunning(), qPrintable(server.stopped()));
         setKey(Key);
         setEngine(false);
         server.reset();
@@ -1012,8 +1012,7 @@ private slots:
         QFETCH(QStringList, ending);
         QFETCH(bool, packaged);
         QFETCH(bool, closed);
-        if (!m_standin.isRunning())
-            QSKIP("the stand-in service is not built");
+        QVERIFY2(m_standin.isRunning(), qPrintable(m_standin.stopped()));
         setKey(fault == "key" ? QByteArray("another-key") : Key);
         setEngine(fault == "engine");
         m_standin.reset();
@@ -1102,8 +1101,7 @@ private slots:
 
     void existingFolderStays()
     {
-        if (!m_standin.isRunning())
-            QSKIP("the stand-in service is not built");
+        QVERIFY2(m_standin.isRunning(), qPrintable(m_standin.stopped()));
         setKey(QByteArray());
         setEngine(false);
         QTemporaryDir dir;

@@ -57,7 +57,7 @@ private slots:
     void initTestCase()
     {
         if (!StandinProcess::available())
-            QSKIP("the stand-in service is not built");
+            QFAIL("the stand-in service is not built");
         qputenv("HOME", m_home.path().toLocal8Bit());
         QVERIFY(!ZefTest::writeFile(m_home.path(), ".tarvelgui2_publish_key", Key + "\n").isEmpty());
         QFile::setPermissions(m_home.filePath(".tarvelgui2_publish_key"), QFile::ReadOwner | QFile::WriteOwner);

@@ -53,12 +53,13 @@ struct RemoteSession
     QAction* use = nullptr;
     ICircuitSolverProcess* solver = nullptr;
 
-    // False with the reason when something is not built.
+    // False with the reason (and what the stand-in printed) when a piece the build makes
+    // is missing or the stand-in does not start: callers fail on it.
     bool start(QString* why)
     {
         for (const char* plugin : {"libcloudrun.so", "libnetlistrun.so", "libplotdesk.so", "libschemcanvas.so"})
             if (!QFile::exists(QStringLiteral(TARVEL_STAGE_DIR "/plugins/") + plugin))
-                return *why = QStringLiteral("the plug-ins are not staged"), false;
+                return *why = QStringLiteral("the plug-in %1 is not staged").arg(QLatin1String(plugin)), false;
         if (!StandinProcess::available() || !QFileInfo(StandinProcess::engine()).isExecutable())
             return *why = QStringLiteral("the stand-in service or the engine is not built"), false;
         qputenv("HOME", home.path().toLocal8Bit());

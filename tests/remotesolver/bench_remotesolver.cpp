@@ -53,7 +53,7 @@ private slots:
             QSKIP("benchmarks mean nothing under the sanitizers");
         QString why;
         if (!m_s.start(&why))
-            QSKIP(qPrintable(why));
+            QFAIL(qPrintable(why));
         QVERIFY(m_s.openDemo());
     }
 

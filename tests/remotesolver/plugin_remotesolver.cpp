@@ -59,7 +59,7 @@ private slots:
     {
         QString why;
         if (!m_s.start(&why))
-            QSKIP(qPrintable(why));
+            QFAIL(qPrintable(why));
         auto* remote = Zef::AbstractComponent::findComponent("RemoteSolver");
         QCOMPARE(m_s.use->text(), QString("Use Remote Solver"));
         QCOMPARE(remote->property("WebServiceEndpoint").toString(), QString("http://127.0.0.1:8080/api"));

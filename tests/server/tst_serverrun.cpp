@@ -105,7 +105,7 @@ private slots:
                                         {"libzefservices.so", "libpartlexicon.so", "libnetmodel.so", "libnetlistrun.so",
                                          "libstudyplan.so"},
                                         &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
         m_projects = CircuitFile::projectsFolder();
         QVERIFY(QDir().mkpath(m_projects));
         QVERIFY(QDir().mkpath(ServerSideSimulationRoot()));

@@ -23,7 +23,7 @@ private slots:
     {
         QString missing;
         if (!ZefTest::loadStagedPlugins(m_root.path(), {"libstudyplan.so", "libnetmodel.so", "libzefservices.so"}, &missing))
-            QSKIP(qPrintable(missing + " is not built"));
+            QFAIL(qPrintable(missing + " is not built"));
     }
 
     void reachedThroughItsInterfaces()

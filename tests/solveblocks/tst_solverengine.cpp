@@ -95,7 +95,7 @@ private slots:
     void init()
     {
         if (!QFile::exists(QLatin1String(enginePath)))
-            QSKIP("the solver engine is not built");
+            QFAIL("the solver engine is not built");
     }
 
     void engineReadsTheSolveBlocks()

@@ -153,7 +153,7 @@ private slots:
     {
         const QString stage = QStringLiteral(TARVEL_STAGE_DIR);
         if (!QFile::exists(stage + QStringLiteral("/plugins/libmacronet.so")))
-            QSKIP("the plug-ins are not staged");
+            QFAIL("the plug-ins are not staged");
         // The staged installation with a library of its own.
         for (const QString& entry : QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             if (entry != QLatin1String("SubCircuits"))

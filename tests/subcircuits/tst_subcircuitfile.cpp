@@ -252,7 +252,7 @@ private slots:
     void engineAgreesWithFlatCircuit()
     {
         if (!QFile::exists(enginePath()))
-            QSKIP("the engine is not staged");
+            QFAIL("the engine is not staged");
         QString texts[2];
         for (int flat = 0; flat < 2; ++flat) {
             Session s;

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,8 +174,23 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
-        if (kind == QLatin1String("unreadable") && ::geteuid() == 0)
-            QSKIP("every file is readable to root");
+        if (kind != QLatin1String("unreadable")) {
+            standIn(kind, reason);
+            return;
+        }
+        // In a child that cannot pass over file permissions, so that root meets an
+        // unreadable file as a user does.
+        const QString result = ZefTest::inChild([&] {
+            standIn(kind, reason);
+            std::fflush(stdout);
+            return QTest::currentTestFailed() ? QStringLiteral("failed in the child (see above)") : QStringLiteral("passed");
+        });
+        QCOMPARE(result, QStringLiteral("passed"));
+    }
+
+private:
+    void standIn(const QString& kind, const QString& reason)
+    {
         Workbench w;
         const QByteArray good = leg().toXml(w.xml());
         const QString legPath = ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);

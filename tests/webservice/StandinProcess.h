@@ -31,7 +31,7 @@ public:
         QByteArray line;
         while (!line.endsWith('\n')) {
             if (!m_process.waitForReadyRead(10000))
-                return fail(QStringLiteral("no port printed: ") + QString::fromLocal8Bit(m_process.readAllStandardError()));
+                return fail(QStringLiteral("no port printed: ") + stopped());
             line += m_process.readAllStandardOutput();
         }
         m_port = line.trimmed().mid(5).toInt();
@@ -50,6 +50,20 @@ public:
     }
 
     QString error() const { return m_error; }
+    // How the stand-in ended (or that it never ran) and what it printed, for a test
+    // that needs it running.
+    QString stopped()
+    {
+        QString how = QStringLiteral("is running");
+        if (m_process.state() == QProcess::NotRunning)
+            how = !available() ? QStringLiteral("is not built (%1)").arg(program())
+                  : m_process.error() == QProcess::FailedToStart ? QStringLiteral("did not start: ") + m_process.errorString()
+                  : m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                  : QStringLiteral("exited with code %1").arg(m_process.exitCode());
+        const QByteArray printed = (m_process.readAllStandardOutput() + m_process.readAllStandardError()).trimmed();
+        return QStringLiteral("the stand-in service %1; it printed: %2")
+            .arg(how, printed.isEmpty() ? QStringLiteral("nothing") : QString::fromLocal8Bit(printed.right(4000)));
+    }
     int port() const { return m_port; }
     QString url(const QString& scheme = QStringLiteral("http"), const QString& host = QStringLiteral("127.0.0.1")) const
     {

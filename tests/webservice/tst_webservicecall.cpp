@@ -57,7 +57,7 @@ private slots:
     void initTestCase()
     {
         if (!StandinProcess::available())
-            QSKIP("the stand-in service is not built");
+            QFAIL("the stand-in service is not built");
         ZefTest::writeFile(m_dir.path(), "key", "the-key\n");
         QVERIFY2(m_standin.start({"--key-file", m_dir.filePath("key"), "--store", m_dir.filePath("store")}),
                  qPrintable(m_standin.error()));
@@ -353,7 +353,7 @@ private slots:
         QFETCH(QString, part);
         const QString dir = StandinProcess::certificates();
         if (!QFileInfo::exists(dir + "/ca.pem"))
-            QSKIP("the test certificates were not made (CTest fixture webservice_certs)");
+            QSKIP("no test certificates: openssl is not installed, so the CTest fixture webservice_certs made none");
         StandinProcess tls;
         QVERIFY2(tls.start({"--tls", dir + "/" + certificate + ".pem", dir + "/" + certificate + ".key"}),
                  qPrintable(tls.error()));

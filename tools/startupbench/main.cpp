@@ -89,11 +89,11 @@ int main(int argc, char** argv)
     std::printf("plug-ins: %d, components: %d\n", int(plugins.size()), components);
     std::printf("start-up to allComponentsLoaded(): %lld ms\n", static_cast<long long>(loaded));
     std::printf("start-up to finished main window: %lld ms\n", static_cast<long long>(ready));
-    std::printf("start-up to first painted main window: %lld ms (target under 300 ms: %s)\n",
-        static_cast<long long>(frame.painted), paintedInTime ? "met" : "missed");
-    std::printf("resident memory after start-up: %.1f MB (target under 60 MB: %s)\n", resident,
-        smallEnough ? "met" : "missed");
-    // Fails only far above the targets.
+    // Both figures beside their targets on one line; fails only far above them.
+    std::printf("start-up bench: first painted main window %lld ms (target under 300 ms: %s; fails from 3000 ms), "
+        "resident memory %.1f MB (target under 60 MB: %s; fails from 600 MB)\n",
+        static_cast<long long>(frame.painted), paintedInTime ? "met" : "MISSED", resident,
+        smallEnough ? "met" : "MISSED");
     const bool far = frame.painted < 0 || frame.painted >= 3000 || resident >= 600;
     return loaded >= 0 && !far ? 0 : 1;
 }
