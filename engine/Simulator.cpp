@@ -98,9 +98,12 @@ void Simulator::progress(const char* scaleName, double scaleValue)
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastLine < std::chrono::seconds(1)) return;
     std::string line = m_percent.empty() ? m_analysis : m_percent;
+    const long rows = m_pointsTotal > 0 ? std::min(m_pointsBefore + m_rows, m_pointsTotal) : m_rows;
+    if (m_pointsTotal > 0 && rows > 0)
+        line = m_analysis + ": " + std::to_string(100 * rows / m_pointsTotal) + "%";
     if (scaleName && *scaleName) {
         char points[96];
-        std::snprintf(points, sizeof points, " (%ld points, %s=%g)", m_rows, scaleName, scaleValue);
+        std::snprintf(points, sizeof points, " (%ld point%s, %s=%g)", rows, rows == 1 ? "" : "s", scaleName, scaleValue);
         line += points;
     }
     if (line == m_lastProgress) return;
