@@ -65,6 +65,7 @@ private:
     std::string m_percent; // "tran: 45%"
     std::string m_lastProgress;
     std::chrono::steady_clock::time_point m_lastLine;
+    std::chrono::milliseconds m_interval{1000};
     long m_rows = 0;
     long m_pointsBefore = 0, m_pointsTotal = 0;
     long m_vectors = 0;

@@ -241,7 +241,13 @@ struct BlockPlan {
     int number = 0;
     std::map<std::string, std::string> methods; // set values only
     std::map<std::string, int> methodLines;
-    std::vector<std::vector<std::pair<std::pair<std::string, std::string>, std::string>>> sweepPoints;
+    // Each sweep's element (or "glbl") and parameter, and its values: 8 bytes a value.
+    struct SweepLevel {
+        std::pair<std::string, std::string> target;
+        std::vector<double> values;
+        size_t size() const { return values.size(); }
+    };
+    std::vector<SweepLevel> sweepPoints;
     std::vector<double> frequencies;
     std::vector<double> frequencyHalf; // half a unit of each written table value's last digit
     // The ngspice analyses of the frequencies, in order: each gives the points
@@ -415,9 +421,8 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
             throw InputError(sw.line, blockName(p) + ": the sweep \"vary_parm " + sw.param + "_of_" + sw.target +
                                           "\" has no values (a linear or logarithmic sweep needs its first and last "
                                           "value, a table at least one)");
-        std::vector<std::pair<std::pair<std::string, std::string>, std::string>> pts;
-        for (double v : sweepValues(p, sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
-        p.sweepPoints.push_back(pts);
+        p.sweepPoints.push_back({{sw.target, sw.param}, sweepValues(p, sw)});
+        p.sweepPoints.back().values.shrink_to_fit();
     }
     if (sb.type == "ac") {
         if (sb.hasFreqSweep && !sb.freqSweep.type.empty()) {
@@ -869,7 +874,9 @@ void Engine::runBlock(const BlockPlan& p)
             }
             return;
         }
-        for (const auto& [target, value] : p.sweepPoints[level]) {
+        const auto& target = p.sweepPoints[level].target;
+        for (double v : p.sweepPoints[level].values) {
+            const std::string value = formatNumber(v);
             RunSettings next = rs;
             if (target.first == "glbl") next.globals[target.second] = value;
             else next.params[target] = value;

@@ -88,6 +88,7 @@ private slots:
     void longRunsStopAtTheRowLimit();
     void oneValueSweeps_data();
     void oneValueSweeps();
+    void memoryPerRun_data();
     void memoryPerRun();
     void sweepChecksAndLimits_data();
     void sweepChecksAndLimits();
@@ -100,6 +101,7 @@ private slots:
     void sweepsMatchSeparateRuns();
     void acSweepsMatchNgspiceDirect_data();
     void acSweepsMatchNgspiceDirect();
+    void splitSweepProgress();
     void codeModelsStartAfresh();
 };
 
@@ -575,32 +577,47 @@ void TestEngine::oneValueSweeps()
     QCOMPARE(rows[0][0], 0.25);
 }
 
-// What a run keeps does not stay behind: ten times the runs of a sweep of 401-point AC
-// analyses take about the same memory (ngspice itself keeps some hundred bytes per
-// command it is given).
+// What a run keeps does not stay behind, in the engine or in ngspice: ten times the
+// runs of a sweep take the same memory.
+void TestEngine::memoryPerRun_data()
+{
+    QTest::addColumn<QByteArray>("block"); // %1: the runs
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("rowsPerRun");
+    QTest::newRow("dc divider") << QByteArray("  solve_type=dc\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n")
+                                << 4000 << 1;
+    QTest::newRow("ac of 401 points")
+        << QByteArray("  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n"
+                      "  vary_freq from 1 to 1e4 type=log n_points=401\n")
+        << 150 << 401;
+}
+
 void TestEngine::memoryPerRun()
 {
-    const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a\n"
-                               "  eelement type=capacitor name=C1 p=a n=g c=1u\n  refnode=g\n  outvar: va=nodev_ac_of_a\n";
+    QFETCH(QByteArray, block);
+    QFETCH(int, runs);
+    QFETCH(int, rowsPerRun);
+    const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=s\n  eelement type=vsrc_dc name=V2 p=s n=g\n"
+                               "  eelement type=resistor name=R1 p=in n=a\n  eelement type=capacitor name=C1 p=a n=g c=1u\n"
+                               "  eelement type=resistor name=R2 p=a n=g\n  refnode=g\n  outvar: va=nodev_of_a\n"
+                               "  outvar: vac=nodev_ac_of_a\n";
+    const QByteArray variables = rowsPerRun > 1 ? "mag_of_vac phase_of_vac" : "va va";
     QTemporaryDir dir;
     long peak[2] = {};
-    const int runs[2] = {150, 1500};
     for (int i = 0; i < 2; ++i) {
         QFile f(dir.filePath("tmp.in"));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(deck("", circuit, "  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=" +
-                                      QByteArray::number(runs[i]) + "\n  vary_freq from 1 to 1e4 type=log n_points=401\n" +
-                                      output("fourier=no output_hz=yes nyquist=no", "mag_of_va phase_of_va"))
-                    .replace("limit_lines=100000", "limit_lines=1000000"));
+        f.write(deck("", circuit, QString::fromLatin1(block).arg(runs * (i ? 10 : 1)).toLatin1() +
+                                      output("fourier=no output_hz=yes nyquist=no", variables))
+                    .replace("limit_lines=100000", "limit_lines=10000000"));
         f.close();
         peak[i] = enginePeakKb(dir.path());
         QVERIFY2(peak[i] > 0, "the engine did not finish the sweep");
     }
-    QCOMPARE(readRows(dir.filePath("out.dat")).size(), 402 * runs[1] - 1);
-    const double perRun = double(peak[1] - peak[0]) * 1024 / (runs[1] - runs[0]);
-    qInfo("ac sweep of 401 points: %d runs %ld KiB, %d runs %ld KiB: %.0f bytes per run", runs[0], peak[0], runs[1],
-          peak[1], perRun);
-    QVERIFY2(perRun < 4096, "the engine's memory grows with the runs of a sweep");
+    QCOMPARE(readRows(dir.filePath("out.dat")).size(), 10 * runs * (rowsPerRun + 1) - 1);
+    const double perRun = double(peak[1] - peak[0]) * 1024 / (9 * runs);
+    qInfo("%d runs %ld KiB, %d runs %ld KiB: %.0f bytes per run", runs, peak[0], 10 * runs, peak[1], perRun);
+    QVERIFY2(perRun < 256, "the engine's memory grows with the runs of a sweep");
 }
 
 void TestEngine::sweepChecksAndLimits_data()
@@ -979,6 +996,27 @@ void TestEngine::acSweepsMatchNgspiceDirect()
         QVERIFY2(std::fabs(ours[i][0] - theirs[i][0]) <= frequencyTolerance * theirs[i][0], qPrintable(where));
         for (int c = 1; c < 3; ++c) QVERIFY2(std::fabs(ours[i][c] - theirs[i][c]) <= 1e-12 * peak, qPrintable(where));
     }
+}
+
+// A sweep ngspice runs as several analyses reports the points of the whole sweep.
+void TestEngine::splitSweepProgress()
+{
+    const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a\n"
+                               "  eelement type=capacitor name=C1 p=a n=g c=1u\n  refnode=g\n  outvar: va=nodev_ac_of_a\n";
+    QTemporaryDir dir;
+    QFile f(dir.filePath("tmp.in"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(deck("", circuit, "  solve_type=ac\n  vary_freq from 1 to 1e4 type=log n_points=50\n" +
+                                  output("fourier=no output_hz=yes nyquist=no", "mag_of_va")));
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVEL_ENGINE_PROGRESS_MS"), QStringLiteral("0"));
+    const EngineResult r = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path(), 30000, env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList lines = r.out.split('\n').filter(QStringLiteral("progress: ac"));
+    QVERIFY2(lines.size() > 20, qPrintable(r.out));
+    QVERIFY2(lines.first().startsWith("progress: ac: 2% (1 point, frequency=1)"), qPrintable(lines.first()));
+    QVERIFY2(lines.last().startsWith("progress: ac: 100% (50 points, frequency="), qPrintable(lines.last()));
 }
 
 void TestEngine::codeModelsStartAfresh()
