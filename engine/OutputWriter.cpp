@@ -1,10 +1,13 @@
 #include "OutputWriter.h"
 #include "EngineText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace trv {
 
@@ -164,6 +167,70 @@ void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::s
         text += '\n';
     }
     if (!writeAndClose(out, text)) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
+}
+
+OutputSpool::OutputSpool(OutputSpool&& o) noexcept
+    : m_ob(o.m_ob), m_analysis(std::move(o.m_analysis)), m_spool(o.m_spool), m_data(o.m_data), m_any(o.m_any),
+      m_full(o.m_full)
+{
+    o.m_spool = nullptr;
+}
+
+OutputSpool::~OutputSpool()
+{
+    if (m_spool) std::fclose(m_spool);
+}
+
+void OutputSpool::put(const std::string& text)
+{
+    if (!m_spool) {
+        // Unnamed, in the run folder (a /tmp in memory would hold it all again).
+        const int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        m_spool = fd >= 0 ? fdopen(fd, "w+b") : std::tmpfile();
+        if (!m_spool && fd >= 0) ::close(fd);
+        if (!m_spool) throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: no room for its lines");
+    }
+    if (std::fwrite(text.data(), 1, text.size(), m_spool) != text.size())
+        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written");
+}
+
+void OutputSpool::add(const RunData& run)
+{
+    if (m_full) return;
+    const std::vector<std::string> lines = formatOutput(*m_ob, m_analysis, {run});
+    std::string text;
+    if (m_any) text += '\n';
+    m_any = true;
+    for (const auto& l : lines) {
+        // limit_lines counts the data lines of one writing; nothing follows the last.
+        if (!l.empty() && ++m_data > m_ob->limitLines) {
+            m_full = true;
+            break;
+        }
+        text += l;
+        text += '\n';
+    }
+    put(text);
+}
+
+void OutputSpool::writeTo(const std::string& dir)
+{
+    const std::string path = dir + "/" + m_ob->fileName;
+    std::string why;
+    FILE* out = openOutputFile(path, m_ob->append, why);
+    if (!out) throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: " + why);
+    struct stat st;
+    const bool nonEmpty = m_ob->append && fstat(fileno(out), &st) == 0 && st.st_size > 0;
+    bool written = !nonEmpty || std::fputc('\n', out) != EOF;
+    if (m_spool && written) {
+        written = std::fflush(m_spool) == 0 && std::fseek(m_spool, 0, SEEK_SET) == 0;
+        std::vector<char> buf(1 << 16);
+        for (size_t n; written && (n = std::fread(buf.data(), 1, buf.size(), m_spool)) > 0;)
+            written = std::fwrite(buf.data(), 1, n, out) == n;
+        written = written && !std::ferror(m_spool);
+    }
+    if (!writeAndClose(out, std::string()) || !written)
+        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written");
 }
 
 } // namespace trv

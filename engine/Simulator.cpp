@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace trv {
@@ -96,11 +97,14 @@ void Simulator::onPoint(const char* scaleName, double scaleValue)
 void Simulator::progress(const char* scaleName, double scaleValue)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastLine < std::chrono::seconds(1)) return;
+    if (now - m_lastLine < m_interval) return;
     std::string line = m_percent.empty() ? m_analysis : m_percent;
+    const long rows = m_pointsTotal > 0 ? std::min(m_pointsBefore + m_rows, m_pointsTotal) : m_rows;
+    if (m_pointsTotal > 0 && rows > 0)
+        line = m_analysis + ": " + std::to_string(100 * rows / m_pointsTotal) + "%";
     if (scaleName && *scaleName) {
         char points[96];
-        std::snprintf(points, sizeof points, " (%ld points, %s=%g)", m_rows, scaleName, scaleValue);
+        std::snprintf(points, sizeof points, " (%ld point%s, %s=%g)", rows, rows == 1 ? "" : "s", scaleName, scaleValue);
         line += points;
     }
     if (line == m_lastProgress) return;
@@ -125,6 +129,9 @@ void Simulator::onExit(int status)
 
 bool Simulator::start(std::string& error)
 {
+    // For tests only: progress lines as often as this many milliseconds.
+    if (const char* env = std::getenv("TARVEL_ENGINE_PROGRESS_MS"))
+        if (std::atol(env) >= 0 && std::atol(env) < 1000) m_interval = std::chrono::milliseconds(std::atol(env));
     if (ngSpice_Init(sendChar, sendStat, controlledExit, sendData, initData, nullptr, this) != 0) {
         error = "ngspice cannot be started";
         return false;
@@ -188,6 +195,9 @@ void Simulator::dropPlots() { command("destroy all"); }
 
 bool Simulator::run(const std::string& cmd, std::string& error)
 {
+    // ngspice keeps some hundred bytes of every command it was given until told to
+    // let them go: without this a sweep's memory grows by kilobytes per run.
+    ngSpice_Command(nullptr);
     const char* before = ngSpice_CurPlot();
     const std::string prev = before ? before : "";
     m_errors.clear();

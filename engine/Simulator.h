@@ -39,6 +39,13 @@ public:
     // times vectors). A run that goes past either calls exceeded(points, vectors),
     // which does not return.
     void setRunLimit(long maxRows, long maxValues, std::function<void(long, long)> exceeded);
+    // An analysis split into several runs: the points of the runs before this one and
+    // of all of them, so that progress counts the whole (total 0: one run).
+    void setSplitRun(long before, long total)
+    {
+        m_pointsBefore = before;
+        m_pointsTotal = total;
+    }
     // Lowers (or raises) the points the next runs may keep.
     void setRowLimit(long maxRows) { m_maxRows = maxRows; }
 
@@ -58,7 +65,9 @@ private:
     std::string m_percent; // "tran: 45%"
     std::string m_lastProgress;
     std::chrono::steady_clock::time_point m_lastLine;
+    std::chrono::milliseconds m_interval{1000};
     long m_rows = 0;
+    long m_pointsBefore = 0, m_pointsTotal = 0;
     long m_vectors = 0;
     long m_maxRows = 0;
     long m_maxValues = 0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -147,25 +148,77 @@ std::string acLin(const std::vector<double>& f, size_t from, size_t count, size_
            formatNumber(std::max(a, b));
 }
 
-// One ngspice analysis per sweep where ngspice has its form: a logarithmic sweep with a
-// whole number of points per decade (or octave) is "ac dec" ("ac oct"), else every run
-// of equally spaced frequencies is one "ac lin" (any two frequencies are such a run;
-// ngspice's "ac lin 2" gives one point, so two take "ac lin 3" and skip the middle).
-// The points are the engine's own; ngspice's must lie on them (Engine::analyse checks).
+// The significant digits of a written number ("1.259k": 4, "0.0050": 2); 0 for a text
+// that is no written number (a global's name).
+int significantDigits(const std::string& text)
+{
+    int digits = 0;
+    bool leading = true;
+    for (char c : text) {
+        if (c == '+' || c == '-' || c == '.') continue;
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        if (c == '0' && leading) continue;
+        leading = false;
+        ++digits;
+    }
+    return looksNumeric(text) ? std::max(digits, 1) : 0;
+}
+
+// Half a unit of the last digit of each table value, as written with the table's most
+// digits (trailing zeros are often left out): the rounding a printed grid holds. Tables
+// of fewer than 4 digits are taken as exact ("1 3 4" is no rounded "1 2.5 4").
+std::vector<double> writtenRounding(const std::vector<std::string>& texts, const std::vector<double>& values)
+{
+    int most = 0;
+    for (const auto& t : texts) most = std::max(most, significantDigits(t));
+    if (most < 4) return {};
+    std::vector<double> half;
+    for (double v : values)
+        half.push_back(v == 0 ? 0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(v))) - double(most - 1)));
+    return half;
+}
+
+// One ngspice analysis where the frequencies are one of ngspice's forms, within the
+// rounding of their written texts (half, per point; empty: exact): a logarithmic grid
+// with a whole number of points per decade (or octave) is "ac dec" ("ac oct"), a linear
+// one "ac lin". Else every run of equally spaced frequencies is one "ac lin" (any two
+// frequencies are such a run; ngspice's "ac lin 2" gives one point, so two take
+// "ac lin 3" and skip the middle). The points are the engine's own; ngspice's must lie
+// on them within their rounding (Engine::analyse checks).
 template <class AcRun>
-std::vector<AcRun> planAcRuns(const std::vector<double>& f, const std::string& form)
+std::vector<AcRun> planAcRuns(const std::vector<double>& f, const std::vector<double>& half)
 {
     const size_t n = f.size();
-    if (form == "log" && n >= 3 && f.front() < f.back()) {
-        const std::pair<const char*, double> spans[] = {{"dec", std::log10(f.back() / f.front())},
-                                                        {"oct", std::log2(f.back() / f.front())}};
+    auto slack = [&](size_t k) { return (half.empty() ? 0.0 : half[k]) + 1e-12 * std::fabs(f[k]); };
+    if (n >= 3 && f.front() != f.back()) {
+        const bool rising = f.front() < f.back();
+        const double a = rising ? f.front() : f.back(), b = rising ? f.back() : f.front();
+        const size_t ia = rising ? 0 : n - 1;
+        // The grid starts at the lowest point; its own rounding moves every point alike.
+        auto fits = [&](const std::function<double(size_t)>& grid, bool relative) {
+            for (size_t k = 0; k < n; ++k) {
+                const size_t at = rising ? k : n - 1 - k;
+                const double g = grid(k);
+                if (std::fabs(f[at] - g) > slack(at) + (relative ? slack(ia) * g / a : slack(ia))) return false;
+            }
+            return true;
+        };
+        const std::pair<const char*, double> spans[] = {{"dec", std::log10(b / a)}, {"oct", std::log2(b / a)}};
         for (const auto& [word, span] : spans) {
             const double per = double(n - 1) / span, whole = std::round(per);
-            if (whole >= 1 && whole <= 1e6 && std::fabs(per - whole) <= 1e-12 * whole)
-                return {AcRun{std::string("ac ") + word + " " + std::to_string(long(whole)) + " " + formatNumber(f.front()) +
-                                  " " + formatNumber(f.back()),
-                              0, n, 1, false}};
+            if (!(whole >= 1 && whole <= 1e6)) continue;
+            const double base = word[0] == 'd' ? 10.0 : 2.0;
+            auto grid = [&, whole = whole, base](size_t k) { return a * std::pow(base, double(k) / whole); };
+            if (!fits(grid, true)) continue;
+            const double top = grid(n - 1);
+            return {AcRun{std::string("ac ") + word + " " + std::to_string(long(whole)) + " " + formatNumber(a) + " " +
+                              formatNumber(top),
+                          0, n, 1, !rising, !half.empty()}};
         }
+        const double step = (b - a) / double(n - 1);
+        if (fits([&](size_t k) { return a + step * double(k); }, false))
+            return {AcRun{"ac lin " + std::to_string(n) + " " + formatNumber(a) + " " + formatNumber(b), 0, n, 1, !rising,
+                          !half.empty()}};
     }
     std::vector<AcRun> runs;
     for (size_t i = 0; i < n;) {
@@ -176,7 +229,7 @@ std::vector<AcRun> planAcRuns(const std::vector<double>& f, const std::string& f
             for (++j; j < n && std::fabs((f[j] - f[j - 1]) - step) <= 1e-13 * std::max(scale, std::fabs(f[j])); ++j) {}
         }
         const size_t stride = j - i == 2 ? 2 : 1;
-        runs.push_back(AcRun{acLin(f, i, j - i, stride), i, j - i, stride, f[j - 1] < f[i]});
+        runs.push_back(AcRun{acLin(f, i, j - i, stride), i, j - i, stride, f[j - 1] < f[i], false});
         i = j;
     }
     return runs;
@@ -188,8 +241,15 @@ struct BlockPlan {
     int number = 0;
     std::map<std::string, std::string> methods; // set values only
     std::map<std::string, int> methodLines;
-    std::vector<std::vector<std::pair<std::pair<std::string, std::string>, std::string>>> sweepPoints;
+    // Each sweep's element (or "glbl") and parameter, and its values: 8 bytes a value.
+    struct SweepLevel {
+        std::pair<std::string, std::string> target;
+        std::vector<double> values;
+        size_t size() const { return values.size(); }
+    };
+    std::vector<SweepLevel> sweepPoints;
     std::vector<double> frequencies;
+    std::vector<double> frequencyHalf; // half a unit of each written table value's last digit
     // The ngspice analyses of the frequencies, in order: each gives the points
     // frequencies[from, from + count) as every stride-th of its points, in the
     // opposite order when reversed.
@@ -197,6 +257,9 @@ struct BlockPlan {
         std::string command;
         size_t from = 0, count = 0, stride = 1;
         bool reversed = false;
+        // A grid recognised in rounded texts: ngspice's points lie within the texts'
+        // rounding (frequencyHalf) of the written ones.
+        bool rounded = false;
     };
     std::vector<AcRun> acRuns;
     bool keepSolution = false; // a solution output, or a later block starts from this one
@@ -352,15 +415,20 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         } else {
             m_tr.checkParameter(sw.target, sw.param, false, sw.line);
         }
-        if (sw.type.empty()) { note("a vary_parm line without values is not used"); continue; }
-        std::vector<std::pair<std::pair<std::string, std::string>, std::string>> pts;
-        for (double v : sweepValues(p, sw)) pts.push_back({{sw.target, sw.param}, formatNumber(v)});
-        p.sweepPoints.push_back(pts);
+        // Without values the block would run at the element's own value, which is not
+        // what the sweep asks for.
+        if (sw.type.empty())
+            throw InputError(sw.line, blockName(p) + ": the sweep \"vary_parm " + sw.param + "_of_" + sw.target +
+                                          "\" has no values (a linear or logarithmic sweep needs its first and last "
+                                          "value, a table at least one)");
+        p.sweepPoints.push_back({{sw.target, sw.param}, sweepValues(p, sw)});
+        p.sweepPoints.back().values.shrink_to_fit();
     }
     if (sb.type == "ac") {
         if (sb.hasFreqSweep && !sb.freqSweep.type.empty()) {
             const Sweep& fs = sb.freqSweep;
             p.frequencies = sweepValues(p, fs);
+            if (fs.type == "table") p.frequencyHalf = writtenRounding(fs.values, p.frequencies);
         } else if (!sb.setFreq.empty()) {
             p.frequencies = {m_tr.numberOf(sb.setFreq, nullptr, "set_freq", sb.setFreqLine)};
         } else {
@@ -368,7 +436,7 @@ BlockPlan Engine::plan(const SolveBlock& sb, int number)
         }
         for (double f : p.frequencies)
             if (f <= 0) throw InputError(sb.line, "frequencies must be above zero");
-        p.acRuns = planAcRuns<BlockPlan::AcRun>(p.frequencies, sb.hasFreqSweep ? sb.freqSweep.type : std::string());
+        p.acRuns = planAcRuns<BlockPlan::AcRun>(p.frequencies, p.frequencyHalf);
     }
     if (sb.type == "trns") {
         bool given;
@@ -564,6 +632,7 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         const std::vector<double>& f = p.frequencies;
         bool appendPoints = false;
         for (const auto& run : p.acRuns) {
+            if (p.acRuns.size() > 1) m_sim.setSplitRun(long(run.from), long(f.size()));
             runAc(run.command);
             first = false;
             // ngspice's points must be the plan's; else each point is an analysis of its own.
@@ -571,8 +640,13 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
             std::vector<size_t> pick(run.count);
             for (size_t k = 0; k < run.count; ++k) pick[k] = (run.reversed ? run.count - 1 - k : k) * run.stride;
             bool same = x.size() == (run.count - 1) * run.stride + 1;
-            for (size_t k = 0; same && k < run.count; ++k)
-                same = std::fabs(x[pick[k]] - f[run.from + k]) <= 1e-10 * f[run.from + k];
+            const double low = std::min(f[run.from], f[run.from + run.count - 1]);
+            const double lowHalf = run.rounded ? std::max(p.frequencyHalf[run.from], p.frequencyHalf[run.from + run.count - 1]) : 0;
+            for (size_t k = 0; same && k < run.count; ++k) {
+                const double fk = f[run.from + k];
+                const double rounding = run.rounded ? 2 * (p.frequencyHalf[run.from + k] + lowHalf * std::max(1.0, fk / low)) : 0;
+                same = std::fabs(x[pick[k]] - fk) <= 1e-10 * fk + rounding;
+            }
             const std::vector<double> own(f.begin() + long(run.from), f.begin() + long(run.from + run.count));
             if (same) {
                 collect(p, perOutput, own, 0, run.count, 0, appendPoints, {}, pick);
@@ -580,11 +654,13 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
                 continue;
             }
             for (size_t k = 0; k < run.count; ++k) {
+                m_sim.setSplitRun(long(run.from + k), long(f.size()));
                 runAc(acLin(f, run.from + k, 1));
                 collect(p, perOutput, {own[k]}, 0, 1, 0, appendPoints);
                 appendPoints = true;
             }
         }
+        m_sim.setSplitRun(0, 0);
         if (!kept.empty()) {
             SpiceClock clock;
             m_sim.keepOnly({});
@@ -744,6 +820,8 @@ void Engine::runBlock(const BlockPlan& p)
         else base.params[{sp.target, sp.param}] = sp.value;
     }
     std::vector<std::vector<RunData>> perOutput(sb.outputs.size());
+    std::vector<OutputSpool> spools;
+    for (const auto& ob : sb.outputs) spools.emplace_back(ob, sb.type);
     std::map<std::string, double> solution;
     // The block's runs: every combination of its sweeps. Dc, startup and ac runs keep
     // a known number of points; transients count theirs as they come.
@@ -788,9 +866,17 @@ void Engine::runBlock(const BlockPlan& p)
             if (sb.type == "trns")
                 m_sim.setRowLimit(std::min<long>(maxRunRows(), long(maxBlockPoints(m_blockEntries)) - m_blockPoints));
             analyse(p, rs, perOutput, solution);
+            // Each run's lines go to its spool at once: the block's memory stays that of one run.
+            PhaseScope output(Phase::Output);
+            for (size_t o = 0; o < perOutput.size(); ++o) {
+                for (const RunData& rd : perOutput[o]) spools[o].add(rd);
+                std::vector<RunData>().swap(perOutput[o]);
+            }
             return;
         }
-        for (const auto& [target, value] : p.sweepPoints[level]) {
+        const auto& target = p.sweepPoints[level].target;
+        for (double v : p.sweepPoints[level].values) {
+            const std::string value = formatNumber(v);
             RunSettings next = rs;
             if (target.first == "glbl") next.globals[target.second] = value;
             else next.params[target] = value;
@@ -803,7 +889,7 @@ void Engine::runBlock(const BlockPlan& p)
     for (size_t o = 0; o < sb.outputs.size(); ++o) {
         const OutputBlock& ob = sb.outputs[o];
         if (!ob.variables.empty() && ob.variables.back() == "solution") writeSolution(ob, solution);
-        else writeOutputFile(".", ob, sb.type, perOutput[o]);
+        else spools[o].writeTo(".");
     }
     if (sb.type != "ac" && !solution.empty()) m_previous = solution;
 }

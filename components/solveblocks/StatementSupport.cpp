@@ -93,6 +93,12 @@ QString sweepTail(int form, const QStringList& values, const QString& step)
     // which refuses it, rather than as a sweep without values.
     if ((form == Linear || form == Log) && values.size() == 1 && values.first().simplified().contains(QLatin1Char(' ')))
         return QStringLiteral(" from %1 type=%2 %3").arg(values.first().simplified(), type, step);
+    // One value is a range of one point, so the solver runs at it rather than at the
+    // element's own value.
+    if ((form == Linear || form == Log) && values.size() == 1 && !values.first().simplified().isEmpty()) {
+        const QString one = step.startsWith(QLatin1String("n_points=")) ? QStringLiteral("n_points=1") : step;
+        return QStringLiteral(" from %1 to %1 type=%2 %3").arg(values.first().simplified(), type, one);
+    }
     if (form == Table && !values.isEmpty()) {
         QStringList simple;
         for (const QString& v : values)

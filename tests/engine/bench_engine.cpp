@@ -2,9 +2,10 @@
 // netlist, keeping the same vectors, best of a few rounds. A transient of a 10,001-element
 // RC ladder (target: the engine's own share, reading, translating and writing, under 10%
 // of its total time; it fails only when the engine takes far longer than ngspice itself)
-// and AC sweeps of every form, logarithmic, table and linear, on a series RLC and on the
-// ladder, each at two sizes (target: at most 1.2 times ngspice's time; it fails at ten
-// times that).
+// and AC sweeps of every form, logarithmic, grid table, irregular table and linear, on a
+// series RLC, on the ladder and on a ladder of diodes, each at two sizes, against ngspice
+// doing the same work as a user writes it (target: at most 1.2 times ngspice's time; it
+// fails at ten times that).
 #include "EngineRun.h"
 
 #include <QElapsedTimer>
@@ -15,16 +16,22 @@ namespace {
 const int kSections = 5000; // a resistor and a capacitor each
 
 // The ladder of sections behind source (a vsrc_dc or vsrc_ac line), with one solve block.
-QByteArray ladder(const QByteArray& source, const QByteArray& block, int sections = kSections)
+// With diodes every section has a diode to ground as well, and a 1 mA current into the
+// last node biases them: a nonlinear operating point.
+QByteArray ladder(const QByteArray& source, const QByteArray& block, int sections = kSections, bool diodes = false)
 {
     QByteArray in = "# Header\ntitle: RC ladder\ngreal tend=1m\ngreal dt=2u\n\n# CircuitBlock\nbegin_circuit\n  " + source +
                     "\n";
     for (int i = 1; i <= sections; ++i) {
         in += QByteArray("  eelement type=resistor name=R$") + QByteArray::number(i) + " p=n$" + QByteArray::number(i - 1) +
-              " n=n$" + QByteArray::number(i) + " r=1\n";
+              " n=n$" + QByteArray::number(i) + (diodes ? " r=100\n" : " r=1\n");
         in += QByteArray("  eelement type=capacitor name=C$") + QByteArray::number(i) + " p=n$" + QByteArray::number(i) +
               " n=gnd c=1n\n";
+        if (diodes)
+            in += QByteArray("  eelement type=diode name=D$") + QByteArray::number(i) + " a=n$" + QByteArray::number(i) +
+                  " k=gnd\n";
     }
+    if (diodes) in += "  eelement type=isrc_dc name=Ib p=gnd n=n$" + QByteArray::number(sections) + " i=1m\n";
     in += "  refnode=gnd\n  outvar: v1=nodev_of_n$1\n  outvar: vend=nodev_of_n$" + QByteArray::number(sections) +
           "\nend_circuit\n\n# Solve Blocks\n\n# Solve Block 1\n# \nbegin_solve\n" + block + "  begin_output\n"
           "    filename=out.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
@@ -159,59 +166,78 @@ void BenchEngine::rcLadder()
 
 void BenchEngine::acSweeps_data()
 {
-    QTest::addColumn<QString>("form");    // log, table, linear
-    QTest::addColumn<int>("sections");    // 0: the series RLC, else the ladder's sections
+    QTest::addColumn<QString>("form");    // log, grid table, irregular table, linear
+    QTest::addColumn<QString>("circuit"); // rlc, rc, diode
+    QTest::addColumn<int>("size");        // the ladder's sections
     QTest::addColumn<int>("points");
-    for (const char* form : {"log", "table", "linear"}) {
-        // The held-out sizes: the RLC at 401 logarithmic points, the 10,001-element
-        // ladder at 101; a table on the large ladder is an analysis per pair of points.
-        for (int points : {101, 401}) QTest::newRow(qPrintable(QString("RLC, %1, %2 points").arg(form).arg(points))) << form << 0 << points;
+    for (const char* form : {"log", "grid table", "irregular table", "linear"}) {
+        const bool irregular = QString(form) == "irregular table";
+        for (int points : {101, 401})
+            QTest::newRow(qPrintable(QString("RLC, %1, %2 points").arg(form).arg(points))) << form << "rlc" << 0 << points;
+        // An irregular table on the RC ladder (an analysis per pair of points) is left
+        // to the RLC and the diodes, to keep the benchmark short.
         for (int sections : {500, kSections})
-            QTest::newRow(qPrintable(QString("ladder %1 elements, %2").arg(2 * sections + 1).arg(form)))
-                << form << sections << (QString(form) == "table" ? 41 : 101);
+            if (!irregular)
+                QTest::newRow(qPrintable(QString("RC ladder %1 elements, %2").arg(2 * sections + 1).arg(form)))
+                    << form << "rc" << sections << 101;
+        for (int diodes : {100, 1000})
+            QTest::newRow(qPrintable(QString("diode ladder %1 diodes, %2").arg(diodes).arg(form)))
+                << form << "diode" << diodes << 401;
     }
 }
 
 void BenchEngine::acSweeps()
 {
     QFETCH(QString, form);
-    QFETCH(int, sections);
+    QFETCH(QString, circuit);
+    QFETCH(int, size);
     QFETCH(int, points);
-    // The RLC from 1 Hz to 10 kHz, the ladder to 100 kHz: a whole number of points per
-    // decade, so the log sweep is one "ac dec" for ngspice too. A table (the log points,
-    // each moved a little off the grid) is one "ac lin 1 f f" per frequency for ngspice,
-    // its only form for a list.
-    const double top = sections ? 1e5 : 1e4;
+    // The RLC from 1 Hz to 10 kHz, the ladders to 100 kHz: a whole number of points per
+    // decade, so the log sweep and the grid table (the log points written with 15
+    // digits) are one "ac dec" for ngspice, as a user writes them. An irregular table
+    // (the log points, each moved a little off the grid) is one "ac lin 1 f f" per
+    // frequency for ngspice, its only form for a list.
+    const double top = size ? 1e5 : 1e4;
+    const bool diodes = circuit == "diode";
     QByteArray sweep;
     QStringList analysis;
-    const QString save = sections ? QString("v(n1) v(n%1)").arg(sections) : QString("v(n3)");
-    const QString written = sections ? QString("vm(n1) vm(n%1)").arg(sections) : QString("vm(n3)");
+    const QString save = size ? QString("v(n1) v(n%1)").arg(size) : QString("v(n3)");
+    const QString written = size ? QString("vm(n1) vm(n%1)").arg(size) : QString("vm(n3)");
     analysis << "save " + save;
-    if (form == "table") {
+    const QString dec = QString("ac dec %1 1 %2").arg(int(std::lround((points - 1) / std::log10(top)))).arg(top);
+    QString command; // what ngspice runs, for the printed line
+    if (form.endsWith("table")) {
         sweep = "vary_freq type=table";
+        const bool irregular = form.startsWith("irregular");
         for (int k = 0; k < points; ++k) {
-            const double f = std::pow(top, double(k) / (points - 1)) * (1 + 0.01 * std::sin(double(k)));
+            const double f = std::pow(top, double(k) / (points - 1)) * (irregular ? 1 + 0.01 * std::sin(double(k)) : 1);
             sweep += " " + QByteArray::number(f, 'g', 15);
-            analysis << QString("ac lin 1 %1 %1").arg(f, 0, 'g', 15) << "wrdata direct.dat " + written << "destroy all";
+            if (irregular) analysis << QString("ac lin 1 %1 %1").arg(f, 0, 'g', 15) << "wrdata direct.dat " + written << "destroy all";
         }
+        if (!irregular) analysis << dec << "wrdata direct.dat " + written;
+        command = irregular ? QString("%1 x ac lin 1 f f").arg(points) : dec;
     } else {
         const QString from = form == "log" ? "1" : QString::number(top / points);
         sweep = QString("vary_freq from %1 to %2 type=%3 n_points=%4").arg(from).arg(top).arg(form).arg(points).toLatin1();
-        analysis << (form == "log" ? QString("ac dec %1 1 %2").arg(int(std::lround((points - 1) / std::log10(top)))).arg(top)
-                                   : QString("ac lin %1 %2 %3").arg(points).arg(from).arg(top))
-                 << "wrdata direct.dat " + written;
+        command = form == "log" ? dec : QString("ac lin %1 %2 %3").arg(points).arg(from).arg(top);
+        analysis << command << "wrdata direct.dat " + written;
     }
-    const QByteArray in = sections ? ladder("eelement type=vsrc_ac name=V1 p=n$0 n=gnd", "  solve_type=ac\n  " + sweep + "\n", sections)
-                                   : seriesRlc(sweep);
+    const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
+    const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    const int rounds = 3;
+    const int rounds = size >= 1000 ? 2 : 3; // the large circuits take most of the time
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const double ratio = b.engineMs / b.directMs;
-    qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice directly "
-          "%.0f ms, ratio %.3f (target at most 1.2); engine's own share %.1f%% (%s)",
-          qPrintable(form), sections ? qPrintable(QString("RC ladder of %1 elements").arg(2 * sections + 1)) : "series RLC",
-          b.points, rounds, loadAverage().constData(), b.engineMs, b.directMs, ratio, 100 * b.share, qPrintable(b.phases));
+    const QString what = !size ? QString("series RLC")
+                         : diodes ? QString("diode ladder of %1 diodes").arg(size)
+                                  : QString("RC ladder of %1 elements").arg(2 * size + 1);
+    const bool irregular = form.startsWith("irregular");
+    qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
+          "ratio %.3f (target %s); engine's own share %.1f%% (%s)",
+          qPrintable(form), qPrintable(what), b.points, rounds, loadAverage().constData(), b.engineMs, qPrintable(command),
+          b.directMs, ratio, irregular ? "none, ngspice has no form for a list" : "at most 1.2", 100 * b.share,
+          qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 

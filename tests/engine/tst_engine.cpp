@@ -10,7 +10,12 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +39,24 @@ QByteArray output(const QByteArray& settings, const QByteArray& variables)
 {
     return "  begin_output\n    filename=out.dat limit_lines=100000 append=no " + settings + "\n    variables: " + variables +
            "\n  end_output\n";
+}
+
+// Runs the engine on dir/tmp.in as a child of its own and answers its peak resident
+// memory in KiB (-1 when it did not end with exit code 0).
+long enginePeakKb(const QString& dir)
+{
+    const QByteArray exe = enginePath().toLocal8Bit(), in = (dir + "/tmp.in").toLocal8Bit();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(exe.constData(), exe.constData(), in.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage use {};
+    if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return use.ru_maxrss;
 }
 
 bool hasNgspice() { return !QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(); }
@@ -63,6 +86,10 @@ private slots:
     void runFolderLinks();
     void longRunsStopAtTheRowLimit_data();
     void longRunsStopAtTheRowLimit();
+    void oneValueSweeps_data();
+    void oneValueSweeps();
+    void memoryPerRun_data();
+    void memoryPerRun();
     void sweepChecksAndLimits_data();
     void sweepChecksAndLimits();
     void everyElement_data();
@@ -74,6 +101,7 @@ private slots:
     void sweepsMatchSeparateRuns();
     void acSweepsMatchNgspiceDirect_data();
     void acSweepsMatchNgspiceDirect();
+    void splitSweepProgress();
     void codeModelsStartAfresh();
 };
 
@@ -523,6 +551,75 @@ void TestEngine::longRunsStopAtTheRowLimit()
 
 // Sweep values the engine cannot run, and sweeps whose runs together keep more than
 // a block may: refused with the block named, in seconds, nothing written.
+// A sweep of one value runs at that value, whatever its form: R1 = 3k over R2 = 1k.
+void TestEngine::oneValueSweeps_data()
+{
+    QTest::addColumn<QByteArray>("sweep");
+    QTest::newRow("linear") << QByteArray("from 3k to 3k type=linear n_points=1");
+    QTest::newRow("log") << QByteArray("from 3k to 3k type=log n_points=1");
+    QTest::newRow("division") << QByteArray("from 3k to 3k type=linear div=0.1");
+    QTest::newRow("table") << QByteArray("type=table 3k");
+}
+
+void TestEngine::oneValueSweeps()
+{
+    QFETCH(QByteArray, sweep);
+    QByteArray in = fixture("dc_sweep.in");
+    const QByteArray from = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
+    QVERIFY(in.contains(from));
+    in.replace(from, "vary_parm r_of_R1 " + sweep);
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const auto rows = readRows(dir.filePath("sweep.dat"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].size(), 2);
+    QCOMPARE(rows[0][0], 0.25);
+}
+
+// What a run keeps does not stay behind, in the engine or in ngspice: ten times the
+// runs of a sweep take the same memory.
+void TestEngine::memoryPerRun_data()
+{
+    QTest::addColumn<QByteArray>("block"); // %1: the runs
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("rowsPerRun");
+    QTest::newRow("dc divider") << QByteArray("  solve_type=dc\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n")
+                                << 4000 << 1;
+    QTest::newRow("ac of 401 points")
+        << QByteArray("  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n"
+                      "  vary_freq from 1 to 1e4 type=log n_points=401\n")
+        << 150 << 401;
+}
+
+void TestEngine::memoryPerRun()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(int, runs);
+    QFETCH(int, rowsPerRun);
+    const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=s\n  eelement type=vsrc_dc name=V2 p=s n=g\n"
+                               "  eelement type=resistor name=R1 p=in n=a\n  eelement type=capacitor name=C1 p=a n=g c=1u\n"
+                               "  eelement type=resistor name=R2 p=a n=g\n  refnode=g\n  outvar: va=nodev_of_a\n"
+                               "  outvar: vac=nodev_ac_of_a\n";
+    const QByteArray variables = rowsPerRun > 1 ? "mag_of_vac phase_of_vac" : "va va";
+    QTemporaryDir dir;
+    long peak[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        QFile f(dir.filePath("tmp.in"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(deck("", circuit, QString::fromLatin1(block).arg(runs * (i ? 10 : 1)).toLatin1() +
+                                      output("fourier=no output_hz=yes nyquist=no", variables))
+                    .replace("limit_lines=100000", "limit_lines=10000000"));
+        f.close();
+        peak[i] = enginePeakKb(dir.path());
+        QVERIFY2(peak[i] > 0, "the engine did not finish the sweep");
+    }
+    QCOMPARE(readRows(dir.filePath("out.dat")).size(), 10 * runs * (rowsPerRun + 1) - 1);
+    const double perRun = double(peak[1] - peak[0]) * 1024 / (9 * runs);
+    qInfo("%d runs %ld KiB, %d runs %ld KiB: %.0f bytes per run", runs, peak[0], 10 * runs, peak[1], perRun);
+    QVERIFY2(perRun < 256, "the engine's memory grows with the runs of a sweep");
+}
+
 void TestEngine::sweepChecksAndLimits_data()
 {
     QTest::addColumn<QByteArray>("fixtureName");
@@ -539,6 +636,10 @@ void TestEngine::sweepChecksAndLimits_data()
     QTest::newRow("last value of two numbers")
         << QByteArray("dc_sweep.in") << dcSweep << QByteArray("vary_parm v_of_Vin from 0 to 5 9 type=log n_points=10")
         << QString() << 2 << "tmp.in:20: error: " + block + "the sweep value \"5 9\" is not one number";
+    // The writer's form of a sweep without values: never run at the element's own value.
+    QTest::newRow("sweep without values")
+        << QByteArray("dc_sweep.in") << dcSweep << QByteArray("vary_parm r_of_R1") << QString() << 2
+        << "tmp.in:20: error: " + block + "the sweep \"vary_parm r_of_R1\" has no values";
     QTest::newRow("n_points past the limit")
         << QByteArray("dc_sweep.in") << QByteArray("n_points=5") << QByteArray("n_points=1000001") << QString() << 2
         << "tmp.in:20: error: n_points=1000001 is more than 1000000, the engine's limit for one sweep";
@@ -807,6 +908,7 @@ void TestEngine::acSweepsMatchNgspiceDirect_data()
     QTest::addColumn<QByteArray>("sweep");
     QTest::addColumn<QString>("analysis"); // ngspice's, or empty: one per frequency
     QTest::addColumn<QVector<double>>("frequencies");
+    QTest::addColumn<double>("frequencyTolerance"); // relative, of the written frequencies
     QVector<double> log30, falling;
     for (int k = 0; k < 30; ++k) log30 << 10 * std::pow(1e5 / 10, double(k) / 29);
     for (int k = 0; k < 7; ++k) falling << (k == 6 ? 10 : 1e4 * std::pow(1e-3, k / 6.0));
@@ -820,13 +922,26 @@ void TestEngine::acSweepsMatchNgspiceDirect_data()
         {"linear", "vary_freq from 100 to 10k type=linear n_points=25", "ac lin 25 100 10k", {}},
         {"linear, two points", "vary_freq from 100 to 10k type=linear n_points=2", QString(), {100, 1e4}},
         {"set_freq", "set_freq 1.5k", QString(), {1500}}};
+    // Tables that are one of ngspice's grids, written as a program prints them: one analysis.
+    auto table = [](int digits, const std::function<double(int)>& f, int n) {
+        QByteArray t = "vary_freq type=table";
+        for (int k = 0; k < n; ++k) t += " " + QByteArray::number(f(k), 'g', digits);
+        return t;
+    };
+    const auto logGrid = [](int k) { return 10 * std::pow(10.0, k / 10.0); };
+    const QVector<std::pair<Form, double>> grids = {
+        {{"log grid table", table(15, logGrid, 41), "ac dec 10 10 1e5", {}}, 1e-12},
+        {{"log grid table of 5 digits", table(5, logGrid, 41), "ac dec 10 10 1e5", {}}, 5e-5},
+        {{"linear grid table", table(15, [](int k) { return 100 + k * 412.5; }, 25), "ac lin 25 100 10k", {}}, 1e-12}};
     // Every form on the nonlinear circuit; a native and a split one on the linear
     // circuit, for which ngspice computes no operating point.
     for (int i = 0; i < forms.size(); ++i) {
         const Form& f = forms[i];
-        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies;
-        if (i < 2) QTest::newRow(f.name) << false << f.sweep << f.analysis << f.frequencies;
+        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies << 1e-12;
+        if (i < 2) QTest::newRow(f.name) << false << f.sweep << f.analysis << f.frequencies << 1e-12;
     }
+    for (const auto& [f, tolerance] : grids)
+        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies << tolerance;
 }
 
 void TestEngine::acSweepsMatchNgspiceDirect()
@@ -835,6 +950,7 @@ void TestEngine::acSweepsMatchNgspiceDirect()
     QFETCH(QByteArray, sweep);
     QFETCH(QString, analysis);
     QFETCH(QVector<double>, frequencies);
+    QFETCH(double, frequencyTolerance);
     if (!hasNgspice()) QSKIP("ngspice is not installed");
     // Series RLC, the capacitor's node b is n3; a diode biased through Rb makes the
     // operating point nonlinear.
@@ -877,9 +993,30 @@ void TestEngine::acSweepsMatchNgspiceDirect()
             QString::number(ours[i][1], 'g', 15), QString::number(ours[i][2], 'g', 15)}).join(' '),
             QStringList({QString::number(theirs[i][0], 'g', 15), QString::number(theirs[i][1], 'g', 15),
                          QString::number(theirs[i][2], 'g', 15)}).join(' '));
-        QVERIFY2(std::fabs(ours[i][0] - theirs[i][0]) <= 1e-12 * theirs[i][0], qPrintable(where));
+        QVERIFY2(std::fabs(ours[i][0] - theirs[i][0]) <= frequencyTolerance * theirs[i][0], qPrintable(where));
         for (int c = 1; c < 3; ++c) QVERIFY2(std::fabs(ours[i][c] - theirs[i][c]) <= 1e-12 * peak, qPrintable(where));
     }
+}
+
+// A sweep ngspice runs as several analyses reports the points of the whole sweep.
+void TestEngine::splitSweepProgress()
+{
+    const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a\n"
+                               "  eelement type=capacitor name=C1 p=a n=g c=1u\n  refnode=g\n  outvar: va=nodev_ac_of_a\n";
+    QTemporaryDir dir;
+    QFile f(dir.filePath("tmp.in"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(deck("", circuit, "  solve_type=ac\n  vary_freq from 1 to 1e4 type=log n_points=50\n" +
+                                  output("fourier=no output_hz=yes nyquist=no", "mag_of_va")));
+    f.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVEL_ENGINE_PROGRESS_MS"), QStringLiteral("0"));
+    const EngineResult r = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path(), 30000, env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QStringList lines = r.out.split('\n').filter(QStringLiteral("progress: ac"));
+    QVERIFY2(lines.size() > 20, qPrintable(r.out));
+    QVERIFY2(lines.first().startsWith("progress: ac: 2% (1 point, frequency=1)"), qPrintable(lines.first()));
+    QVERIFY2(lines.last().startsWith("progress: ac: 100% (50 points, frequency="), qPrintable(lines.last()));
 }
 
 void TestEngine::codeModelsStartAfresh()

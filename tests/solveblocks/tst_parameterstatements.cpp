@@ -119,7 +119,10 @@ private slots:
                                    << "vary_parm P_of_E from 1 to 100 type=log n_points=7\n";
         QTest::newRow("sweep table") << sweep << (eP + QStringList({"VaryType=2", "Values=1, 2, 5"}))
                                      << "vary_parm P_of_E type=table 1 2 5\n";
-        QTest::newRow("sweep one value") << sweep << (eP + QStringList("Values=1")) << "vary_parm P_of_E\n";
+        QTest::newRow("sweep one value") << sweep << (eP + QStringList("Values=3k"))
+                                         << "vary_parm P_of_E from 3k to 3k type=linear n_points=1\n";
+        QTest::newRow("sweep log, one value") << sweep << (eP + QStringList({"VaryType=1", "NPoints=7", "Values=3k"}))
+                                              << "vary_parm P_of_E from 3k to 3k type=log n_points=1\n";
         QTest::newRow("sweep one value of two words") << sweep << (eP + QStringList("Values= 0  9 "))
                                                       << "vary_parm P_of_E from 0 9 type=linear n_points=10\n";
         QTest::newRow("sweep table, no value") << sweep << (eP + QStringList("VaryType=2")) << "vary_parm P_of_E\n";
@@ -149,7 +152,10 @@ private slots:
                                              << "vary_freq from 10 to 1e6 type=log n_points=10\n";
         QTest::newRow("frequency table") << "vary frequency" << QStringList({"VaryType=2", "Values=50, 60, 400"})
                                          << "vary_freq type=table 50 60 400\n";
-        QTest::newRow("frequency one value") << "vary frequency" << QStringList("Values=10") << "vary_freq\n";
+        QTest::newRow("frequency one value") << "vary frequency" << QStringList("Values=10")
+                                             << "vary_freq from 10 to 10 type=linear n_points=1\n";
+        QTest::newRow("division, one value") << "vary parameter (Div)" << (eP + QStringList("Values=3k"))
+                                             << "vary_parm P_of_E from 3k to 3k type=linear div=0.1\n";
 
         QTest::newRow("initial, new") << "initial sol" << QStringList() << "initial_sol initialize\n";
         QTest::newRow("initial file") << "initial sol" << QStringList({"InitialSolveType=0", "FileName=dc.sol"})
