@@ -1098,12 +1098,7 @@ QPointF CCircuitEditor::highlightedGridPoint() const { return d->highlightedGrid
 
 QRectF CCircuitEditor::visibleItemsBoundingRect() const
 {
-    QRectF r;
-    const QList<QGraphicsItem*> all = d->scene->items();
-    for (QGraphicsItem* item : all)
-        if (item->isVisible())
-            r |= item->sceneBoundingRect();
-    return r;
+    return CanvasLayers::visibleBounds(d->scene);
 }
 
 // Internal moves
@@ -1297,7 +1292,7 @@ void CCircuitEditor::zoomOne()
 
 void CCircuitEditor::zoomFit()
 {
-    fitInView(d->scene->itemsBoundingRect(), Qt::KeepAspectRatio);
+    fitInView(CanvasLayers::visibleBounds(d->scene), Qt::KeepAspectRatio);
     d->zoomToFit = true;
 }
 
@@ -1321,7 +1316,7 @@ void CCircuitEditor::resizeEvent(QResizeEvent* event)
 
 void CCircuitEditor::bringToCenter()
 {
-    const QRectF r = d->scene->itemsBoundingRect();
+    const QRectF r = CanvasLayers::visibleBounds(d->scene);
     // By whole grid steps, so that the snap below leaves elements on the grid where
     // they were and hand-drawn wires stay on their terminals.
     const QPointF c = d->gridPoint(QPointF(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height()));
