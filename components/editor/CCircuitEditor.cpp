@@ -22,6 +22,7 @@
 #include <ISubCircuitElementDesc.h>
 #include <WireRouting.h>
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsProxyWidget>
@@ -1438,6 +1439,16 @@ QLabel* CCircuitEditor::statusLabel() const
 
 bool CCircuitEditor::event(QEvent* event)
 {
+    // Tab with a selection steps through the items; Qt's focus chain would take the key
+    // before keyPressEvent sees it. Without a selection it moves the focus on as usual.
+    if (event->type() == QEvent::KeyPress) {
+        QKeyEvent* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            !isReadOnly() && d->mode != OutVarSelectionMode && scene() && !scene()->selectedItems().isEmpty()) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
     if (d->statusLabel) {
         switch (event->type()) {
         case QEvent::HoverLeave:
