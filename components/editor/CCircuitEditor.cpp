@@ -121,7 +121,24 @@ public:
 
 // ---------------------------------------------------------------- scene
 
-CCircuitEditorScene::CCircuitEditorScene(QObject* parent) : QGraphicsScene(parent) {}
+CCircuitEditorScene::CCircuitEditorScene(QObject* parent) : QGraphicsScene(parent)
+{
+    // Active from the start, while it holds nothing: a window switch then leaves the
+    // scene's state as it is (see event()).
+    QEvent activate(QEvent::WindowActivate);
+    QGraphicsScene::event(&activate);
+}
+
+bool CCircuitEditorScene::event(QEvent* event)
+{
+    // For the first activation and the last deactivation the scene lists (and sorts) all
+    // its items to tell the top-level ones, which here are holders and items without
+    // panels that make nothing of it: a large drawing froze at each window switch. The
+    // focus item comes and goes with the view's FocusIn and FocusOut, as before.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return true;
+    return QGraphicsScene::event(event);
+}
 
 CCircuitEditorScene::~CCircuitEditorScene() = default;
 
