@@ -71,7 +71,7 @@ class CCircuitEditorComponentData
 public:
     QString elementDocumentationPath;
     QString circuitFilesPath;
-    CCircuitEditor* circuitEditor = nullptr;
+    QPointer<CCircuitEditor> circuitEditor; // a child of the main window, which may go first
     QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
@@ -361,6 +361,14 @@ bool CCircuitEditorComponent::eventFilter(QObject* watched, QEvent* event)
         d->circuitEditor && (watched == d->circuitEditor || watched == d->circuitEditor->viewport()))
         scheduleClipboardActionsUpdate();
     return Zef::AbstractComponent::eventFilter(watched, event);
+}
+
+void CCircuitEditorComponent::aboutToFinalize()
+{
+    // At shut-down the circuit model empties the circuit element by element; the canvas
+    // drops its items at once before that, and the circuit empties with nobody drawing it.
+    if (d->circuitEditor)
+        d->circuitEditor->clear();
 }
 
 void CCircuitEditorComponent::finalizeComponent() {}

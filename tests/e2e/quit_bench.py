@@ -6,8 +6,9 @@ program's window to a window of the bench and back (SWITCHES times each way) whi
 pointer moves over the menu bar: the longest pause between two moves the program takes in
 (its timing trace), less the walks of the driver's widget map in it, is how long a switch
 keeps it from the user.
-Then File > Quit through the menu: the time from the press on "Quit" to the program's
-exit. Targets at 50,000 elements: a switch under 0.1 s, Quit under 1 s; fails only at ten
+Then File > Quit through the menu: the time from the press on "Quit" as the program takes
+it in to the program's exit, less the widget map's walks (also printed: from the press as
+sent). Targets at 50,000 elements: a switch under 0.1 s, Quit under 1 s; fails only at ten
 times a target. QUIT_BENCH_SIZES (e.g. "1000,10000") sets other sizes."""
 import ctypes
 import os
@@ -74,6 +75,16 @@ def program_window(s, title):
         if title in s.input._title(window):
             return window
     raise Failure("no X window titled %r" % title)
+
+
+def read_marks(path, since):
+    marks = []
+    with open(path) as f:
+        for line in f:
+            stamp, _, event = line.rstrip("\n").partition(" ")
+            if float(stamp) >= since:
+                marks.append((float(stamp), event))
+    return marks
 
 
 def read_moves(path, since):
@@ -176,16 +187,23 @@ def quit_time(build, work, elements):
             except Failure:
                 if attempt == 9:
                     raise
-        pressed = time.monotonic()
+        sent = time.monotonic()
         s.click(entry)
         try:
             code = s.process.wait(10 * TARGET_S + 30)
         except Exception:
             raise Failure("the program did not end after File > Quit")
-        ended = time.monotonic() - pressed
+        exited = time.monotonic()
         if code != 0:
             raise Failure("the program ended with status %d" % code)
-    return opened, ended, pauses
+    # From the program's press on "Quit" (a walk of the widget map may hold the press back)
+    # to its end, less the map's walks on the way: the driver's, not the user's.
+    presses = [t for t, e in read_marks(trace, sent) if e == "press"]
+    if not presses:
+        raise Failure("the trace holds no press on Quit")
+    _, walks = read_moves(trace, presses[0])
+    ended = busy(presses[0], exited, walks)
+    return opened, ended, exited - sent, pauses
 
 
 def bench(build):
@@ -193,7 +211,7 @@ def bench(build):
     root = os.path.join(build, "e2e", "quit-bench")
     results = []
     for elements in sizes:
-        opened, ended, pauses = quit_time(build, os.path.join(root, "run-%d" % elements), elements)
+        opened, ended, sent, pauses = quit_time(build, os.path.join(root, "run-%d" % elements), elements)
         worst = max(pauses["activation"] + pauses["deactivation"])
         results.append((elements, ended, worst))
         for kind in ("activation", "deactivation"):
@@ -201,7 +219,7 @@ def bench(build):
                   "at 50,000)" % (elements, kind, statistics.median(pauses[kind]), max(pauses[kind]),
                                   len(pauses[kind]), SWITCH_TARGET_S), flush=True)
         print("quit_bench: %d elements: opened in %.1f s, File > Quit to the exit %.2f s (target under %.0f s "
-              "at 50,000)" % (elements, opened, ended, TARGET_S), flush=True)
+              "at 50,000; %.2f s from the press as sent)" % (elements, opened, ended, TARGET_S, sent), flush=True)
     if len(results) > 1 and results[0][1] > 0:
         print("quit_bench: %d / %d elements: Quit x%.1f; linear is x%.0f"
               % (results[-1][0], results[0][0], results[-1][1] / results[0][1], results[-1][0] / results[0][0]))
