@@ -22,6 +22,7 @@
 #include <ISubCircuitElementDesc.h>
 #include <WireRouting.h>
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsProxyWidget>
@@ -120,7 +121,24 @@ public:
 
 // ---------------------------------------------------------------- scene
 
-CCircuitEditorScene::CCircuitEditorScene(QObject* parent) : QGraphicsScene(parent) {}
+CCircuitEditorScene::CCircuitEditorScene(QObject* parent) : QGraphicsScene(parent)
+{
+    // Active from the start, while it holds nothing: a window switch then leaves the
+    // scene's state as it is (see event()).
+    QEvent activate(QEvent::WindowActivate);
+    QGraphicsScene::event(&activate);
+}
+
+bool CCircuitEditorScene::event(QEvent* event)
+{
+    // For the first activation and the last deactivation the scene lists (and sorts) all
+    // its items to tell the top-level ones, which here are holders and items without
+    // panels that make nothing of it: a large drawing froze at each window switch. The
+    // focus item comes and goes with the view's FocusIn and FocusOut, as before.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        return true;
+    return QGraphicsScene::event(event);
+}
 
 CCircuitEditorScene::~CCircuitEditorScene() = default;
 
@@ -1098,12 +1116,7 @@ QPointF CCircuitEditor::highlightedGridPoint() const { return d->highlightedGrid
 
 QRectF CCircuitEditor::visibleItemsBoundingRect() const
 {
-    QRectF r;
-    const QList<QGraphicsItem*> all = d->scene->items();
-    for (QGraphicsItem* item : all)
-        if (item->isVisible())
-            r |= item->sceneBoundingRect();
-    return r;
+    return CanvasLayers::visibleBounds(d->scene);
 }
 
 // Internal moves
@@ -1297,7 +1310,7 @@ void CCircuitEditor::zoomOne()
 
 void CCircuitEditor::zoomFit()
 {
-    fitInView(d->scene->itemsBoundingRect(), Qt::KeepAspectRatio);
+    fitInView(CanvasLayers::visibleBounds(d->scene), Qt::KeepAspectRatio);
     d->zoomToFit = true;
 }
 
@@ -1321,7 +1334,7 @@ void CCircuitEditor::resizeEvent(QResizeEvent* event)
 
 void CCircuitEditor::bringToCenter()
 {
-    const QRectF r = d->scene->itemsBoundingRect();
+    const QRectF r = CanvasLayers::visibleBounds(d->scene);
     // By whole grid steps, so that the snap below leaves elements on the grid where
     // they were and hand-drawn wires stay on their terminals.
     const QPointF c = d->gridPoint(QPointF(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height()));
@@ -1443,6 +1456,16 @@ QLabel* CCircuitEditor::statusLabel() const
 
 bool CCircuitEditor::event(QEvent* event)
 {
+    // Tab with a selection steps through the items; Qt's focus chain would take the key
+    // before keyPressEvent sees it. Without a selection it moves the focus on as usual.
+    if (event->type() == QEvent::KeyPress) {
+        QKeyEvent* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            !isReadOnly() && d->mode != OutVarSelectionMode && scene() && !scene()->selectedItems().isEmpty()) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
     if (d->statusLabel) {
         switch (event->type()) {
         case QEvent::HoverLeave:

@@ -45,6 +45,7 @@ public:
     Q_INVOKABLE QString itemToolTip(QGraphicsItem* item) const { return toolTipOf(item); }
 
 protected:
+    bool event(QEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     // Shows the tool tip of the topmost item under the pointer that has one.
     void helpEvent(QGraphicsSceneHelpEvent* event) override;

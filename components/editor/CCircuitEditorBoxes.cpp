@@ -1,6 +1,7 @@
 // The canvas's boxes (free text boxes, global-parameter boxes, element-property
 // boxes) and its global-parameter dialogs.
 #include "CCircuitEditor.h"
+#include "CanvasLayers.h"
 
 #include "CCircuitEditorGlobaParamTextBox.h"
 #include "CCircuitEditorSelection.h"
@@ -191,7 +192,7 @@ void CCircuitEditor::on_textBoxSelected(CCircuitEditorTextBox* box)
 
 void CCircuitEditor::interactiveAddTextBox()
 {
-    const QRectF all = scene()->itemsBoundingRect();
+    const QRectF all = CanvasLayers::visibleBounds(scene());
     QPointer<CCircuitEditorTextBox> box = addTextBox(all.center());
     box->editText();
     if (box)

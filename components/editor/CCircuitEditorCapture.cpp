@@ -169,7 +169,7 @@ bool writePage(QGraphicsScene* scene, const QRectF& r, const QString& fileName, 
 bool writeCapture(QGraphicsScene* scene, CCircuitEditor::CaptureFormat format, const QString& fileName,
                   QString* error)
 {
-    const QRectF r = scene->itemsBoundingRect();
+    const QRectF r = CanvasLayers::visibleBounds(scene);
     bool ok = false;
     switch (format) {
     case CCircuitEditor::PostScript:
@@ -241,7 +241,7 @@ void CCircuitEditor::captureToClipboard()
     if (refuseEmpty(this))
         return;
     CaptureLook look(this);
-    const QRectF r = scene()->itemsBoundingRect();
+    const QRectF r = CanvasLayers::visibleBounds(scene());
     const QRect inView = mapFromScene(r).boundingRect();
     QImage image;
     {

@@ -71,7 +71,7 @@ class CCircuitEditorComponentData
 public:
     QString elementDocumentationPath;
     QString circuitFilesPath;
-    CCircuitEditor* circuitEditor = nullptr;
+    QPointer<CCircuitEditor> circuitEditor; // a child of the main window, which may go first
     QPointer<COutputVariablesWidget> outputVariablesWidget; // a dock may delete it first
     QPointer<QAction> manualConnectionAction;
     bool useOpenGL = true;
@@ -363,6 +363,14 @@ bool CCircuitEditorComponent::eventFilter(QObject* watched, QEvent* event)
     return Zef::AbstractComponent::eventFilter(watched, event);
 }
 
+void CCircuitEditorComponent::aboutToFinalize()
+{
+    // At shut-down the circuit model empties the circuit element by element; the canvas
+    // drops its items at once before that, and the circuit empties with nobody drawing it.
+    if (d->circuitEditor)
+        d->circuitEditor->clear();
+}
+
 void CCircuitEditorComponent::finalizeComponent() {}
 
 QWidget* CCircuitEditorComponent::createWidget(const QString& name)
@@ -462,11 +470,27 @@ void CCircuitEditorComponent::showCurrentProjectHelpFile()
 void CCircuitEditorComponent::newCircuit()
 {
     ICircuit* c = d->circuitEditor->circuit();
-    // The circuit cannot come back: a circuit with elements goes only when the user says so.
-    const int count = c ? c->elementCount() : 0;
-    if (count > 0) {
-        const QString held = count == 1 ? tr("The circuit has 1 element.") : tr("The circuit has %1 elements.").arg(count);
-        const QString text = held + tr(" Do you want to discard it and start a new circuit? This cannot be undone.");
+    CCircuitEditor* e = d->circuitEditor;
+    // The circuit cannot come back: whatever it holds goes only when the user says so.
+    const int boxes = e->textBoxCount() + e->globalParamTextBoxCount() + e->elementPropertyTextBoxCount();
+    const struct {
+        int count;
+        QString one, many;
+    } held[] = {
+        {c ? c->elementCount() : 0, tr("1 element"), tr("%1 elements")},
+        {boxes, tr("1 text box"), tr("%1 text boxes")},
+        {c ? c->globalVariableCount() : 0, tr("1 global variable"), tr("%1 global variables")},
+        {c ? c->outputVariableCount() : 0, tr("1 output variable"), tr("%1 output variables")},
+    };
+    QStringList parts;
+    for (const auto& h : held)
+        if (h.count > 0)
+            parts << (h.count == 1 ? h.one : h.many.arg(h.count));
+    if (!parts.isEmpty()) {
+        const QString last = parts.takeLast();
+        const QString list = parts.isEmpty() ? last : tr("%1 and %2").arg(parts.join(QStringLiteral(", ")), last);
+        const QString text = tr("The circuit has %1.").arg(list)
+                             + tr(" Do you want to discard it and start a new circuit? This cannot be undone.");
         if (Zef::Prompts::question(mainWindow(), tr("New Circuit"), text, QMessageBox::Yes | QMessageBox::No,
                                    QMessageBox::No) != QMessageBox::Yes)
             return;

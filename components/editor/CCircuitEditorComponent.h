@@ -44,6 +44,7 @@ public:
     void componentDestroyed(Zef::AbstractComponent* comp) override;
     void creationAnnounced() override;
     void initializeComponent() override;
+    void aboutToFinalize() override;
     void finalizeComponent() override;
     QWidget* createWidget(const QString& name) override;
 

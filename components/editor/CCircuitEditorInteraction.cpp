@@ -225,7 +225,7 @@ void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF
     if (c->connectionEndItem())
         return;
     if (CManualConnectorLineItem* l = c->manualConnectorLine())
-        l->addPoint(point);
+        l->addPoint(point, onTerminal);
     if (!endPress)
         return;
     c->setConnectionEndItem(target);

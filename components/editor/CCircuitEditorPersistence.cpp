@@ -516,6 +516,10 @@ bool CCircuitEditor::newProjectPart()
 {
     undoStack()->clear();
     clearEditor();
+    // The old project's title would head every netlist of the new one.
+    if (ICircuit* c = circuitSolver() ? circuit() : nullptr)
+        if (auto* t = static_cast<ICircuitTitle*>(c->containerObject()->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+            t->setTitle(QString());
     return true;
 }
 

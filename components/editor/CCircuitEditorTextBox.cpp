@@ -1,5 +1,7 @@
 #include "CCircuitEditorTextBox.h"
 
+#include <cmath>
+
 #include "BoxFrame.h"
 #include "CCircuitEditor.h"
 #include "CTextEditorDialog.h"
@@ -187,6 +189,14 @@ void CCircuitEditorTextBox::editText()
     dialog.textEdit->setDocument(new QTextDocument(dialog.textEdit));
     setDefaultFont(dialog.defaultFont());
     setFont(d->defaultFont);
+    // A box too small for its text (a new one starts at the smallest size) grows to hold
+    // it unwrapped; a larger box keeps its size.
+    document()->setTextWidth(-1);
+    const QSizeF natural = document()->size();
+    const QSizeF now = d->frame.rect.size();
+    if (!document()->isEmpty() && (natural.width() > now.width() || natural.height() > now.height()))
+        setRect(QRectF(pos(), QSizeF(qMax(now.width(), std::ceil(natural.width())),
+                                     qMax(now.height(), std::ceil(natural.height())))));
     document()->setTextWidth(d->frame.rect.width());
     update();
     if (document()->isEmpty())

@@ -200,7 +200,7 @@ QPointF CManualConnectorLineItem::straighten(const QPointF& point, const QPointF
     return QPointF(dx / dy >= 0.1 ? point.x() : last.x(), point.y());
 }
 
-void CManualConnectorLineItem::addPoint(const QPointF& point)
+void CManualConnectorLineItem::addPoint(const QPointF& point, bool fixed)
 {
     prepareGeometryChange();
     QPointF p = point;
@@ -210,7 +210,12 @@ void CManualConnectorLineItem::addPoint(const QPointF& point)
         m_timer = startTimer(50);
     } else {
         p = straighten(point, m_last);
-        m_path.lineTo(p);
+        if (p != m_last || !fixed)
+            m_path.lineTo(p);
+        if (fixed && p != point) {
+            m_path.lineTo(point);
+            p = point;
+        }
     }
     m_last = p;
     if (m_editor)

@@ -49,8 +49,9 @@ public:
     explicit CManualConnectorLineItem(CCircuitEditor* editor);
     ~CManualConnectorLineItem() override;
 
-    // Places a point; every point after the first is straightened against the last.
-    void addPoint(const QPointF& point);
+    // Places a point; every point after the first is straightened against the last. A
+    // point that must stay (a terminal) gets the straightened point as its corner.
+    void addPoint(const QPointF& point, bool fixed = false);
     QPainterPath path() const { return m_path; }
     QPointF lastPoint() const { return m_last; }
     // A point straightened against a reference point: a slope under 1:10 is laid flat.

@@ -77,6 +77,18 @@ bool CanvasLayers::isHolder(const QGraphicsItem* item)
     return item && item->type() == HolderType;
 }
 
+QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
+{
+    QRectF r;
+    if (!scene)
+        return r;
+    const QList<QGraphicsItem*> all = scene->items();
+    for (const QGraphicsItem* item : all)
+        if (item->isVisible() && !isHolder(item))
+            r |= item->sceneBoundingRect();
+    return r;
+}
+
 void CanvasLayers::forget(Holder* holder)
 {
     m_held -= holder->m_count;

@@ -16,6 +16,7 @@
 // share of all items: each time the items held have doubled, or dropped to a quarter,
 // the index is made anew at the depth the scene chooses for its items then.
 #include <QMap>
+#include <QRectF>
 #include <QObject>
 #include <QVector>
 
@@ -43,6 +44,9 @@ public:
     // scene or parent. An item already held stays where it is.
     void place(QGraphicsItem* item);
     static bool isHolder(const QGraphicsItem* item);
+    // The scene rectangle of the items that show (hidden ones, such as a cut group's
+    // rectangle, left out; the holders too).
+    static QRectF visibleBounds(QGraphicsScene* scene);
 
 private:
     class Holder;

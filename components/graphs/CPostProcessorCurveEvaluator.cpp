@@ -281,11 +281,26 @@ QString CPostProcessorCurveEvaluator::executable() const
 int CPostProcessorCurveEvaluator::minCurveCount() const { return d->minCurveCount; }
 int CPostProcessorCurveEvaluator::maxCurveCount() const { return d->maxCurveCount; }
 
-QByteArray CPostProcessorCurveEvaluator::pointFile(const QList<const QwtPlotCurve*>& curves, int* leftOut)
+QVector<QPointF> CPostProcessorCurveEvaluator::withGaps(const QVector<QPointF>& result, const QVector<int>& kept,
+                                                        int rows)
+{
+    if (result.size() != kept.size() || kept.size() == rows)
+        return result;
+    QVector<QPointF> out(rows, QPointF(qQNaN(), qQNaN()));
+    for (int j = 0; j < kept.size(); ++j)
+        if (kept.at(j) >= 0 && kept.at(j) < rows)
+            out[kept.at(j)] = result.at(j);
+    return out;
+}
+
+QByteArray CPostProcessorCurveEvaluator::pointFile(const QList<const QwtPlotCurve*>& curves, int* leftOut,
+                                                   QVector<int>* kept)
 {
     QByteArray text;
     if (leftOut)
         *leftOut = 0;
+    if (kept)
+        kept->clear();
     if (curves.isEmpty())
         return text;
     size_t rows = curves.first()->dataSize();
@@ -310,6 +325,8 @@ QByteArray CPostProcessorCurveEvaluator::pointFile(const QList<const QwtPlotCurv
         }
         text += line;
         text += '\n';
+        if (kept)
+            kept->append(int(i));
     }
     return text;
 }
@@ -374,7 +391,8 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
     }
 
     int leftOut = 0;
-    const QByteArray points = pointFile(curves, &leftOut);
+    QVector<int> kept;
+    const QByteArray points = pointFile(curves, &leftOut, &kept);
     if (points.isEmpty()) {
         Zef::Prompts::information(parent, QStringLiteral("No points found"),
                                   QStringLiteral("The curves have no points with a value: %1 has nothing to process.")
@@ -457,10 +475,11 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
         samples.reserve(columns.at(0).size());
         for (int i = 0; i < columns.at(0).size(); ++i)
             samples.append(QPointF(columns.at(0).at(i), columns.at(k).at(i)));
-        // Points without a finite value break the line and stay out of the bounds.
+        // Points without a finite value break the line and stay out of the bounds: the
+        // result breaks where the points left out were.
         auto* c = new TarvelCurve(QList<int>(), nullptr);
         c->setTitle(QStringLiteral("c%1").arg(k));
-        c->setSamples(samples);
+        c->setSamples(withGaps(samples, kept, int(shortest)));
         c->setPen(QPen(QBrush(colors.at((k - 1) % colors.size()), Qt::SolidPattern), 2, Qt::SolidLine,
                        Qt::SquareCap, Qt::BevelJoin));
         c->setStyle(QwtPlotCurve::Lines);

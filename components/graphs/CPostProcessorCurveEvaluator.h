@@ -72,7 +72,13 @@ public:
     // The point file of the curves: x of the first curve, then each curve's y,
     // for the indices every curve has. A point where one of these values is not
     // finite is left out; leftOut (when given) counts those.
-    static QByteArray pointFile(const QList<const QwtPlotCurve*>& curves, int* leftOut = nullptr);
+    // kept (when given) gets the indices of the points written, in order.
+    static QByteArray pointFile(const QList<const QwtPlotCurve*>& curves, int* leftOut = nullptr,
+                                QVector<int>* kept = nullptr);
+    // A result of one point per point written, put back at the written points' places
+    // among `rows` with a point without a value at each point left out (so the curve
+    // breaks there); any other result as it is.
+    static QVector<QPointF> withGaps(const QVector<QPointF>& result, const QVector<int>& kept, int rows);
 
     bool queryInterface(const QString& name, void** out) override;
     bool destroySelf() override;

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QSet>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -188,7 +189,12 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
     d->hint = QStringLiteral("%1 lists no output files: give a solve block an output block with a file name "
                              "and variables, then run the solver again.")
                   .arg(shownName);
+    QSet<QString> listed;
     for (const OutputFileEntry& entry : scanOutputBlocks(text, dir)) {
+        // Blocks that append to one file give it once, with the columns of the first.
+        if (listed.contains(entry.path))
+            continue;
+        listed.insert(entry.path);
         auto* item = new QTreeWidgetItem(d->ui.lstOutputExp);
         item->setText(0, entry.fileName);
         item->setData(0, Qt::UserRole, entry.path);

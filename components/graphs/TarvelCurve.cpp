@@ -109,8 +109,11 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
         line = QwtClipper::clipPolygonF(canvasRect.adjusted(-pw, -pw, pw, pw), line, false);
     }
     // One polyline: the reduced line is short, and cut into pieces its joins
-    // would differ from the full curve's.
-    painter->drawPolyline(line);
+    // would differ from the full curve's. A run of one point shows as a dot.
+    if (line.size() == 1)
+        painter->drawPoint(line.first());
+    else
+        painter->drawPolyline(line);
 }
 
 namespace

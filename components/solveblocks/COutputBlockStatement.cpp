@@ -324,6 +324,7 @@ void COutputBlockStatement::on_outVarsButton_clicked()
         solution = addEntry(solutionEntry, nullptr, !d->names.isEmpty() && d->names.last() == solutionEntry);
     if (Zef::Prompts::execDialog(&dialog) != QDialog::Accepted)
         return;
+    const QStringList before = d->names;
     d->clear();
     for (int i = 0; i < ui.listWidget->count(); ++i) {
         QListWidgetItem* item = ui.listWidget->item(i);
@@ -336,6 +337,9 @@ void COutputBlockStatement::on_outVarsButton_clicked()
     }
     if (solution && solution->checkState() == Qt::Checked)
         d->append_(nullptr, solutionEntry);
+    // The block's preview shows the new list now, whoever else hears of the editor.
+    if (d->names != before)
+        emit modified();
     if (button)
         emit button->variablesChosen();
 }

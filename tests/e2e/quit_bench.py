@@ -1,16 +1,40 @@
 #!/usr/bin/env python3
-"""File > Quit timed with a large project open: an RC ladder (each capacitor on the one
-ground net) of 10,000 and 50,000 elements, written as a project file, opened from the
-command line and quit through the menu. Prints the time from the press on "Quit" to the
-program's exit at both sizes; target under 2 s at 50,000 elements, fails only at ten
-times that. QUIT_BENCH_SIZES (e.g. "1000,10000") sets other sizes."""
+"""Window switches and File > Quit timed with a large project open: an RC ladder (each
+capacitor on the one ground net) of 10,000 and 50,000 elements, written as a project file
+and opened from the command line. The input focus is moved by the window system from the
+program's window to a window of the bench and back (SWITCHES times each way) while the
+pointer moves over the menu bar: the longest pause between two moves the program takes in
+(its timing trace), less the walks of the driver's widget map in it, is how long a switch
+keeps it from the user.
+Then File > Quit through the menu: the time from the press on "Quit" as the program takes
+it in to the program's exit, less the widget map's walks (also printed: from the press as
+sent). Targets at 50,000 elements: a switch under 0.1 s, Quit under 1 s; fails only at ten
+times a target. QUIT_BENCH_SIZES (e.g. "1000,10000") sets other sizes."""
+import ctypes
 import os
+import re
+import statistics
+import sys
 import time
 
 from tarvel_e2e import Failure, Session, run
 
-TARGET_S = 2.0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from xinput import x11  # noqa: E402
+
+TARGET_S = 1.0
+SWITCH_TARGET_S = 0.1
+SWITCHES = 4
+WATCH_S = 0.8  # how long at least the pointer moves after each switch
+STEP_S = 0.005
 COLUMNS = 100
+
+x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x11.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 
 def ladder_project(path, elements):
@@ -37,17 +61,122 @@ def ladder_project(path, elements):
         f.write("\n".join(out))
 
 
+def program_window(s, title):
+    """The program's top-level X window titled so (no window manager: no frame)."""
+    display = s.input.display
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                   ctypes.byref(children), ctypes.byref(count))
+    windows = [children[i] for i in range(count.value)]
+    if children:
+        x11.XFree(children)
+    for window in windows:
+        if title in s.input._title(window):
+            return window
+    raise Failure("no X window titled %r" % title)
+
+
+def read_marks(path, since):
+    marks = []
+    with open(path) as f:
+        for line in f:
+            stamp, _, event = line.rstrip("\n").partition(" ")
+            if float(stamp) >= since:
+                marks.append((float(stamp), event))
+    return marks
+
+
+def read_moves(path, since):
+    """The program's pointer moves after `since`, and its widget map walks (start, end)."""
+    moves, walks, walk = [], [], None
+    with open(path) as f:
+        for line in f:
+            stamp, _, event = line.rstrip("\n").partition(" ")
+            t = float(stamp)
+            if event == "widget map":
+                walk = t
+            elif event == "widget map done" and walk is not None:
+                if t >= since:
+                    walks.append((walk, t))
+                walk = None
+            elif event == "move" and t >= since:
+                moves.append(t)
+    return moves, walks
+
+
+def busy(a, b, walks):
+    """The time from a to b less the widget map's walks in it: the map is the driver's."""
+    return (b - a) - sum(max(0.0, min(b, e) - max(a, w)) for w, e in walks)
+
+
+def switch_pauses(s, trace, title):
+    """Moves the focus away and back SWITCHES times; the longest pause in the program's
+    moves after each change (seconds), for activations and deactivations."""
+    display = s.input.display
+    own = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 1180, 760, 90, 30, 0, 0, 0xffffff)
+    x11.XMapRaised(display, own)
+    x11.XSync(display, 0)
+    window = program_window(s, title)
+    # the free end of the menu bar, right of its last entry
+    menus = s.find_all(kind="action", owner="menubar")
+    if not menus:
+        raise Failure("no menu bar in the widget map")
+    main = s.find(kind="window", text=re.compile(re.escape(title)))
+    x, y = main["x"] + main["w"] - 60, menus[0]["y"] + menus[0]["h"] // 2
+    pauses = {"activation": [], "deactivation": []}
+    try:
+        for i in range(2 * SWITCHES + 1):
+            target, kind = (own, "deactivation") if i % 2 == 0 else (window, "activation")
+            began = time.monotonic()
+            x11.XSetInputFocus(display, target, 2, 0)  # RevertToParent, CurrentTime
+            x11.XSync(display, 0)
+            k = 0
+            # at least WATCH_S, and on until the program takes in the moves again
+            while True:
+                s.input.move(x + k % 2, y)
+                k += 1
+                time.sleep(STEP_S)
+                now = time.monotonic()
+                if now - began >= WATCH_S:
+                    moves, _ = read_moves(trace, now - 0.1)
+                    if moves or now - began > 30:
+                        break
+            ended = time.monotonic()
+            time.sleep(0.05)
+            moves, walks = read_moves(trace, began)
+            moves = [t for t in moves if t <= ended]
+            if not moves:
+                raise Failure("the program took in no pointer move within %.1f s of a focus change" % WATCH_S)
+            stamps = [began] + moves
+            if i > 0:  # the first change leaves the state the program started in
+                pauses[kind].append(max(busy(a, b, walks) for a, b in zip(stamps, stamps[1:])))
+    finally:
+        x11.XDestroyWindow(display, own)
+        x11.XSync(display, 0)
+    x11.XSetInputFocus(display, window, 2, 0)
+    x11.XSync(display, 0)
+    return pauses
+
+
 def quit_time(build, work, elements):
     os.makedirs(work, exist_ok=True)
     name = "ladder-%d.trvproj" % elements
     project = os.path.join(work, "..", name)
     ladder_project(project, elements)
+    trace = os.path.join(work, "..", "trace-%d.txt" % elements)
+    if os.path.exists(trace):
+        os.remove(trace)
     with Session(build, work) as s:
         began = time.monotonic()
-        s.start(args=[os.path.abspath(project)])
+        s.start(args=[os.path.abspath(project)], env={"TARVEL_TIMING_TRACE": os.path.abspath(trace)})
         s.wait_window("^%s.* - TarvelGUI$" % name.replace(".", r"\."), timeout=600)
         s.find(kind="tab", text="Circuit Editor", timeout=120)
         opened = time.monotonic() - began
+        # the canvas's first frames and the map's first walks are over before the switches
+        s.find(kind="action", owner="menubar", text="File", enabled=True, timeout=60)
+        time.sleep(2)
+        pauses = switch_pauses(s, trace, name)
         # A large canvas may still be busy after its first frame: the menu is asked again
         # until it opens.
         for attempt in range(10):
@@ -58,16 +187,23 @@ def quit_time(build, work, elements):
             except Failure:
                 if attempt == 9:
                     raise
-        pressed = time.monotonic()
+        sent = time.monotonic()
         s.click(entry)
         try:
             code = s.process.wait(10 * TARGET_S + 30)
         except Exception:
             raise Failure("the program did not end after File > Quit")
-        ended = time.monotonic() - pressed
+        exited = time.monotonic()
         if code != 0:
             raise Failure("the program ended with status %d" % code)
-    return opened, ended
+    # From the program's press on "Quit" (a walk of the widget map may hold the press back)
+    # to its end, less the map's walks on the way: the driver's, not the user's.
+    presses = [t for t, e in read_marks(trace, sent) if e == "press"]
+    if not presses:
+        raise Failure("the trace holds no press on Quit")
+    _, walks = read_moves(trace, presses[0])
+    ended = busy(presses[0], exited, walks)
+    return opened, ended, exited - sent, pauses
 
 
 def bench(build):
@@ -75,17 +211,24 @@ def bench(build):
     root = os.path.join(build, "e2e", "quit-bench")
     results = []
     for elements in sizes:
-        opened, ended = quit_time(build, os.path.join(root, "run-%d" % elements), elements)
-        results.append((elements, ended))
+        opened, ended, sent, pauses = quit_time(build, os.path.join(root, "run-%d" % elements), elements)
+        worst = max(pauses["activation"] + pauses["deactivation"])
+        results.append((elements, ended, worst))
+        for kind in ("activation", "deactivation"):
+            print("quit_bench: %d elements: window %s: median %.3f s, longest %.3f s of %d (target under %.1f s "
+                  "at 50,000)" % (elements, kind, statistics.median(pauses[kind]), max(pauses[kind]),
+                                  len(pauses[kind]), SWITCH_TARGET_S), flush=True)
         print("quit_bench: %d elements: opened in %.1f s, File > Quit to the exit %.2f s (target under %.0f s "
-              "at 50,000)" % (elements, opened, ended, TARGET_S), flush=True)
+              "at 50,000; %.2f s from the press as sent)" % (elements, opened, ended, TARGET_S, sent), flush=True)
     if len(results) > 1 and results[0][1] > 0:
-        print("quit_bench: %d / %d elements: x%.1f; linear is x%.0f"
+        print("quit_bench: %d / %d elements: Quit x%.1f; linear is x%.0f"
               % (results[-1][0], results[0][0], results[-1][1] / results[0][1], results[-1][0] / results[0][0]))
-    for elements, ended in results:
+    for elements, ended, worst in results:
         if ended > 10 * TARGET_S:
             raise Failure("quitting with %d elements took %.1f s: ten times the target" % (elements, ended))
-
+        if worst > 10 * SWITCH_TARGET_S:
+            raise Failure("a window switch with %d elements kept the program busy %.2f s: ten times the target"
+                          % (elements, worst))
 
 if __name__ == "__main__":
     run(bench)

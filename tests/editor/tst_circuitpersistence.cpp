@@ -528,8 +528,12 @@ private slots:
         Bench b;
         buildCircuit(b);
         pushCommand(b);
+        auto* titled = qobject_cast<ICircuitTitle*>(b.circuit()->containerObject());
+        QVERIFY(titled);
+        titled->setTitle(QStringLiteral("old project"));
         QVERIFY(close ? b.canvas->closeProjectPart() : b.canvas->newProjectPart());
         Bench::settle();
+        QCOMPARE(titled->title(), QString());
         QCOMPARE(b.circuit()->elementCount(), 0);
         QCOMPARE(b.circuit()->nodeCount(), 0);
         QVERIFY(boxes(b.canvas.get()).isEmpty());

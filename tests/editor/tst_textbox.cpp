@@ -9,6 +9,7 @@
 #include "TextBoxColors.h"
 #include "TextBoxMarkup.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -303,6 +304,37 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("a{|W|}b{|?|}c"));
         QCOMPARE(box->defaultFont().pointSize(), 14);
         QCOMPARE(box->font().pixelSize(), 14);
+    }
+
+    void editedBoxGrowsToItsText_data()
+    {
+        QTest::addColumn<QSizeF>("given");
+        QTest::addColumn<bool>("grows");
+        QTest::newRow("new box at the smallest size") << QSizeF(0, 0) << true;
+        QTest::newRow("box wider than the text") << QSizeF(400, 200) << false;
+    }
+
+    void editedBoxGrowsToItsText()
+    {
+        QFETCH(QSizeF, given);
+        QFETCH(bool, grows);
+        Bench b;
+        CCircuitEditorTextBox* box = b.canvas->addTextBox(QRectF(QPointF(10, 20), given));
+        BoxTestSupport::Responder answers;
+        answers.dialogs << [](QDialog* d) {
+            static_cast<CTextEditorDialog*>(d)->textEdit->setPlainText(QStringLiteral("Design notes"));
+            return int(QDialog::Accepted);
+        };
+        box->editText();
+        QCOMPARE(box->text(), QStringLiteral("Design notes"));
+        QCOMPARE(box->rect().topLeft(), QPointF(10, 20));
+        // the text fits on one line, not broken inside its words
+        const QFontMetricsF metrics(box->document()->defaultFont());
+        QVERIFY2(metrics.horizontalAdvance(QStringLiteral("Design notes")) <= box->rect().width(),
+                 qPrintable(QStringLiteral("box %1 wide").arg(box->rect().width())));
+        QVERIFY(metrics.height() <= box->rect().height());
+        if (!grows)
+            QCOMPARE(box->rect().size(), given);
     }
 
     void editedToNothingDeletesTheBox()

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cmath>
 #include <qwt_plot_curve.h>
 
 using namespace GraphFixtures;
@@ -144,7 +146,11 @@ private slots:
         ZefTest::ScriptedResponder r;
         const Result difference = computeDiff12(window, r);
         QCOMPARE(r.titles(), QStringList{"pp_diff12"}); // the dialog, no box
-        QCOMPARE(difference.points, QVector<QPointF>({{0, 0.5}, {2, 7.5}, {3, 14}}));
+        // the result breaks where the point was left out
+        QCOMPARE(difference.points.size(), 4);
+        QVERIFY(!std::isfinite(difference.points.at(1).y()));
+        QCOMPARE(difference.points.mid(2), QVector<QPointF>({{2, 7.5}, {3, 14}}));
+        QCOMPARE(difference.points.at(0), QPointF(0, 0.5));
         QVERIFY2(difference.description.contains(
                      "pp_diff12 processed 3 of 4 points (1 point without a value left out)"),
                  qPrintable(difference.description));

@@ -119,6 +119,16 @@ private slots:
         }
     }
 
+    void fileOfTwoBlocksListedOnce()
+    {
+        CSimulationOutputExplorerWidget w;
+        const QString block = "begin_solve\nsolve_type=dc\nbegin_output\n  filename=all.dat append=%1\n"
+                              "  variables: va\nend_output\nend_solve\n";
+        w.loadGraph(ZefTest::writeFile(m_dir.path(), "append.in", (block.arg("no") + block.arg("yes")).toUtf8()));
+        QCOMPARE(w.ui().lstOutputExp->topLevelItemCount(), 1);
+        QCOMPARE(w.availableGraphs().at(0).second, (QStringList{"va"}));
+    }
+
     void emptyTreeSaysWhatToDo_data()
     {
         QTest::addColumn<QString>("file"); // under the test folder; empty: none loaded

@@ -8,6 +8,9 @@
 #include "TarvelCurve.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <qwt_scale_map.h>
 #include <QTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -214,6 +217,60 @@ private slots:
         QCOMPARE(counted, leftOut);
     }
 
+    void resultBreaksWhereAPointWasLeftOut_data()
+    {
+        QTest::addColumn<QVector<int>>("kept");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("results");
+        QTest::addColumn<QString>("shape"); // per row: the result's index, or "-" for a gap
+        QTest::newRow("nothing left out") << QVector<int>{0, 1, 2} << 3 << 3 << "012";
+        QTest::newRow("one left out") << QVector<int>{0, 1, 3, 4} << 5 << 4 << "01-23";
+        QTest::newRow("a lone point between gaps") << QVector<int>{0, 2, 4} << 5 << 3 << "0-1-2";
+        QTest::newRow("a result of another length stays") << QVector<int>{0, 2} << 3 << 5 << "01234";
+    }
+    void resultBreaksWhereAPointWasLeftOut()
+    {
+        QFETCH(QVector<int>, kept);
+        QFETCH(int, rows);
+        QFETCH(int, results);
+        QFETCH(QString, shape);
+        QVector<QPointF> result;
+        for (int j = 0; j < results; ++j)
+            result.append(QPointF(j, 10 * j));
+        const QVector<QPointF> out = CPostProcessorCurveEvaluator::withGaps(result, kept, rows);
+        QString seen;
+        for (const QPointF& p : out)
+            seen += std::isfinite(p.y()) ? QString::number(int(p.x())) : QStringLiteral("-");
+        QCOMPARE(seen, shape);
+    }
+
+    void lonePointOfACurveIsDrawn()
+    {
+        // a point with a value between two without: a run of its own, drawn as a dot
+        const double nan = qQNaN();
+        TarvelCurve curve(QList<int>(), nullptr);
+        curve.setSamples(QVector<QPointF>{{0, 0}, {1, nan}, {2, 5}, {3, nan}, {4, 0}});
+        curve.setPen(QPen(Qt::blue, 2));
+        QCOMPARE(curve.runs().size(), 3);
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QwtScaleMap x, y;
+        x.setScaleInterval(0, 4);
+        x.setPaintInterval(0, 100);
+        y.setScaleInterval(0, 10);
+        y.setPaintInterval(100, 0);
+        {
+            QPainter painter(&image);
+            painter.setPen(curve.pen());
+            curve.draw(&painter, x, y, QRectF(image.rect()));
+        }
+        int blue = 0;
+        for (int i = 40; i <= 60; ++i)
+            for (int j = 40; j <= 60; ++j)
+                blue += image.pixelColor(i, j) != Qt::white;
+        QVERIFY2(blue > 0, "the lone point at (2, 5) is not drawn");
+    }
+
     void result_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -289,6 +346,26 @@ private slots:
             QCOMPARE(rec.kind, Zef::PromptRecord::Dialog);
         QCOMPARE(runs, (QList<QPair<int, int>>{{0, 0}, {2, 3}}));
         QCOMPARE(base, QRectF(QPointF(0, 1), QPointF(3, 4)));
+    }
+
+    void resultBreaksAtThePointsLeftOut()
+    {
+        // the program gets the points with a value; its result breaks where the others were
+        const QString path = script("copy.sh", "cp pp_input.dat pp_output.dat\n", false);
+        CPostProcessorCurveEvaluator e("C", path, 1, 10, InterpreterPath("sh"));
+        FakeGraphWindow w;
+        w.addCurve("a", {0, 1, 2, 3, 4, 5}, {1, qQNaN(), 3, qQNaN(), 5, 6});
+        ZefTest::ScriptedResponder r;
+        QList<QPair<int, int>> runs;
+        r.onDialog = [&](QDialog* dialog) {
+            auto* dlg = qobject_cast<CEvaluatedCurveDisplayDialog*>(dialog);
+            QVERIFY(dlg && dlg->curveCount() == 1);
+            auto* c = dynamic_cast<TarvelCurve*>(dlg->curve(0));
+            QVERIFY(c);
+            runs = c->runs();
+        };
+        e.process(&w);
+        QCOMPARE(runs, (QList<QPair<int, int>>{{0, 0}, {2, 2}, {4, 5}}));
     }
 
     void stagedPrograms_data()

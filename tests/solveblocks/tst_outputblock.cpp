@@ -263,8 +263,12 @@ private slots:
             }
         };
         responder.dialogResults = {QDialog::Accepted, QDialog::Rejected};
+        QSignalSpy modified(o, SIGNAL(modified()));
         QTest::mousePress(button.get(), Qt::LeftButton);
         QTest::mouseRelease(button.get(), Qt::LeftButton);
+        // The block's preview hears of the new list at once.
+        QCOMPARE(modified.count(), 1);
+        QVERIFY2(o->toHtml().contains("variables: ia mag_of_vb"), qPrintable(o->toHtml()));
         QStringList expected({"ia", "phase_of_vb", "mag_of_vb"});
         if (solution)
             expected << "solution";
@@ -277,6 +281,7 @@ private slots:
         // Cancel changes nothing and tells nobody.
         QTest::mousePress(button.get(), Qt::LeftButton);
         QCOMPARE(reader.reads.size(), 1);
+        QCOMPARE(modified.count(), 1);
         QCOMPARE(o->outputVariables(), expected);
     }
 };
