@@ -106,6 +106,10 @@ public:
     // The saved connections named these ports, which the element does not have: the
     // run is refused until one of its ports is joined anew or it is removed.
     Q_INVOKABLE void savedTerminalsMissing(const QStringList& names);
+    // Saved connections of ports the file had lost, joined again now that it has them.
+    Q_INVOKABLE void savedTerminalsJoined(const QStringList& names);
+    // The ports whose saved connections are lost and not yet made good by a new join.
+    Q_INVOKABLE QStringList lostPortNames();
     // Why the element cannot be run as it stands; empty when it can.
     Q_INVOKABLE QString runRefusal();
 

@@ -23,6 +23,11 @@
 #include <Zef/XmlScan.h>
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,7 +113,24 @@ public:
     // Each file's signature when last read.
     QHash<QString, QString> seen;
     bool editing = false;
+    // Types whose files changed since the last rebuild; the timer that rebuilds.
+    QStringList pendingTypes;
+    QTimer followTimer;
+    QElapsedTimer pendingSince;
+    bool deferralLogged = false;
+    // Connections lost or joined again by loads, counted: a rebuild that changed any
+    // leaves the project modified.
+    int connectionChanges = 0;
 };
+
+namespace
+{
+// Quiet time after a change before the rebuild, and the wait before asking again
+// while something holds circuit objects; a burst longer than the limit rebuilds anyway.
+const int FollowQuietMs = 150;
+const int FollowRetryMs = 200;
+const int FollowBurstLimitMs = 1000;
+} // namespace
 
 namespace
 {
@@ -151,6 +173,8 @@ CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
 {
     connect(&d->watcher, &QFileSystemWatcher::fileChanged, this, &CSubCircuitComponent::slotSubCircuitFileChanged);
     connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this, &CSubCircuitComponent::slotLibraryFolderChanged);
+    d->followTimer.setSingleShot(true);
+    connect(&d->followTimer, &QTimer::timeout, this, &CSubCircuitComponent::followPending);
 }
 
 CSubCircuitComponent::~CSubCircuitComponent()
@@ -338,7 +362,62 @@ void CSubCircuitComponent::slotLibraryFolderChanged()
 
 void CSubCircuitComponent::followFiles(const QStringList& types)
 {
-    if (types.isEmpty() || d->editing || !d->circuit)
+    if (types.isEmpty())
+        return;
+    if (d->pendingTypes.isEmpty())
+        d->pendingSince.start();
+    for (const QString& type : types)
+        if (!d->pendingTypes.contains(type))
+            d->pendingTypes << type;
+    // Each change of a burst waits for quiet again, up to the limit.
+    if (!d->followTimer.isActive() || d->pendingSince.elapsed() < FollowBurstLimitMs)
+        d->followTimer.start(FollowQuietMs);
+}
+
+bool CSubCircuitComponent::isFollowPending(const QString& type) const
+{
+    return d->pendingTypes.contains(type);
+}
+
+bool CSubCircuitComponent::mayRebuildNow()
+{
+    if (Zef::Prompts::openCount() > 0 || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return false;
+    // A menu, dialog or drag of someone who did not ask through the prompts runs a loop
+    // of its own (the program's main loop is the first level, a test's none).
+    if (QThread::currentThread()->loopLevel() > 1)
+        return false;
+    // Typed text not yet committed in an item view's editor (the property editor).
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        for (QWidget* w = edit->parentWidget(); w && edit->isModified(); w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(w))
+                return false;
+    return true;
+}
+
+void CSubCircuitComponent::followPending()
+{
+    if (d->pendingTypes.isEmpty())
+        return;
+    QObject* editorObject = d->circuitEditor ? d->circuitEditor->containerObject() : nullptr;
+    bool editorHolds = false;
+    if (editorObject && editorObject->metaObject()->indexOfMethod("holdsCircuitObjects()") >= 0)
+        QMetaObject::invokeMethod(editorObject, "holdsCircuitObjects", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, editorHolds));
+    if (d->editing || editorHolds || !mayRebuildNow()) {
+        if (!d->deferralLogged)
+            qInfo("Subcircuit library: %s changed; the circuit is rebuilt once the open menu, dialog or edit is done",
+                  qPrintable(d->pendingTypes.join(QStringLiteral(", "))));
+        d->deferralLogged = true;
+        d->followTimer.start(FollowRetryMs);
+        return;
+    }
+    const QStringList types = d->pendingTypes;
+    d->pendingTypes.clear();
+    d->deferralLogged = false;
+    if (!d->circuit)
         return;
     bool holds = false;
     for (int i = 0; i < d->circuit->elementCount() && !holds; ++i) {
@@ -352,8 +431,12 @@ void CSubCircuitComponent::followFiles(const QStringList& types)
     auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
     qInfo("Subcircuit library: %s changed; the circuit is rebuilt to follow it",
           qPrintable(types.join(QStringLiteral(", "))));
+    const int changes = d->connectionChanges;
     project->restoreProject(project->projectDocument(), ext ? ext->currentProjectFileName() : QString(),
                             project->isModified());
+    // The text to save differs from the file's: connections were kept aside or joined.
+    if (d->connectionChanges != changes && ext)
+        ext->setProjectModified(true);
 }
 
 QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
@@ -422,8 +505,14 @@ void CSubCircuitComponent::showStandIns()
                               + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
+void CSubCircuitComponent::noteRejoinedPorts(const QString&, const QString&, const QStringList&)
+{
+    ++d->connectionChanges;
+}
+
 void CSubCircuitComponent::noteLostPorts(const QString& caption, const QString& type, const QStringList& ports)
 {
+    ++d->connectionChanges;
     if (d->lostPorts.isEmpty())
         QTimer::singleShot(0, this, &CSubCircuitComponent::showLostPorts);
     QStringList& listed = d->lostPorts[QStringLiteral("%1 (%2)").arg(caption, type)];

@@ -6,7 +6,16 @@
 
 #include <ElementRunRefusal.h>
 
+#include "CCircuitEditorNodeItem.h"
+
+#include <QDialog>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +73,27 @@ int joins(ICircuit* circuit, ICircuitElement* a, ICircuitElement* b)
     }
     return count;
 }
+
+// Holds a menu or dialog of the prompts open while `during` runs, then picks the entry
+// named `choice` (when the menu is still safe to use) or accepts the dialog.
+struct HoldingResponder : Zef::PromptResponder
+{
+    std::function<bool()> during; // false: the objects are gone, pick nothing
+    QString choice;
+    bool inDialog = false;
+    QStringList entries;
+    QAction* menu(const Zef::PromptRecord&, QMenu* m) override
+    {
+        QAction* picked = nullptr;
+        for (QAction* a : m->actions())
+            if (a->text() == choice)
+                picked = a;
+        if (inDialog)
+            return picked;
+        return during() ? picked : nullptr;
+    }
+    int dialog(const Zef::PromptRecord&, QDialog*) override { return inDialog && during() ? QDialog::Accepted : QDialog::Rejected; }
+};
 } // namespace
 
 class TestSubCircuitFollow : public QObject
@@ -136,6 +166,158 @@ private slots:
         delete x2->containerObject();
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
         QCOMPARE(answers.shown.size(), 1);
+    }
+
+    // The library file changes while a menu, a dialog or a prompt holds elements, nodes
+    // or items: nothing is deleted until it is closed (its entry then acts on live
+    // objects), and then the circuit follows the file.
+    void changeWhileUiHoldsObjects_data()
+    {
+        QTest::addColumn<QString>("ui");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("element menu, Delete Element") << "element" << "Delete Element";
+        QTest::newRow("element menu, Add Caption") << "element" << "Add Caption";
+        QTest::newRow("Move dialog") << "move" << "Move Element";
+        QTest::newRow("Output Variables dialog") << "move" << "Output Variables";
+        QTest::newRow("wire menu, Delete Node") << "wire" << "Delete Node";
+        QTest::newRow("popup menu of its own") << "popup" << "";
+        QTest::newRow("modal dialog of its own") << "dialog" << "";
+    }
+    void changeWhileUiHoldsObjects()
+    {
+        QFETCH(QString, ui);
+        QFETCH(QString, choice);
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        ICircuitNode* node =
+            w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        QVERIFY(node);
+        QPointer<QObject> held = x1->containerObject();
+        QPointer<QObject> heldNode = node->containerObject();
+
+        // The same ports, moved: a change every element follows.
+        Document moved = leg();
+        moved.ports[1] = Port(QStringLiteral("D3_c"), QStringLiteral("e"), 1, QStringLiteral("R2_n"), 30, 10);
+        bool alive = false;
+        const auto change = [&]() {
+            moved.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+            QTest::qWait(900); // the watch, its quiet time and a few retries
+            alive = held && heldNode && w.circuit()->elementCount() == 2;
+            return alive;
+        };
+        HoldingResponder responder;
+        responder.during = change;
+        responder.choice = choice;
+        responder.inDialog = ui == QLatin1String("move");
+        Zef::Prompts::setResponder(&responder);
+        if (ui == QLatin1String("element") || ui == QLatin1String("move")) {
+            QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+            w.canvas->graphicsScene()->sendEvent(w.canvas->elementItem(x1), &event);
+        } else if (ui == QLatin1String("wire")) {
+            QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+            w.canvas->graphicsScene()->sendEvent(w.canvas->nodeItem(node), &event);
+        } else if (ui == QLatin1String("popup")) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("entry"));
+            QTimer::singleShot(0, &menu, [&]() {
+                change();
+                menu.close();
+            });
+            menu.exec(QPoint(20, 20));
+        } else {
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, [&]() {
+                change();
+                dialog.reject();
+            });
+            dialog.exec();
+        }
+        Zef::Prompts::setResponder(nullptr);
+        QVERIFY2(alive, "the circuit was rebuilt while the UI held its objects");
+        if (choice == QLatin1String("Delete Element")) {
+            QVERIFY(!byCaption(w.circuit(), QStringLiteral("X1")));
+            return; // nothing of the type is left to rebuild
+        }
+        if (choice == QLatin1String("Add Caption"))
+            QCOMPARE(w.canvas->elementPropertyTextBoxCount(), 1);
+        // Then the circuit follows the file, the wire kept (unless deleted).
+        QTRY_VERIFY(!held);
+        x1 = byCaption(w.circuit(), QStringLiteral("X1"));
+        r9 = byCaption(w.circuit(), QStringLiteral("R9"));
+        QVERIFY(x1 && r9);
+        QCOMPARE(joins(w.circuit(), x1, r9), choice == QLatin1String("Delete Node") ? 0 : 1);
+    }
+
+    // A port the file loses and gets back: its saved connections stay with the element
+    // (and in the saved project) while it is lost, the run refused, and are joined again
+    // when the file has the port, also after a burst of rewrites and from the file saved
+    // meanwhile; each such rebuild leaves the project modified.
+    void lostPortsComeBack()
+    {
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* x2 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X2"), QPointF(300, 0));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && x2 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        w.solver()->makeConnection(x2->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("n")));
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_c")), x2->elementNode(QStringLiteral("D3_c")));
+        const QString project = w.root.path() + QStringLiteral("/legs.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        const int nodes = w.circuit()->nodeCount();
+        const auto whole = [&]() {
+            ICircuitElement* a = byCaption(w.circuit(), QStringLiteral("X1"));
+            ICircuitElement* b = byCaption(w.circuit(), QStringLiteral("X2"));
+            ICircuitElement* r = byCaption(w.circuit(), QStringLiteral("R9"));
+            return a && b && r && a->elementNode(QStringLiteral("D3_a")) && joins(w.circuit(), a, r) == 1
+                && joins(w.circuit(), b, r) == 1 && joins(w.circuit(), a, b) == 1 && w.circuit()->nodeCount() == nodes;
+        };
+        const auto lost = [&]() {
+            ICircuitElement* a = byCaption(w.circuit(), QStringLiteral("X1"));
+            return a && a->elementNode(QStringLiteral("bot")) && circuitRunRefusals(w.circuit()).size() == 2;
+        };
+
+        ZefTest::WarningCollector log(true);
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(lost());
+        QVERIFY(w.project()->isModified());
+        const QString saved = w.root.path() + QStringLiteral("/lost.trvproj");
+        QVERIFY(w.project()->saveProjectAs(saved));
+        QVERIFY(ZefTest::readFile(saved).contains("LostConnection"));
+
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(whole());
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QVERIFY(w.project()->isModified());
+        QVERIFY(!log.matching({QStringLiteral("X1"), QStringLiteral("D3_a are joined again")}).isEmpty());
+
+        // 50 rewrites in 5 s, every other one without the port: the last one counts.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 50; ++i) {
+                const bool withPort = (i % 2 == 1) == (round == 0);
+                leg(withPort ? QStringLiteral("D3_a") : QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+                QTest::qWait(100);
+            }
+            if (round == 0)
+                QTRY_VERIFY(whole());
+            else
+                QTRY_VERIFY(lost());
+        }
+        QVERIFY(answers.titles().size() < 10);
+
+        // The project saved while the port was lost, opened against the good file.
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(whole());
+        QVERIFY(w.project()->openProject(saved));
+        QVERIFY(whole());
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
     }
 
     // An inner element whose file is gone leaves the element incomplete: it says why and
