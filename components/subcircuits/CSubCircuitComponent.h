@@ -7,6 +7,7 @@
 #include <Zef/AbstractComponent.h>
 
 #include <QColor>
+#include <QDomDocument>
 #include <QDomElement>
 
 class CSubCircuitComponentData;
@@ -130,6 +131,12 @@ private:
     // burst of changes gives one rebuild, and none runs while the edit dialog has the
     // project aside or anything holds circuit objects (mayRebuildNow).
     void followFiles(const QStringList& types);
+    // The steps the circuit editor's undo history holds.
+    int undoSteps() const;
+    // Tells (log and status bar) what a rebuild of the project from before lost:
+    // values of subcircuit elements reset or gone, output variables dropped, the undo
+    // history (undoSteps steps) emptied; lost values leave the project modified.
+    void tellRebuildLosses(const QDomDocument& before, int undoSteps, const QString& files);
     // Size, time and file of an entry: a change notice for a file as it was last read is passed over.
     static QString fileSignature(const QString& path);
     CSubCircuitComponentData* d;

@@ -11,6 +11,9 @@
 #include <QDialog>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSet>
+#include <QUndoCommand>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -93,6 +96,21 @@ struct HoldingResponder : Zef::PromptResponder
         return during() ? picked : nullptr;
     }
     int dialog(const Zef::PromptRecord&, QDialog*) override { return inDialog && during() ? QDialog::Accepted : QDialog::Rejected; }
+};
+
+// Counts the distinct message boxes of a title that were shown.
+struct BoxCounter : QObject
+{
+    QString title;
+    QSet<QObject*> seen;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(o))
+                if (box->windowTitle() == title)
+                    seen.insert(o);
+        return false;
+    }
 };
 } // namespace
 
@@ -318,6 +336,89 @@ private slots:
         QVERIFY(w.project()->openProject(saved));
         QVERIFY(whole());
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+    }
+
+    // A used file deleted and made again 100 times: one box, brought up to date and not
+    // waiting for a click, however many changes; the element follows the last file.
+    void burstGivesOneBox()
+    {
+        Workbench w;
+        const QByteArray good = leg().toXml(w.xml());
+        const QString legPath = ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        QVERIFY(w.project()->saveProjectAs(w.root.path() + QStringLiteral("/leg.trvproj")));
+        ZefTest::WarningCollector log(true);
+        BoxCounter boxes;
+        boxes.title = QStringLiteral("Subcircuit Files Missing");
+        qApp->installEventFilter(&boxes);
+        // A box that waits is closed, so that a stack shows as many boxes.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, []() {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(300);
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(QFile::remove(legPath));
+            QTest::qWait(i % 10 == 0 ? 60 : 5);
+            ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);
+            QTest::qWait(5);
+        }
+        // Gone for good: the box says so (the one box, if there was one).
+        QVERIFY(QFile::remove(legPath));
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && CSubCircuit::fromElement(byCaption(w.circuit(), QStringLiteral("X1")))->isStandIn());
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        // Another change while it is open updates it.
+        ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), QByteArray());
+        QTRY_VERIFY(log.matching({QStringLiteral("X1"), QStringLiteral("the file is empty")}).size() > 0);
+        QTest::qWait(300);
+        QCOMPARE(boxes.seen.size(), 1);
+        auto* box = qobject_cast<QMessageBox*>(*boxes.seen.begin());
+        QVERIFY(box && box->isVisible() && !box->isModal());
+        QVERIFY2(box->text().contains(QStringLiteral("empty")), qPrintable(box->text()));
+        // Back again: the element and its wire.
+        ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && !CSubCircuit::fromElement(byCaption(w.circuit(), QStringLiteral("X1")))->isStandIn());
+        QCOMPARE(joins(w.circuit(), byCaption(w.circuit(), QStringLiteral("X1")), byCaption(w.circuit(), QStringLiteral("R9"))), 1);
+        qApp->removeEventFilter(&boxes);
+        box->close();
+    }
+
+    // What a rebuild loses is told in the log (and the status bar): a placed value whose
+    // parameter the file renamed, and the undo history; the project is left modified.
+    void rebuildTellsWhatIsLost()
+    {
+        Workbench w;
+        Document doc = leg();
+        doc.parameters = {Parameter(0, QStringLiteral("rparams"), QStringLiteral("nTop"), QStringLiteral("r"), QStringLiteral("1"))};
+        const QString legPath = doc.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x2 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X2"));
+        QVERIFY(x2);
+        auto* params = qobject_cast<IEditableProperties*>(x2->containerObject());
+        QVERIFY(params);
+        int index = -1;
+        for (int i = 0; i < params->propertyCount(); ++i)
+            if (params->propertyName(i) == QLatin1String("nTop"))
+                index = i;
+        QVERIFY(index >= 0);
+        params->setPropertyValue(index, QStringLiteral("2"));
+        w.canvas->undoStack()->push(new QUndoCommand(QStringLiteral("an edit")));
+        QVERIFY(w.project()->saveProjectAs(w.root.path() + QStringLiteral("/x2.trvproj")));
+        QVERIFY(!w.project()->isModified());
+
+        ZefTest::WarningCollector log(true);
+        doc.parameters.first().name = QStringLiteral("nUp");
+        doc.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(!log.matching({QStringLiteral("X2"), QStringLiteral("nTop = 2 is gone")}).isEmpty());
+        QCOMPARE(log.matching({QStringLiteral("undo history was emptied")}).size(), 1);
+        QVERIFY(w.project()->isModified());
     }
 
     // An inner element whose file is gone leaves the element incomplete: it says why and
