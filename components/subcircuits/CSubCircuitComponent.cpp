@@ -438,8 +438,10 @@ void CSubCircuitComponent::followPending()
         return;
     bool holds = false;
     for (int i = 0; i < d->circuit->elementCount() && !holds; ++i) {
-        IElementDesc* desc = d->circuit->element(i) ? d->circuit->element(i)->elementDesc() : nullptr;
-        holds = desc && types.contains(desc->completeName());
+        ICircuitElement* e = d->circuit->element(i);
+        IElementDesc* desc = e ? e->elementDesc() : nullptr;
+        CSubCircuit* sub = e ? CSubCircuit::fromElement(e) : nullptr;
+        holds = (desc && types.contains(desc->completeName())) || (sub && sub->holdsType(types));
     }
     auto* project = ZEF_FIND_FIRST(IProject);
     if (!holds || !project)
@@ -813,6 +815,23 @@ ICircuitElement* CSubCircuitComponent::createElement(QString name)
     if (!desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &subPtr) || !subPtr)
         return element;
     addPorts(element, static_cast<CSubCircuitDesc*>(subPtr));
+    if (!element->innerLostPorts().isEmpty()) {
+        // Told once the loader gave it its caption; an inner element is told by its outer one.
+        QPointer<QObject> made = element;
+        QTimer::singleShot(0, this, [this, made, element]() {
+            if (!made || made->parent())
+                return;
+            const QStringList lost = element->innerLostPorts();
+            const QString type = element->elementDesc() ? element->elementDesc()->completeName() : QString();
+            qWarning("Subcircuit element %s (%s): saved connections inside it are lost: %s; its inner subcircuit "
+                     "files no longer have these ports",
+                     qPrintable(element->elementCaption()), qPrintable(type), qPrintable(lost.join(QStringLiteral(", "))));
+            QStringList inner;
+            for (const QString& l : lost)
+                inner << tr("inside, %1").arg(l);
+            noteLostPorts(element->elementCaption(), type, inner);
+        });
+    }
     return element;
 }
 

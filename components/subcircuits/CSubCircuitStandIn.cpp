@@ -141,6 +141,27 @@ void CSubCircuit::savedTerminalsJoined(const QStringList& names)
         component->noteRejoinedPorts(d->caption, type, names);
 }
 
+QStringList CSubCircuit::innerLostPorts() const
+{
+    QStringList lost = d->innerLost;
+    for (ICircuitElement* inner : qAsConst(d->elements))
+        if (CSubCircuit* nested = fromElement(inner))
+            for (const QString& deeper : nested->innerLostPorts())
+                lost << inner->elementCaption() + QLatin1Char('/') + deeper;
+    return lost;
+}
+
+bool CSubCircuit::holdsType(const QStringList& types) const
+{
+    if (d->desc && types.contains(d->desc->completeName()))
+        return true;
+    for (ICircuitElement* inner : qAsConst(d->elements))
+        if (CSubCircuit* nested = fromElement(inner))
+            if (nested->holdsType(types))
+                return true;
+    return false;
+}
+
 QStringList CSubCircuit::lostPortNames()
 {
     if (d->lostPorts.isEmpty())
@@ -165,6 +186,10 @@ QString CSubCircuit::runRefusal()
                 .arg(d->desc->name());
     if (!d->innerMissing.isEmpty())
         return QStringLiteral("its inner elements of type %1 cannot be made").arg(d->innerMissing.join(QStringLiteral(", ")));
+    if (!d->innerLost.isEmpty())
+        return QStringLiteral("the saved connections of its inner elements to %1 are lost: their files have no such "
+                              "ports")
+            .arg(d->innerLost.join(QStringLiteral(", ")));
     for (ICircuitElement* inner : qAsConst(d->elements))
         if (CSubCircuit* nested = fromElement(inner)) {
             const QString why = nested->runRefusal();

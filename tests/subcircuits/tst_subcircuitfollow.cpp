@@ -421,6 +421,51 @@ private slots:
         QVERIFY(w.project()->isModified());
     }
 
+    // A port lost by a subcircuit used inside another: the outer element is marked and
+    // not run, and the box names it, when the file changes and on opening; the circuit
+    // follows a change of the inner file.
+    void nestedLostPortsRefuseTheRun()
+    {
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        Document fb;
+        fb.elements = {Element(QStringLiteral("leg.subckt"), 0, QStringLiteral("X1")),
+                       Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R1"))};
+        fb.nodes = {Node{QStringLiteral("a"), {{0, QStringLiteral("D3_a")}, {1, QStringLiteral("p")}}}};
+        fb.ports = {Port(QStringLiteral("R1_n"), QStringLiteral("e"), 1, QStringLiteral("R1_n"), -30, 0),
+                    Port(QStringLiteral("X1_D3_c"), QStringLiteral("e"), 0, QStringLiteral("X1_D3_c"), 30, 0)};
+        w.component()->registerDescFromFile(fb.save(w.folder(), QStringLiteral("fb.subckt"), w.xml()));
+        ICircuitElement* xf = w.place(QStringLiteral("fb.subckt"), QStringLiteral("XF"));
+        QVERIFY(xf);
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        const QString project = w.root.path() + QStringLiteral("/fb.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+
+        ZefTest::WarningCollector log(true);
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Connections Lost"});
+        static const QRegularExpression told(QStringLiteral("XF \\(fb.subckt\\): inside, \\S+: D3_a"));
+        QVERIFY2(answers.shown.first().text.contains(told), qPrintable(answers.shown.first().text));
+        QStringList refusals = circuitRunRefusals(w.circuit());
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(QStringLiteral(": D3_a are lost")), qPrintable(refusals.first()));
+        QVERIFY(w.canvas->elementItem(byCaption(w.circuit(), QStringLiteral("XF")))->toolTipText().contains(
+            QStringLiteral("Cannot be run")));
+
+        // Opened again against the changed file.
+        w.project()->newProject();
+        QVERIFY(w.project()->openProject(project));
+        QTRY_COMPARE(answers.titles().size(), 2);
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
+
+        // The port back: nothing refused.
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QCOMPARE(answers.titles().size(), 2);
+    }
+
     // An inner element whose file is gone leaves the element incomplete: it says why and
     // is not run.
     void missingInnerTypeRefusesTheRun()
