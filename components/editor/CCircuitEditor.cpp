@@ -1276,6 +1276,18 @@ CManualConnectorLineItem* CCircuitEditor::startManualConnectorLine(const QPointF
 
 CManualConnectorLineItem* CCircuitEditor::manualConnectorLine() const { return d->manualLine; }
 
+int CCircuitEditor::undoSteps() const
+{
+    return undoStack() ? undoStack()->count() : 0;
+}
+
+bool CCircuitEditor::holdsCircuitObjects() const
+{
+    // A drag from a terminal or node ends with its button, which the caller sees.
+    return d->manualLine
+        || (d->interaction && (d->interaction->isPanning() || d->interaction->isGroupSelecting()));
+}
+
 void CCircuitEditor::deleteManualConnectorLine()
 {
     if (!d->manualLine)

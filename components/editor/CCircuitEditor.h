@@ -165,6 +165,11 @@ public:
     void setCrosshairColor(const QColor& color);
     QColor backgroundColor() const;
 
+    // True while a wire is being drawn or a drag runs: items and terminals are held
+    // until it ends, so the circuit must not be rebuilt meanwhile.
+    Q_INVOKABLE bool holdsCircuitObjects() const;
+    // The steps of the undo history.
+    Q_INVOKABLE int undoSteps() const;
     Q_INVOKABLE void setGridColorRGB(int red, int green, int blue);
     Q_INVOKABLE void setBackgroundColorRGB(int red, int green, int blue);
     Q_INVOKABLE void setCrosshairColorRGB(int red, int green, int blue);

@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -44,6 +45,50 @@ const qint64 MaxCircuitDocumentSize = 256 * 1024 * 1024;
 int s_nextElementId = 0; // labels of element records, for the whole process
 
 const char* const kUniqueId = "_UniqueId_";
+
+// The saved connections of terminals an element does not have now (its file lost the
+// port): kept with the element and written into its record, so that they are joined
+// again when the terminal is back, whatever was loaded in between.
+struct KeptConnection
+{
+    QString terminal;
+    QString node; // the node's name when it was saved
+    struct Other
+    {
+        QPointer<QObject> object; // the element's, to tell it is still there
+        ICircuitElement* element;
+        QString terminal;
+    };
+    QList<Other> others; // the terminals it joined
+};
+class KeptConnections : public QObject
+{
+public:
+    static const char* name() { return "_KeptConnections_"; }
+    QList<KeptConnection> list;
+    static KeptConnections* of(QObject* element, bool make)
+    {
+        auto* kept = element ? element->findChild<KeptConnections*>(QLatin1String(name()), Qt::FindDirectChildrenOnly)
+                             : nullptr;
+        if (!kept && make && element) {
+            kept = new KeptConnections;
+            kept->setObjectName(QLatin1String(name()));
+            kept->setParent(element);
+        }
+        return kept;
+    }
+};
+
+// The node a terminal sits in, or null.
+ICircuitNode* nodeOfTerminal(ICircuit* circuit, ICircuitElementNode* terminal)
+{
+    for (int i = 0; circuit && terminal && i < circuit->nodeCount(); ++i)
+        if (ICircuitNode* n = circuit->node(i))
+            for (int j = 0; j < n->elementNodeCount(); ++j)
+                if (n->elementNode(j) == terminal)
+                    return n;
+    return nullptr;
+}
 
 // Names are passed as QStringLiteral: no text is made per look-up.
 // Places and sizes: a value that is no finite number reads as 0, one beyond
@@ -167,7 +212,7 @@ public:
         xml.writeStartElement(QStringLiteral("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
         xml.writeAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
-        const int id = s_nextElementId++;
+        const int id = m_ids.contains(element) ? m_ids.value(element) : s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
         xml.writeAttribute(QStringLiteral("ID"), QString::number(id));
         QPointF pos;
@@ -178,7 +223,51 @@ public:
         xml.writeAttribute(QStringLiteral("ModelName"), element->assignedModelName());
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->writeProperties(element->containerObject(), xml);
+        saveKept(xml, element);
         xml.writeEndElement();
+    }
+
+    // Numbers the circuit's elements before any record is written: a record's kept
+    // connections name elements written after it.
+    void numberElements(ICircuit* c)
+    {
+        m_ids.clear();
+        m_ids.reserve(c->elementCount());
+        for (int i = 0; i < c->elementCount(); ++i)
+            if (c->element(i))
+                m_ids.insert(c->element(i), s_nextElementId++);
+    }
+
+    // "LostConnection" records: one per kept connection the element still misses, each
+    // with the terminals it joined that are still in the circuit.
+    void saveKept(QXmlStreamWriter& xml, ICircuitElement* element)
+    {
+        KeptConnections* kept = KeptConnections::of(element->containerObject(), false);
+        if (!kept || kept->list.isEmpty())
+            return;
+        // An element that says which ports are lost now (reconnected ones are not).
+        QObject* o = element->containerObject();
+        QStringList lost;
+        const bool tells = o->metaObject()->indexOfMethod("lostPortNames()") >= 0 &&
+                           QMetaObject::invokeMethod(o, "lostPortNames", Qt::DirectConnection, Q_RETURN_ARG(QStringList, lost));
+        QList<KeptConnection> still;
+        for (const KeptConnection& k : qAsConst(kept->list))
+            if (!element->elementNode(k.terminal) && (!tells || lost.contains(k.terminal)))
+                still << k;
+        kept->list = still;
+        for (const KeptConnection& k : qAsConst(still)) {
+            xml.writeStartElement(QStringLiteral("LostConnection"));
+            xml.writeAttribute(QStringLiteral("Terminal"), k.terminal);
+            xml.writeAttribute(QStringLiteral("Node"), k.node);
+            for (const KeptConnection::Other& other : k.others) {
+                if (!other.object || !m_ids.contains(other.element))
+                    continue;
+                xml.writeEmptyElement(QStringLiteral("ElementNode"));
+                xml.writeAttribute(QStringLiteral("Name"), other.terminal);
+                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(m_ids.value(other.element)));
+            }
+            xml.writeEndElement();
+        }
     }
 
     void saveNode(QXmlStreamWriter& xml, ICircuitNode* node)
@@ -251,6 +340,15 @@ public:
                 element->assignModel(Zef::ownText(rec.attribute(QStringLiteral("ModelName"))));
             if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
                 ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
+        }
+        for (const QDomElement& lost : childRecords(rec, QStringLiteral("LostConnection"))) {
+            SavedConnection c;
+            c.terminal = lost.attribute(QStringLiteral("Terminal"));
+            c.node = lost.attribute(QStringLiteral("Node"));
+            for (const QDomElement& en : childRecords(lost, QStringLiteral("ElementNode")))
+                c.others << qMakePair(intAttr(en, QStringLiteral("ElementID")), en.attribute(QStringLiteral("Name")));
+            if (!c.terminal.isEmpty())
+                m_saved[element] << c;
         }
         m_ed->reloadElementItem(item);
         return element;
@@ -331,6 +429,7 @@ public:
     // which (its object's invokable "savedTerminalsMissing(QStringList)").
     void reportMissingTerminals()
     {
+        rejoinSaved();
         for (auto it = m_missing.constBegin(); it != m_missing.constEnd(); ++it) {
             QObject* o = it.key()->containerObject();
             if (o && o->metaObject()->indexOfMethod("savedTerminalsMissing(QStringList)") >= 0)
@@ -338,6 +437,75 @@ public:
                                           Q_ARG(QStringList, it.value()));
         }
         m_missing.clear();
+    }
+
+    // Each saved connection of a terminal its element has is joined again (to the node
+    // of one of the terminals it joined, else with them in a node of the saved name);
+    // the others are kept with the element, which is told of them. Elements told of
+    // joins get "savedTerminalsJoined(QStringList)".
+    void rejoinSaved()
+    {
+        ICircuitSolver* solver = m_ed->circuitSolver();
+        ICircuit* circuit = m_ed->circuit();
+        for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it) {
+            ICircuitElement* e = it.key();
+            QObject* o = e->containerObject();
+            QList<KeptConnection> kept;
+            QStringList joined;
+            for (const SavedConnection& c : it.value()) {
+                ICircuitElementNode* t = e->elementNode(c.terminal);
+                QList<ICircuitElementNode*> free;
+                ICircuitNode* node = nullptr;
+                KeptConnection k;
+                k.terminal = c.terminal;
+                k.node = c.node;
+                for (const auto& other : c.others) {
+                    ICircuitElement* oe = circuitElement(other.first);
+                    if (!oe)
+                        continue;
+                    k.others << KeptConnection::Other{oe->containerObject(), oe, other.second};
+                    ICircuitElementNode* ot = oe->elementNode(other.second);
+                    if (!ot || ot == t)
+                        continue;
+                    if (!node)
+                        node = nodeOfTerminal(circuit, ot);
+                    if (!nodeOfTerminal(circuit, ot))
+                        free << ot;
+                }
+                if (!t) {
+                    bool listed = false;
+                    for (const KeptConnection& known : qAsConst(kept))
+                        listed = listed || known.terminal == k.terminal;
+                    if (!listed)
+                        kept << k;
+                    if (!m_missing[e].contains(c.terminal))
+                        m_missing[e] << c.terminal;
+                    continue;
+                }
+                if (!solver || nodeOfTerminal(circuit, t))
+                    continue; // joined already (by the node records, or as another's)
+                if (node) {
+                    solver->makeConnection(t, node);
+                } else if (!free.isEmpty()) {
+                    node = solver->makeConnection(t, free.takeFirst());
+                    if (node)
+                        node->setNodeName(Zef::ownText(c.node));
+                }
+                for (ICircuitElementNode* f : qAsConst(free))
+                    if (node && !nodeOfTerminal(circuit, f))
+                        solver->makeConnection(f, node);
+                if (node)
+                    joined << c.terminal;
+            }
+            if (kept.isEmpty()) {
+                delete KeptConnections::of(o, false);
+            } else {
+                KeptConnections::of(o, true)->list = kept;
+            }
+            if (!joined.isEmpty() && o->metaObject()->indexOfMethod("savedTerminalsJoined(QStringList)") >= 0)
+                QMetaObject::invokeMethod(o, "savedTerminalsJoined", Qt::DirectConnection, Q_ARG(QStringList, joined));
+        }
+        m_saved.clear();
     }
 
     void loadNode(const QDomElement& rec)
@@ -359,6 +527,19 @@ public:
                 found << t;
             else
                 missing << term;
+        }
+        // A terminal its element does not have keeps the connection with that element.
+        for (const QDomElement& term : qAsConst(missing)) {
+            ICircuitElement* e = circuitElement(intAttr(term, QStringLiteral("ElementID")));
+            if (!e)
+                continue;
+            SavedConnection c;
+            c.terminal = term.attribute(QStringLiteral("Name"));
+            c.node = rec.attribute(QStringLiteral("Name"));
+            for (const QDomElement& other : terms)
+                if (other != term)
+                    c.others << qMakePair(intAttr(other, QStringLiteral("ElementID")), other.attribute(QStringLiteral("Name")));
+            m_saved[e] << c;
         }
         if (found.size() < 2) {
             skip(rec, QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
@@ -454,9 +635,19 @@ private:
         return true;
     }
 
+    // A saved connection as read: the other terminals by element ID.
+    struct SavedConnection
+    {
+        QString terminal;
+        QString node;
+        QList<QPair<int, QString>> others;
+    };
+
     CCircuitEditor* m_ed;
     QHash<int, ICircuitElement*> m_loaded;
     QHash<ICircuitElement*, QStringList> m_missing;
+    QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
+    QHash<ICircuitElement*, int> m_ids;
     int m_line = -1;
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;
@@ -551,6 +742,7 @@ bool CCircuitEditor::writeProjectPart(QXmlStreamWriter& xml)
     // Element records by circuit position: the index property boxes name.
     QHash<ICircuitElement*, int> written;
     written.reserve(c->elementCount());
+    rec.numberElements(c);
     xml.writeComment(QStringLiteral("Circuit Element Information"));
     for (int i = 0; i < c->elementCount(); ++i) {
         rec.saveElement(xml, c->element(i));
@@ -738,6 +930,7 @@ QByteArray CCircuitEditor::circuitDocument()
         xml.setAutoFormattingIndent(2);
         xml.writeStartElement(QStringLiteral("TarvelCircuit"));
         CircuitRecords rec(this);
+        rec.numberElements(c);
         for (int i = 0; i < c->elementCount(); ++i)
             rec.saveElement(xml, c->element(i));
         for (int i = 0; i < c->nodeCount(); ++i)

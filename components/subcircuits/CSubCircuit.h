@@ -106,6 +106,15 @@ public:
     // The saved connections named these ports, which the element does not have: the
     // run is refused until one of its ports is joined anew or it is removed.
     Q_INVOKABLE void savedTerminalsMissing(const QStringList& names);
+    // Saved connections of ports the file had lost, joined again now that it has them.
+    Q_INVOKABLE void savedTerminalsJoined(const QStringList& names);
+    // The ports whose saved connections are lost and not yet made good by a new join.
+    Q_INVOKABLE QStringList lostPortNames();
+    // Inner terminals the internal circuit's saved connections name that are not there,
+    // at every level ("X1: D3_a", "XM/X1: D3_a").
+    QStringList innerLostPorts() const;
+    // Whether the element or one inside it, at any depth, is of one of the types.
+    bool holdsType(const QStringList& types) const;
     // Why the element cannot be run as it stands; empty when it can.
     Q_INVOKABLE QString runRefusal();
 

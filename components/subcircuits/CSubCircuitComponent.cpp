@@ -23,6 +23,11 @@
 #include <Zef/XmlScan.h>
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +37,8 @@
 #include <QHash>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -108,7 +115,24 @@ public:
     // Each file's signature when last read.
     QHash<QString, QString> seen;
     bool editing = false;
+    // Types whose files changed since the last rebuild; the timer that rebuilds.
+    QStringList pendingTypes;
+    QTimer followTimer;
+    QElapsedTimer pendingSince;
+    bool deferralLogged = false;
+    // Connections lost or joined again by loads, counted: a rebuild that changed any
+    // leaves the project modified.
+    int connectionChanges = 0;
 };
+
+namespace
+{
+// Quiet time after a change before the rebuild, and the wait before asking again
+// while something holds circuit objects; a burst longer than the limit rebuilds anyway.
+const int FollowQuietMs = 150;
+const int FollowRetryMs = 200;
+const int FollowBurstLimitMs = 3000;
+} // namespace
 
 namespace
 {
@@ -151,6 +175,8 @@ CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
 {
     connect(&d->watcher, &QFileSystemWatcher::fileChanged, this, &CSubCircuitComponent::slotSubCircuitFileChanged);
     connect(&d->watcher, &QFileSystemWatcher::directoryChanged, this, &CSubCircuitComponent::slotLibraryFolderChanged);
+    d->followTimer.setSingleShot(true);
+    connect(&d->followTimer, &QTimer::timeout, this, &CSubCircuitComponent::followPending);
 }
 
 CSubCircuitComponent::~CSubCircuitComponent()
@@ -289,7 +315,7 @@ void CSubCircuitComponent::showRefusals()
     for (auto it = d->refused.constBegin(); it != d->refused.constEnd(); ++it)
         lines << tr("%1 cannot be used: %2").arg(it.key(), it.value());
     d->refused.clear();
-    Zef::Prompts::information(mainWindow(), tr("Subcircuit Refused"), lines.join(QLatin1Char('\n')));
+    Zef::Prompts::notice(mainWindow(), QMessageBox::Information, tr("Subcircuit Refused"), lines.join(QLatin1Char('\n')));
 }
 
 CSubCircuitDesc* CSubCircuitComponent::descOfFile(const QString& path) const
@@ -333,17 +359,89 @@ void CSubCircuitComponent::slotLibraryFolderChanged()
         }
         changed << type;
     }
+    // A file deleted and made again left the watch list: watched again, and followed
+    // when it is not as last read.
+    for (auto it = d->descMap.constBegin(); it != d->descMap.constEnd(); ++it) {
+        const QString& key = it.key();
+        if (d->watcher.files().contains(key) || !QFileInfo(key).isFile())
+            continue;
+        watch(key);
+        const QString signature = fileSignature(key);
+        if (d->seen.value(key) == signature)
+            continue;
+        d->seen.insert(key, signature);
+        it.value()->reload();
+        if (!changed.contains(it.value()->completeName()))
+            changed << it.value()->completeName();
+    }
     followFiles(changed);
 }
 
 void CSubCircuitComponent::followFiles(const QStringList& types)
 {
-    if (types.isEmpty() || d->editing || !d->circuit)
+    if (types.isEmpty())
+        return;
+    if (d->pendingTypes.isEmpty())
+        d->pendingSince.start();
+    for (const QString& type : types)
+        if (!d->pendingTypes.contains(type))
+            d->pendingTypes << type;
+    // Each change of a burst waits for quiet again, up to the limit.
+    if (!d->followTimer.isActive() || d->pendingSince.elapsed() < FollowBurstLimitMs)
+        d->followTimer.start(FollowQuietMs);
+}
+
+bool CSubCircuitComponent::isFollowPending(const QString& type) const
+{
+    return d->pendingTypes.contains(type);
+}
+
+bool CSubCircuitComponent::mayRebuildNow()
+{
+    if (Zef::Prompts::openCount() > 0 || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return false;
+    // A menu, dialog or drag of someone who did not ask through the prompts runs a loop
+    // of its own (the program's main loop is the first level, a test's none).
+    if (QThread::currentThread()->loopLevel() > 1)
+        return false;
+    // Typed text not yet committed in an item view's editor (the property editor).
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        for (QWidget* w = edit->parentWidget(); w && edit->isModified(); w = w->parentWidget())
+            if (qobject_cast<QAbstractItemView*>(w))
+                return false;
+    return true;
+}
+
+void CSubCircuitComponent::followPending()
+{
+    if (d->pendingTypes.isEmpty())
+        return;
+    QObject* editorObject = d->circuitEditor ? d->circuitEditor->containerObject() : nullptr;
+    bool editorHolds = false;
+    if (editorObject && editorObject->metaObject()->indexOfMethod("holdsCircuitObjects()") >= 0)
+        QMetaObject::invokeMethod(editorObject, "holdsCircuitObjects", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, editorHolds));
+    if (d->editing || editorHolds || !mayRebuildNow()) {
+        if (!d->deferralLogged)
+            qInfo("Subcircuit library: %s changed; the circuit is rebuilt once the open menu, dialog or edit is done",
+                  qPrintable(d->pendingTypes.join(QStringLiteral(", "))));
+        d->deferralLogged = true;
+        d->followTimer.start(FollowRetryMs);
+        return;
+    }
+    const QStringList types = d->pendingTypes;
+    d->pendingTypes.clear();
+    d->deferralLogged = false;
+    if (!d->circuit)
         return;
     bool holds = false;
     for (int i = 0; i < d->circuit->elementCount() && !holds; ++i) {
-        IElementDesc* desc = d->circuit->element(i) ? d->circuit->element(i)->elementDesc() : nullptr;
-        holds = desc && types.contains(desc->completeName());
+        ICircuitElement* e = d->circuit->element(i);
+        IElementDesc* desc = e ? e->elementDesc() : nullptr;
+        CSubCircuit* sub = e ? CSubCircuit::fromElement(e) : nullptr;
+        holds = (desc && types.contains(desc->completeName())) || (sub && sub->holdsType(types));
     }
     auto* project = ZEF_FIND_FIRST(IProject);
     if (!holds || !project)
@@ -352,8 +450,113 @@ void CSubCircuitComponent::followFiles(const QStringList& types)
     auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
     qInfo("Subcircuit library: %s changed; the circuit is rebuilt to follow it",
           qPrintable(types.join(QStringLiteral(", "))));
-    project->restoreProject(project->projectDocument(), ext ? ext->currentProjectFileName() : QString(),
-                            project->isModified());
+    const int changes = d->connectionChanges;
+    const int steps = undoSteps();
+    const QDomDocument before = project->projectDocument();
+    project->restoreProject(before, ext ? ext->currentProjectFileName() : QString(), project->isModified());
+    // The text to save differs from the file's: connections were kept aside or joined.
+    if (d->connectionChanges != changes && ext)
+        ext->setProjectModified(true);
+    tellRebuildLosses(before, steps, types.join(QStringLiteral(", ")));
+}
+
+int CSubCircuitComponent::undoSteps() const
+{
+    QObject* editor = d->circuitEditor ? d->circuitEditor->containerObject() : nullptr;
+    int steps = 0;
+    if (editor && editor->metaObject()->indexOfMethod("undoSteps()") >= 0)
+        QMetaObject::invokeMethod(editor, "undoSteps", Qt::DirectConnection, Q_RETURN_ARG(int, steps));
+    return steps;
+}
+
+namespace
+{
+// The editable values of each subcircuit element of a project's circuit, by caption:
+// "group/name" -> value (port node names left out).
+QMap<QString, QMap<QString, QString>> subcircuitValues(const QDomDocument& project)
+{
+    QMap<QString, QMap<QString, QString>> values;
+    for (QDomElement part = project.documentElement().firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();
+         part = part.nextSiblingElement(QStringLiteral("ProjectPart"))) {
+        if (part.attribute(QStringLiteral("ID")) != QLatin1String("TarvelCircuit"))
+            continue;
+        for (QDomElement e = part.firstChildElement(QStringLiteral("CircuitElement")); !e.isNull();
+             e = e.nextSiblingElement(QStringLiteral("CircuitElement"))) {
+            if (!e.attribute(QStringLiteral("ElementType")).endsWith(SubcktSuffix))
+                continue;
+            QString caption;
+            QMap<QString, QString> props;
+            for (QDomElement p = e.firstChildElement(QStringLiteral("Property")); !p.isNull();
+                 p = p.nextSiblingElement(QStringLiteral("Property"))) {
+                const QString group = p.attribute(QStringLiteral("Group"));
+                const QString name = p.attribute(QStringLiteral("Name"));
+                if (group.isEmpty() && name == QLatin1String("Caption"))
+                    caption = p.attribute(QStringLiteral("Value"));
+                else if (group != QLatin1String("Nodes") && !group.isEmpty())
+                    props.insert(group + QLatin1Char('/') + name, p.attribute(QStringLiteral("Value")));
+            }
+            if (!caption.isEmpty())
+                values.insert(caption, props);
+        }
+    }
+    return values;
+}
+
+// The output variables of the project's list that name an element: "element.variable" -> name.
+QMap<QString, QString> elementOutputVariables(const QDomDocument& project)
+{
+    QMap<QString, QString> vars;
+    for (QDomElement part = project.documentElement().firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();
+         part = part.nextSiblingElement(QStringLiteral("ProjectPart")))
+        for (QDomElement v = part.firstChildElement(QStringLiteral("OutputVar")); !v.isNull();
+             v = v.nextSiblingElement(QStringLiteral("OutputVar")))
+            if (v.hasAttribute(QStringLiteral("Element")))
+                vars.insert(v.attribute(QStringLiteral("Element")) + QLatin1Char('.') + v.attribute(QStringLiteral("ElementVarName")),
+                            v.attribute(QStringLiteral("Name")));
+    return vars;
+}
+} // namespace
+
+void CSubCircuitComponent::tellRebuildLosses(const QDomDocument& before, int undoSteps, const QString& files)
+{
+    auto* project = ZEF_FIND_FIRST(IProject);
+    if (!project)
+        return;
+    const QDomDocument after = project->projectDocument();
+    QStringList lines;
+    const auto was = subcircuitValues(before);
+    const auto now = subcircuitValues(after);
+    for (auto e = was.constBegin(); e != was.constEnd(); ++e) {
+        if (!now.contains(e.key()))
+            continue;
+        const QMap<QString, QString>& values = now.value(e.key());
+        for (auto v = e.value().constBegin(); v != e.value().constEnd(); ++v) {
+            const QString name = v.key().section(QLatin1Char('/'), 1);
+            if (!values.contains(v.key()))
+                lines << tr("%1: its value %2 = %3 is gone (the file has no such parameter)").arg(e.key(), name, v.value());
+            else if (values.value(v.key()) != v.value())
+                lines << tr("%1: %2 was reset from %3 to %4").arg(e.key(), name, v.value(), values.value(v.key()));
+        }
+    }
+    const auto varsWere = elementOutputVariables(before);
+    const auto varsNow = elementOutputVariables(after);
+    for (auto v = varsWere.constBegin(); v != varsWere.constEnd(); ++v)
+        if (was.contains(v.key().section(QLatin1Char('.'), 0, 0)) && !varsNow.contains(v.key()))
+            lines << tr("the output variable %1 (%2) was dropped").arg(v.value(), v.key());
+    const bool valuesLost = !lines.isEmpty();
+    if (undoSteps > 0)
+        lines << tr("the undo history was emptied (%n step(s))", nullptr, undoSteps);
+    if (lines.isEmpty())
+        return;
+    for (const QString& line : qAsConst(lines))
+        qWarning("Subcircuit library: after following %s, %s", qPrintable(files), qPrintable(line));
+    QObject* object = project->containerObject();
+    auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    if (valuesLost && ext)
+        ext->setProjectModified(true);
+    if (QMainWindow* window = mainWindow())
+        if (QStatusBar* bar = window->statusBar())
+            bar->showMessage(tr("Rebuilt to follow %1: %2").arg(files, lines.join(QStringLiteral("; "))), 20000);
 }
 
 QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
@@ -415,15 +618,21 @@ void CSubCircuitComponent::showStandIns()
     for (auto it = d->standIns.constBegin(); it != d->standIns.constEnd(); ++it)
         lines << tr("%1 (%2): %3").arg(it.key(), it.value().first, it.value().second.join(QStringLiteral(", ")));
     d->standIns.clear();
-    Zef::Prompts::warning(mainWindow(), tr("Subcircuit Files Missing"),
+    Zef::Prompts::notice(mainWindow(), QMessageBox::Warning, tr("Subcircuit Files Missing"),
                           tr("These subcircuit files are missing or cannot be used. Their elements are kept as they "
                              "were saved (plain boxes that keep their wires and save back unchanged); the solver "
                              "is not run while one is there. When a file comes back, its elements come back.")
                               + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 
+void CSubCircuitComponent::noteRejoinedPorts(const QString&, const QString&, const QStringList&)
+{
+    ++d->connectionChanges;
+}
+
 void CSubCircuitComponent::noteLostPorts(const QString& caption, const QString& type, const QStringList& ports)
 {
+    ++d->connectionChanges;
     if (d->lostPorts.isEmpty())
         QTimer::singleShot(0, this, &CSubCircuitComponent::showLostPorts);
     QStringList& listed = d->lostPorts[QStringLiteral("%1 (%2)").arg(caption, type)];
@@ -440,7 +649,7 @@ void CSubCircuitComponent::showLostPorts()
     for (auto it = d->lostPorts.constBegin(); it != d->lostPorts.constEnd(); ++it)
         lines << tr("%1: %2").arg(it.key(), it.value().join(QStringLiteral(", ")));
     d->lostPorts.clear();
-    Zef::Prompts::warning(mainWindow(), tr("Subcircuit Connections Lost"),
+    Zef::Prompts::notice(mainWindow(), QMessageBox::Warning, tr("Subcircuit Connections Lost"),
                           tr("The saved connections of these subcircuit elements name ports their files no longer "
                              "have. The solver is not run until you reconnect or remove them.")
                               + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
@@ -606,6 +815,23 @@ ICircuitElement* CSubCircuitComponent::createElement(QString name)
     if (!desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &subPtr) || !subPtr)
         return element;
     addPorts(element, static_cast<CSubCircuitDesc*>(subPtr));
+    if (!element->innerLostPorts().isEmpty()) {
+        // Told once the loader gave it its caption; an inner element is told by its outer one.
+        QPointer<QObject> made = element;
+        QTimer::singleShot(0, this, [this, made, element]() {
+            if (!made || made->parent())
+                return;
+            const QStringList lost = element->innerLostPorts();
+            const QString type = element->elementDesc() ? element->elementDesc()->completeName() : QString();
+            qWarning("Subcircuit element %s (%s): saved connections inside it are lost: %s; its inner subcircuit "
+                     "files no longer have these ports",
+                     qPrintable(element->elementCaption()), qPrintable(type), qPrintable(lost.join(QStringLiteral(", "))));
+            QStringList inner;
+            for (const QString& l : lost)
+                inner << tr("inside, %1").arg(l);
+            noteLostPorts(element->elementCaption(), type, inner);
+        });
+    }
     return element;
 }
 
@@ -668,6 +894,9 @@ void CSubCircuitComponent::editSubCircuit(const QString& path)
     }
     // The dialog reads the file it saved (and the one it opened) again before the user's
     // project comes back, so that the placed elements are built from them.
+    auto* project = ZEF_FIND_FIRST(IProject);
+    const QDomDocument before = project ? project->projectDocument() : QDomDocument();
+    const int steps = undoSteps();
     d->editing = true;
     {
         CSubCircuitEditDialog dialog(mainWindow());
@@ -675,6 +904,7 @@ void CSubCircuitComponent::editSubCircuit(const QString& path)
         Zef::Prompts::execDialog(&dialog);
     }
     d->editing = false;
+    tellRebuildLosses(before, steps, QFileInfo(path).fileName());
 }
 
 void CSubCircuitComponent::loadSubCircuit()

@@ -7,6 +7,7 @@
 #include <Zef/AbstractComponent.h>
 
 #include <QColor>
+#include <QDomDocument>
 #include <QDomElement>
 
 class CSubCircuitComponentData;
@@ -54,6 +55,14 @@ public:
     // Lists an element whose saved connections named ports its file no longer has;
     // the elements of one turn of the event loop are shown in one box.
     void noteLostPorts(const QString& caption, const QString& type, const QStringList& ports);
+    // An element whose kept connections were joined again when its file had the ports.
+    void noteRejoinedPorts(const QString& caption, const QString& type, const QStringList& ports);
+    // True while a change of the type's file waits for its rebuild.
+    bool isFollowPending(const QString& type) const;
+    // Whether nothing now holds circuit objects across an event loop of its own: no
+    // popup menu, modal dialog or prompt, no mouse button down, no wire being drawn,
+    // no value being typed, and the main event loop is the one running.
+    static bool mayRebuildNow();
 
     // Framework hooks
     QObject* fetchObject(const QString& completeName) const override;
@@ -102,6 +111,9 @@ private slots:
     void showLostPorts();
     // An entry of the folder came or went: stand-ins whose file is back become elements.
     void slotLibraryFolderChanged();
+    // The rebuild of the types changed since the last one, when it may be done now;
+    // else asked again a little later.
+    void followPending();
 
 private:
     // The key of a library entry: its absolute path, links not resolved.
@@ -115,9 +127,16 @@ private:
     // reloads the one it opened.
     void editSubCircuit(const QString& path);
     // The user's project rebuilt from its own text when the current circuit holds
-    // elements of one of the types, so that they follow their files (not while an edit
-    // dialog has the project aside).
+    // elements of one of the types, so that they follow their files. Never at once: a
+    // burst of changes gives one rebuild, and none runs while the edit dialog has the
+    // project aside or anything holds circuit objects (mayRebuildNow).
     void followFiles(const QStringList& types);
+    // The steps the circuit editor's undo history holds.
+    int undoSteps() const;
+    // Tells (log and status bar) what a rebuild of the project from before lost:
+    // values of subcircuit elements reset or gone, output variables dropped, the undo
+    // history (undoSteps steps) emptied; lost values leave the project modified.
+    void tellRebuildLosses(const QDomDocument& before, int undoSteps, const QString& files);
     // Size, time and file of an entry: a change notice for a file as it was last read is passed over.
     static QString fileSignature(const QString& path);
     CSubCircuitComponentData* d;

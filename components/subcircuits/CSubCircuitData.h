@@ -108,6 +108,9 @@ public:
     QStringList lostPorts;
     // Types of inner elements that could not be made when the internal circuit was built.
     QStringList innerMissing;
+    // Saved connections of the internal circuit to terminals its inner elements do not
+    // have (an inner subcircuit's file lost the port): "caption: terminal".
+    QStringList innerLost;
     QStringList joinedAtLoss;
     // The ports joined to a node of the parent circuit.
     QStringList joinedPorts() const;

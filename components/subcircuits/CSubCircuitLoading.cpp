@@ -120,6 +120,17 @@ void CSubCircuitData::loadNode(const QDomElement& e)
     const QList<QDomElement> children = childElements(e, QStringLiteral("ElementNode"));
     if (children.count() < 2)
         return;
+    // A terminal an inner element does not have leaves the element unfit to run.
+    for (const QDomElement& c : children) {
+        bool ok = false;
+        ICircuitElement* element = circuitElement(c.attribute(QStringLiteral("ElementID")).toInt(&ok));
+        const QString name = c.attribute(QStringLiteral("ElementNodeName"));
+        if (ok && element && !element->elementNode(name)) {
+            const QString lost = QStringLiteral("%1: %2").arg(element->elementCaption(), name);
+            if (!innerLost.contains(lost))
+                innerLost << lost;
+        }
+    }
     ICircuitElementNode* first = savedTerminal(children.at(0));
     ICircuitElementNode* second = savedTerminal(children.at(1));
     if (!first || !second)

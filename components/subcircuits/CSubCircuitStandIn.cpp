@@ -128,12 +128,68 @@ void CSubCircuit::savedTerminalsMissing(const QStringList& names)
         component->noteLostPorts(d->caption, type, names);
 }
 
+void CSubCircuit::savedTerminalsJoined(const QStringList& names)
+{
+    if (names.isEmpty() || isStandIn())
+        return;
+    for (const QString& name : names)
+        d->lostPorts.removeAll(name);
+    const QString type = d->desc ? d->desc->name() : QString();
+    qWarning("Subcircuit element %s (%s): its saved connections to %s are joined again", qPrintable(d->caption),
+          qPrintable(type), qPrintable(names.join(QStringLiteral(", "))));
+    if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
+        component->noteRejoinedPorts(d->caption, type, names);
+}
+
+QStringList CSubCircuit::innerLostPorts() const
+{
+    QStringList lost = d->innerLost;
+    for (ICircuitElement* inner : qAsConst(d->elements))
+        if (CSubCircuit* nested = fromElement(inner))
+            for (const QString& deeper : nested->innerLostPorts())
+                lost << inner->elementCaption() + QLatin1Char('/') + deeper;
+    return lost;
+}
+
+bool CSubCircuit::holdsType(const QStringList& types) const
+{
+    if (d->desc && types.contains(d->desc->completeName()))
+        return true;
+    for (ICircuitElement* inner : qAsConst(d->elements))
+        if (CSubCircuit* nested = fromElement(inner))
+            if (nested->holdsType(types))
+                return true;
+    return false;
+}
+
+QStringList CSubCircuit::lostPortNames()
+{
+    if (d->lostPorts.isEmpty())
+        return QStringList();
+    const QStringList joined = d->joinedPorts();
+    for (const QString& name : joined)
+        if (!d->joinedAtLoss.contains(name)) {
+            d->lostPorts.clear();
+            d->joinedAtLoss.clear();
+            break;
+        }
+    return d->lostPorts;
+}
+
 QString CSubCircuit::runRefusal()
 {
     if (isStandIn())
         return d->standInReason;
+    if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
+        if (d->desc && component->isFollowPending(d->desc->completeName()))
+            return QStringLiteral("its file %1 changed and the element is not rebuilt yet; run again in a moment")
+                .arg(d->desc->name());
     if (!d->innerMissing.isEmpty())
         return QStringLiteral("its inner elements of type %1 cannot be made").arg(d->innerMissing.join(QStringLiteral(", ")));
+    if (!d->innerLost.isEmpty())
+        return QStringLiteral("the saved connections of its inner elements to %1 are lost: their files have no such "
+                              "ports")
+            .arg(d->innerLost.join(QStringLiteral(", ")));
     for (ICircuitElement* inner : qAsConst(d->elements))
         if (CSubCircuit* nested = fromElement(inner)) {
             const QString why = nested->runRefusal();

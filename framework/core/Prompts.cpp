@@ -1,6 +1,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <Zef/Prompts.h>
 
@@ -8,6 +9,19 @@ namespace Zef
 {
 
 static PromptResponder* s_responder = nullptr;
+static int s_open = 0;
+
+namespace
+{
+// Counts a prompt for as long as it is being answered.
+struct OpenPrompt
+{
+    OpenPrompt() { ++s_open; }
+    ~OpenPrompt() { --s_open; }
+    OpenPrompt(const OpenPrompt&) = delete;
+    OpenPrompt& operator=(const OpenPrompt&) = delete;
+};
+} // namespace
 
 PromptResponder::~PromptResponder()
 {
@@ -95,6 +109,11 @@ PromptResponder* Prompts::responder()
     return s_responder;
 }
 
+int Prompts::openCount()
+{
+    return s_open;
+}
+
 static PromptRecord record(PromptRecord::Kind kind, const QString& title, const QString& text,
     QMessageBox::Icon icon = QMessageBox::NoIcon)
 {
@@ -109,6 +128,7 @@ static PromptRecord record(PromptRecord::Kind kind, const QString& title, const 
 QMessageBox::StandardButton Prompts::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
+    const OpenPrompt open;
     if (s_responder)
         return s_responder->message(record(PromptRecord::Message, title, text, icon), buttons, defaultButton);
     QMessageBox box(icon, title, text, buttons, parent);
@@ -144,6 +164,7 @@ QMessageBox::StandardButton Prompts::question(QWidget* parent, const QString& ti
 QString Prompts::getOpenFileName(
     QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
+    const OpenPrompt open;
     if (s_responder)
         return s_responder->fileName(record(PromptRecord::OpenFile, caption, QString()), dir, filter);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -152,6 +173,7 @@ QString Prompts::getOpenFileName(
 QStringList Prompts::getOpenFileNames(
     QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
+    const OpenPrompt open;
     if (s_responder)
         return s_responder->fileNames(record(PromptRecord::OpenFiles, caption, QString()), dir, filter);
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
@@ -160,6 +182,7 @@ QStringList Prompts::getOpenFileNames(
 QString Prompts::getSaveFileName(
     QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
+    const OpenPrompt open;
     if (s_responder)
         return s_responder->fileName(record(PromptRecord::SaveFile, caption, QString()), dir, filter);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
@@ -167,6 +190,7 @@ QString Prompts::getSaveFileName(
 
 QString Prompts::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
+    const OpenPrompt open;
     if (s_responder)
         return s_responder->fileName(record(PromptRecord::Directory, caption, QString()), dir, QString());
     return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -175,6 +199,7 @@ QString Prompts::getExistingDirectory(QWidget* parent, const QString& caption, c
 QString Prompts::getText(QWidget* parent, const QString& title, const QString& label, const QString& value,
     bool* ok, QLineEdit::EchoMode mode)
 {
+    const OpenPrompt open;
     bool local = false;
     bool* okp = ok ? ok : &local;
     if (s_responder)
@@ -185,6 +210,7 @@ QString Prompts::getText(QWidget* parent, const QString& title, const QString& l
 QString Prompts::getItem(QWidget* parent, const QString& title, const QString& label,
     const QStringList& items, int current, bool editable, bool* ok)
 {
+    const OpenPrompt open;
     bool local = false;
     bool* okp = ok ? ok : &local;
     if (s_responder)
@@ -195,6 +221,7 @@ QString Prompts::getItem(QWidget* parent, const QString& title, const QString& l
 int Prompts::getInt(QWidget* parent, const QString& title, const QString& label, int value, int min, int max,
     int step, bool* ok)
 {
+    const OpenPrompt open;
     bool local = false;
     bool* okp = ok ? ok : &local;
     if (s_responder) {
@@ -207,6 +234,7 @@ int Prompts::getInt(QWidget* parent, const QString& title, const QString& label,
 double Prompts::getDouble(QWidget* parent, const QString& title, const QString& label, double value,
     double min, double max, int decimals, bool* ok)
 {
+    const OpenPrompt open;
     bool local = false;
     bool* okp = ok ? ok : &local;
     if (s_responder) {
@@ -218,6 +246,7 @@ double Prompts::getDouble(QWidget* parent, const QString& title, const QString& 
 
 QAction* Prompts::execMenu(QMenu* menu, const QPoint& globalPos)
 {
+    const OpenPrompt open;
     if (!menu)
         return nullptr;
     if (s_responder)
@@ -227,11 +256,37 @@ QAction* Prompts::execMenu(QMenu* menu, const QPoint& globalPos)
 
 int Prompts::execDialog(QDialog* dialog)
 {
+    const OpenPrompt open;
     if (!dialog)
         return QDialog::Rejected;
     if (s_responder)
         return s_responder->dialog(record(PromptRecord::Dialog, dialog->windowTitle(), QString()), dialog);
     return dialog->exec();
+}
+
+void Prompts::notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    if (s_responder) {
+        const OpenPrompt open;
+        s_responder->message(record(PromptRecord::Message, title, text, icon), QMessageBox::Ok, QMessageBox::NoButton);
+        return;
+    }
+    static QList<QPointer<QMessageBox>> shown;
+    QMessageBox* box = nullptr;
+    for (const QPointer<QMessageBox>& b : qAsConst(shown))
+        if (b && b->isVisible() && b->windowTitle() == title && b->parentWidget() == parent)
+            box = b;
+    if (!box) {
+        box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        shown.removeAll(nullptr);
+        shown << box;
+    }
+    box->setIcon(icon);
+    box->setText(text);
+    box->show();
+    box->raise();
 }
 
 } // namespace Zef

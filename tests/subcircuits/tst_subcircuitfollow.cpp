@@ -6,7 +6,19 @@
 
 #include <ElementRunRefusal.h>
 
+#include "CCircuitEditorNodeItem.h"
+
+#include <QDialog>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSet>
+#include <QUndoCommand>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -66,6 +78,42 @@ int joins(ICircuit* circuit, ICircuitElement* a, ICircuitElement* b)
     }
     return count;
 }
+
+// Holds a menu or dialog of the prompts open while `during` runs, then picks the entry
+// named `choice` (when the menu is still safe to use) or accepts the dialog.
+struct HoldingResponder : Zef::PromptResponder
+{
+    std::function<bool()> during; // false: the objects are gone, pick nothing
+    QString choice;
+    bool inDialog = false;
+    QStringList entries;
+    QAction* menu(const Zef::PromptRecord&, QMenu* m) override
+    {
+        QAction* picked = nullptr;
+        for (QAction* a : m->actions())
+            if (a->text() == choice)
+                picked = a;
+        if (inDialog)
+            return picked;
+        return during() ? picked : nullptr;
+    }
+    int dialog(const Zef::PromptRecord&, QDialog*) override { return inDialog && during() ? QDialog::Accepted : QDialog::Rejected; }
+};
+
+// Counts the distinct message boxes of a title that were shown.
+struct BoxCounter : QObject
+{
+    QString title;
+    QSet<QObject*> seen;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(o))
+                if (box->windowTitle() == title)
+                    seen.insert(o);
+        return false;
+    }
+};
 } // namespace
 
 class TestSubCircuitFollow : public QObject
@@ -138,6 +186,286 @@ private slots:
         delete x2->containerObject();
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
         QCOMPARE(answers.shown.size(), 1);
+    }
+
+    // The library file changes while a menu, a dialog or a prompt holds elements, nodes
+    // or items: nothing is deleted until it is closed (its entry then acts on live
+    // objects), and then the circuit follows the file.
+    void changeWhileUiHoldsObjects_data()
+    {
+        QTest::addColumn<QString>("ui");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("element menu, Delete Element") << "element" << "Delete Element";
+        QTest::newRow("element menu, Add Caption") << "element" << "Add Caption";
+        QTest::newRow("Move dialog") << "move" << "Move Element";
+        QTest::newRow("Output Variables dialog") << "move" << "Output Variables";
+        QTest::newRow("wire menu, Delete Node") << "wire" << "Delete Node";
+        QTest::newRow("popup menu of its own") << "popup" << "";
+        QTest::newRow("modal dialog of its own") << "dialog" << "";
+    }
+    void changeWhileUiHoldsObjects()
+    {
+        QFETCH(QString, ui);
+        QFETCH(QString, choice);
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        ICircuitNode* node =
+            w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        QVERIFY(node);
+        QPointer<QObject> held = x1->containerObject();
+        QPointer<QObject> heldNode = node->containerObject();
+
+        // The same ports, moved: a change every element follows.
+        Document moved = leg();
+        moved.ports[1] = Port(QStringLiteral("D3_c"), QStringLiteral("e"), 1, QStringLiteral("R2_n"), 30, 10);
+        bool alive = false;
+        const auto change = [&]() {
+            moved.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+            QTest::qWait(900); // the watch, its quiet time and a few retries
+            alive = held && heldNode && w.circuit()->elementCount() == 2;
+            return alive;
+        };
+        HoldingResponder responder;
+        responder.during = change;
+        responder.choice = choice;
+        responder.inDialog = ui == QLatin1String("move");
+        Zef::Prompts::setResponder(&responder);
+        if (ui == QLatin1String("element") || ui == QLatin1String("move")) {
+            QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+            w.canvas->graphicsScene()->sendEvent(w.canvas->elementItem(x1), &event);
+        } else if (ui == QLatin1String("wire")) {
+            QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+            w.canvas->graphicsScene()->sendEvent(w.canvas->nodeItem(node), &event);
+        } else if (ui == QLatin1String("popup")) {
+            QMenu menu;
+            menu.addAction(QStringLiteral("entry"));
+            QTimer::singleShot(0, &menu, [&]() {
+                change();
+                menu.close();
+            });
+            menu.exec(QPoint(20, 20));
+        } else {
+            QDialog dialog;
+            QTimer::singleShot(0, &dialog, [&]() {
+                change();
+                dialog.reject();
+            });
+            dialog.exec();
+        }
+        Zef::Prompts::setResponder(nullptr);
+        QVERIFY2(alive, "the circuit was rebuilt while the UI held its objects");
+        if (choice == QLatin1String("Delete Element")) {
+            QVERIFY(!byCaption(w.circuit(), QStringLiteral("X1")));
+            return; // nothing of the type is left to rebuild
+        }
+        if (choice == QLatin1String("Add Caption"))
+            QCOMPARE(w.canvas->elementPropertyTextBoxCount(), 1);
+        // Then the circuit follows the file, the wire kept (unless deleted).
+        QTRY_VERIFY(!held);
+        x1 = byCaption(w.circuit(), QStringLiteral("X1"));
+        r9 = byCaption(w.circuit(), QStringLiteral("R9"));
+        QVERIFY(x1 && r9);
+        QCOMPARE(joins(w.circuit(), x1, r9), choice == QLatin1String("Delete Node") ? 0 : 1);
+    }
+
+    // A port the file loses and gets back: its saved connections stay with the element
+    // (and in the saved project) while it is lost, the run refused, and are joined again
+    // when the file has the port, also after a burst of rewrites and from the file saved
+    // meanwhile; each such rebuild leaves the project modified.
+    void lostPortsComeBack()
+    {
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* x2 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X2"), QPointF(300, 0));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && x2 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        w.solver()->makeConnection(x2->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("n")));
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_c")), x2->elementNode(QStringLiteral("D3_c")));
+        const QString project = w.root.path() + QStringLiteral("/legs.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        const int nodes = w.circuit()->nodeCount();
+        const auto whole = [&]() {
+            ICircuitElement* a = byCaption(w.circuit(), QStringLiteral("X1"));
+            ICircuitElement* b = byCaption(w.circuit(), QStringLiteral("X2"));
+            ICircuitElement* r = byCaption(w.circuit(), QStringLiteral("R9"));
+            return a && b && r && a->elementNode(QStringLiteral("D3_a")) && joins(w.circuit(), a, r) == 1
+                && joins(w.circuit(), b, r) == 1 && joins(w.circuit(), a, b) == 1 && w.circuit()->nodeCount() == nodes;
+        };
+        const auto lost = [&]() {
+            ICircuitElement* a = byCaption(w.circuit(), QStringLiteral("X1"));
+            return a && a->elementNode(QStringLiteral("bot")) && circuitRunRefusals(w.circuit()).size() == 2;
+        };
+
+        ZefTest::WarningCollector log(true);
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(lost());
+        QVERIFY(w.project()->isModified());
+        const QString saved = w.root.path() + QStringLiteral("/lost.trvproj");
+        QVERIFY(w.project()->saveProjectAs(saved));
+        QVERIFY(ZefTest::readFile(saved).contains("LostConnection"));
+
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(whole());
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QVERIFY(w.project()->isModified());
+        QVERIFY(!log.matching({QStringLiteral("X1"), QStringLiteral("D3_a are joined again")}).isEmpty());
+
+        // 50 rewrites in 5 s, every other one without the port: the last one counts.
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 50; ++i) {
+                const bool withPort = (i % 2 == 1) == (round == 0);
+                leg(withPort ? QStringLiteral("D3_a") : QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+                QTest::qWait(100);
+            }
+            if (round == 0)
+                QTRY_VERIFY(whole());
+            else
+                QTRY_VERIFY(lost());
+        }
+        QVERIFY(answers.titles().size() < 10);
+
+        // The project saved while the port was lost, opened against the good file.
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(whole());
+        QVERIFY(w.project()->openProject(saved));
+        QVERIFY(whole());
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+    }
+
+    // A used file deleted and made again 100 times: one box, brought up to date and not
+    // waiting for a click, however many changes; the element follows the last file.
+    void burstGivesOneBox()
+    {
+        Workbench w;
+        const QByteArray good = leg().toXml(w.xml());
+        const QString legPath = ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        QVERIFY(w.project()->saveProjectAs(w.root.path() + QStringLiteral("/leg.trvproj")));
+        ZefTest::WarningCollector log(true);
+        BoxCounter boxes;
+        boxes.title = QStringLiteral("Subcircuit Files Missing");
+        qApp->installEventFilter(&boxes);
+        // A box that waits is closed, so that a stack shows as many boxes.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, []() {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(300);
+        for (int i = 0; i < 100; ++i) {
+            QVERIFY(QFile::remove(legPath));
+            QTest::qWait(i % 10 == 0 ? 60 : 5);
+            ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);
+            QTest::qWait(5);
+        }
+        // Gone for good: the box says so (the one box, if there was one).
+        QVERIFY(QFile::remove(legPath));
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && CSubCircuit::fromElement(byCaption(w.circuit(), QStringLiteral("X1")))->isStandIn());
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        // Another change while it is open updates it.
+        ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), QByteArray());
+        QTRY_VERIFY(log.matching({QStringLiteral("X1"), QStringLiteral("the file is empty")}).size() > 0);
+        QTest::qWait(300);
+        QCOMPARE(boxes.seen.size(), 1);
+        auto* box = qobject_cast<QMessageBox*>(*boxes.seen.begin());
+        QVERIFY(box && box->isVisible() && !box->isModal());
+        QVERIFY2(box->text().contains(QStringLiteral("empty")), qPrintable(box->text()));
+        // Back again: the element and its wire.
+        ZefTest::writeFile(w.folder(), QStringLiteral("leg.subckt"), good);
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && !CSubCircuit::fromElement(byCaption(w.circuit(), QStringLiteral("X1")))->isStandIn());
+        QCOMPARE(joins(w.circuit(), byCaption(w.circuit(), QStringLiteral("X1")), byCaption(w.circuit(), QStringLiteral("R9"))), 1);
+        qApp->removeEventFilter(&boxes);
+        box->close();
+    }
+
+    // What a rebuild loses is told in the log (and the status bar): a placed value whose
+    // parameter the file renamed, and the undo history; the project is left modified.
+    void rebuildTellsWhatIsLost()
+    {
+        Workbench w;
+        Document doc = leg();
+        doc.parameters = {Parameter(0, QStringLiteral("rparams"), QStringLiteral("nTop"), QStringLiteral("r"), QStringLiteral("1"))};
+        const QString legPath = doc.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x2 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X2"));
+        QVERIFY(x2);
+        auto* params = qobject_cast<IEditableProperties*>(x2->containerObject());
+        QVERIFY(params);
+        int index = -1;
+        for (int i = 0; i < params->propertyCount(); ++i)
+            if (params->propertyName(i) == QLatin1String("nTop"))
+                index = i;
+        QVERIFY(index >= 0);
+        params->setPropertyValue(index, QStringLiteral("2"));
+        w.canvas->undoStack()->push(new QUndoCommand(QStringLiteral("an edit")));
+        QVERIFY(w.project()->saveProjectAs(w.root.path() + QStringLiteral("/x2.trvproj")));
+        QVERIFY(!w.project()->isModified());
+
+        ZefTest::WarningCollector log(true);
+        doc.parameters.first().name = QStringLiteral("nUp");
+        doc.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(!log.matching({QStringLiteral("X2"), QStringLiteral("nTop = 2 is gone")}).isEmpty());
+        QCOMPARE(log.matching({QStringLiteral("undo history was emptied")}).size(), 1);
+        QVERIFY(w.project()->isModified());
+    }
+
+    // A port lost by a subcircuit used inside another: the outer element is marked and
+    // not run, and the box names it, when the file changes and on opening; the circuit
+    // follows a change of the inner file.
+    void nestedLostPortsRefuseTheRun()
+    {
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        Document fb;
+        fb.elements = {Element(QStringLiteral("leg.subckt"), 0, QStringLiteral("X1")),
+                       Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R1"))};
+        fb.nodes = {Node{QStringLiteral("a"), {{0, QStringLiteral("D3_a")}, {1, QStringLiteral("p")}}}};
+        fb.ports = {Port(QStringLiteral("R1_n"), QStringLiteral("e"), 1, QStringLiteral("R1_n"), -30, 0),
+                    Port(QStringLiteral("X1_D3_c"), QStringLiteral("e"), 0, QStringLiteral("X1_D3_c"), 30, 0)};
+        w.component()->registerDescFromFile(fb.save(w.folder(), QStringLiteral("fb.subckt"), w.xml()));
+        ICircuitElement* xf = w.place(QStringLiteral("fb.subckt"), QStringLiteral("XF"));
+        QVERIFY(xf);
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        const QString project = w.root.path() + QStringLiteral("/fb.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+
+        ZefTest::WarningCollector log(true);
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Connections Lost"});
+        static const QRegularExpression told(QStringLiteral("XF \\(fb.subckt\\): inside, \\S+: D3_a"));
+        QVERIFY2(answers.shown.first().text.contains(told), qPrintable(answers.shown.first().text));
+        QStringList refusals = circuitRunRefusals(w.circuit());
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(QStringLiteral(": D3_a are lost")), qPrintable(refusals.first()));
+        QVERIFY(w.canvas->elementItem(byCaption(w.circuit(), QStringLiteral("XF")))->toolTipText().contains(
+            QStringLiteral("Cannot be run")));
+
+        // Opened again against the changed file.
+        w.project()->newProject();
+        QVERIFY(w.project()->openProject(project));
+        QTRY_COMPARE(answers.titles().size(), 2);
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
+
+        // The port back: nothing refused.
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QCOMPARE(answers.titles().size(), 2);
     }
 
     // An inner element whose file is gone leaves the element incomplete: it says why and

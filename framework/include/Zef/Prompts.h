@@ -48,6 +48,12 @@ public:
     // Installs a responder (not owned); null restores the real dialogs.
     static void setResponder(PromptResponder* responder);
     static PromptResponder* responder();
+    // How many prompts are being answered now (each modal one runs an event loop of
+    // its own, with objects of its caller held across it).
+    static int openCount();
+    // A box that does not wait: one per title and parent, shown again with the new
+    // text while it is open (a responder gets it as a message with Ok).
+    static void notice(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
     static QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon,
                                                const QString& title, const QString& text,
