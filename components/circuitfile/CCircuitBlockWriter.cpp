@@ -132,6 +132,26 @@ void CCircuitBlockWriterData::writeElements(QTextStream& out, ICircuit* circuit)
     QList<ICircuitElement*> powers;
     QString line;
     const int count = circuit->elementCount();
+    // The limit holds for the circuit's subcircuit elements together, not for each.
+    bool inlineNone = false;
+    if (inlineDepth == 0) {
+        const qint64 limit = SubCircuitLimits::MaxInternalElements;
+        qint64 total = 0;
+        bool oneAbove = false;
+        for (int i = 0; i < count && total <= limit; ++i) {
+            ICircuitElement* element = circuit->element(i);
+            if (descType(element) != ElementDescType::SubCircuit || !elementRunRefusal(element).isEmpty())
+                continue;
+            const qint64 inner = inlinedCount(face<ICircuit>(element), limit);
+            oneAbove = oneAbove || inner > limit;
+            total += inner;
+        }
+        if (total > limit && !oneAbove) {
+            error(QStringLiteral("The subcircuit elements of the circuit hold more than %1 internal elements together.")
+                      .arg(limit));
+            inlineNone = true;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         ICircuitElement* element = circuit->element(i);
         IElementDesc* desc = element ? element->elementDesc() : nullptr;
@@ -153,6 +173,8 @@ void CCircuitBlockWriterData::writeElements(QTextStream& out, ICircuit* circuit)
                           .arg(shown(element->elementCaption()), shown(name), refusal));
                 continue;
             }
+            if (inlineNone)
+                continue;
             ICircuit* inner = face<ICircuit>(element);
             if (inlineDepth == 0) {
                 const qint64 limit = SubCircuitLimits::MaxInternalElements;

@@ -6,6 +6,7 @@
 #include "ClipboardState.h"
 #include "TextBoxColors.h"
 
+#include <MenuText.h>
 #include <CUndoRedoStack.h>
 #include <ICircuitSolver.h>
 #include <IClipboard.h>
@@ -427,7 +428,7 @@ void CCircuitEditorComponent::slotElementExplorerElementRightClicked(QString nam
 {
     if (!menu)
         return;
-    QAction* a = menu->addAction(tr("%1 Help").arg(name));
+    QAction* a = menu->addAction(tr("%1 Help").arg(MenuText::shown(name)));
     a->setProperty("_ElementName_", name);
     connect(a, &QAction::triggered, this, &CCircuitEditorComponent::slotElementExplorerActionTriggered);
 }

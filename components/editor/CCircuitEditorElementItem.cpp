@@ -8,6 +8,7 @@
 #include "CCircuitEditorElementConfigDialog.h"
 #include "CMoveElementDialog.h"
 
+#include <MenuText.h>
 #include <CUndoRedoStack.h>
 #include <ElementRunRefusal.h>
 #include <ICircuit.h>
@@ -644,7 +645,8 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     QAction* remove = menu.addAction(QStringLiteral("Delete Element"));
     remove->setShortcut(QKeySequence::Delete);
     IElementDesc* desc = e->elementDesc();
-    QAction* help = menu.addAction(QStringLiteral("%1 Help").arg(desc ? desc->completeName() : e->elementCaption()));
+    QAction* help =
+        menu.addAction(QStringLiteral("%1 Help").arg(MenuText::shown(desc ? desc->completeName() : e->elementCaption())));
     help->setShortcut(QKeySequence::HelpContents);
     QAction* move = menu.addAction(QStringLiteral("Move Element"));
     move->setEnabled(m_circuitNodeItems.isEmpty());

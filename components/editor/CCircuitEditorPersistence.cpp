@@ -10,6 +10,8 @@
 #include "TextBoxColors.h"
 
 #include <BoundedUncompress.h>
+#include <ProjectRecordLimits.h>
+#include <RegularFile.h>
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
@@ -317,7 +319,7 @@ public:
         if (!element)
             element = standIn(type, rec);
         if (!element) {
-            skip(rec, QStringLiteral("element type \"%1\" cannot be made").arg(type));
+            skip(rec, "element types cannot be made", QStringLiteral("element type \"%1\" cannot be made").arg(type));
             return nullptr;
         }
         circuit->addElement(element);
@@ -387,6 +389,7 @@ public:
         for (QDomElement e = parent.firstChildElement(nodeTag); !e.isNull(); e = e.nextSiblingElement(nodeTag))
             loadNode(e);
         reportMissingTerminals();
+        reportSkipped();
         m_ed->holdElementReloads(false);
         m_ed->setInternalMove(wasInternal);
         return byIndex;
@@ -516,7 +519,7 @@ public:
         static const QString terminalTag = QStringLiteral("ElementNode");
         const QList<QDomElement> terms = childRecords(rec, terminalTag);
         if (terms.size() < 2) {
-            skip(rec, QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
+            skip(rec, "nodes join fewer than two terminals", QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         // An unresolved terminal is passed over; the others are joined.
@@ -542,15 +545,15 @@ public:
             m_saved[e] << c;
         }
         if (found.size() < 2) {
-            skip(rec, QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
+            skip(rec, "nodes join fewer than two terminals that are there", QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         for (const QDomElement& term : qAsConst(missing))
-            skip(term, QStringLiteral("ElementNode \"%1\" of element %2 is not there")
+            skip(term, "terminals are not there", QStringLiteral("ElementNode \"%1\" of element %2 is not there")
                               .arg(term.attribute(QStringLiteral("Name")), term.attribute(QStringLiteral("ElementID"))));
         ICircuitNode* node = solver->makeConnection(found.at(0), found.at(1));
         if (!node) {
-            skip(rec, QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
+            skip(rec, "nodes were refused by the connection service", QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
             return;
         }
         node->setNodeName(Zef::ownText(rec.attribute(QStringLiteral("Name"))));
@@ -572,14 +575,24 @@ public:
         }
     }
 
-    // One warning per record that cannot be used; line stands for the record's own
-    // (which a record read from a stream lacks).
-    static void skipped(const QDomElement& rec, const QString& why, int line = -1)
+    // The first records that cannot be used for one reason are logged, each with its
+    // line (line stands for the record's own, which a record read from a stream lacks);
+    // the others of that reason are counted and told in one line by reportSkipped.
+    void skip(const QDomElement& rec, const char* reason, const QString& why, int line = -1)
     {
+        if (++m_skipped[reason] > LoggedSkips)
+            return;
         qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()),
-                 rec.lineNumber() > 0 ? rec.lineNumber() : line, qPrintable(why));
+                 rec.lineNumber() > 0 ? rec.lineNumber() : (line >= 0 ? line : m_line), qPrintable(why));
     }
-    void skip(const QDomElement& rec, const QString& why) const { skipped(rec, why, m_line); }
+    void reportSkipped()
+    {
+        for (auto it = m_skipped.constBegin(); it != m_skipped.constEnd(); ++it)
+            if (it.value() > LoggedSkips)
+                qWarning("Circuit: %lld more records skipped (%s)", it.value() - LoggedSkips, it.key());
+        m_skipped.clear();
+    }
+    static constexpr qint64 LoggedSkips = 5;
 
     // A record as it is read, with the line it starts on.
     struct Record
@@ -620,6 +633,7 @@ public:
         m_line = -1;
         m_laterNodes.clear();
         reportMissingTerminals();
+        reportSkipped();
         m_ed->holdElementReloads(false);
         m_ed->setInternalMove(m_wasInternal);
         return m_byIndex;
@@ -648,6 +662,7 @@ private:
     QHash<ICircuitElement*, QStringList> m_missing;
     QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
     QHash<ICircuitElement*, int> m_ids;
+    QHash<const char*, qint64> m_skipped; // by reason
     int m_line = -1;
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;
@@ -856,9 +871,9 @@ void loadPartRecords(CCircuitEditor* ed, CircuitRecords& rec, const QList<ICircu
         // The index counts element records: a dropped record binds no box.
         ICircuitElement* element = ok && index >= 0 && index < byIndex.size() ? byIndex.at(index) : nullptr;
         if (!element) {
-            CircuitRecords::skipped(
-                t, QStringLiteral("ElementIndex %1 names no element").arg(t.attribute(QStringLiteral("ElementIndex"))),
-                r.line);
+            rec.skip(t, "property boxes name no element",
+                     QStringLiteral("ElementIndex %1 names no element").arg(t.attribute(QStringLiteral("ElementIndex"))),
+                     r.line);
             continue;
         }
         CCircuitElementPropertyTextBox* box = ed->addElementPropertyTextBox(recordRect(t));
@@ -872,6 +887,7 @@ void loadPartRecords(CCircuitEditor* ed, CircuitRecords& rec, const QList<ICircu
         box->setGlobalParameterName(t.attribute(QStringLiteral("GlobalParamName")));
         box->setText(textContent(t));
     }
+    rec.reportSkipped();
     rec.resolveControls();
 }
 } // namespace
@@ -977,11 +993,18 @@ bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorT
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
+    const QString text = withAstralReferences(QString::fromLatin1(bytes));
+    bytes.clear();
+    // Counted before the document is parsed: no file builds more than it can hold.
+    if (const ProjectRecordLimits::Excess excess = ProjectRecordLimits::checkCircuitDocument(text)) {
+        if (errorText)
+            *errorText = tr("it holds %1").arg(excess.text());
+        return false;
+    }
     QDomDocument doc;
     QString msg;
     int line = 0, column = 0;
-    if (!Zef::parseXml(withAstralReferences(QString::fromLatin1(bytes)), MaxCircuitDocumentSize, &doc, &msg, &line,
-                        &column)) {
+    if (!Zef::parseXml(text, MaxCircuitDocumentSize, &doc, &msg, &line, &column)) {
         if (errorText)
             *errorText = tr("line %1, column %2: %3").arg(line).arg(column).arg(msg);
         return false;
@@ -1004,11 +1027,11 @@ bool CCircuitEditor::load(const QString& fileName)
 {
     if (!circuitSolver() || !circuit())
         return false;
-    QFile f(fileName);
+    // A pipe or a device is refused before anything waits on it, a larger file unread.
+    QFile f;
     QString why;
-    if (!f.open(QIODevice::ReadOnly))
-        why = f.errorString();
-    else if (loadCircuitDocument(f.read(MaxCircuitDocumentSize + 1), &why)) // a larger one is refused
+    if (RegularFile::open(&f, fileName, &why, MaxCircuitDocumentSize)
+        && loadCircuitDocument(f.read(MaxCircuitDocumentSize + 1), &why))
         return true;
     Zef::Prompts::warning(this, tr("Load failed"), tr("Cannot load the circuit \"%1\": %2").arg(fileName, why));
     return false;

@@ -6,6 +6,7 @@
 #include "CGraphSystemWidget.h"
 #include "CPostProcessorCurveEvaluator.h"
 
+#include <MenuText.h>
 #include <ICircuitSolverProcess.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
@@ -232,7 +233,7 @@ void CGraphSystemComponent::recentGraphsMenuAboutToShow()
     for (const QFileInfo& entry : entries) {
         if (entry.fileName() == QLatin1String("tmp.in"))
             continue;
-        QAction* a = menu.addAction(entry.fileName());
+        QAction* a = menu.addAction(MenuText::shown(entry.fileName()));
         a->setProperty("GraphFile", entry.absoluteFilePath());
         connect(a, &QAction::triggered, this, &CGraphSystemComponent::recentGraphActionTriggered);
     }

@@ -2,6 +2,7 @@
 
 #include "CircuitDiagram.h"
 
+#include <ProjectRecordLimits.h>
 #include <OutputVariableKeyword.h>
 #include <TerminalNodeName.h>
 
@@ -339,10 +340,15 @@ bool CircuitFileData::loadFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open \"%1\": %2").arg(name, file.errorString()));
+    const QByteArray bytes = file.read(CircuitFile::MaxProjectSize + 1);
+    file.close();
+    // Counted before anything is built, as the desktop counts them.
+    if (const ProjectRecordLimits::Excess excess = ProjectRecordLimits::checkProject(bytes))
+        return fail(QStringLiteral("\"%1\" holds %2").arg(name, excess.text()));
     QDomDocument document;
     QString why;
     int line = 0, column = 0;
-    if (!Zef::parseXml(&file, CircuitFile::MaxProjectSize, &document, &why, &line, &column))
+    if (!Zef::parseXml(bytes, CircuitFile::MaxProjectSize, &document, &why, &line, &column))
         return fail(QStringLiteral("line %1 column %2: %3").arg(line).arg(column).arg(why));
     const QDomElement root = document.documentElement();
     if (document.doctype().name() != rootTag || root.tagName() != rootTag)

@@ -1,6 +1,7 @@
 #include "CSubCircuitComponent.h"
 
 #include "BoundedUncompress.h"
+#include "RegularFile.h"
 #include "SubCircuitLimits.h"
 #include "CSubCircuit.h"
 #include "CSubCircuitDesc.h"
@@ -9,6 +10,7 @@
 #include "CSubCircuitSaveDialog.h"
 #include "CSubCircuitSelectionDialog.h"
 
+#include <MenuText.h>
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
 #include <IElementDescDict.h>
@@ -114,6 +116,8 @@ public:
     QStringList standInTypes;
     // Each file's signature when last read.
     QHash<QString, QString> seen;
+    // The file each watched entry named when its watch was made ("device:inode").
+    QHash<QString, QString> watchedFiles;
     bool editing = false;
     // Types whose files changed since the last rebuild; the timer that rebuilds.
     QStringList pendingTypes;
@@ -123,6 +127,10 @@ public:
     // Connections lost or joined again by loads, counted: a rebuild that changed any
     // leaves the project modified.
     int connectionChanges = 0;
+    // The internal elements each subcircuit element of the circuit was built with, and
+    // their sum.
+    QHash<ICircuitElement*, qint64> placedCounts;
+    qint64 placedTotal = 0;
 };
 
 namespace
@@ -274,14 +282,26 @@ void CSubCircuitComponent::registerDescFromFile(const QString& path)
     watch(key);
 }
 
-void CSubCircuitComponent::watch(const QString& key)
+bool CSubCircuitComponent::watch(const QString& key)
 {
-    // Only regular files: a device or a pipe is never watched.
-    if (QFileInfo(key).isFile() && !d->watcher.files().contains(key))
-        d->watcher.addPath(key);
+    // Only regular files: a device or a pipe is never watched. The watch follows the
+    // file the entry named when it was made (through a link, its target): an entry
+    // that names another file now (a link replaced by a file, say) is watched anew.
+    struct stat st;
+    if (::stat(QFile::encodeName(key).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const QString id = QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+    const bool watched = d->watcher.files().contains(key);
+    if (watched && d->watchedFiles.value(key) == id)
+        return false;
+    if (watched)
+        d->watcher.removePath(key);
+    d->watcher.addPath(key);
+    d->watchedFiles.insert(key, id);
+    return watched;
 }
 
-QString CSubCircuitComponent::refusal(CSubCircuitDesc* desc) const
+QString CSubCircuitComponent::refusal(CSubCircuitDesc* desc, bool inCircuit) const
 {
     if (!desc)
         return QString();
@@ -290,13 +310,34 @@ QString CSubCircuitComponent::refusal(CSubCircuitDesc* desc) const
         return problem;
     const int limit = SubCircuitLimits::MaxInternalElements;
     const qint64 count = desc->internalElementCount();
-    if (count > limit) {
-        QLocale numbers = QLocale::c();
-        numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+    if (count > limit)
         return tr("it expands to %1 internal elements; at most %2 are allowed")
             .arg(numbers.toString(count), numbers.toString(limit));
-    }
+    if (inCircuit && d->placedTotal + count > limit)
+        return tr("with it the circuit's subcircuit elements would hold %1 internal elements; at most %2 are "
+                  "allowed together")
+            .arg(numbers.toString(d->placedTotal + count), numbers.toString(limit));
     return QString();
+}
+
+void CSubCircuitComponent::slotElementAdded(ICircuitElement* element)
+{
+    CSubCircuit* sub = CSubCircuit::fromElement(element);
+    void* checked = nullptr;
+    IElementDesc* desc = sub && !sub->isStandIn() ? element->elementDesc() : nullptr;
+    if (!desc || !desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &checked) || !checked
+        || d->placedCounts.contains(element))
+        return;
+    const qint64 count = static_cast<CSubCircuitDesc*>(checked)->internalElementCount();
+    d->placedCounts.insert(element, count);
+    d->placedTotal += count;
+}
+
+void CSubCircuitComponent::slotElementRemoved(ICircuitElement* element)
+{
+    d->placedTotal -= d->placedCounts.take(element);
 }
 
 void CSubCircuitComponent::refuse(const QString& name, const QString& reason)
@@ -359,13 +400,15 @@ void CSubCircuitComponent::slotLibraryFolderChanged()
         }
         changed << type;
     }
-    // A file deleted and made again left the watch list: watched again, and followed
-    // when it is not as last read.
+    // A file deleted and made again left the watch list, and an entry may name another
+    // file now (a link replaced by a file): watched anew, and followed when it is not as
+    // last read.
     for (auto it = d->descMap.constBegin(); it != d->descMap.constEnd(); ++it) {
         const QString& key = it.key();
-        if (d->watcher.files().contains(key) || !QFileInfo(key).isFile())
+        const bool wasWatched = d->watcher.files().contains(key);
+        const bool otherFile = watch(key);
+        if (!d->watcher.files().contains(key) || (wasWatched && !otherFile))
             continue;
-        watch(key);
         const QString signature = fileSignature(key);
         if (d->seen.value(key) == signature)
             continue;
@@ -586,11 +629,14 @@ QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
             desc->reload();
         }
     }
-    const QString reason = refusal(desc);
+    const QString reason = refusal(desc, true);
     if (!desc || reason.isEmpty())
         return nullptr;
-    // Listed in the stand-ins' box instead.
-    d->refused.remove(type);
+    // A missing or unusable file is listed in the stand-ins' box instead; one refused
+    // for its size stays in the box of refusals.
+    const bool tooLarge = desc->problem().isEmpty();
+    if (!tooLarge)
+        d->refused.remove(type);
     CSubCircuit* element = CSubCircuit::makeStandIn(desc, record, reason);
     element->setElementFactory(this);
     QString caption;
@@ -600,13 +646,15 @@ QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
             caption = p.attribute(QStringLiteral("Value"));
     qWarning("Subcircuit element %s (%s) kept as it was saved and not run: %s", qPrintable(caption), qPrintable(type),
              qPrintable(reason));
+    if (!d->standInTypes.contains(type))
+        d->standInTypes << type;
+    if (tooLarge)
+        return element;
     if (d->standIns.isEmpty())
         QTimer::singleShot(0, this, &CSubCircuitComponent::showStandIns);
     auto& entry = d->standIns[type];
     entry.first = reason;
     entry.second << caption;
-    if (!d->standInTypes.contains(type))
-        d->standInTypes << type;
     return element;
 }
 
@@ -671,6 +719,12 @@ void CSubCircuitComponent::creationAnnounced()
 {
     if (auto* solver = Zef::findFirstObject<ICircuitSolver>("com.halvorix.ICircuitSolver/1.0"))
         d->circuit = solver->circuit();
+    if (d->circuit) {
+        connect(d->circuit->containerObject(), SIGNAL(elementAdded(ICircuitElement*)), this,
+                SLOT(slotElementAdded(ICircuitElement*)));
+        connect(d->circuit->containerObject(), SIGNAL(elementRemoved(ICircuitElement*)), this,
+                SLOT(slotElementRemoved(ICircuitElement*)));
+    }
     d->descDict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
     d->circuitEditor = Zef::findFirstObject<ICircuitEditor>("com.halvorix.ICircuitEditor/1.0");
     if (auto* factories =
@@ -797,7 +851,7 @@ ICircuitElement* CSubCircuitComponent::createElement(QString name)
 
     void* checked = nullptr;
     if (desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &checked) && checked) {
-        const QString reason = refusal(static_cast<CSubCircuitDesc*>(checked));
+        const QString reason = refusal(static_cast<CSubCircuitDesc*>(checked), true);
         if (!reason.isEmpty()) {
             refuse(name, reason);
             return nullptr;
@@ -864,9 +918,10 @@ void CSubCircuitComponent::slotElementRightClicked(QString name, QMenu* menu)
     if (!menu || name.isEmpty() || !name.contains(SubcktSuffix))
         return;
     d->rightClickedName = name;
-    auto* edit = new QAction(tr("Edit %1").arg(name), this);
-    auto* open = new QAction(tr("Open %1 - internal circuit").arg(name), this);
-    auto* remove = new QAction(tr("Remove %1").arg(name), this);
+    const QString shown = MenuText::shown(name);
+    auto* edit = new QAction(tr("Edit %1").arg(shown), this);
+    auto* open = new QAction(tr("Open %1 - internal circuit").arg(shown), this);
+    auto* remove = new QAction(tr("Remove %1").arg(shown), this);
     menu->addAction(edit);
     menu->addAction(open);
     menu->addAction(remove);
@@ -899,9 +954,10 @@ void CSubCircuitComponent::editSubCircuit(const QString& path)
     const int steps = undoSteps();
     d->editing = true;
     {
+        // A file whose internal circuit cannot be opened was told; no empty dialog follows.
         CSubCircuitEditDialog dialog(mainWindow());
-        dialog.loadFile(path);
-        Zef::Prompts::execDialog(&dialog);
+        if (dialog.loadFile(path))
+            Zef::Prompts::execDialog(&dialog);
     }
     d->editing = false;
     tellRebuildLosses(before, steps, QFileInfo(path).fileName());
@@ -920,17 +976,24 @@ void CSubCircuitComponent::slotOpenSubCircuit()
 {
     const QString path = subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName;
     const QString title = tr("Open Internal Circuit");
+    // Refused as placing and Edit refuse it; a pipe or a device is never waited on.
+    QString problem = CSubCircuitDesc(canonical(path), false).problem();
+    QFile source;
+    if (!problem.isEmpty() || !RegularFile::open(&source, path, &problem, CSubCircuitDesc::MaxFileSize)) {
+        Zef::Prompts::information(componentHostWidget(), title,
+                                  tr("%1 cannot be opened: %2").arg(d->rightClickedName, problem));
+        return;
+    }
     auto* project = ZEF_FIND_FIRST(IProject);
     if (!project || !project->maybeSave())
         return;
 
     QByteArray project_bytes;
     {
-        QFile file(path);
         QDomDocument doc;
         QByteArray stored;
         auto* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
-        if (file.open(QIODevice::ReadOnly) && Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc) && xml) {
+        if (Zef::parseXml(&source, CSubCircuitDesc::MaxFileSize, &doc) && xml) {
             const QDomElement embedded = doc.documentElement()
                                              .firstChildElement(QStringLiteral("CircuitInfo"))
                                              .firstChildElement(QStringLiteral("TarvelProjectFile"));
@@ -975,6 +1038,7 @@ void CSubCircuitComponent::slotRemoveSubCircuit()
         return;
     }
     d->watcher.removePath(key);
+    d->watchedFiles.remove(key);
     CSubCircuitDesc* desc = d->descMap.take(key);
     if (!desc)
         return;

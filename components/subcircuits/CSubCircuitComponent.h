@@ -114,13 +114,19 @@ private slots:
     // The rebuild of the types changed since the last one, when it may be done now;
     // else asked again a little later.
     void followPending();
+    // The internal elements of the circuit's subcircuit elements, kept as they come and go.
+    void slotElementAdded(ICircuitElement* element);
+    void slotElementRemoved(ICircuitElement* element);
 
 private:
     // The key of a library entry: its absolute path, links not resolved.
     QString canonical(const QString& path) const;
-    void watch(const QString& key);
-    // Why no element of the description may be made; empty when one may.
-    QString refusal(CSubCircuitDesc* desc) const;
+    // Watches a regular file's entry; true when it was watched on another file before.
+    bool watch(const QString& key);
+    // Why no element of the description may be made; empty when one may. With
+    // inCircuit, also when it would take the circuit's subcircuit elements together
+    // beyond the internal-element limit.
+    QString refusal(CSubCircuitDesc* desc, bool inCircuit = false) const;
     // Logs the refusal and shows it, with others of the same turn, in one box.
     void refuse(const QString& name, const QString& reason);
     // Runs the edit dialog on a library file, registers the file it saved and

@@ -2,6 +2,8 @@
 
 #include "SubCircuitItemColor.h"
 
+#include <RegularFile.h>
+
 #include <IElementDescDict.h>
 #include <IXmlUtils.h>
 #include <Zef/ObjectIterator.h>
@@ -14,13 +16,8 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const qint64 CSubCircuitDesc::MaxFileSize = 64 * 1024 * 1024;
 const int CSubCircuitDesc::MaxPixmapSide = 2048;
@@ -117,32 +114,10 @@ void CSubCircuitDescData::readFile()
     readParameters(info);
 }
 
-// Opens the file for reading when it is a regular file (through a link too): a device
-// or a pipe is never read, and opening does not wait on one.
+// A device or a pipe is never read, and opening does not wait on one.
 bool CSubCircuitDescData::openRegularFile(QFile* file)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat st;
-        problem = ::lstat(path.constData(), &st) != 0 ? QStringLiteral("the file is missing")
-                  : error == ENOENT || error == ELOOP  ? QStringLiteral("a link to nothing")
-                                                       : QStringLiteral("cannot be read: %1").arg(qt_error_string(error));
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        problem = QStringLiteral("not a regular file");
-        return false;
-    }
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        problem = QStringLiteral("cannot be read: %1").arg(file->errorString());
-        return false;
-    }
-    return true;
+    return RegularFile::open(file, fileName, &problem);
 }
 
 // What makes a well-formed document unusable as a subcircuit.

@@ -9,6 +9,7 @@
 #include "CSubCircuitNodeItem.h"
 #include "CSubCircuitSaveDialogData.h"
 #include "CSubCircuitSelectionDialog.h"
+#include "RegularFile.h"
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -127,28 +128,30 @@ bool CSubCircuitEditDialog::holdsUserProject() const
     return d->holdsUserProject;
 }
 
-void CSubCircuitEditDialog::loadFile(const QString& path)
+bool CSubCircuitEditDialog::loadFile(const QString& path)
 {
     Services s;
     s.xml = ZEF_FIND_FIRST(IXmlUtils);
     s.project = ZEF_FIND_FIRST(IProject);
     s.editor = ZEF_FIND_FIRST(ICircuitEditor);
     s.solver = ZEF_FIND_FIRST(ICircuitSolver);
-    loadFile(path, s);
+    return loadFile(path, s);
 }
 
-void CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
+bool CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
 {
     d->project = s.project;
     d->openedPath = path;
-    if (!s.xml || !s.project || !s.editor || !s.solver)
-        return;
-    QFile file(path);
-    QDomDocument doc;
-    if (!file.open(QIODevice::ReadOnly) || !Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc))
-        return;
-    file.close();
+    if (!s.xml)
+        return false;
     const QString fileName = QFileInfo(path).fileName();
+    QFile file;
+    QDomDocument doc;
+    // The caller told why a file cannot be used; a pipe or a device is never waited on.
+    if (!RegularFile::open(&file, path, nullptr, CSubCircuitDesc::MaxFileSize)
+        || !Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc))
+        return false;
+    file.close();
     setSubCircuitName(CSubCircuitSelectionDialog::displayName(fileName));
 
     // The internal project, from memory.
@@ -162,9 +165,11 @@ void CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
         Zef::Prompts::information(this, tr("Edit SubCircuit"),
                                   tr("The internal circuit of %1 cannot be opened; your project stays as it is.")
                                       .arg(fileName));
-        return;
+        return false;
     }
     bytes.clear();
+    if (!s.project || !s.editor || !s.solver)
+        return false;
 
     auto* ext = static_cast<IProjectExt*>(
         s.project->containerObject() ? s.project->containerObject()->qt_metacast("com.halvorix.IProjectExt/1.0")
@@ -176,13 +181,15 @@ void CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
     if (!s.project->restoreProject(internal, QString(), false)) {
         // The project object said why; the user's project comes back.
         restoreUserProject();
-        return;
+        return false;
     }
 
     setCircuitEditor(s.editor);
     setCircuit(s.solver->circuit());
-    if (circuit())
-        restoreFromDocument(doc, s.xml);
+    if (!circuit())
+        return false;
+    restoreFromDocument(doc, s.xml);
+    return true;
 }
 
 void CSubCircuitEditDialog::restoreFromDocument(const QDomDocument& doc, IXmlUtils* xml)

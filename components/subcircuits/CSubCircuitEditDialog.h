@@ -32,9 +32,10 @@ public:
 
     // Reads a subcircuit file into the wizard with the framework's services. Without
     // a service, or with a file that cannot be read or whose internal project cannot
-    // be opened, the wizard stays without a circuit (and refuses to save).
-    void loadFile(const QString& path);
-    void loadFile(const QString& path, const Services& services);
+    // be opened, the wizard stays without a circuit (and refuses to save) and false
+    // comes back; an internal project that cannot be read is told in a box.
+    bool loadFile(const QString& path);
+    bool loadFile(const QString& path, const Services& services);
 
     // Whether the user's project is kept aside (the internal one is current).
     bool holdsUserProject() const;

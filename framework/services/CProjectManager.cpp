@@ -1,5 +1,8 @@
 #include "CProjectManager.h"
 
+#include <ProjectRecordLimits.h>
+#include <RegularFile.h>
+
 #include <Zef/AbstractComponent.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Memory.h>
@@ -230,10 +233,11 @@ bool CProjectManager::readProject(const QString& fileName)
 {
     QWidget* parent = Zef::AbstractComponent::componentHostWidget();
     const QString title = tr("Open Project");
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Zef::Prompts::critical(parent, title,
-                               tr("Cannot open the project file \"%1\": %2.").arg(fileName, file.errorString()));
+    // A pipe or a device is refused before anything waits on it, a larger file unread.
+    QFile file;
+    QString problem;
+    if (!RegularFile::open(&file, fileName, &problem, MaxProjectSize)) {
+        Zef::Prompts::critical(parent, title, tr("Cannot open the project file \"%1\": %2.").arg(fileName, problem));
         return false;
     }
     // The whole text is checked before any part is touched, then streamed: a part that
@@ -247,6 +251,14 @@ bool CProjectManager::readProject(const QString& fileName)
                                    .arg(fileName, scan.error)
                                    .arg(scan.line)
                                    .arg(scan.column));
+        return false;
+    }
+    // Counted before any part is touched: no part builds more than it can hold.
+    if (const ProjectRecordLimits::Excess excess = ProjectRecordLimits::checkProject(bytes)) {
+        Zef::Prompts::critical(parent, title,
+                               tr("The project file \"%1\" could not be opened: it holds %2. The file was left "
+                                  "unchanged.")
+                                   .arg(fileName, excess.text()));
         return false;
     }
     QXmlStreamReader xml(bytes);

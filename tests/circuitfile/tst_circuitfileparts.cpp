@@ -126,6 +126,17 @@ private slots:
         big->elements.removeLast();
         QVERIFY(block(s.circuit, &errors).contains(QLatin1String("# SubCircuit: part (part.subckt)")));
         QVERIFY(errors.isEmpty());
+
+        // The limit holds for the circuit's subcircuit elements together: three of
+        // 40,000 each are refused, none written.
+        big->elements = {part};
+        for (int i = 1; i < 40; ++i)
+            big->elements.append(part);
+        for (const char* name : {"big2", "big3"})
+            s.element<FakeSubCircuit>("big.subckt", name, nullptr, 5)->elements = big->elements;
+        QVERIFY(!block(s.circuit, &errors).contains(QLatin1String("res")));
+        QCOMPARE(errors,
+                 QStringList{"The subcircuit elements of the circuit hold more than 100000 internal elements together."});
         big->elements = {part};
     }
 

@@ -13,9 +13,14 @@
 #include <TestSupport.h>
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 
 using namespace EditorFixture;
@@ -474,6 +479,29 @@ private slots:
             QVERIFY2(QRegularExpression(QStringLiteral("record at line [1-9]")).match(w).hasMatch(), qPrintable(w));
     }
 
+    // A reason met by many records (nodes naming elements that are not there) is logged
+    // for the first few and then once with the count of the others.
+    void repeatedSkipsLoggedOnce_data() { projectPartRoundTrip_data(); }
+    void repeatedSkipsLoggedOnce()
+    {
+        QFETCH(bool, streamed);
+        Bench b;
+        QByteArray records = "<CircuitElement ElementType=\"resistor.ece\" ID=\"1\" X=\"0\" Y=\"0\" ModelName=\"\"/>";
+        for (int i = 0; i < 1000; ++i)
+            records += "<CircuitNode Name=\"n" + QByteArray::number(i)
+                       + "\"><ElementNode Name=\"p\" ElementID=\"1\"/><ElementNode Name=\"p\" ElementID=\""
+                       + QByteArray::number(100 + i) + "\"/></CircuitNode>";
+        QDomDocument doc;
+        parsedPart(doc, QString::fromLatin1(records));
+        ZefTest::WarningCollector warnings(true);
+        QVERIFY(loadPart(b, doc, streamed));
+        QCOMPARE(b.circuit()->elementCount(), 1);
+        QCOMPARE(b.circuit()->nodeCount(), 0);
+        QCOMPARE(warnings.matching({"record at line", "fewer than two terminals that are there"}).size(), 5);
+        QCOMPARE(warnings.matching({"995 more records skipped (nodes join fewer than two terminals that are there)"}).size(), 1);
+        QCOMPARE(warnings.matching({"skipped"}).size(), 6);
+    }
+
     // Control nodes name nodes that exist only once every node record is read.
     void controlNodesResolved_data()
     {
@@ -566,7 +594,19 @@ private slots:
         QTest::newRow("another root") << QByteArray("<TarvelGUIProject/>") << "TarvelGUIProject";
         QTest::newRow("empty") << QByteArray() << "line 1";
         QTest::newRow("NUL before the root ends") << QByteArray("<TarvelCircuit>\0</TarvelCircuit>", 32) << "line 1";
-        QTest::newRow("missing file") << QByteArray("-") << "No such file";
+        QTest::newRow("missing file") << QByteArray("-") << "the file is missing";
+        // Refused before anything waits on them or reads them.
+        QTest::newRow("FIFO") << QByteArray("-fifo") << "not a regular file";
+        QTest::newRow("link to /dev/zero") << QByteArray("-devzero") << "not a regular file";
+        QTest::newRow("300 MB") << QByteArray("-large") << "it is 314,572,800 bytes; at most 268,435,456 are read";
+        // Counted before anything is built.
+        const QByteArray element = "<CircuitElement ElementType=\"resistor.ece\" ID=\"1\"/>";
+        QTest::newRow("100,001 elements") << "<TarvelCircuit>" + element.repeated(100001) + "</TarvelCircuit>"
+                                          << "it holds 100,001 elements; at most 100,000 are read";
+        QTest::newRow("200,001 nodes naming no element")
+            << "<TarvelCircuit>" + QByteArray("<CircuitNode><ElementNode ElementID=\"9\"/></CircuitNode>").repeated(200001)
+                   + "</TarvelCircuit>"
+            << "it holds 200,001 nodes; at most 200,000 are read";
         QTest::newRow("100000 levels") << ZefTest::deepXml(100000, "TarvelCircuit", "<?xml version=\"1.0\"?>\n", "CircuitElement")
                                        << "line 2, column 4112: the elements are nested more than 256 levels deep";
     }
@@ -578,9 +618,32 @@ private slots:
         Bench b;
         buildCircuit(b);
         const QStringList before = summary(b), shown = boxes(b.canvas.get());
-        const QString file = bytes == "-" ? dir.filePath(QStringLiteral("none.ckt")) : writeBytes(dir, QStringLiteral("bad.ckt"), bytes);
+        QString file = dir.filePath(QStringLiteral("none.ckt"));
+        const QByteArray data = QTest::currentDataTag();
+        if (bytes == "-fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (bytes == "-devzero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        else if (bytes == "-large") {
+            QFile f(file); // sparse: no disk is used
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("<TarvelCircuit>") > 0 && f.resize(300 << 20));
+        } else if (bytes != "-")
+            file = writeBytes(dir, QStringLiteral("bad.ckt"), bytes);
+        bytes.clear();
         BoxTestSupport::Responder answers;
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 base = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
         QVERIFY(!b.canvas->load(file));
+        const qint64 ms = timer.elapsed(), peakKb = ZefTest::statusKb("VmHWM:") - base;
+        std::printf("Load circuit: %-32s refused in %5lld ms, peak memory %+7lld kB\n", data.constData(), ms, peakKb);
+        std::fflush(stdout);
+        QVERIFY(ms < 5000);
+        QVERIFY(peakKb < 256 * 1024);
         Bench::settle();
         QCOMPARE(answers.messages.size(), 1);
         QVERIFY2(answers.messages.first().startsWith(QStringLiteral("Load failed: ")), qPrintable(answers.messages.first()));

@@ -227,6 +227,10 @@ private slots:
                                           << "node \"b\" names terminal \"p\" of element 9, which is not there";
         QTest::newRow("one terminal") << "one.trvproj" << head + circuit("T", node("b", {{2, "p"}})) + tail
                                       << "node \"b\" names a second terminal";
+        QTest::newRow("10,001 solve blocks")
+            << "blocks.trvproj"
+            << head + "<ProjectPart ID=\"SolveBlockSet\">" + QByteArray("<SolveBlock/>").repeated(10001) + "</ProjectPart>" + tail
+            << "\"blocks.trvproj\" holds 10,001 solve blocks; at most 10,000 are read";
     }
 
     // Each refusal gives false and its reason, while another client keeps working.

@@ -10,6 +10,7 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 // A project part keeping one text; it records the manager's calls.
 class TestPart : public QObject, public IProjectPart
@@ -305,6 +310,108 @@ private slots:
         QVERIFY(manager->isModified());
         QVERIFY(!manager->openProject(path("missing.trvproj")));
         QCOMPARE(responder.shown.size(), 2);
+    }
+
+    // What cannot be read whole, or would build more records of a kind than allowed,
+    // is refused with a box before any part is touched; each refusal is quick and
+    // small (its time and peak memory are printed).
+    void refusedBeforeReading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("records"); // the parts, for "records"
+        QTest::addColumn<QString>("expected");   // empty: it opens
+        const auto repeated = [](const QByteArray& id, const QByteArray& record, int count) {
+            return "<ProjectPart ID=\"" + id + "\">" + record.repeated(count) + "</ProjectPart>";
+        };
+        const QByteArray element = "<CircuitElement ElementType=\"resistor.ece\" ID=\"1\"/>";
+        QTest::newRow("FIFO") << "fifo" << QByteArray() << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "devzero" << QByteArray() << "not a regular file";
+        QTest::newRow("folder") << "folder" << QByteArray() << "not a regular file";
+        QTest::newRow("300 MB") << "large" << QByteArray() << "it is 314,572,800 bytes; at most 268,435,456 are read";
+        QTest::newRow("100,000 elements") << "records" << repeated("TarvelCircuit", element, 100000) << "";
+        QTest::newRow("100,001 elements") << "records" << repeated("TarvelCircuit", element, 100001)
+                                          << "it holds 100,001 elements; at most 100,000 are read";
+        QTest::newRow("200,001 nodes")
+            << "records" << repeated("TarvelCircuit", "<CircuitNode><ElementNode ElementID=\"9\"/></CircuitNode>", 200001)
+            << "it holds 200,001 nodes; at most 200,000 are read";
+        QTest::newRow("10,001 global variables")
+            << "records" << repeated("TarvelCircuit", "<GlobalVar Name=\"g\" Value=\"1\"/>", 10001)
+            << "it holds 10,001 global variables; at most 10,000 are read";
+        QTest::newRow("100,001 output variables") << "records" << repeated("OutputVariables", "<OutputVar/>", 100001)
+                                                  << "it holds 100,001 output variables; at most 100,000 are read";
+        QTest::newRow("10,001 solve blocks") << "records" << repeated("SolveBlockSet", "<SolveBlock/>", 10001)
+                                             << "it holds 10,001 solve blocks; at most 10,000 are read";
+        QTest::newRow("1,000,000 solve blocks") << "records" << repeated("SolveBlockSet", "<SolveBlock/>", 1000000)
+                                                << "it holds 1,000,000 solve blocks; at most 10,000 are read";
+        QTest::newRow("statements over blocks")
+            << "records"
+            << repeated("SolveBlockSet", "<SolveBlock>" + QByteArray("<Statement ID=\"x\"/>").repeated(1001) + "</SolveBlock>", 100)
+            << "it holds 100,100 statements; at most 100,000 are read";
+        QTest::newRow("records of other parts are not counted")
+            << "records" << repeated("Other", "<SolveBlock/>", 10001) + repeated("SolveBlockSet", "<Other/>", 10001) << "";
+    }
+
+    void refusedBeforeReading()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, records);
+        QFETCH(QString, expected);
+        QVERIFY(manager->saveProjectAs(path("good.trvproj")));
+        parts->circuit->text = "unsaved";
+        modify(parts->circuit);
+        clearCalls();
+        const QString bad = path("bad.trvproj");
+        QFile::remove(bad);
+        QDir(bad).removeRecursively();
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+        else if (kind == QLatin1String("devzero"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), bad));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(bad));
+        else if (kind == QLatin1String("large")) {
+            // Sparse: no disk is used.
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>") > 0);
+            QVERIFY(f.resize(300 << 20));
+        } else {
+            ZefTest::writeFile(dir.path(), QStringLiteral("bad.trvproj"),
+                               "<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>" + records + "</TarvelGUIProject>");
+        }
+        records.clear();
+        ZefTest::ScriptedResponder responder;
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 base = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = manager->openProject(bad);
+        const qint64 ms = timer.elapsed();
+        const qint64 peakKb = ZefTest::statusKb("VmHWM:") - base;
+        std::printf("Open Project: %-40s %s in %5lld ms, peak memory %+7lld kB\n", QTest::currentDataTag(),
+                    opened ? "opened " : "refused", ms, peakKb);
+        std::fflush(stdout);
+        QFile::remove(bad);
+        QDir(bad).removeRecursively();
+        if (expected.isEmpty()) {
+            QVERIFY(opened);
+            QVERIFY(responder.shown.isEmpty());
+            return;
+        }
+        QVERIFY(!opened);
+        QCOMPARE(responder.titles(), QStringList{"Open Project"});
+        QVERIFY2(responder.shown.at(0).text.contains(expected), qPrintable(responder.shown.at(0).text));
+        QVERIFY(responder.shown.at(0).text.contains(bad));
+        QVERIFY(parts->circuit->calls.isEmpty());
+        QVERIFY(parts->solveBlocks->calls.isEmpty());
+        QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
+        QCOMPARE(manager->currentProjectFileName(), path("good.trvproj"));
+        QVERIFY(manager->isModified());
+        QVERIFY(ms < 5000);
+        QVERIFY(peakKb < 256 * 1024);
     }
 
     // Parts load in their order whatever the file's: the part whose turn it is reads

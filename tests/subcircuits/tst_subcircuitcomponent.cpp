@@ -140,6 +140,32 @@ qint64 residentKb()
     return 0;
 }
 
+// Time and peak memory of one refusal: the peak is reset first, so the figure is
+// what the refusal itself took above the memory held before it.
+class RefusalCost
+{
+public:
+    RefusalCost()
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        m_base = ZefTest::statusKb("VmRSS:");
+        m_timer.start();
+    }
+    qint64 ms() const { return m_timer.elapsed(); }
+    qint64 peakKb() const { return ZefTest::statusKb("VmHWM:") - m_base; }
+    void print(const char* what, const QString& kind) const
+    {
+        std::printf("%s %-24s refused in %5lld ms, peak memory %+7lld kB\n", what, qPrintable(kind), ms(), peakKb());
+        std::fflush(stdout);
+    }
+
+private:
+    QElapsedTimer m_timer;
+    qint64 m_base = 0;
+};
+
 QStringList subcircuitNames(IElementDescDict* dict)
 {
     QStringList names;
@@ -358,6 +384,59 @@ private slots:
         lib.entry(menu, QStringLiteral("Edit"))->trigger();
         QCOMPARE(answers.titles(), (QStringList{"Subcircuit Refused", "Edit Subcircuit"}));
         QVERIFY(answers.shown.last().text.contains(problem));
+
+        // Open says why too, before anything waits on or reads a pipe or a device.
+        const RefusalCost cost;
+        lib.entry(menu, QStringLiteral("Open"))->trigger();
+        cost.print("Open internal circuit:", kind);
+        QCOMPARE(answers.titles(), (QStringList{"Subcircuit Refused", "Edit Subcircuit", "Open Internal Circuit"}));
+        QVERIFY2(answers.shown.last().text.startsWith(entry + QStringLiteral(" cannot be opened: "))
+                     && answers.shown.last().text.contains(problem),
+                 qPrintable(answers.shown.last().text));
+        QCOMPARE(lib.project()->currentProjectFileName(), QString());
+        QVERIFY(cost.ms() < 2000);
+        QVERIFY(cost.peakKb() < 32 * 1024);
+    }
+
+    // A file whose internal circuit cannot be uncompressed: Edit and Open say so and
+    // stop; no empty dialog opens, the project stays as it is.
+    void unopenableInternalCircuit_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        // Declares 4 GiB; 16 MiB of zeros behind it.
+        QTest::newRow("bomb") << QByteArray("\xff\xff\xff\xff", 4) + qCompress(QByteArray(16 << 20, '\0')).mid(4);
+        QTest::newRow("lying length") << QByteArray("\0\0\0\x10", 4) + qCompress(QByteArray(4096, 'x')).mid(4);
+        QTest::newRow("broken zlib") << QByteArray("\0\0\x10\0not a zlib stream at all", 28);
+    }
+    void unopenableInternalCircuit()
+    {
+        QFETCH(QByteArray, stored);
+        Library lib;
+        Document doc = threePorts();
+        doc.project = stored;
+        doc.projectStoredAsIs = true;
+        const QString entry = QStringLiteral("packed.subckt");
+        lib.add(doc, entry);
+        ZefTest::ScriptedResponder answers;
+        QMenu menu;
+        lib.menuOver(entry, menu);
+
+        const RefusalCost edit;
+        lib.entry(menu, QStringLiteral("Edit"))->trigger();
+        edit.print("Edit:", QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(answers.shown.size(), 1);
+        QCOMPARE(answers.shown.first().kind, Zef::PromptRecord::Message);
+        QCOMPARE(answers.shown.first().title, QStringLiteral("Edit SubCircuit"));
+        QVERIFY(answers.shown.first().text.contains(QStringLiteral("internal circuit of packed.subckt cannot be opened")));
+
+        const RefusalCost open;
+        lib.entry(menu, QStringLiteral("Open"))->trigger();
+        open.print("Open internal circuit:", QString::fromLatin1(QTest::currentDataTag()));
+        QCOMPARE(answers.titles(), (QStringList{"Edit SubCircuit", "Open Internal Circuit"}));
+        QVERIFY(answers.shown.last().text.contains(QStringLiteral("holds no internal circuit")));
+        QCOMPARE(lib.project()->currentProjectFileName(), QString());
+        QVERIFY(!lib.project()->isModified());
+        QVERIFY(edit.ms() < 2000 && open.ms() < 2000);
     }
 
     // Entries that are one file give one type; a link never takes another entry's name;
@@ -469,6 +548,42 @@ private slots:
         QTRY_COMPARE(desc->requiredNodeNames().size(), 1);
     }
 
+    // An entry that was a link and is a regular file again is watched as that file: a
+    // later edit is followed.
+    void linkThenFileIsWatched()
+    {
+        QTemporaryDir outside;
+        Document doc = threePorts();
+        doc.save(outside.path(), QStringLiteral("amp.subckt"), nullptr);
+        Library lib({}, [&](const QString& folder) {
+            QVERIFY(QFile::link(outside.path() + QStringLiteral("/amp.subckt"), folder + QStringLiteral("/amp.subckt")));
+        });
+        const QString path = lib.folder() + QStringLiteral("/amp.subckt");
+        CSubCircuitDesc* desc = lib.component()->descOfFile(path);
+        QVERIFY(desc);
+        QCOMPARE(desc->requiredNodeNames().size(), 3);
+        // The link replaced by a file of its own, with one port.
+        Document one = threePorts();
+        one.ports = {one.ports.first()};
+        one.save(outside.path(), QStringLiteral("new.subckt"), lib.xml());
+        QVERIFY(::rename(QFile::encodeName(outside.path() + QStringLiteral("/new.subckt")).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+        QTRY_COMPARE(desc->requiredNodeNames().size(), 1);
+        // The file edited in place: a port added.
+        Document two = threePorts();
+        two.ports.removeLast();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(two.toXml(lib.xml())) > 0);
+        file.close();
+        QTRY_COMPARE(desc->requiredNodeNames().size(), 2);
+        // The target outside is no longer followed.
+        QFile::remove(outside.path() + QStringLiteral("/amp.subckt"));
+        doc.save(outside.path(), QStringLiteral("amp.subckt"), nullptr);
+        QTest::qWait(200);
+        QCOMPARE(desc->requiredNodeNames().size(), 2);
+    }
+
     void menuEntries()
     {
         Library lib;
@@ -479,6 +594,14 @@ private slots:
         QCOMPARE(lib.menuOver(QStringLiteral("amp.subckt"), menu),
                  (QStringList{"Edit amp.subckt", "Open amp.subckt - internal circuit", "Remove amp.subckt"}));
         QVERIFY(lib.entry(menu, QStringLiteral("Remove"))->isEnabled());
+        // A name with "&" is shown as it is, not as a shortcut.
+        lib.add(threePorts(), QStringLiteral("r&d.subckt"));
+        QMenu named;
+        lib.menuOver(QStringLiteral("r&d.subckt"), named);
+        QStringList shown;
+        for (QAction* a : named.actions())
+            shown << a->iconText();
+        QCOMPARE(shown, (QStringList{"Edit r&d.subckt", "Open r&d.subckt - internal circuit", "Remove r&d.subckt"}));
 
         std::unique_ptr<QObject> r(lib.solver()->createElement(QStringLiteral("resistor.ece"))->containerObject());
         lib.solver()->circuit()->addElement(qobject_cast<ICircuitElement*>(r.release()));

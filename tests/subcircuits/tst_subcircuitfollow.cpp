@@ -15,10 +15,13 @@
 #include <QSet>
 #include <QUndoCommand>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
+
+#include <cstdio>
 
 #include <cstdio>
 
@@ -588,6 +591,82 @@ private:
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
         QCOMPARE(w.project()->currentProjectFileName(), copy);
         QVERIFY(!w.project()->isModified());
+    }
+
+    // The internal-element limit holds for the circuit's subcircuit elements together:
+    // one more is refused with the box of a file too large; a project holding more opens
+    // quickly, the elements beyond kept as saved (not built, not run, saved back).
+    void projectTotalElementLimit()
+    {
+        Workbench w;
+        // lvl0: two resistors; each higher level ten of the one below (lvl4: 31,110).
+        for (int level = 0; level <= 4; ++level) {
+            Document doc;
+            const QString type = level == 0 ? QStringLiteral("resistor.ece") : QStringLiteral("lvl%1.subckt").arg(level - 1);
+            for (int i = 0; i < (level == 0 ? 2 : 10); ++i)
+                doc.elements << Element(type, i, QStringLiteral("E%1").arg(i));
+            w.component()->registerDescFromFile(doc.save(w.folder(), QStringLiteral("lvl%1.subckt").arg(level), w.xml()));
+        }
+        ZefTest::ScriptedResponder answers;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(w.place(QStringLiteral("lvl4.subckt"), QStringLiteral("X%1").arg(i), QPointF(200 * i, 0)));
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QVERIFY(!w.place(QStringLiteral("lvl4.subckt"), QStringLiteral("X3")));
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Refused"});
+        QVERIFY2(answers.shown.first().text.contains(
+                     QStringLiteral("lvl4.subckt cannot be used: with it the circuit's subcircuit elements would hold "
+                                    "124,440 internal elements; at most 100,000 are allowed together")),
+                 qPrintable(answers.shown.first().text));
+        // Room again once one goes.
+        ICircuitElement* x0 = byCaption(w.circuit(), QStringLiteral("X0"));
+        w.circuit()->removeElement(x0);
+        QVERIFY(w.place(QStringLiteral("lvl4.subckt"), QStringLiteral("X3")));
+
+        // A project of eight.
+        const QString three = w.root.path() + QStringLiteral("/three.trvproj");
+        QVERIFY(w.project()->saveProjectAs(three));
+        QString text = QString::fromUtf8(ZefTest::readFile(three));
+        const QRegularExpression record(QStringLiteral("<CircuitElement .*?</CircuitElement>\\s*"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch first = record.match(text);
+        QVERIFY(first.hasMatch());
+        QString eight;
+        for (int i = 0; i < 8; ++i)
+            eight += QString(first.captured(0))
+                         .replace(QRegularExpression(QStringLiteral(" ID=\"\\d+\"")), QStringLiteral(" ID=\"%1\"").arg(100 + i))
+                         .replace(QRegularExpression(QStringLiteral("Name=\"Caption\" Value=\"X\\d\"")),
+                                  QStringLiteral("Name=\"Caption\" Value=\"Y%1\"").arg(i));
+        text.remove(record);
+        text.insert(text.indexOf(QStringLiteral("<!--Circuit Node Information-->")), eight);
+        const QString project = w.root.path() + QStringLiteral("/eight.trvproj");
+        ZefTest::writeFile(w.root.path(), QStringLiteral("eight.trvproj"), text.toUtf8());
+        w.project()->newProject();
+        answers.shown.clear();
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 base = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(w.project()->openProject(project));
+        const qint64 ms = timer.elapsed(), peakKb = ZefTest::statusKb("VmHWM:") - base;
+        std::printf("project of 8 lvl4 elements (248,880 internal elements) opened with 3 built in %lld ms, peak memory "
+                    "%+lld kB\n", ms, peakKb);
+        std::fflush(stdout);
+        QCOMPARE(w.circuit()->elementCount(), 8);
+        int built = 0;
+        for (int i = 0; i < 8; ++i)
+            built += !CSubCircuit::fromElement(w.circuit()->element(i))->isStandIn();
+        QCOMPARE(built, 3);
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Refused"});
+        QVERIFY(answers.shown.first().text.contains(QStringLiteral("would hold 124,440 internal elements")));
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 5);
+        QVERIFY(ms < 15000);
+        // Nothing lost: the eight records are saved back.
+        const QString copy = w.root.path() + QStringLiteral("/copy.trvproj");
+        QVERIFY(w.project()->saveProjectAs(copy));
+        QCOMPARE(QString::fromUtf8(ZefTest::readFile(copy)).count(QStringLiteral("<CircuitElement ")), 8);
     }
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+// How many records of each kind a project file or a circuit document may hold. The
+// records are counted from the text before anything is built, so that a file of a
+// size the readers take cannot make more objects than the program can hold. The
+// limits follow the largest subcircuit (SubCircuitLimits): as many elements, twice as
+// many nodes, a tenth as many global variables, boxes and solve blocks.
+#include <QByteArray>
+#include <QString>
+
+namespace ProjectRecordLimits
+{
+struct Kind
+{
+    const char* part;   // the project part's ID ("TarvelCircuit" for a circuit document too)
+    const char* path;   // the record's tags below the part, '/'-separated
+    const char* what;   // the records as the user reads of them
+    qint64 limit;
+};
+
+// Every bounded kind.
+const Kind* kinds(int* count);
+
+// The first kind a text holds more records of than allowed.
+struct Excess
+{
+    const Kind* kind = nullptr;
+    qint64 count = 0; // all records of the kind in the text
+    explicit operator bool() const { return kind != nullptr; }
+    // "1,000,000 solve blocks; at most 10,000 are read"
+    QString text() const;
+};
+
+// A project text ("ProjectPart" elements under the root, by their "ID"). A text that is
+// not well-formed is counted as far as it is; the reader refuses it for that.
+Excess checkProject(const QByteArray& text);
+// A circuit document (its root element's records counted as a "TarvelCircuit" part).
+Excess checkCircuitDocument(const QString& text);
+} // namespace ProjectRecordLimits
