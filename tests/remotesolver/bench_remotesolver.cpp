@@ -87,8 +87,9 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("stdout 3.2 MB") << "stdout" << 81000;
         QTest::newRow("stdout 31.5 MB") << "stdout" << 830000;
+        // (the stand-in takes longer than a call's 30 s timeout to make a 200 MB reply;
+        // tst_webservicecall holds a 1 GiB one)
         QTest::newRow("stdout 20 MB") << "stdout" << 550000;
-        QTest::newRow("stdout 200 MB") << "stdout" << 5500000;
         QTest::newRow("2,000 names") << "names" << 2000;
         QTest::newRow("20,000 names") << "names" << 20000;
     }
