@@ -477,8 +477,10 @@ private slots:
                          qPrintable(call.errorString()));
             QVERIFY(call.result().isEmpty());
         }
-        // bounded by the cap: the body, what the network layer held of it on the way, and a margin
-        QVERIFY2(grown < held / 1024 * 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+        // bounded by the cap: the body, what the network layer held of it on the way, and a
+        // margin (the sanitizers' quarantine holds freed memory: no figure there)
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QVERIFY2(grown < held / 1024 * 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
         qInfo("%s: %lld ms, %lld MB sent, peak +%lld MB", QTest::currentDataTag(), clock.elapsed(), server.sent() >> 20,
               grown >> 10);
     }
