@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace LogExcerpt
 {
 namespace
@@ -56,6 +58,59 @@ QString of(const QString& text, const QString& wholeTextAt)
     lines.insert(headCount, QStringLiteral("[... %1 lines (%2 characters) left out%3 ...]")
                                 .arg(leftOut)
                                 .arg(middle.size() - leftOut)
+                                .arg(where));
+    return lines.join(QLatin1Char('\n'));
+}
+QString ofLatin1(const QByteArray& text, const QString& wholeTextAt)
+{
+    const int size = text.endsWith('\n') ? text.size() - 1 : text.size();
+    int headEnd = -1;
+    for (int i = 0; i < HeadLines && headEnd < size; ++i) {
+        const int next = text.indexOf('\n', headEnd + 1);
+        headEnd = next < 0 || next > size ? size : next;
+    }
+    if (headEnd < 0)
+        headEnd = size;
+    int tailStart = size;
+    for (int i = 0; i < TailLines && tailStart > headEnd; ++i) {
+        const int previous = tailStart > 0 ? text.lastIndexOf('\n', tailStart - 1) : -1;
+        tailStart = previous < headEnd ? headEnd : previous;
+    }
+
+    bool longLine = false;
+    QStringList lines;
+    // the lines of [from, to), each cut
+    const auto add = [&](int from, int to) {
+        for (int start = from;;) {
+            int end = text.indexOf('\n', start);
+            if (end < 0 || end > to)
+                end = to;
+            const int length = end - start;
+            longLine = longLine || length > LineChars;
+            lines << (length <= LineChars
+                          ? QString::fromLatin1(text.constData() + start, length)
+                          : QString::fromLatin1(text.constData() + start, LineChars) + QStringLiteral("..."));
+            if (end >= to)
+                break;
+            start = end + 1;
+        }
+    };
+    add(0, headEnd);
+    const int headCount = lines.size();
+    if (tailStart < size)
+        add(tailStart + 1, size);
+    const int middleSize = tailStart - headEnd;
+    const int leftOut = int(std::count(text.constData() + headEnd, text.constData() + tailStart, '\n'));
+    if (leftOut == 0 && !longLine)
+        return QString::fromLatin1(text);
+    const QString where = wholeTextAt.isEmpty() ? QString() : QStringLiteral("; the whole text is in %1").arg(wholeTextAt);
+    if (leftOut == 0) {
+        lines << QStringLiteral("[long lines were cut%1]").arg(where);
+        return lines.join(QLatin1Char('\n'));
+    }
+    lines.insert(headCount, QStringLiteral("[... %1 lines (%2 characters) left out%3 ...]")
+                                .arg(leftOut)
+                                .arg(middleSize - leftOut)
                                 .arg(where));
     return lines.join(QLatin1Char('\n'));
 }

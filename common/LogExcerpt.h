@@ -13,4 +13,6 @@ constexpr int LineChars = 300; // a longer line is cut, the cut marked "..."
 // LineChars characters; otherwise the excerpt. wholeTextAt names where the whole
 // text can be read (a file path), or is empty.
 QString of(const QString& text, const QString& wholeTextAt);
+// The same for bytes read as Latin-1, without a text copy of the whole.
+QString ofLatin1(const QByteArray& text, const QString& wholeTextAt);
 } // namespace LogExcerpt

@@ -13,8 +13,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QUuid>
 
-#include <climits>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -54,6 +55,109 @@ QString decodeBody(const QByteArray& body)
     if (state.invalidChars > 0 || state.remainingChars > 0)
         return QString::fromLatin1(bytes);
     return text;
+}
+
+// A reply body as the JSON text around its long plain strings, each of which is
+// taken out as bytes and stands in the text as the mark and its number.
+struct SplitBody
+{
+    QByteArray text;
+    QList<QByteArray> bulk;
+};
+
+// Reads the body up to its first zero byte (where its text ends). A plain string holds
+// printable ASCII and no escape but "\/". The first long one ends up in the body's own
+// bytes, moved to their front: a result is held once.
+SplitBody splitBody(QByteArray& body, const QByteArray& mark)
+{
+    SplitBody out;
+    char* const data = body.data();
+    const int n = body.size();
+    int reusedIndex = -1, reusedStart = 0, reusedSize = 0;
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && data[j] != '"' && data[j] != '\0')
+            ++j;
+        out.text.append(data + i, j - i);
+        if (j == n || data[j] == '\0')
+            break;
+        bool plain = true, escape = false;
+        int k = j + 1;
+        for (; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(data[k]);
+            if (escape) {
+                escape = false;
+                plain = plain && c == '/';
+            } else if (c == '\\') {
+                escape = true;
+            } else if (c == '"' || c == 0) {
+                break;
+            } else if (c < 0x20 || c >= 0x80) {
+                plain = false;
+            }
+        }
+        if (k == n || data[k] == '\0') {
+            out.text.append(data + j, k - j); // no closing quote: the text as it stood
+            break;
+        }
+        const int start = j + 1, size = k - start;
+        if (plain && size >= WebServiceCall::BulkStringSize) {
+            out.text += '"' + mark + QByteArray::number(out.bulk.size()) + '"';
+            if (reusedIndex < 0) {
+                reusedIndex = out.bulk.size();
+                reusedStart = start;
+                reusedSize = size;
+                out.bulk << QByteArray();
+            } else {
+                out.bulk << QByteArray(data + start, size).replace("\\/", "/");
+            }
+        } else {
+            out.text.append(data + j, k + 1 - j);
+        }
+        i = k + 1;
+    }
+    if (reusedIndex >= 0) {
+        ::memmove(data, data + reusedStart, size_t(reusedSize));
+        body.truncate(reusedSize);
+        if (body.contains('\\'))
+            body.replace("\\/", "/");
+        out.bulk[reusedIndex] = std::move(body);
+    }
+    body = QByteArray();
+    return out;
+}
+
+void restoreBulk(QVariantMap& map, const QString& mark, const QList<QByteArray>& bulk);
+
+// The strings of the parsed reply that stand for taken-out ones get them back.
+void restoreBulk(QVariant& value, const QString& mark, const QList<QByteArray>& bulk)
+{
+    if (value.type() == QVariant::String) {
+        const QString text = value.toString();
+        if (text.startsWith(mark)) {
+            bool ok = false;
+            const int index = text.midRef(mark.size()).toInt(&ok);
+            if (ok && index >= 0 && index < bulk.size())
+                value = bulk.at(index);
+        }
+    } else if (value.type() == QVariant::Map) {
+        QVariantMap map = value.toMap();
+        value = QVariant();
+        restoreBulk(map, mark, bulk);
+        value = map;
+    } else if (value.type() == QVariant::List) {
+        QVariantList list = value.toList();
+        value = QVariant();
+        for (QVariant& item : list)
+            restoreBulk(item, mark, bulk);
+        value = list;
+    }
+}
+
+void restoreBulk(QVariantMap& map, const QString& mark, const QList<QByteArray>& bulk)
+{
+    for (QVariant& item : map)
+        restoreBulk(item, mark, bulk);
 }
 
 QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 6); }
@@ -279,6 +383,7 @@ void WebServiceCall::issueCall()
         return;
     }
     reply->setParent(this);
+    reply->setReadBufferSize(ReadBufferSize);
     m_reply = reply;
     connect(reply, &QNetworkReply::errorOccurred, this, &WebServiceCall::onError);
     connect(reply, &QNetworkReply::finished, this, &WebServiceCall::onReplyFinished);
@@ -287,6 +392,10 @@ void WebServiceCall::issueCall()
             m_sslErrors << error.errorString();
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        // again: the network thread's side of the reply may not have been there
+        // when it was first set, and then it buffers without bound
+        if (reply == m_reply)
+            reply->setReadBufferSize(ReadBufferSize);
         if (reply == m_reply && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
             checkSize(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
@@ -299,68 +408,50 @@ void WebServiceCall::issueCall()
             return;
         m_bodyReceived = received;
         m_bodyTotal = total;
-        checkSize(received);
+        checkSize(received, total < 0);
     });
     if (m_deadline > 0)
         m_deadlineTimer.start(m_deadline, this);
 }
 
-// What has arrived, as pieces of their own (readAll() reads a large reply in small pieces,
-// and growing one buffer copies all of it again at each step), at most a slice per
-// event-loop turn unless `all`: tens of megabytes taken at once would hold the window.
-void WebServiceCall::takeBody(QNetworkReply* reply, bool all)
+// What has arrived, read into one buffer (a large one grows in place). The network
+// layer holds at most ReadBufferSize meanwhile, so what is held stays within the cap
+// whatever the speed of the event loop.
+void WebServiceCall::takeBody(QNetworkReply* reply)
 {
-    const qint64 slice = qint64(4) << 20;
-    for (;;) {
+    while (reply == m_reply) {
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
             return;
-        const QByteArray piece = reply->read(all ? available : qMin(available, slice));
-        if (piece.isEmpty())
+        if (m_body.size() + available > effectiveMaximumReplySize()) {
+            checkSize(m_body.size() + available, !reply->header(QNetworkRequest::ContentLengthHeader).isValid());
             return;
-        m_body << piece;
-        m_bodyBytes += piece.size();
-        if (all)
-            continue;
-        if (reply->bytesAvailable() > 0 && !m_takeQueued) {
-            m_takeQueued = true;
-            QTimer::singleShot(0, this, [this, reply] {
-                m_takeQueued = false;
-                if (reply == m_reply)
-                    takeBody(reply);
-            });
         }
-        return;
+        const int had = m_body.size();
+        m_body.resize(had + int(available));
+        const qint64 got = reply->read(m_body.data() + had, available);
+        m_body.resize(had + int(qMax<qint64>(got, 0)));
+        if (got <= 0)
+            return;
     }
 }
 
-void WebServiceCall::dropBody()
+void WebServiceCall::dropBody() { m_body = QByteArray(); }
+
+qint64 WebServiceCall::effectiveMaximumReplySize() const
 {
-    m_body.clear();
-    m_bodyBytes = 0;
+    return m_maximumReplySize < 0 ? ResultMaximumReplySize : qMin(m_maximumReplySize, ResultMaximumReplySize);
 }
 
-// The pieces as one body (empty when it would pass the largest byte array).
-static QByteArray joined(const QList<QByteArray>& pieces, qint64 bytes)
+void WebServiceCall::checkSize(qint64 bytes, bool atLeast)
 {
-    if (pieces.size() == 1)
-        return pieces.first();
-    QByteArray body;
-    if (bytes >= qint64(INT_MAX) - 32)
-        return body;
-    body.reserve(int(bytes));
-    for (const QByteArray& piece : pieces)
-        body += piece;
-    return body;
-}
-
-void WebServiceCall::checkSize(qint64 bytes)
-{
-    if (m_maximumReplySize >= 0 && bytes > m_maximumReplySize)
-        abortReply(QStringLiteral("The reply of %1 bytes exceeds the maximum reply size of %2 bytes (%3)")
+    const qint64 cap = effectiveMaximumReplySize();
+    if (bytes > cap)
+        abortReply(QStringLiteral("The reply of %1%2 bytes exceeds the maximum reply size of %3 bytes (%4)")
+                       .arg(atLeast ? QStringLiteral("at least ") : QString())
                        .arg(bytes)
-                       .arg(m_maximumReplySize)
-                       .arg(sizeName(m_maximumReplySize)));
+                       .arg(cap)
+                       .arg(sizeName(cap)));
 }
 
 void WebServiceCall::timerEvent(QTimerEvent* event)
@@ -455,28 +546,40 @@ void WebServiceCall::onReplyFinished()
                  .arg(m_bodyTotal));
         return;
     }
+    takeBody(m_reply);
+    if (!m_reply)
+        return; // past the cap
     QNetworkReply* reply = releaseReply();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
-    takeBody(reply, true);
-    const QList<QByteArray> pieces = std::move(m_body);
-    const qint64 bytes = m_bodyBytes;
+    // the reader holds the only copy
+    auto body = std::make_shared<QByteArray>(std::move(m_body));
     dropBody();
+    const qint64 bytes = body->size();
     if (bytes < ThreadedReplySize) {
-        finish(interpretReply(status, location, joined(pieces, bytes)));
+        finish(interpretReply(status, location, std::move(*body)));
         return;
     }
     // parsing tens of megabytes takes a while: the event loop goes on meanwhile
     auto outcome = std::make_shared<Outcome>();
-    QThread* reader = QThread::create([outcome, status, location, pieces, bytes] {
-        *outcome = interpretReply(status, location, joined(pieces, bytes));
+    QThread* reader = QThread::create([outcome, status, location, body, bytes] {
+        try {
+            *outcome = interpretReply(status, location, std::move(*body));
+        } catch (...) {
+            // nothing may leave the thread: out of memory, the reply is refused
+            *body = QByteArray();
+            *outcome = Outcome();
+            outcome->error = {NetworkCode, QStringLiteral("The reply of %1 bytes could not be held in memory").arg(bytes)};
+        }
     });
     m_reader = reader;
     connect(reader, &QThread::finished, this, [this, reader, outcome] {
+        const Outcome done = std::move(*outcome); // the result's only other copy goes with it
+        *outcome = Outcome();
         if (m_reader != reader)
             return; // cancelled meanwhile
         m_reader = nullptr;
-        finish(*outcome);
+        finish(done);
     });
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start();
@@ -492,6 +595,12 @@ void WebServiceCall::finish(const Outcome& outcome)
 WebServiceCall::Outcome WebServiceCall::interpretReply(int httpStatus, const QByteArray& location,
                                                        const QByteArray& body)
 {
+    return interpretReply(httpStatus, location, QByteArray(body));
+}
+
+WebServiceCall::Outcome WebServiceCall::interpretReply(int httpStatus, const QByteArray& location,
+                                                       QByteArray&& body)
+{
     Outcome outcome;
     if (httpStatus >= 300 && httpStatus < 400) {
         const QString target = QString::fromLatin1(location).trimmed();
@@ -500,11 +609,24 @@ WebServiceCall::Outcome WebServiceCall::interpretReply(int httpStatus, const QBy
                                           : QStringLiteral("Redirect to %1 not followed").arg(target)};
         return outcome;
     }
-    const QVariantMap map = JSON::parse(decodeBody(body));
+    const QByteArray mark = "\\u0001" + QUuid::createUuid().toRfc4122().toHex() + ':';
+    SplitBody split = splitBody(body, mark);
+    if (split.text.size() > MaximumTextSize) {
+        outcome.error = {NetworkCode, QStringLiteral("The reply's %1 bytes of JSON text besides its long plain strings "
+                                                     "exceed the maximum reply size of %2 bytes (%3) for such text")
+                                          .arg(split.text.size())
+                                          .arg(MaximumTextSize)
+                                          .arg(sizeName(MaximumTextSize))};
+        return outcome;
+    }
+    QVariantMap map = JSON::parse(decodeBody(split.text));
+    split.text.clear();
     if (map.isEmpty()) {
         outcome.error = {QStringLiteral("E_WEBSERVICE"), QStringLiteral("Received empty response!")};
         return outcome;
     }
+    if (!split.bulk.isEmpty())
+        restoreBulk(map, QChar(1) + QString::fromLatin1(mark.mid(6)), split.bulk);
     const QString code = map.value(QStringLiteral("code")).toString();
     const QString message = map.value(QStringLiteral("msg")).toString();
     if (code == QLatin1String("SUCCESS"))

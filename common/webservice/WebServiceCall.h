@@ -50,8 +50,12 @@ public:
         QVariantMap result;
     };
     // The reply of a request that the network layer delivered without a transport
-    // error: its HTTP status (0 when none), its Location header and its body.
+    // error: its HTTP status (0 when none), its Location header and its body. A string
+    // of plain ASCII of BulkStringSize bytes or more comes as a QByteArray, never
+    // passing through text.
     static Outcome interpretReply(int httpStatus, const QByteArray& location, const QByteArray& body);
+    // The same for a body of its own, whose bytes may become the result's.
+    static Outcome interpretReply(int httpStatus, const QByteArray& location, QByteArray&& body);
     // The query of a GET: one item per parameter in name order, names and values
     // percent-encoded.
     static QByteArray encodeQuery(const QVariantMap& parameters);
@@ -61,8 +65,16 @@ public:
     static constexpr int DefaultTimeout = 30000;
     static constexpr int DefaultDeadline = 300000;
     static constexpr qint64 DefaultMaximumReplySize = qint64(64) * 1024 * 1024;
-    // The cap of a result download: a run's output file in Base64.
+    // The cap of a result download: a run's output file in Base64. It is also the
+    // most any call holds, whatever its own cap: a result of this size is held once
+    // as its Base64 bytes and once decoded.
     static constexpr qint64 ResultMaximumReplySize = qint64(1024) * 1024 * 1024;
+    // The most JSON text a reply may hold besides its long plain strings.
+    static constexpr qint64 MaximumTextSize = qint64(64) * 1024 * 1024;
+    // From this size on, a plain string of a reply is kept as bytes.
+    static constexpr int BulkStringSize = 64 * 1024;
+    // What the network layer holds of a reply before the call takes it.
+    static constexpr qint64 ReadBufferSize = qint64(1) << 20;
     // A reply body from this size on is read on a thread of its own.
     static constexpr int ThreadedReplySize = 1024 * 1024;
     // The error code of a call ended by cancel().
@@ -136,8 +148,10 @@ private:
     QNetworkReply* releaseReply();
     void abortReply(const QString& message);
     QString transportMessage() const;
-    void checkSize(qint64 bytes);
-    void takeBody(QNetworkReply* reply, bool all = false);
+    // The cap in force: the call's own, at most ResultMaximumReplySize.
+    qint64 effectiveMaximumReplySize() const;
+    void checkSize(qint64 bytes, bool atLeast = false);
+    void takeBody(QNetworkReply* reply);
     void dropBody();
     void finish(const Outcome& outcome);
     static QNetworkAccessManager* manager();
@@ -158,9 +172,7 @@ private:
     QBasicTimer m_deadlineTimer;
     QUrl m_shownUrl;          // the request's URL without its query
     QStringList m_sslErrors;  // certificate problems of the reply in flight
-    QList<QByteArray> m_body; // the body of the reply in flight so far, as it came
-    qint64 m_bodyBytes = 0;
-    bool m_takeQueued = false; // more of the body is taken in the next event-loop turn
+    QByteArray m_body;         // the body of the reply in flight so far
     qint64 m_bodyReceived = 0; // body bytes of the reply in flight, and its announced
     qint64 m_bodyTotal = -1;   // length (-1: unknown)
 };

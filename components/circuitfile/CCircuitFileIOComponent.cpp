@@ -426,6 +426,9 @@ bool CCircuitFileIOComponent::runSolver()
     const QString program = d->option == 0 ? solverProgram() : QString();
     const QString shown = d->option == 0 ? (program.isEmpty() ? fixedSolverProgram() : program) : QString();
     appendToPane(shown.isEmpty() ? QString() : shown + QStringLiteral(" tmp.in"));
+    // where and what ran stay in sight however long the run prints
+    if (d->pane)
+        d->pane->pinLines();
 
     d->runOpen = true;
     d->inRunSolver = true;

@@ -34,7 +34,7 @@ void CSolverOutputPane::appendEntry(const QString& text)
         m_pending.erase(m_pending.begin(), m_pending.begin() + over);
         m_dropped += over + m_shown;
         m_shown = 0;
-        document()->setPlainText(droppedNote(m_dropped));
+        document()->setPlainText((m_pinned > 0 ? m_pinnedText + QLatin1Char('\n') : QString()) + droppedNote(m_dropped));
     }
     if (!m_timer.isActive())
         m_timer.start();
@@ -51,7 +51,7 @@ void CSolverOutputPane::showBatch()
     const bool follow = bar->value() == bar->maximum();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    const bool first = m_shown == 0 && m_dropped == 0;
+    const bool first = m_shown == 0 && m_dropped == 0 && m_pinned == 0;
     cursor.insertText((first ? QString() : QStringLiteral("\n")) + batch.join(QLatin1Char('\n')));
     m_shown += take;
     if (m_shown > MaximumLines)
@@ -68,11 +68,11 @@ void CSolverOutputPane::dropOldest(int lines)
 {
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    if (m_dropped > 0)
-        cursor.movePosition(QTextCursor::NextBlock); // past the note
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, m_pinned + (m_dropped > 0 ? 1 : 0));
     cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, lines);
     cursor.removeSelectedText();
     QTextCursor note(document());
+    note.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, m_pinned);
     if (m_dropped > 0) {
         note.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         note.insertText(droppedNote(m_dropped + lines));
@@ -90,7 +90,19 @@ void CSolverOutputPane::clearPane()
     m_pending.clear();
     m_shown = 0;
     m_dropped = 0;
+    m_pinned = 0;
+    m_pinnedText.clear();
     clear();
+}
+
+void CSolverOutputPane::pinLines()
+{
+    flush();
+    if (m_dropped > 0 || m_pinned > 0 || m_shown == 0)
+        return;
+    m_pinned = m_shown;
+    m_pinnedText = toPlainText();
+    m_shown = 0;
 }
 
 void CSolverOutputPane::flush()

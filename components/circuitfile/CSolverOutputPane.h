@@ -22,6 +22,9 @@ public:
     Q_INVOKABLE void appendEntry(const QString& text);
     // Empties the pane and what is waiting.
     Q_INVOKABLE void clearPane();
+    // The lines given so far stay at the top until the pane is cleared (a run's
+    // folder and engine); later lines give way below them.
+    void pinLines();
     // Shows what is waiting now.
     void flush();
     // The text shown once everything waiting is shown.
@@ -35,5 +38,7 @@ private:
     QStringList m_pending; // lines not shown yet
     int m_shown = 0;       // lines in the document, the note not counted
     int m_dropped = 0;     // lines given way so far; the note stands first while > 0
+    int m_pinned = 0;      // lines at the top that never give way, before the note
+    QString m_pinnedText;
     QTimer m_timer;
 };

@@ -108,8 +108,11 @@ Key readKey(const QString& path)
     if (nul >= 0)
         bytes.truncate(nul);
     key.key = QString::fromLatin1(bytes).trimmed();
-    if (key.key.isEmpty())
+    if (key.key.isEmpty()) {
         key.exposed = false;
+        if (key.problem.isEmpty())
+            key.problem = QStringLiteral("The publish key file holds no key (it is empty, blank or starts with a zero byte)");
+    }
     return key;
 }
 } // namespace PublishPackage

@@ -50,8 +50,10 @@ void CircuitSolverProcessListener::log(const QString& msg)
     auto* page = qobject_cast<PW_PublishPage*>(parent());
     if (!page)
         return;
-    for (const QString& line : logLines(msg))
-        page->log(line);
+    // one append for the whole chunk: a line at a time costs a repaint each
+    const QStringList lines = logLines(msg);
+    if (!lines.isEmpty())
+        page->log(lines.join(QLatin1Char('\n')));
 }
 
 void CircuitSolverProcessListener::onSolverStarted()
@@ -97,6 +99,13 @@ void PW_PublishPage::cancel()
     m_cancelled = true;
     if (m_call)
         m_call->cancel();
+    // the run ends with its aborted signal, which ends the wait for it; the runner
+    // asks once whether to stop (No: the run ends by itself)
+    if (m_solverRun && !m_solverRun->hasEnded() && !m_solverStopAsked) {
+        m_solverStopAsked = true;
+        if (auto* process = ZEF_FIND_FIRST(ICircuitSolverProcess))
+            process->stopSolver();
+    }
 }
 
 void PW_PublishPage::holdControls(bool hold)
@@ -264,8 +273,11 @@ void PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
         log(QStringLiteral("Solver Error: the run was refused"));
         return;
     }
-    // a started run always ends with one of the two signals; a cancel waits for it
+    // a started run always ends with one of the two signals; a cancel stops it
+    m_solverRun = &listener;
+    m_solverStopAsked = false;
     listener.waitForEnd();
+    m_solverRun = nullptr;
     if (listener.hasError()) {
         m_failed = true;
         log(QStringLiteral("Solver Error: ") + listener.message());

@@ -307,6 +307,16 @@ void PW_PublishPage::initializePage()
         m_completed = false;
         emit completeChanged();
     }
+    // The wizard shows the page and its buttons only after this returns: the run
+    // starts then, so that its log is seen and Cancel is a working button.
+    QMetaObject::invokeMethod(this, &PW_PublishPage::startPublish, Qt::QueuedConnection);
+}
+
+void PW_PublishPage::startPublish()
+{
+    QWizard* w = wizard();
+    if (m_running || m_completed || !w || w->currentPage() != this || !w->isVisible())
+        return; // gone before it started
     publish();
     if (!m_completed) {
         m_completed = true;

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class PW_EditableVariablesPage;
 class PW_OutputPage;
 class PW_PublishPage;
+class CircuitSolverProcessListener;
 class WebServiceCall;
 namespace Ui { class PW_OutputPage; }
 
@@ -140,8 +141,8 @@ public slots:
     // parameter names; removeEditableVariables() undoes exactly that.
     void includeEditableVariables();
     void removeEditableVariables();
-    // Asks a running publish to stop: a call in flight is dropped, a solver run ends
-    // by itself, the remaining steps are skipped.
+    // Asks a running publish to stop: a call in flight is dropped, a solver run is
+    // stopped, the remaining steps are skipped.
     void cancel();
 
 private:
@@ -153,6 +154,8 @@ private:
         QString variable;
     };
 
+    // The run, once the page is shown.
+    void startPublish();
     // The steps of a run; gives its last log line.
     QString runSteps();
     // Logs a file that could not be written; the run then uploads nothing.
@@ -172,6 +175,8 @@ private:
     bool m_included = false;
     bool m_running = false;
     bool m_cancelled = false;
+    QPointer<CircuitSolverProcessListener> m_solverRun; // the first simulation waited for
+    bool m_solverStopAsked = false;
     bool m_failed = false;
     bool m_packed = false;
     QString m_packageFile;

@@ -48,36 +48,35 @@ ICircuitFileCreator* circuitFileCreator()
     return s_creatorObject ? s_creator : nullptr;
 }
 
-// The bytes as the engine's files mean them: up to the first zero byte.
-QByteArray untilZero(const QByteArray& bytes)
-{
-    const int zero = bytes.indexOf('\0');
-    return zero < 0 ? bytes : bytes.left(zero);
-}
+// The end of a result kept as text (the exit code, the end of the error output).
+constexpr int TextKept = 4000;
 
 // A result decoded from Base64 (up to the first zero byte) and written to its file.
-SavedResult saveResult(const QVariant& base64, const QString& path, bool printed, bool wantText)
+// The Base64 is taken from `base64` and decoded in its own place: a result costs
+// its Base64 size once.
+SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool wantText)
 {
     SavedResult saved;
-    if (!base64.isValid() || base64.type() != QVariant::String) {
+    if (base64.type() != QVariant::String && base64.type() != QVariant::ByteArray) {
         saved.error = QStringLiteral("the reply holds no \"base64\" text");
         return saved;
     }
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray encoded = base64.type() == QVariant::ByteArray ? base64.toByteArray() : base64.toString().toLatin1();
+    base64 = QVariant();
+    auto decoded = QByteArray::fromBase64Encoding(std::move(encoded), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         saved.error = QStringLiteral("the reply's \"base64\" is no Base64");
         return saved;
     }
-    const QByteArray bytes = untilZero(*decoded);
+    QByteArray bytes = std::move(*decoded);
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
     saved.writeError = Zef::saveFile(path, bytes, Zef::LinkPolicy::Refuse);
-    if (printed || wantText) {
-        const QString text = QString::fromLatin1(bytes);
-        if (printed)
-            saved.excerpt = LogExcerpt::of(text, path);
-        if (wantText)
-            saved.text = text;
-    }
+    if (printed)
+        saved.excerpt = LogExcerpt::ofLatin1(bytes, path);
+    if (wantText)
+        saved.text = QString::fromLatin1(bytes.size() > TextKept ? bytes.right(TextKept) : bytes);
     return saved;
 }
 
@@ -139,14 +138,33 @@ void UseRemoteSolverDialog::on_cmdCancel_clicked()
 {
     if (!m_waitCursor)
         return;
-    m_cancelled = true;
+    ++m_run;
     m_pollTimer.stop();
     if (m_waiting)
         m_waiting->cancel();
     for (WebServiceCall* call : findChildren<WebServiceCall*>(QString(), Qt::FindDirectChildrenOnly))
         call->cancel();
+    if (!m_runId.isEmpty())
+        cleanupCancelledRun(m_runId);
     log(QStringLiteral("Cancelled."));
     endRun();
+}
+
+void UseRemoteSolverDialog::cleanupCancelledRun(const QString& procid)
+{
+    auto* call = new WebServiceCall; // deletes itself at its end
+    call->setUrl(QUrl(m_ui->txtRemoteSolverURL->text().trimmed()));
+    call->setMethodName(QStringLiteral("solverCleanup"));
+    call->addParameter(QStringLiteral("procid"), procid);
+    call->setDeadline(10000);
+    call->go();
+}
+
+void UseRemoteSolverDialog::updateControls()
+{
+    const bool idle = m_nested == 0 && !m_waitCursor;
+    m_ui->grpRemoteSolverLocation->setEnabled(idle);
+    m_ui->cmdRunSolver->setEnabled(idle);
 }
 
 void UseRemoteSolverDialog::reject()
@@ -188,8 +206,12 @@ WebServiceCall* UseRemoteSolverDialog::newCall(const QString& method, QObject* p
 void UseRemoteSolverDialog::waitInPlace(WebServiceCall* call)
 {
     m_waiting = call;
+    ++m_nested;
     call->goAndWait();
+    --m_nested;
     m_waiting = nullptr;
+    if (m_nested == 0 && !m_waitCursor)
+        updateControls();
 }
 
 void UseRemoteSolverDialog::on_txtRemoteSolverURL_textChanged(const QString&)
@@ -200,12 +222,14 @@ void UseRemoteSolverDialog::on_txtRemoteSolverURL_textChanged(const QString&)
 void UseRemoteSolverDialog::on_cmdValidateRemoteSolver_clicked()
 {
     QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverVersion"), nullptr));
-    m_cancelled = false;
+    const quint64 run = ++m_run;
     setWaiting(true);
     m_ui->grpRemoteSolverLocation->setEnabled(false);
     waitInPlace(call.data());
-    m_ui->grpRemoteSolverLocation->setEnabled(true);
+    if (isStale(run) && !call->isCancelled())
+        return; // cancelled after its reply came
     setWaiting(false);
+    updateControls();
     if (call->isCancelled()) {
         m_ui->lblRemoteSolverURLStatus->setText(QStringLiteral("The validation was cancelled."));
         return;
@@ -295,10 +319,10 @@ void UseRemoteSolverDialog::on_cmdRunSolver_clicked()
     WebServiceCall* call = newCall(QStringLiteral("runSolver"), this);
     call->setType(WebServiceCall::POST);
     call->addParameter(QStringLiteral("cfbase64"), QString::fromLatin1(m_sentText.toBase64()));
+    call->setProperty("run", ++m_run);
 
     m_runId.clear();
     m_stderrText.clear();
-    m_cancelled = false;
     m_ui->grpRemoteSolverLocation->setEnabled(false);
     m_ui->cmdRunSolver->setEnabled(false);
     log(QStringLiteral("Issued solve request to remote solver ..."));
@@ -310,9 +334,9 @@ void UseRemoteSolverDialog::on_cmdRunSolver_clicked()
 void UseRemoteSolverDialog::endRun()
 {
     m_pollTimer.stop();
-    m_ui->grpRemoteSolverLocation->setEnabled(true);
-    m_ui->cmdRunSolver->setEnabled(true);
+    m_runId.clear();
     setWaiting(false);
+    updateControls();
 }
 
 void UseRemoteSolverDialog::runFailed(const QString& why)
@@ -325,8 +349,9 @@ void UseRemoteSolverDialog::runFailed(const QString& why)
 void UseRemoteSolverDialog::webServiceCallFinished()
 {
     auto* call = qobject_cast<WebServiceCall*>(sender());
-    if (!call || call->isCancelled() || m_cancelled)
+    if (!call || call->isCancelled() || isStale(call->property("run").toULongLong()))
         return;
+    const quint64 run = m_run;
     if (call->hasError()) {
         runFailed(call->errorString());
         return;
@@ -348,7 +373,7 @@ void UseRemoteSolverDialog::webServiceCallFinished()
             checkSolverStatusLater();
         } else if (status == QLatin1String("FINISHED")) {
             log(QStringLiteral("Remote solver process finished!"));
-            const Download download = downloadSolverResults(result);
+            const Download download = downloadSolverResults(run, result);
             if (download == Download::Cancelled)
                 return;
             if (download == Download::Done) {
@@ -386,18 +411,20 @@ void UseRemoteSolverDialog::checkSolverStatus()
 {
     WebServiceCall* call = newCall(QStringLiteral("solverStatus"), this);
     call->addParameter(QStringLiteral("procid"), m_runId);
+    call->setProperty("run", m_run);
     call->go();
 }
 
-bool UseRemoteSolverDialog::downloadSolverResult(const QString& kind, QString* content)
+bool UseRemoteSolverDialog::downloadSolverResult(quint64 run, const QString& procid, const QString& kind,
+                                                 QString* content)
 {
     QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverResult"), nullptr));
-    call->addParameter(QStringLiteral("procid"), m_runId);
+    call->addParameter(QStringLiteral("procid"), procid);
     call->addParameter(QStringLiteral("resultKind"), kind);
     call->setMaximumReplySize(WebServiceCall::ResultMaximumReplySize);
     log(QStringLiteral("Downloading %1 ...").arg(kind));
     waitInPlace(call.data());
-    if (m_cancelled)
+    if (isStale(run))
         return false;
 
     const QString path = QDir(m_runDirectory).absoluteFilePath(kind);
@@ -407,17 +434,21 @@ bool UseRemoteSolverDialog::downloadSolverResult(const QString& kind, QString* c
     if (call->hasError()) {
         saved.error = call->errorString();
     } else {
-        const QVariant base64 = call->result().value(QStringLiteral("base64"));
-        call.reset();
-        const auto work = [&saved, base64, path, printed, wantText] {
+        QVariant base64 = call->result().value(QStringLiteral("base64"));
+        call.reset(); // the only copy left is base64
+        const bool large = (base64.type() == QVariant::ByteArray
+                                ? base64.toByteArray().size()
+                                : (base64.type() == QVariant::String ? base64.toString().size() : 0))
+                           >= WebServiceCall::ThreadedReplySize;
+        const auto work = [&saved, &base64, path, printed, wantText] {
             saved = saveResult(base64, path, printed, wantText);
         };
         // tens of megabytes take a while: decoded and written beside the event loop
-        if (base64.type() == QVariant::String && base64.toString().size() >= WebServiceCall::ThreadedReplySize)
-            runAside(work);
-        else
+        if (!large)
             work();
-        if (m_cancelled)
+        else if (!runAside(work))
+            saved.error = QStringLiteral("the result could not be held in memory");
+        if (isStale(run))
             return false;
     }
     if (!saved.error.isEmpty()) {
@@ -440,24 +471,40 @@ bool UseRemoteSolverDialog::downloadSolverResult(const QString& kind, QString* c
     return true;
 }
 
-void UseRemoteSolverDialog::runAside(const std::function<void()>& work)
+bool UseRemoteSolverDialog::runAside(const std::function<void()>& work)
 {
     QEventLoop loop;
-    QThread* thread = QThread::create(work);
+    bool thrown = false;
+    ++m_nested;
+    // nothing may leave the thread
+    QThread* thread = QThread::create([&work, &thrown] {
+        try {
+            work();
+        } catch (...) {
+            thrown = true;
+        }
+    });
+    thread->setObjectName(QStringLiteral("resultWriter"));
+    thread->setParent(this);
     connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     loop.exec();
     thread->wait();
     delete thread;
+    if (--m_nested == 0 && !m_waitCursor)
+        updateControls();
+    return !thrown;
 }
 
-UseRemoteSolverDialog::Download UseRemoteSolverDialog::downloadSolverResults(const QVariantMap& statusResult)
+UseRemoteSolverDialog::Download UseRemoteSolverDialog::downloadSolverResults(quint64 run,
+                                                                             const QVariantMap& statusResult)
 {
-    bool ok = downloadSolverResult(QStringLiteral("stdout"));
-    ok = (!m_cancelled && downloadSolverResult(QStringLiteral("stderr"))) && ok;
+    const QString procid = m_runId;
+    bool ok = downloadSolverResult(run, procid, QStringLiteral("stdout"));
+    ok = (!isStale(run) && downloadSolverResult(run, procid, QStringLiteral("stderr"))) && ok;
     QString exitCode;
-    ok = (!m_cancelled && downloadSolverResult(QStringLiteral("exitcode"), &exitCode)) && ok;
-    if (m_cancelled)
+    ok = (!isStale(run) && downloadSolverResult(run, procid, QStringLiteral("exitcode"), &exitCode)) && ok;
+    if (isStale(run))
         return Download::Cancelled;
 
     const QString code = exitCode.trimmed();
@@ -465,8 +512,8 @@ UseRemoteSolverDialog::Download UseRemoteSolverDialog::downloadSolverResults(con
     const int number = code.toInt(&isNumber);
     if (code == QLatin1String("ERROR") || (isNumber && number != 0)) {
         m_exitCode = code;
-        cleanupSolverResultsOnServer();
-        return m_cancelled ? Download::Cancelled : Download::SolverError;
+        cleanupSolverResultsOnServer(procid);
+        return isStale(run) ? Download::Cancelled : Download::SolverError;
     }
 
     QStringList expected;
@@ -482,26 +529,26 @@ UseRemoteSolverDialog::Download UseRemoteSolverDialog::downloadSolverResults(con
                 log(QStringLiteral("Skipped output file '%1': %2").arg(name.left(LogExcerpt::LineChars), refused));
             continue;
         }
-        ok = downloadSolverResult(name) && ok;
-        if (m_cancelled)
+        ok = downloadSolverResult(run, procid, name) && ok;
+        if (isStale(run))
             return Download::Cancelled;
     }
     if (skipped > SkippedNamesLogged)
         log(QStringLiteral("Skipped %1 more output files that the circuit file does not name or that are not plain "
                            "file names")
                 .arg(skipped - SkippedNamesLogged));
-    cleanupSolverResultsOnServer();
-    if (m_cancelled)
+    cleanupSolverResultsOnServer(procid);
+    if (isStale(run))
         return Download::Cancelled;
     if (ok)
         log(QStringLiteral("All done!"));
     return ok ? Download::Done : Download::Failed;
 }
 
-void UseRemoteSolverDialog::cleanupSolverResultsOnServer()
+void UseRemoteSolverDialog::cleanupSolverResultsOnServer(const QString& procid)
 {
     QScopedPointer<WebServiceCall> call(newCall(QStringLiteral("solverCleanup"), nullptr));
-    call->addParameter(QStringLiteral("procid"), m_runId);
+    call->addParameter(QStringLiteral("procid"), procid);
     log(QStringLiteral("Cleaning up solver process on the server .."));
     waitInPlace(call.data());
 }

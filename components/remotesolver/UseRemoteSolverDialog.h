@@ -62,13 +62,22 @@ private:
     void checkSolverStatusLater();
     ICircuitFileExt* findCircuitFileGenerator();
     bool writeToFile(const QString& name, const QByteArray& content);
-    bool downloadSolverResult(const QString& kind, QString* content = nullptr);
-    Download downloadSolverResults(const QVariantMap& statusResult);
-    void cleanupSolverResultsOnServer();
+    // Each step of a run's chain carries the run's identity and ends as soon as
+    // another run or a cancel took its place.
+    bool isStale(quint64 run) const { return run != m_run; }
+    bool downloadSolverResult(quint64 run, const QString& procid, const QString& kind, QString* content = nullptr);
+    Download downloadSolverResults(quint64 run, const QVariantMap& statusResult);
+    void cleanupSolverResultsOnServer(const QString& procid);
+    // The clean-up of a cancelled run that had started, followed by nobody.
+    void cleanupCancelledRun(const QString& procid);
+    // Location and Run Solver come back once nothing waits, a cancelled chain's
+    // nested waits included.
+    void updateControls();
     void graphSolverResults();
 
-    // Runs the work on a thread of its own, the event loop going on meanwhile.
-    void runAside(const std::function<void()>& work);
+    // Runs the work on a thread of its own, the event loop going on meanwhile; false
+    // when it threw.
+    bool runAside(const std::function<void()>& work);
     WebServiceCall* newCall(const QString& method, QObject* parent);
     void waitInPlace(WebServiceCall* call);
     void setWaitCursor(bool on);
@@ -84,7 +93,8 @@ private:
     QPointer<QTextEdit> m_outputPane;
     QByteArray m_sentText;   // the solver input text of the run being followed
     bool m_waitCursor = false;
-    bool m_cancelled = false;            // the run or validation was cancelled
+    quint64 m_run = 0;                   // the identity of the run or validation; a cancel takes a new one
+    int m_nested = 0;                    // nested waits in progress
     QPointer<WebServiceCall> m_waiting;  // the call waited for in place
     QString m_stderrText;                // the end of the followed run's error output
     QString m_exitCode;                  // its exit code when it failed

@@ -540,23 +540,33 @@ private slots:
         QVERIFY(!file->circuitFileContents().isEmpty());
     }
 
-    // The pane keeps the latest lines as plain text, the dropped ones counted in a note.
+    // The pane keeps the latest lines as plain text, the dropped ones counted in a note;
+    // pinned lines (a run's folder and engine) stay above the note.
     void paneKeepsLatestLines_data()
     {
         QTest::addColumn<int>("entries");
         QTest::addColumn<int>("linesPerEntry");
+        QTest::addColumn<bool>("pinned");
         const int max = CSolverOutputPane::MaximumLines;
-        QTest::newRow("fits") << 3 << 2;
-        QTest::newRow("one line over") << max + 1 << 1;
-        QTest::newRow("many entries over") << 2 * max / 7 + 5 << 7;
-        QTest::newRow("one entry beyond the cap") << 2 << max + 300;
+        QTest::newRow("fits") << 3 << 2 << false;
+        QTest::newRow("one line over") << max + 1 << 1 << false;
+        QTest::newRow("many entries over") << 2 * max / 7 + 5 << 7 << false;
+        QTest::newRow("one entry beyond the cap") << 2 << max + 300 << false;
+        QTest::newRow("pinned, fits") << 3 << 2 << true;
+        QTest::newRow("pinned, many entries over") << 2 * max / 7 + 5 << 7 << true;
+        QTest::newRow("pinned, one entry beyond the cap") << 2 << max + 300 << true;
     }
     void paneKeepsLatestLines()
     {
         QFETCH(int, entries);
         QFETCH(int, linesPerEntry);
+        QFETCH(bool, pinned);
         CSolverOutputPane pane;
         pane.appendEntry("<b>not bold</b>");
+        if (pinned) {
+            pane.appendEntry("engine tmp.in");
+            pane.pinLines();
+        }
         int n = 0;
         for (int e = 0; e < entries; ++e) {
             QStringList lines;
@@ -564,12 +574,16 @@ private slots:
                 lines << QString::number(++n);
             pane.appendEntry(lines.join('\n'));
         }
-        const QStringList shown = pane.paneText().split('\n');
-        const int total = n + 1, max = CSolverOutputPane::MaximumLines;
+        QStringList shown = pane.paneText().split('\n');
+        if (pinned) {
+            QCOMPARE(shown.mid(0, 2), QStringList({"<b>not bold</b>", "engine tmp.in"}));
+            shown = shown.mid(2);
+        }
+        const int total = n + (pinned ? 0 : 1), max = CSolverOutputPane::MaximumLines;
         QCOMPARE(shown.last(), QString::number(n));
         if (total <= max) {
             QCOMPARE(shown.size(), total);
-            QCOMPARE(shown.first(), QStringLiteral("<b>not bold</b>"));
+            QCOMPARE(shown.first(), pinned ? QStringLiteral("1") : QStringLiteral("<b>not bold</b>"));
         } else {
             QVERIFY(shown.size() <= max + 1);
             const int kept = shown.size() - 1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Close requests from the window system while a dialog waits on a web service that
 hangs or trickles (a small server of this test on loopback): the Publish Wizard during
-its upload (a hang, then a trickle of one byte a second), View Published Projects during
-Fetch and Use Remote Solver during Validate. Each window must be gone within 1 s of the
+its upload (a hang, then a trickle of one byte a second, then a click on its Cancel
+button), View Published Projects during Fetch and Use Remote Solver during Validate. Each window must be gone within 1 s of the
 request, and the project stays as it was (File > Quit asks nothing).
 publish_cancel.py BUILD_DIR"""
 import json
@@ -164,6 +164,13 @@ def test(build):
             for mode in ("hang", "trickle"):
                 publish_until_upload(s, server, out, mode)
                 times["Publish Wizard, %s upload" % mode] = close_and_time(s, "Publish Wizard")
+
+            # the run shows its page and log; Cancel is a working button
+            publish_until_upload(s, server, out, "hang")
+            start = time.monotonic()
+            s.click(kind="widget", cls="QPushButton", window="Publish Wizard", text=re.compile("Cancel"), enabled=True)
+            s.wait_gone(kind="window", text="Publish Wizard", timeout=10 + WAIT_BEFORE_CLOSE)
+            times["Publish Wizard, Cancel clicked during a hanging upload"] = time.monotonic() - start
 
             times["View Published Projects, hanging fetch"] = dialog_until_stopped(
                 s, server, ("View", "Published Projects"), "View Published Projects", "txtPublishServer", "cmdFetch",

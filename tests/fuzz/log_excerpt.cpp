@@ -1,5 +1,5 @@
 // A remote run's output as the log shows it: the excerpt of any text is bounded, and a
-// text short enough is kept whole.
+// text short enough is kept whole; bytes and their Latin-1 text give the same excerpt.
 #include "FuzzSupport.h"
 #include <LogExcerpt.h>
 
@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (lines > most && shown != text)
         std::abort();
     if (shown.size() > most * (LogExcerpt::LineChars + 4) + 200 && shown != text)
+        std::abort();
+    // the byte form says the same of the same text read as Latin-1
+    const QByteArray bytes = FuzzSupport::bytes(data, size);
+    if (LogExcerpt::ofLatin1(bytes, QStringLiteral("/run/stdout"))
+        != LogExcerpt::of(QString::fromLatin1(bytes), QStringLiteral("/run/stdout")))
         std::abort();
     return 0;
 }

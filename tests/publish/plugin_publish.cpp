@@ -292,14 +292,16 @@ class TestPublishPlugin : public QObject
         }
     }
     // The engine the runner starts: one in HOME that fails, or the shipped one.
-    void setEngine(bool failing)
+    // The staged engine, one that fails, or one that runs 20 s.
+    void setEngine(bool failing, bool slow = false)
     {
         const QString path = m_home.filePath("tarvel_fixed/exec/runtrvcpp_fixed");
         QFile::remove(path);
-        if (!failing)
+        if (!failing && !slow)
             return;
         ZefTest::writeFile(QFileInfo(path).absolutePath(), "runtrvcpp_fixed",
-                           "#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n");
+                           slow ? "#!/bin/sh\necho 'slow engine'\nexec sleep 20\n"
+                                : "#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -323,6 +325,8 @@ class TestPublishPlugin : public QObject
                 during(wizard);
             QSignalSpy rejected(wizard, &QDialog::rejected);
             wizard->next();
+            // the run starts once the page is shown
+            QTRY_VERIFY_WITH_TIMEOUT(wizard->page(4)->isComplete(), 60000);
             run.log = wizard->page(4)->findChild<QPlainTextEdit*>()->toPlainText().split('\n');
             run.closed = rejected.count() == 1;
             QVERIFY(wizard->isEnabled());
@@ -999,6 +1003,8 @@ private slots:
             << false << false;
         QTest::newRow("close during the solver wait") << "close:    Solver started."
             << QStringList {"Cancelled."} << false << true;
+        QTest::newRow("Escape during a slow solver") << "escape:    slow engine"
+            << QStringList {"Cancelled."} << false << true;
         QTest::newRow("close during the upload") << "close:Publish Server with Solver"
             << QStringList {"Cancelled."} << true << true;
         QTest::newRow("Cancel during the upload") << "cancel:Publish Server with Solver"
@@ -1014,7 +1020,10 @@ private slots:
         QFETCH(bool, closed);
         QVERIFY2(m_standin.isRunning(), qPrintable(m_standin.stopped()));
         setKey(fault == "key" ? QByteArray("another-key") : Key);
-        setEngine(fault == "engine");
+        const bool slow = QByteArray(QTest::currentDataTag()).contains("slow solver");
+        setEngine(fault == "engine", slow);
+        if (slow)
+            m_answers->buttons << QMessageBox::Yes; // stop the solver? (the runner asks)
         m_standin.reset();
         QFile::remove(m_store.filePath("rc_lowpass.ctrvproj"));
         QTemporaryDir dir;
@@ -1041,8 +1050,12 @@ private slots:
         auto stopped = std::make_shared<QElapsedTimer>();
         const Run run = publishRun("rc_lowpass", out, url, [&](QWizard* wizard) {
             if (!stop.isEmpty())
-                stopWhen(wizard, stop, fault.section(':', 1), fault.contains("Solver started") ? 0 : 300, stopped);
+                stopWhen(wizard, stop, fault.section(':', 1),
+                         fault.contains("Solver started") ? 0 : (slow ? 1000 : 300), stopped);
         });
+        // a stop ends the solver at once (it would run 20 s)
+        if (slow)
+            QVERIFY2(stopped->isValid() && stopped->elapsed() < 3000, qPrintable(QString::number(stopped->elapsed())));
         // a stop during a call ends it at once (the call would take 5 s)
         if (fault.endsWith(":Publish Server with Solver"))
             QVERIFY2(stopped->isValid() && stopped->elapsed() < 1000, qPrintable(QString::number(stopped->elapsed())));

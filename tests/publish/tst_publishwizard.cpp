@@ -206,8 +206,9 @@ private slots:
         QTest::addColumn<bool>("exposed");
         QTest::addColumn<bool>("problem");
         QTest::newRow("no file") << "none" << QByteArray() << 0600 << "" << false << false;
-        QTest::newRow("empty") << "file" << QByteArray() << 0600 << "" << false << false;
-        QTest::newRow("blanks") << "file" << QByteArray(" \t\r\n ") << 0600 << "" << false << false;
+        QTest::newRow("empty") << "file" << QByteArray() << 0600 << "" << false << true;
+        QTest::newRow("blanks") << "file" << QByteArray(" \t\r\n ") << 0644 << "" << false << true;
+        QTest::newRow("NUL first") << "file" << QByteArray("\0k3y", 4) << 0600 << "" << false << true;
         QTest::newRow("NUL inside") << "file" << QByteArray(" k3y \0rest", 10) << 0600 << "k3y" << false << false;
         QTest::newRow("mode 600") << "file" << QByteArray("k3y\n") << 0600 << "k3y" << false << false;
         QTest::newRow("mode 644") << "file" << QByteArray("k3y\n") << 0644 << "k3y" << true << false;

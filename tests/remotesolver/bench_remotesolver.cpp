@@ -87,6 +87,9 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("stdout 3.2 MB") << "stdout" << 81000;
         QTest::newRow("stdout 31.5 MB") << "stdout" << 830000;
+        // (the stand-in takes longer than a call's 30 s timeout to make a 200 MB reply;
+        // tst_webservicecall holds a 1 GiB one)
+        QTest::newRow("stdout 20 MB") << "stdout" << 550000;
         QTest::newRow("2,000 names") << "names" << 2000;
         QTest::newRow("20,000 names") << "names" << 20000;
     }
@@ -131,9 +134,14 @@ private slots:
         const double peak = statusMb("VmHWM") - before;
         QVERIFY2(session.accepted, qPrintable(session.log.left(3000)));
         const int paneLines = pane->document()->blockCount();
-        qInfo("%s: longest event-loop pause %lld ms (target %.0f ms), peak memory +%.0f MB, dialog log %d lines, "
+        // a result costs at most three times its size
+        const double resultMb = kind == "stdout" ? QFileInfo(m_s.run.filePath("stdout")).size() / 1048576.0 : 0;
+        const QString memoryTarget = kind == "stdout" ? QString(" (target %1 MB)").arg(3 * resultMb, 0, 'f', 0) : QString();
+        qInfo("%s: longest event-loop pause %lld ms (target %.0f ms), peak memory +%.0f MB%s, dialog log %d lines, "
               "pane %d lines",
-              QTest::currentDataTag(), longest, targetMs, peak, logLines, paneLines);
+              QTest::currentDataTag(), longest, targetMs, peak, qPrintable(memoryTarget), logLines, paneLines);
+        if (kind == "stdout")
+            QVERIFY2(peak < 10 * 3 * resultMb + 100, "the peak memory is far beyond its target");
         QVERIFY(logLines < 200 && paneLines < 200);
         QVERIFY2(longest < 10 * targetMs, "the event loop was blocked far beyond the target");
         pane->hide();

@@ -9,6 +9,7 @@
 #include <SolverOutputFiles.h>
 
 #include <QTextEdit>
+#include <QThread>
 
 class TestRemoteSolverPlugin : public QObject
 {
@@ -325,6 +326,57 @@ private slots:
         else
             QVERIFY2(session.log.endsWith("Cancelled.") && session.runEnabled, qPrintable(session.log));
         QVERIFY(!m_project->isProjectModified());
+    }
+
+    // Cancel while a large result is written beside the event loop, then Run Solver at
+    // once, 30 times: Run Solver stays disabled until the cancelled work has ended, the
+    // cancelled chain never acts again (no "All done!", no close), and the cancelled
+    // run, which had started, is cleaned up on the server.
+    void cancelThenRunAtOnce()
+    {
+        m_standin.control(script("stdout", QVariantMap {{"line", "engine line with a little text 0123"}, {"times", 60000}}));
+        const int rounds = 30;
+        int caught = 0;
+        const Session session = useDialog([&](QDialog* dialog) {
+            dialog->show();
+            validate(dialog, m_standin.url());
+            auto* run = dialog->findChild<QPushButton*>("cmdRunSolver");
+            auto* cancel = dialog->findChild<QPushButton*>("cmdCancel");
+            auto* log = dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput");
+            for (int i = 0; i < rounds; ++i) {
+                bool clicked = false, enabledAfterCancel = true;
+                QTimer poll;
+                poll.setInterval(0);
+                connect(&poll, &QTimer::timeout, dialog, [&] {
+                    if (clicked || !dialog->findChild<QThread*>("resultWriter"))
+                        return;
+                    clicked = true;
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    enabledAfterCancel = run->isEnabled();
+                    QTest::mouseClick(run, Qt::LeftButton);
+                });
+                poll.start();
+                QVERIFY(run->isEnabled());
+                QTest::mouseClick(run, Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(clicked || !dialog->isVisible(), 20000);
+                poll.stop();
+                QVERIFY2(dialog->isVisible(), qPrintable(log->toPlainText().right(500)));
+                QVERIFY(!enabledAfterCancel);
+                QTRY_VERIFY_WITH_TIMEOUT(run->isEnabled(), 10000);
+                QVERIFY(!dialog->findChild<QThread*>("resultWriter"));
+                QTest::qWait(20);
+                QVERIFY2(log->toPlainText().endsWith("Cancelled.") && dialog->isVisible(),
+                         qPrintable(log->toPlainText().right(500)));
+                ++caught;
+            }
+            dialog->hide();
+        });
+        QCOMPARE(caught, rounds);
+        QVERIFY(!session.accepted);
+        QVERIFY(!session.log.contains("All done!"));
+        // (an earlier test's clean-up may come in late)
+        QTRY_VERIFY_WITH_TIMEOUT(m_standin.loggedMethods().count("solverCleanup") >= rounds, 10000);
+        QVERIFY(graphedFiles().isEmpty());
     }
 
     // tmp.in that cannot be written stops the run before any request.

@@ -44,6 +44,96 @@ QVariantMap fault(const QString& method, const QString& kind, int delayMs = 0)
              QVariantList {QVariantMap {{QStringLiteral("method"), method}, {QStringLiteral("kind"), kind},
                                         {QStringLiteral("delayMs"), delayMs}}}}};
 }
+
+// The peak resident size starts again from the current one.
+void resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// A loopback server that answers one request with a generated body of a result in
+// Base64, never held whole: with a length header, chunked or with no length (then
+// closed at its end), of a size or endless. An endless body stops by itself after
+// 8 GiB or when the call lets go of the connection.
+class BodyServer : public QTcpServer
+{
+public:
+    enum Form { Length, Chunked, NoLength };
+    static constexpr qint64 Endless = -1;
+
+    BodyServer(Form form, qint64 size, qint64 declared = -2) : m_form(form), m_size(size), m_declared(declared)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = nextPendingConnection();
+            auto request = std::make_shared<QByteArray>();
+            auto answered = std::make_shared<bool>(false);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, answered] {
+                *request += socket->readAll();
+                if (*answered || !request->contains("\r\n\r\n"))
+                    return;
+                *answered = true;
+                answer(socket);
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { more(socket); });
+        });
+    }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        if (m_form == Length)
+            head += "Content-Length: " + QByteArray::number(m_declared == -2 ? m_size : m_declared) + "\r\n";
+        else if (m_form == Chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        m_started = true;
+        more(socket);
+    }
+
+    // Keeps a few MiB queued until the body is out.
+    void more(QTcpSocket* socket)
+    {
+        if (!m_started || m_done)
+            return;
+        static const QByteArray prefix = R"({"code":"SUCCESS","result":{"base64":")";
+        static const QByteArray suffix = R"("}})";
+        static const QByteArray block(1 << 20, 'A');
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (4 << 20)) {
+            QByteArray piece;
+            if (m_sent == 0)
+                piece = prefix;
+            const qint64 left = m_size == Endless ? qint64(8) << 30 : m_size - suffix.size() - m_sent - piece.size();
+            if (left <= 0 || m_sent >= (qint64(8) << 30)) {
+                piece += suffix.left(int(m_size == Endless ? 0 : m_size - m_sent - piece.size()));
+                m_done = true;
+            } else {
+                piece += block.left(int(qMin<qint64>(left, block.size() - piece.size())));
+            }
+            m_sent += piece.size();
+            if (m_form == Chunked)
+                piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" + (m_done ? "0\r\n\r\n" : "");
+            if (socket->write(piece) < 0)
+                return;
+            if (m_done) {
+                if (m_form != NoLength || m_size != Endless)
+                    socket->disconnectFromHost();
+                return;
+            }
+        }
+    }
+
+    Form m_form;
+    qint64 m_size;
+    qint64 m_declared;
+    qint64 m_sent = 0;
+    bool m_started = false;
+    bool m_done = false;
+};
 } // namespace
 
 class TestWebServiceCall : public QObject
@@ -105,6 +195,19 @@ private slots:
                                << "" << QString::fromUtf8("\xc3\xa9");
         QTest::newRow("Latin-1 when no UTF-8") << 200 << QByteArray("{\"code\":\"E\",\"msg\":\"\xe9\"}") << "E"
                                                << QString::fromLatin1("\xe9") << "";
+        QTest::newRow("text past its limit") << 200
+                                             << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
+                                                    + QByteArray(int(WebServiceCall::MaximumTextSize), 'x') + "\\n\"}}"
+                                             << "E_NETWORK"
+                                             << QString("The reply's %1 bytes of JSON text besides its long plain strings "
+                                                        "exceed the maximum reply size of 67108864 bytes (64 MiB) for such "
+                                                        "text")
+                                                    .arg(WebServiceCall::MaximumTextSize + 41)
+                                             << "";
+        QTest::newRow("long plain string: bytes") << 200
+                                                  << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
+                                                         + QByteArray(70000, 'A') + "\\/x\"}}"
+                                                  << "" << "" << QString(70000, 'A') + "/x";
         QTest::newRow("redirect") << 302 << QByteArray(R"({"code":"SUCCESS"})") << "E_NETWORK"
                                   << "Redirect to http://elsewhere/api not followed" << "";
     }
@@ -308,6 +411,78 @@ private slots:
         } else {
             QVERIFY2(call.error().message.endsWith(error), qPrintable(call.errorString()));
         }
+    }
+
+    // Every reply form ends in a result or the cap's message, with no more held than
+    // the cap: the exact cap decodes; past it, with a length, without one, or without
+    // an end, the call refuses as soon as the bytes pass the cap. The sanitizer tree
+    // takes a smaller cap for the result calls.
+    void replySizes_data()
+    {
+        const qint64 result = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? qint64(128) << 20
+                                                                           : WebServiceCall::ResultMaximumReplySize;
+        const qint64 usual = WebServiceCall::DefaultMaximumReplySize;
+        QTest::addColumn<int>("form");
+        QTest::addColumn<qint64>("size");     // of the body; BodyServer::Endless
+        QTest::addColumn<qint64>("declared"); // Content-Length (-2: the size)
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("error");   // the start of the message; empty: the result arrives
+        const QString past = QStringLiteral("The reply of ");
+        QTest::newRow("exactly the result cap") << int(BodyServer::Length) << result << qint64(-2) << result << "";
+        QTest::newRow("exactly the usual cap, chunked") << int(BodyServer::Chunked) << usual << qint64(-2) << usual << "";
+        QTest::newRow("a byte past the result cap, declared") << int(BodyServer::Length) << result + 1 << qint64(-2)
+                                                              << result << past + QString::number(result + 1) + " bytes";
+        QTest::newRow("endless chunked, result cap") << int(BodyServer::Chunked) << BodyServer::Endless << qint64(-2)
+                                                     << result << past + "at least";
+        QTest::newRow("endless chunked, usual cap") << int(BodyServer::Chunked) << BodyServer::Endless << qint64(-2)
+                                                    << usual << past + "at least";
+        QTest::newRow("no length, past the cap, held open") << int(BodyServer::NoLength) << BodyServer::Endless
+                                                            << qint64(-2) << usual << past + "at least";
+        QTest::newRow("no length, within the cap, closed") << int(BodyServer::NoLength) << (qint64(3) << 20) << qint64(-2)
+                                                           << usual << "";
+        const qint64 most = WebServiceCall::ResultMaximumReplySize;
+        QTest::newRow("no cap: the result cap holds") << int(BodyServer::Length) << most + 1 << qint64(-2) << qint64(-1)
+                                                      << past + QString::number(most + 1) + " bytes";
+    }
+    void replySizes()
+    {
+        QFETCH(int, form);
+        QFETCH(qint64, size);
+        QFETCH(qint64, declared);
+        QFETCH(qint64, cap);
+        QFETCH(QString, error);
+        BodyServer server(BodyServer::Form(form), size, declared);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        WebServiceCall call;
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
+        call.setMaximumReplySize(cap);
+        call.setTimeout(10000);
+        resetPeak();
+        const qint64 before = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(finish(call, 60000), 1);
+        const qint64 grown = ZefTest::statusKb("VmHWM:") - before;
+        const qint64 held = cap < 0 ? WebServiceCall::ResultMaximumReplySize : cap;
+        if (error.isEmpty()) {
+            QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+            const QVariant base64 = call.result().value("base64");
+            QCOMPARE(base64.type(), QVariant::ByteArray); // never a text of twice its size
+            QCOMPARE(qint64(base64.toByteArray().size()), size - 41);
+        } else {
+            QVERIFY2(call.error().message.startsWith(error), qPrintable(call.errorString()));
+            if (error.startsWith("The reply"))
+                QVERIFY2(call.error().message.endsWith(QString("exceeds the maximum reply size of %1 bytes").arg(held)
+                                                       + call.error().message.section(" bytes", -1)),
+                         qPrintable(call.errorString()));
+            QVERIFY(call.result().isEmpty());
+        }
+        // bounded by the cap: the body, what the network layer held of it on the way, and a
+        // margin (the sanitizers' quarantine holds freed memory: no figure there)
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QVERIFY2(grown < held / 1024 * 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+        qInfo("%s: %lld ms, %lld MB sent, peak +%lld MB", QTest::currentDataTag(), clock.elapsed(), server.sent() >> 20,
+              grown >> 10);
     }
 
     void refusedPort()
