@@ -6,6 +6,7 @@ set -eu
 root=$1
 build=$2
 cmake -S "$root" -B "$build" >/dev/null
+python3 "$root/scripts/pch-inputs.py" "$build"
 out=$(cmake --build "$build" --target stage 2>&1) || { echo "$out"; exit 1; }
 echo "$out" | tail -20
 case $out in
