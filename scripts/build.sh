@@ -12,6 +12,9 @@ build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
     -DCMAKE_CXX_COMPILER="${TARVEL_CXX:-clang++}"
 # Precompiled headers whose inputs changed behind ninja's back (older times) are marked.
-python3 "$root/scripts/pch-inputs.py" "$build"
+# (Debian's python3 of the package list: it starts at once.)
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" "$root/scripts/pch-inputs.py" "$build"
 [ $# -gt 0 ] || set -- all
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"

@@ -5,7 +5,8 @@ headers' older times, and clang then refuses the header ("has been modified sinc
 precompiled header was built"). For each precompiled header of <build>/pch/holders.txt
 (written by cmake/Tarvel.cmake) this keeps the time and size of every input ninja lists
 for it; when one differs, or an input changed (ctime) after the header was built, it
-touches the stamp the header depends on, so the build compiles it again."""
+touches the stamp the header depends on and compiles the header again at once, past
+ccache (whose copy, of the same content, would carry the old times clang checks)."""
 import os
 import subprocess
 import sys
@@ -42,14 +43,26 @@ def stat(path):
         return -1, -1, -1
 
 
-deps = ninja_deps([p for p, _ in pairs])
+def read_record(pch):
+    path = os.path.join(build, pch + ".inputs")
+    return open(path).read().splitlines() if os.path.exists(path) else []
+
+
+# Ninja is asked (slow in a large tree) only for the headers built since their record.
+records = {pch: read_record(pch) for pch, _ in pairs}
+unknown = [pch for pch, _ in pairs
+           if stat(pch)[0] >= 0 and (not records[pch] or records[pch][0] != "pch %d" % stat(pch)[0])]
+deps = ninja_deps(unknown) if unknown else {}
+again = []
 for pch, stamp in pairs:
     record = os.path.join(build, pch + ".inputs")
     pch_time = stat(pch)[0]
+    old = records[pch]
+    if pch not in unknown:
+        deps[pch] = [line.rsplit(" ", 2)[0] for line in old[1:]]
     if pch not in deps or pch_time < 0:
         continue  # not built yet
     now = ["%s %d %d" % (path, *stat(path)[:2]) for path in deps[pch]]
-    old = open(record).read().splitlines() if os.path.exists(record) else []
     changed = None
     if old and old[0] == "pch %d" % pch_time:
         before = set(old[1:])
@@ -63,9 +76,14 @@ for pch, stamp in pairs:
             os.utime(stamp)
         if os.path.exists(record):
             os.remove(record)
+        again.append(pch)
         continue
     text = "\n".join(["pch %d" % pch_time] + now) + "\n"
     if old != text.splitlines():
         with open(record + ".new", "w") as out:
             out.write(text)
         os.replace(record + ".new", record)
+if again:
+    env = dict(os.environ, CCACHE_RECACHE="1")
+    jobs = ["-j", os.environ["JOBS"]] if os.environ.get("JOBS") else []
+    sys.exit(subprocess.call(["ninja", "-C", build, *jobs, *again], env=env))

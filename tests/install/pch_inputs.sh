@@ -20,15 +20,17 @@ expect() {
     out=$("$work/pchcheck") || { echo "FAIL: the program does not start after: $2" >&2; exit 1; }
     [ "$out" = "value $1" ] || { echo "FAIL: after $2 the program says \"$out\", not \"value $1\"" >&2; exit 1; }
 }
-printf '#define CHECK_VALUE 1\n' > "$header"
+# This run's own header content: ccache has no header built from it at another time.
+run="// run $(date +%s%N) $$"
+printf '#define CHECK_VALUE 1\n%s\n' "$run" > "$header"
 build "the first build"
 expect 1 "the first build"
 step="an included header changed to the same size with an older time"
-printf '#define CHECK_VALUE 2\n' > "$header"
+printf '#define CHECK_VALUE 2\n%s\n' "$run" > "$header"
 touch -d "2001-01-01 00:00" "$header"
 build "$step"
 expect 2 "$step"
-step="the header's time set back again, its content the same, a source compiled again"
+step="the header's time set back again, its content the same (ccache has it), a source compiled again"
 touch -d "2000-01-01 00:00" "$header"
 rm -f "$work/CMakeFiles/pchcheck.dir/main.cpp.o"
 build "$step"
