@@ -3,14 +3,15 @@
 # or through sudo, and says in one line what it installed or that all were there.
 set -eu
 list="$(dirname "$0")/debian-packages.txt"
+packages=$(sed -e 's/#.*//' "$list")
+# One query for all: the installed ones.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' $packages 2>/dev/null | sed -n 's/ install ok installed$//p')
 missing=""
-for package in $(sed -e 's/#.*//' "$list"); do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $package"
-    fi
+for package in $packages; do
+    echo "$installed" | grep -qx "$package" || missing="$missing $package"
 done
 if [ -z "$missing" ]; then
-    echo "Debian packages: all $(sed -e 's/#.*//' "$list" | grep -c .) of $list are installed."
+    echo "Debian packages: all $(echo $packages | wc -w) of $list are installed."
     exit 0
 fi
 
