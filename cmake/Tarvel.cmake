@@ -75,6 +75,18 @@ elseif(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
   endif()
 endif()
 
+# tarvel_write_if_changed(<file> <content>): a generated file keeps its time when its
+# content stays (a new time at each configure would rebuild what uses it).
+function(tarvel_write_if_changed file content)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${content}")
+endfunction()
+
 # Targets the runnable tree needs: `cmake --build <dir> --target stage` builds only
 # those (run.sh), without tests, fuzz targets and benchmarks.
 function(tarvel_stage)
@@ -100,15 +112,39 @@ function(tarvel_reuse_pch target prefix header libs)
   string(SUBSTRING ${defs_key} 0 8 defs_key)
   set(holder ${prefix}_${defs_key})
   if(NOT TARGET ${holder})
-    file(WRITE ${CMAKE_BINARY_DIR}/pch/${prefix}_unit.cpp "// Holds a precompiled header.\n")
+    tarvel_write_if_changed(${CMAKE_BINARY_DIR}/pch/${prefix}_unit.cpp "// Holds a precompiled header.\n")
     add_library(${holder} OBJECT ${CMAKE_BINARY_DIR}/pch/${prefix}_unit.cpp)
     target_link_libraries(${holder} PRIVATE ${libs})
     target_compile_options(${holder} PRIVATE ${ARGN})
     target_precompile_headers(${holder} PRIVATE ${TARVEL_PCH_DIR}/${header})
     set_target_properties(${holder} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    # The header is compiled again when the stamp is touched: scripts/pch-inputs.py does
+    # that before each build when one of its inputs changed in a way ninja misses.
+    set(stamp ${CMAKE_BINARY_DIR}/pch/${holder}.stamp)
+    if(NOT EXISTS ${stamp})
+      file(TOUCH ${stamp})
+    endif()
+    set(pch_dir ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${holder}.dir)
+    set_source_files_properties(${pch_dir}/cmake_pch.hxx.cxx PROPERTIES OBJECT_DEPENDS ${stamp})
+    set(pch_ext .gch)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      set(pch_ext .pch)
+    endif()
+    file(RELATIVE_PATH pch ${CMAKE_BINARY_DIR} ${pch_dir}/cmake_pch.hxx${pch_ext})
+    set_property(GLOBAL APPEND PROPERTY TARVEL_PCH_HOLDERS "${pch} ${stamp}")
   endif()
   target_precompile_headers(${target} REUSE_FROM ${holder})
 endfunction()
+
+# <build>/pch/holders.txt: each precompiled header and its stamp (for scripts/pch-inputs.py).
+function(tarvel_write_pch_holders)
+  get_property(holders GLOBAL PROPERTY TARVEL_PCH_HOLDERS)
+  string(REPLACE ";" "\n" holders "${holders}")
+  tarvel_write_if_changed(${CMAKE_BINARY_DIR}/pch/holders.txt "${holders}\n")
+endfunction()
+if(TARVEL_PCH)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvel_write_pch_holders)
+endif()
 
 function(tarvel_use_pch target)
   tarvel_reuse_pch(${target} tarvel_pch FrameworkHeaders.h Zef2)
@@ -218,12 +254,21 @@ function(tarvel_test_fixtures)
   tarvel_use_pch(${X_NAME})
 endfunction()
 
-# tarvel_stage_data(<source dir or file> <destination below data/>)
-# Copies shipped data into the staged tree at build time.
+# tarvel_stage_data(<target> <source folder> <destination below data/> [SKIP <names>...])
+# Copies shipped data into the staged tree when a shipped file changed (cmake/StageData.cmake:
+# a staged file changed since the build put it there is kept beside, never lost).
+set(TARVEL_STAGE_DATA_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/StageData.cmake)
 function(tarvel_stage_data target src dest)
-  add_custom_target(${target} ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${src} ${TARVEL_DATA_DIR}/${dest}
+  cmake_parse_arguments(S "" "" "SKIP" ${ARGN})
+  file(GLOB_RECURSE files LIST_DIRECTORIES false CONFIGURE_DEPENDS ${src}/*)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSRC=${src} -DDEST=${TARVEL_DATA_DIR}/${dest}
+            -DRECORD=${CMAKE_CURRENT_BINARY_DIR}/${target}.sums -DSTAMP=${stamp} "-DSKIP=${S_SKIP}"
+            -P ${TARVEL_STAGE_DATA_SCRIPT}
+    DEPENDS ${files} ${TARVEL_STAGE_DATA_SCRIPT}
     COMMENT "Staging data ${dest}")
+  add_custom_target(${target} ALL DEPENDS ${stamp})
 endfunction()
 
 # tarvel_add_fuzz(NAME <n> SOURCES ... [LIBS ...] [CORPUS <dir> ...] [FULL_LEAK_STACKS])

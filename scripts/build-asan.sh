@@ -9,5 +9,10 @@ build=${ASAN_BUILD_DIR:-$root/build-asan}
 cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DTARVEL_SANITIZE=ON -DTARVEL_FUZZ=ON ${FUZZ_SECONDS:+-DTARVEL_FUZZ_SECONDS=$FUZZ_SECONDS}
+# Precompiled headers whose inputs changed behind ninja's back (older times) are marked.
+# (Debian's python3 of the package list: it starts at once.)
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" "$root/scripts/pch-inputs.py" "$build"
 [ $# -gt 0 ] || set -- all
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"

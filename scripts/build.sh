@@ -11,5 +11,10 @@ build=${BUILD_DIR:-$root/build}
 # Clang, as the sanitizer tree: it builds this tree in about half of g++'s time.
 cmake -S "$root" -B "$build" -G Ninja $launcher -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
     -DCMAKE_CXX_COMPILER="${TARVEL_CXX:-clang++}"
+# Precompiled headers whose inputs changed behind ninja's back (older times) are marked.
+# (Debian's python3 of the package list: it starts at once.)
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" "$root/scripts/pch-inputs.py" "$build"
 [ $# -gt 0 ] || set -- all
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "$@"

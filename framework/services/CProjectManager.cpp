@@ -4,6 +4,7 @@
 #include <RegularFile.h>
 
 #include <Zef/AbstractComponent.h>
+#include <Zef/Application.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Memory.h>
 #include <Zef/Prompts.h>
@@ -449,9 +450,23 @@ bool CProjectManager::saveProjectAs(const QString& fileName)
     return true;
 }
 
+// Shipped data (the demo projects) belongs to the installation: a staged build or an
+// update puts it back, so a project of it is saved elsewhere.
+static bool isShippedFolder(const QString& folder)
+{
+    const QString data = QFileInfo(Zef::Application::dataDirectory()).canonicalFilePath();
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    return !data.isEmpty() && !path.isEmpty() && (path == data || path.startsWith(data + QLatin1Char('/')));
+}
+
+static bool isShippedFile(const QString& fileName)
+{
+    return !fileName.isEmpty() && isShippedFolder(QFileInfo(fileName).absolutePath());
+}
+
 bool CProjectManager::saveProject()
 {
-    if (m_fileName.isEmpty()) {
+    if (m_fileName.isEmpty() || isShippedFile(m_fileName)) {
         const QString name = askSaveFileName();
         return !name.isEmpty() && saveProjectAs(name);
     }
@@ -463,9 +478,16 @@ bool CProjectManager::saveProject()
 
 QString CProjectManager::askSaveFileName()
 {
+    // A shipped project is proposed under its name in the user's folder (home when the
+    // last folder is the installation's).
+    const QString folder = isShippedFolder(m_defaultPath) ? QDir::homePath() : m_defaultPath;
+    QString proposal = m_fileName;
+    if (m_fileName.isEmpty())
+        proposal = folder;
+    else if (isShippedFile(m_fileName))
+        proposal = QDir(folder).filePath(QFileInfo(m_fileName).fileName());
     QString name = Zef::Prompts::getSaveFileName(Zef::AbstractComponent::componentHostWidget(),
-                                                 tr("Save Project As"),
-                                                 m_fileName.isEmpty() ? m_defaultPath : m_fileName, m_filter);
+                                                 tr("Save Project As"), proposal, m_filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
         name += QLatin1Char('.') + projectSuffix;
         // The dialog asked about the name without the suffix, not about this file.

@@ -212,13 +212,15 @@ public:
         if (!m_dir.isValid() || !QDir().mkpath(m_dir.path() + "/server/plugins"))
             return false;
         return QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program())
+               && QFile::link(TARVEL_STAGE_DIR "/lib", m_dir.path() + "/lib") // its run path: $ORIGIN/lib
                && QFile::copy(ZEF_TEST_ROOT "/appserver/libfakews.so", m_dir.path() + "/server/plugins/libfakews.so");
     }
     // Installs the program with the staged server plug-ins (links to them) and data.
     bool installStagedPlugins()
     {
         const QString plugins = m_dir.path() + "/server/plugins";
-        if (!m_dir.isValid() || !QDir().mkpath(plugins) || !QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program()))
+        if (!m_dir.isValid() || !QDir().mkpath(plugins) || !QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program())
+            || !QFile::link(TARVEL_STAGE_DIR "/lib", m_dir.path() + "/lib"))
             return false;
         const QDir staged(TARVEL_STAGE_DIR "/server/plugins");
         for (const QString& lib : staged.entryList({"*.so"}, QDir::Files))

@@ -30,7 +30,7 @@ def free_port():
 
 def install(checkout):
     """checkout/data is the sources' data, checkout/build/stage holds a copy of the program
-    beside links to the staged plug-ins, data and engine."""
+    beside links to the staged libraries, plug-ins, data and engine."""
     os.symlink(os.path.join(SOURCE, "data"), os.path.join(checkout, "data"))
     stage = os.path.join(checkout, "build", "stage")
     plugins = os.path.join(stage, "server", "plugins")
@@ -39,7 +39,7 @@ def install(checkout):
     staged = os.path.join(STAGE, "server", "plugins")
     for lib in os.listdir(staged):
         os.symlink(os.path.realpath(os.path.join(staged, lib)), os.path.join(plugins, lib))
-    for name in ("data", "engine"):
+    for name in ("data", "engine", "lib"):
         os.symlink(os.path.join(STAGE, name), os.path.join(stage, name))
 
 

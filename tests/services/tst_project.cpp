@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -568,6 +569,61 @@ private slots:
         responder.buttons << QMessageBox::Yes;
         QVERIFY(manager->fileSaveAs());
         QCOMPARE(manager->currentProjectFileName(), path("taken.trvproj"));
+    }
+
+    // A project of the installation's data (a demo) is saved with Save As, proposed in
+    // the user's folder; the shipped file stays as it was.
+    void shippedProjectIsSavedElsewhere()
+    {
+        struct Responder : ZefTest::ScriptedResponder
+        {
+            QStringList dirs;
+            QString fileName(const Zef::PromptRecord& rec, const QString& dir, const QString& filter) override
+            {
+                dirs << dir;
+                return ZefTest::ScriptedResponder::fileName(rec, dir, filter);
+            }
+        };
+        const QString install = path("install");
+        QVERIFY(QDir().mkpath(install + "/data/examples"));
+        const QString shipped = install + "/data/examples/demo.trvproj";
+        parts->circuit->text = "shipped";
+        QVERIFY(manager->saveProjectAs(shipped));
+        Zef::Application::setApplicationRoot(install);
+        const auto restoreRoot = qScopeGuard([] { Zef::Application::setApplicationRoot(TARVEL_SOURCE_DIR); });
+        const QByteArray before = ZefTest::readFile(shipped);
+        QVERIFY(manager->openProject(shipped));
+        parts->circuit->text = "user's change";
+        modify(parts->circuit);
+        const QString home = QDir::home().filePath("demo.trvproj");
+        {
+            Responder responder; // Ctrl+S, then the dialog cancelled
+            QVERIFY(!manager->fileSave());
+            QCOMPARE(responder.titles(), QStringList({"Save Project As"}));
+            QCOMPARE(responder.dirs, QStringList({home}));
+        }
+        {
+            Responder responder; // the unsaved-changes question answered Yes
+            responder.buttons << QMessageBox::Yes;
+            QVERIFY(!manager->maybeSave());
+            QCOMPARE(responder.titles(), QStringList({"Unsaved Changes", "Save Project As"}));
+        }
+        QCOMPARE(ZefTest::readFile(shipped), before);
+        QVERIFY(manager->isModified());
+        const QString mine = path("mine.trvproj");
+        {
+            Responder responder;
+            responder.fileNames << mine;
+            QVERIFY(manager->fileSave());
+            QCOMPARE(responder.dirs, QStringList({home}));
+        }
+        QCOMPARE(ZefTest::readFile(shipped), before);
+        QCOMPARE(manager->currentProjectFileName(), mine);
+        QVERIFY(ZefTest::readFile(mine).contains("user's change"));
+        ZefTest::ScriptedResponder none; // the user's own file: saved in place
+        modify(parts->circuit);
+        QVERIFY(manager->fileSave());
+        QVERIFY(none.shown.isEmpty());
     }
 
     void unsavedChangesQuestion()

@@ -1,0 +1,2 @@
+#include <checkvalue.h>
+#include <cstdio>
