@@ -65,7 +65,10 @@ private slots:
 
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         const QString text = pane->paneText();
-        QVERIFY(text.startsWith("[") && text.contains("earlier lines were dropped]"));
+        // the note of dropped lines stands on a line of its own, under what the run pinned
+        const int note = text.indexOf(QStringLiteral("earlier lines were dropped]"));
+        QVERIFY(note > 0);
+        QCOMPARE(text.at(text.lastIndexOf(QLatin1Char('\n'), note) + 1), QLatin1Char('['));
         QVERIFY(text.contains(QStringLiteral("engine line %1\n").arg(lines)));
         QVERIFY(text.endsWith("\nFinished"));
         QVERIFY(pane->document()->blockCount() <= CSolverOutputPane::MaximumLines + 1);

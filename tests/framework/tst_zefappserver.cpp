@@ -117,7 +117,7 @@ private slots:
         QStringList names;
         for (const QMetaMethod& m : server.methods(QStringLiteral("FakeWS")))
             names.append(QString::fromLatin1(m.name()));
-        QCOMPARE(names, (QStringList {"echo", "whoAmI", "picture", "nullPicture", "slow", "describe", "point",
+        QCOMPARE(names, (QStringList {"echo", "whoAmI", "picture", "nullPicture", "slow", "hold", "describe", "point",
                                       "forget", "forgottenClients", "slowCallCount", "takesPoint"}));
         QVERIFY(server.methods(QStringLiteral("Nope")).isEmpty());
         // A component that is loaded but not served is unknown.
