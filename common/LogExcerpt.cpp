@@ -102,7 +102,7 @@ QString ofLatin1(const QByteArray& text, const QString& wholeTextAt)
     const int middleSize = tailStart - headEnd;
     const int leftOut = int(std::count(text.constData() + headEnd, text.constData() + tailStart, '\n'));
     if (leftOut == 0 && !longLine)
-        return QString::fromLatin1(text);
+        return QString::fromLatin1(text.constData(), text.size());
     const QString where = wholeTextAt.isEmpty() ? QString() : QStringLiteral("; the whole text is in %1").arg(wholeTextAt);
     if (leftOut == 0) {
         lines << QStringLiteral("[long lines were cut%1]").arg(where);

@@ -1,5 +1,6 @@
 // A remote run's output as the log shows it: the excerpt of any text is bounded, and a
-// text short enough is kept whole; bytes and their Latin-1 text give the same excerpt.
+// text short enough is kept whole; bytes and their Latin-1 text give the same excerpt,
+// NUL bytes included.
 #include "FuzzSupport.h"
 #include <LogExcerpt.h>
 
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the byte form says the same of the same text read as Latin-1
     const QByteArray bytes = FuzzSupport::bytes(data, size);
     if (LogExcerpt::ofLatin1(bytes, QStringLiteral("/run/stdout"))
-        != LogExcerpt::of(QString::fromLatin1(bytes), QStringLiteral("/run/stdout")))
+        != LogExcerpt::of(QString::fromLatin1(bytes.constData(), bytes.size()), QStringLiteral("/run/stdout")))
         std::abort();
     return 0;
 }
