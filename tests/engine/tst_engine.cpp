@@ -514,8 +514,8 @@ void TestEngine::longRunsStopAtTheRowLimit_data()
         << true << QString()
         << "solve block 1 (output block hw.dat): the run would keep at least 5000000000000 points, more than the "
            "engine's limit of 20000000";
-    // Some seconds of points: fewer under the sanitizers, where ngspice's allocations are slow.
-    const QString rows = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? "10000" : "100000";
+    // Some seconds of points.
+    const QString rows = "100000";
     QTest::newRow("ngspice's steps, a lowered limit")
         << false << rows
         << "solve block 1 (output block hw.dat): the run would keep at least " + QString::number(rows.toInt() + 1) +
@@ -597,6 +597,8 @@ void TestEngine::memoryPerRun()
     QFETCH(QByteArray, block);
     QFETCH(int, runs);
     QFETCH(int, rowsPerRun);
+    if (qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+        QSKIP("memory per run is not measurable under the sanitizers: they hold freed memory back");
     const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=s\n  eelement type=vsrc_dc name=V2 p=s n=g\n"
                                "  eelement type=resistor name=R1 p=in n=a\n  eelement type=capacitor name=C1 p=a n=g c=1u\n"
                                "  eelement type=resistor name=R2 p=a n=g\n  refnode=g\n  outvar: va=nodev_of_a\n"
