@@ -544,7 +544,7 @@ void TestEngine::longRunsStopAtTheRowLimit()
     QVERIFY(!r.out.contains("TARVEL: Program completed"));
     if (stepBound) return;
     // Progress at least once a second, at most once a second.
-    const int lines = r.out.count(QRegularExpression("progress: tran.* points, time="));
+    const int lines = r.out.count(QRegularExpression("progress: tran.* points?, time="));
     QVERIFY2(lines >= 1 && lines >= int(seconds) - 1 && lines <= int(seconds) + 1,
              qPrintable(QString("%1 lines in %2 s:\n%3").arg(lines).arg(seconds).arg(r.out)));
 }
