@@ -1,21 +1,19 @@
 #pragma once
-// Why an element cannot take part in a run as it stands, asked through its object's
-// invokable "runRefusal()" (a subcircuit element standing in for a file that is gone,
-// or one whose saved connections named ports its file no longer has); empty when it can.
+// Why an element cannot take part in a run as it stands (a subcircuit element standing
+// in for a file that is gone, or one whose saved connections named ports its file no
+// longer has); empty when it can.
 #include <ICircuit.h>
 #include <ICircuitElement.h>
+#include <ICircuitElementStandIn.h>
 #include <IElementDesc.h>
 
-#include <QMetaObject>
+#include <QObject>
 #include <QStringList>
 
 inline QString elementRunRefusal(ICircuitElement* element)
 {
-    QObject* object = element ? element->containerObject() : nullptr;
-    QString why;
-    if (object && object->metaObject()->indexOfMethod("runRefusal()") >= 0)
-        QMetaObject::invokeMethod(object, "runRefusal", Qt::DirectConnection, Q_RETURN_ARG(QString, why));
-    return why;
+    auto* refusal = qobject_cast<ICircuitElementRunRefusal*>(element ? element->containerObject() : nullptr);
+    return refusal ? refusal->runRefusal() : QString();
 }
 
 // One line per element of the circuit that cannot take part: "caption (type): reason".

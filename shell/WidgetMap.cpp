@@ -1,5 +1,6 @@
 #include "WidgetMap.h"
 
+#include <ICanvasItemToolTips.h>
 #include <TimingTrace.h>
 
 #include <QAbstractButton>
@@ -161,15 +162,11 @@ private:
 };
 
 // The item's tool tip, from its scene when the scene makes its items' tool tips when
-// asked (an invokable itemToolTip(QGraphicsItem*)).
+// asked.
 QString itemToolTip(const QGraphicsItem* item)
 {
-    QGraphicsScene* scene = item->scene();
-    QString tip;
-    if (scene && scene->metaObject()->indexOfMethod("itemToolTip(QGraphicsItem*)") >= 0 &&
-        QMetaObject::invokeMethod(scene, "itemToolTip", Qt::DirectConnection, Q_RETURN_ARG(QString, tip),
-                                  Q_ARG(QGraphicsItem*, const_cast<QGraphicsItem*>(item))))
-        return tip;
+    if (auto* tips = qobject_cast<ICanvasItemToolTips*>(item->scene()))
+        return tips->itemToolTip(item);
     return item->toolTip();
 }
 

@@ -5,6 +5,7 @@
 #include "CCircuit.h"
 
 #include <ICircuitSolver.h>
+#include <ICircuitSymbolFileChecks.h>
 
 #include <QMap>
 #include <QObject>
@@ -22,12 +23,13 @@ class CCircuitSolver : public QObject,
                        virtual public ICircuitElementSymbolLoader,
                        virtual public ICircuitElementFactoryCollection,
                        virtual public ICircuitElementSymbolLoaderCollection,
-                       virtual public ICircuitSolverEx
+                       virtual public ICircuitSolverEx,
+                       virtual public ICircuitSymbolFileChecks
 {
     Q_OBJECT
     Q_INTERFACES(ICircuitSolver ICircuitElementFactory ICircuitElementValidatorFactory
                      ICircuitElementSymbolLoader ICircuitElementFactoryCollection
-                         ICircuitElementSymbolLoaderCollection ICircuitSolverEx)
+                         ICircuitElementSymbolLoaderCollection ICircuitSolverEx ICircuitSymbolFileChecks)
     Q_CLASSINFO("SectionName", "Solver")
     Q_PROPERTY(QString SymbolFilesPath READ symbolFilesPath WRITE setSymbolFilesPath)
 
@@ -50,8 +52,8 @@ public:
     // The circuit held by value.
     CCircuit* circuitObject();
     // Symbol files checked once stay as they were until released (CSymbolFileCache::hold);
-    // the canvas holds them, by name, while it pastes or loads.
-    Q_INVOKABLE void holdSymbolFileChecks(bool on);
+    // the canvas holds them while it pastes or loads.
+    void holdSymbolFileChecks(bool on) override;
 
     // IContainer
     QObject* containerObject() override;

@@ -2,13 +2,16 @@
 // The read-only pane showing what a solver run prints. Entries are collected and
 // appended in batches as plain text, and only the latest lines are kept, so that an
 // engine printing for minutes never stalls the event loop.
+#include <ISolverOutputPane.h>
+
 #include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
 
-class CSolverOutputPane : public QTextEdit
+class CSolverOutputPane : public QTextEdit, virtual public ISolverOutputPane
 {
     Q_OBJECT
+    Q_INTERFACES(ISolverOutputPane)
 
 public:
     explicit CSolverOutputPane(QWidget* parent = nullptr);
@@ -17,11 +20,11 @@ public:
     // drop relays out the lines kept; at 50,000 that blocked the loop for ~100 ms.)
     static constexpr int MaximumLines = 10000;
 
-    // Appends an entry (one paragraph; line feeds in it make more lines) soon. Other
-    // plug-ins call it and clearPane() by name.
-    Q_INVOKABLE void appendEntry(const QString& text);
+    QObject* containerObject() override { return this; }
+    // Appends an entry (one paragraph; line feeds in it make more lines) soon.
+    void appendEntry(const QString& text) override;
     // Empties the pane and what is waiting.
-    Q_INVOKABLE void clearPane();
+    void clearPane() override;
     // The lines given so far stay at the top until the pane is cleared (a run's
     // folder and engine); later lines give way below them.
     void pinLines();

@@ -16,6 +16,7 @@
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
+#include <ICircuitSymbolFileChecks.h>
 #include <IClipboard.h>
 #include <IElementDesc.h>
 #include <IPropertyEditor.h>
@@ -1152,9 +1153,8 @@ void CCircuitEditor::holdElementReloads(bool on)
 {
     d->holdReloads = on;
     // The factory's symbol files are checked once for the whole run.
-    QObject* factory = d->elementFactory ? d->elementFactory->containerObject() : nullptr;
-    if (hasMethod(factory, SLOT(holdSymbolFileChecks(bool))))
-        QMetaObject::invokeMethod(factory, "holdSymbolFileChecks", Qt::DirectConnection, Q_ARG(bool, on));
+    if (auto* checks = qobject_cast<ICircuitSymbolFileChecks*>(d->elementFactory ? d->elementFactory->containerObject() : nullptr))
+        checks->holdSymbolFileChecks(on);
     if (on)
         return;
     const QSet<CCircuitEditorElementItem*> held = d->heldReloads;

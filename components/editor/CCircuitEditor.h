@@ -3,7 +3,9 @@
 // circuit model with element, terminal and node items. It follows every change of
 // its circuit through the circuit's signals, snaps to its grid, zooms, and records
 // its edits on its undo stack.
+#include <ICanvasItemToolTips.h>
 #include <ICircuitEditor.h>
+#include <ICircuitEditorHistory.h>
 #include <IProjectPart.h>
 #include <IClipboard.h>
 
@@ -28,9 +30,10 @@ class CCircuitElementPropertyTextBox;
 class CCircuitEditorBoxLists;
 class CCircuitNodeStateLog;
 
-class CCircuitEditorScene : public QGraphicsScene
+class CCircuitEditorScene : public QGraphicsScene, virtual public ICanvasItemToolTips
 {
     Q_OBJECT
+    Q_INTERFACES(ICanvasItemToolTips)
 
 public:
     explicit CCircuitEditorScene(QObject* parent = nullptr);
@@ -42,7 +45,8 @@ public:
     // would hold a text per item and terminal), others have theirs set.
     static QString toolTipOf(const QGraphicsItem* item);
     // The same, for those who know the scene alone (the end-to-end driver's map).
-    Q_INVOKABLE QString itemToolTip(QGraphicsItem* item) const { return toolTipOf(item); }
+    QString itemToolTip(const QGraphicsItem* item) const override { return toolTipOf(item); }
+    QObject* containerObject() override { return this; }
 
 protected:
     bool event(QEvent* event) override;
@@ -59,10 +63,11 @@ class CCircuitEditor : public QGraphicsView,
                        virtual public ICircuitEditor,
                        virtual public ICircuitEditorExt,
                        virtual public ICircuitEditorExt2,
-                       virtual public IProjectPart
+                       virtual public IProjectPart,
+                       virtual public ICircuitEditorHistory
 {
     Q_OBJECT
-    Q_INTERFACES(ICanvas ICircuitEditor ICircuitEditorExt ICircuitEditorExt2 IProjectPart)
+    Q_INTERFACES(ICanvas ICircuitEditor ICircuitEditorExt ICircuitEditorExt2 IProjectPart ICircuitEditorHistory)
     Q_PROPERTY(int GridSize READ gridSize WRITE setGridSize)
     Q_PROPERTY(QColor GridColor READ gridColor WRITE setGridColor)
     Q_PROPERTY(int DarkGridColorPercent READ darkGridColorPercent WRITE setDarkGridColorPercent)
@@ -167,9 +172,9 @@ public:
 
     // True while a wire is being drawn or a drag runs: items and terminals are held
     // until it ends, so the circuit must not be rebuilt meanwhile.
-    Q_INVOKABLE bool holdsCircuitObjects() const;
+    bool holdsCircuitObjects() const override;
     // The steps of the undo history.
-    Q_INVOKABLE int undoSteps() const;
+    int undoSteps() const override;
     Q_INVOKABLE void setGridColorRGB(int red, int green, int blue);
     Q_INVOKABLE void setBackgroundColorRGB(int red, int green, int blue);
     Q_INVOKABLE void setCrosshairColorRGB(int red, int green, int blue);

@@ -833,7 +833,7 @@ public:
         QMenu menu;
         QAction* study = menu.addAction(QStringLiteral("Study Element"));
         if (Zef::Prompts::execMenu(&menu, ce->globalPos()) == study)
-            QMetaObject::invokeMethod(ei, "studySubCircuit", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(ei, &CCircuitEditorElementItem::studySubCircuit, Qt::QueuedConnection);
         return false;
     }
 

@@ -15,6 +15,7 @@
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
+#include <ICircuitElementStandIn.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
@@ -248,10 +249,9 @@ public:
         if (!kept || kept->list.isEmpty())
             return;
         // An element that says which ports are lost now (reconnected ones are not).
-        QObject* o = element->containerObject();
-        QStringList lost;
-        const bool tells = o->metaObject()->indexOfMethod("lostPortNames()") >= 0 &&
-                           QMetaObject::invokeMethod(o, "lostPortNames", Qt::DirectConnection, Q_RETURN_ARG(QStringList, lost));
+        auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(element->containerObject());
+        const bool tells = saved != nullptr;
+        const QStringList lost = saved ? saved->lostPortNames() : QStringList();
         QList<KeptConnection> still;
         for (const KeptConnection& k : qAsConst(kept->list))
             if (!element->elementNode(k.terminal) && (!tells || lost.contains(k.terminal)))
@@ -357,20 +357,14 @@ public:
     }
 
     // An element the factory of the type's last dot-separated part makes to stand in for
-    // a record it cannot make an element of (its object's invokable
-    // "standInElement(QDomElement)"), keeping the record; null when there is none.
+    // a record it cannot make an element of, keeping the record; null when there is none.
     static ICircuitElement* standIn(const QString& type, const QDomElement& rec)
     {
         auto* factories = Zef::findFirstObject<ICircuitElementFactoryCollection>(
             "com.halvorix.ICircuitElementFactoryCollection/1.0");
         ICircuitElementFactory* f = factories ? factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
-        QObject* o = f ? f->containerObject() : nullptr;
-        QObject* made = nullptr;
-        if (!o || o->metaObject()->indexOfMethod("standInElement(QDomElement)") < 0 ||
-            !QMetaObject::invokeMethod(o, "standInElement", Qt::DirectConnection, Q_RETURN_ARG(QObject*, made),
-                                       Q_ARG(QDomElement, rec)))
-            return nullptr;
-        return made ? qobject_cast<ICircuitElement*>(made) : nullptr;
+        auto* standIns = qobject_cast<ICircuitElementStandInFactory*>(f ? f->containerObject() : nullptr);
+        return standIns ? standIns->standInElement(rec) : nullptr;
     }
 
     // The element and node records under parent; the elements by record position, a
@@ -429,23 +423,19 @@ public:
     }
 
     // Each element whose saved connections named terminals it does not have is told
-    // which (its object's invokable "savedTerminalsMissing(QStringList)").
+    // which.
     void reportMissingTerminals()
     {
         rejoinSaved();
-        for (auto it = m_missing.constBegin(); it != m_missing.constEnd(); ++it) {
-            QObject* o = it.key()->containerObject();
-            if (o && o->metaObject()->indexOfMethod("savedTerminalsMissing(QStringList)") >= 0)
-                QMetaObject::invokeMethod(o, "savedTerminalsMissing", Qt::DirectConnection,
-                                          Q_ARG(QStringList, it.value()));
-        }
+        for (auto it = m_missing.constBegin(); it != m_missing.constEnd(); ++it)
+            if (auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(it.key()->containerObject()))
+                saved->savedTerminalsMissing(it.value());
         m_missing.clear();
     }
 
     // Each saved connection of a terminal its element has is joined again (to the node
     // of one of the terminals it joined, else with them in a node of the saved name);
-    // the others are kept with the element, which is told of them. Elements told of
-    // joins get "savedTerminalsJoined(QStringList)".
+    // the others are kept with the element, which is told of them and of the joins.
     void rejoinSaved()
     {
         ICircuitSolver* solver = m_ed->circuitSolver();
@@ -505,8 +495,9 @@ public:
             } else {
                 KeptConnections::of(o, true)->list = kept;
             }
-            if (!joined.isEmpty() && o->metaObject()->indexOfMethod("savedTerminalsJoined(QStringList)") >= 0)
-                QMetaObject::invokeMethod(o, "savedTerminalsJoined", Qt::DirectConnection, Q_ARG(QStringList, joined));
+            auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(o);
+            if (!joined.isEmpty() && saved)
+                saved->savedTerminalsJoined(joined);
         }
         m_saved.clear();
     }

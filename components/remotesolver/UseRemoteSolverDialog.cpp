@@ -8,6 +8,7 @@
 #include <ICircuitFile.h>
 #include <ICircuitSolver.h>
 #include <IGraphSystem.h>
+#include <ISolverOutputPane.h>
 #include <Zef/AbstractComponent.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
@@ -184,11 +185,15 @@ void UseRemoteSolverDialog::log(const QString& text)
                 break;
             }
         }
-        if (m_outputPane)
-            QMetaObject::invokeMethod(m_outputPane, "clearPane");
+        if (auto* pane = qobject_cast<ISolverOutputPane*>(m_outputPane))
+            pane->clearPane();
+        else if (m_outputPane)
+            m_outputPane->clear();
     }
-    if (m_outputPane)
-        QMetaObject::invokeMethod(m_outputPane, "appendEntry", Q_ARG(QString, text));
+    if (auto* pane = qobject_cast<ISolverOutputPane*>(m_outputPane))
+        pane->appendEntry(text);
+    else if (m_outputPane)
+        m_outputPane->append(text);
 }
 
 WebServiceCall* UseRemoteSolverDialog::newCall(const QString& method, QObject* parent)

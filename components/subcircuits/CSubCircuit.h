@@ -5,6 +5,7 @@
 #include <ICircuit.h>
 #include <ICircuitBlockWriter.h>
 #include <ICircuitElement.h>
+#include <ICircuitElementStandIn.h>
 #include <ICircuitNode.h>
 #include <IEditableProperties.h>
 
@@ -33,12 +34,15 @@ class CSubCircuit : public QObject,
                     virtual public ICircuit,
                     virtual public ICircuitStringGlobalVariableSupport,
                     virtual public ICircuitBlockOutputVariablesPartWriter,
-                    virtual public IPropertyEditorNotifications
+                    virtual public IPropertyEditorNotifications,
+                    virtual public ICircuitElementSavedTerminals,
+                    virtual public ICircuitElementRunRefusal
 {
     Q_OBJECT
     Q_INTERFACES(ICircuitElement IEditableProperties IEditablePropertiesExt ICircuitElementComment
                      IObjectPropertyVisibility ICircuitElementEx ICircuit ICircuitStringGlobalVariableSupport
-                         ICircuitBlockOutputVariablesPartWriter IPropertyEditorNotifications)
+                         ICircuitBlockOutputVariablesPartWriter IPropertyEditorNotifications
+                             ICircuitElementSavedTerminals ICircuitElementRunRefusal)
     Q_CLASSINFO("SectionName", "Sub-Circuit Element")
     Q_PROPERTY(QString Comment READ comment WRITE setComment)
     Q_PROPERTY(QString Caption READ elementCaption WRITE setElementCaption)
@@ -105,18 +109,18 @@ public:
     bool isStandIn() const;
     // The saved connections named these ports, which the element does not have: the
     // run is refused until one of its ports is joined anew or it is removed.
-    Q_INVOKABLE void savedTerminalsMissing(const QStringList& names);
+    void savedTerminalsMissing(const QStringList& names) override;
     // Saved connections of ports the file had lost, joined again now that it has them.
-    Q_INVOKABLE void savedTerminalsJoined(const QStringList& names);
+    void savedTerminalsJoined(const QStringList& names) override;
     // The ports whose saved connections are lost and not yet made good by a new join.
-    Q_INVOKABLE QStringList lostPortNames();
+    QStringList lostPortNames() override;
     // Inner terminals the internal circuit's saved connections name that are not there,
     // at every level ("X1: D3_a", "XM/X1: D3_a").
     QStringList innerLostPorts() const;
     // Whether the element or one inside it, at any depth, is of one of the types.
     bool holdsType(const QStringList& types) const;
     // Why the element cannot be run as it stands; empty when it can.
-    Q_INVOKABLE QString runRefusal();
+    QString runRefusal() override;
 
     // The element behind an interface, when it is a subcircuit element.
     static CSubCircuit* fromCircuit(ICircuit* circuit);

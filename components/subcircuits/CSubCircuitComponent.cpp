@@ -13,6 +13,7 @@
 #include <MenuText.h>
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
+#include <ICircuitEditorHistory.h>
 #include <IElementDescDict.h>
 #include <IElementExplorer.h>
 #include <IProject.h>
@@ -461,11 +462,8 @@ void CSubCircuitComponent::followPending()
 {
     if (d->pendingTypes.isEmpty())
         return;
-    QObject* editorObject = d->circuitEditor ? d->circuitEditor->containerObject() : nullptr;
-    bool editorHolds = false;
-    if (editorObject && editorObject->metaObject()->indexOfMethod("holdsCircuitObjects()") >= 0)
-        QMetaObject::invokeMethod(editorObject, "holdsCircuitObjects", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, editorHolds));
+    auto* history = qobject_cast<ICircuitEditorHistory*>(d->circuitEditor ? d->circuitEditor->containerObject() : nullptr);
+    const bool editorHolds = history && history->holdsCircuitObjects();
     if (d->editing || editorHolds || !mayRebuildNow()) {
         if (!d->deferralLogged)
             qInfo("Subcircuit library: %s changed; the circuit is rebuilt once the open menu, dialog or edit is done",
@@ -505,11 +503,8 @@ void CSubCircuitComponent::followPending()
 
 int CSubCircuitComponent::undoSteps() const
 {
-    QObject* editor = d->circuitEditor ? d->circuitEditor->containerObject() : nullptr;
-    int steps = 0;
-    if (editor && editor->metaObject()->indexOfMethod("undoSteps()") >= 0)
-        QMetaObject::invokeMethod(editor, "undoSteps", Qt::DirectConnection, Q_RETURN_ARG(int, steps));
-    return steps;
+    auto* history = qobject_cast<ICircuitEditorHistory*>(d->circuitEditor ? d->circuitEditor->containerObject() : nullptr);
+    return history ? history->undoSteps() : 0;
 }
 
 namespace
@@ -602,7 +597,7 @@ void CSubCircuitComponent::tellRebuildLosses(const QDomDocument& before, int und
             bar->showMessage(tr("Rebuilt to follow %1: %2").arg(files, lines.join(QStringLiteral("; "))), 20000);
 }
 
-QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
+ICircuitElement* CSubCircuitComponent::standInElement(const QDomElement& record)
 {
     const QString type = record.attribute(QStringLiteral("ElementType"));
     // Only a plain name of the folder: a path never reaches outside it.
@@ -618,7 +613,7 @@ QObject* CSubCircuitComponent::standInElement(const QDomElement& record)
         // Came after the library was listed.
         registerDescFromFile(key);
         if (ICircuitElement* made = createElement(type))
-            return made->containerObject();
+            return made;
         desc = d->descMap.value(key);
     } else {
         desc = d->standInDescs.value(key);

@@ -3,6 +3,7 @@
 // description per *.subckt file there with the dictionary, and is the element
 // factory and symbol loader of the type "subckt".
 #include <IAboutData.h>
+#include <ICircuitElementStandIn.h>
 #include <ICircuitSolver.h>
 #include <Zef/AbstractComponent.h>
 
@@ -18,10 +19,11 @@ class QMenu;
 class CSubCircuitComponent : public Zef::AbstractComponent,
                              virtual public IAboutData,
                              virtual public ICircuitElementFactory,
-                             virtual public ICircuitElementSymbolLoader
+                             virtual public ICircuitElementSymbolLoader,
+                             virtual public ICircuitElementStandInFactory
 {
     Q_OBJECT
-    Q_INTERFACES(IAboutData ICircuitElementFactory ICircuitElementSymbolLoader)
+    Q_INTERFACES(IAboutData ICircuitElementFactory ICircuitElementSymbolLoader ICircuitElementStandInFactory)
     Q_PROPERTY(QString SubCircuitItemColorName READ subCircuitItemColorName WRITE setSubCircuitItemColorName)
 
 public:
@@ -51,7 +53,7 @@ public:
     // used: an element standing in for it (CSubCircuit::makeStandIn), listed with its
     // file in one box; null for a record that is no such type. A file there but not
     // yet registered is registered and its element made.
-    Q_INVOKABLE QObject* standInElement(const QDomElement& record);
+    ICircuitElement* standInElement(const QDomElement& record) override;
     // Lists an element whose saved connections named ports its file no longer has;
     // the elements of one turn of the event loop are shown in one box.
     void noteLostPorts(const QString& caption, const QString& type, const QStringList& ports);

@@ -4,6 +4,7 @@
 #include "CCircuitElementSymbol.h"
 #include "FactoryFixture.h"
 
+#include <ICircuitSymbolFileChecks.h>
 #include <IDefaultPropertyManager.h>
 #include <IElementDesc.h>
 
@@ -190,14 +191,17 @@ private slots:
     void heldChecksSeeOneVersion()
     {
         Fixture f;
-        QVERIFY(QMetaObject::invokeMethod(f.solver.get(), "holdSymbolFileChecks", Q_ARG(bool, true)));
+        // Through the interface the canvas holds them by.
+        auto* checks = qobject_cast<ICircuitSymbolFileChecks*>(f.solver.get());
+        QVERIFY(checks);
+        checks->holdSymbolFileChecks(true);
         auto* before = f.add(QStringLiteral("R.ece"));
         f.writeSvgSymbol(QStringLiteral("R.ece"), {{"x", 0, 0}});
         auto* during = f.add(QStringLiteral("R.ece"));
         QVERIFY(before && during);
         QCOMPARE(terminalNames(during), QStringList({"n", "p"}));
         QCOMPARE(during->svgRenderer(), before->svgRenderer());
-        QVERIFY(QMetaObject::invokeMethod(f.solver.get(), "holdSymbolFileChecks", Q_ARG(bool, false)));
+        checks->holdSymbolFileChecks(false);
         auto* after = f.add(QStringLiteral("R.ece"));
         QVERIFY(after);
         QCOMPARE(terminalNames(after), QStringList({"x"}));

@@ -625,11 +625,10 @@ private slots:
         }
         QGraphicsItem* item = b.canvas->itemAtViewPoint(b.canvas->mapFromScene(at));
         QCOMPARE(tip(item), expected);
-        // Also by name, for those who know the scene alone (the end-to-end driver's map).
-        QString byName;
-        QVERIFY(QMetaObject::invokeMethod(b.canvas->scene(), "itemToolTip", Qt::DirectConnection,
-                                          Q_RETURN_ARG(QString, byName), Q_ARG(QGraphicsItem*, item)));
-        QCOMPARE(byName, expected);
+        // Also from the scene, for those who know the scene alone (the end-to-end driver's map).
+        auto* tips = qobject_cast<ICanvasItemToolTips*>(b.canvas->scene());
+        QVERIFY(tips);
+        QCOMPARE(tips->itemToolTip(item), expected);
         const QPoint viewPos = b.canvas->mapFromScene(at);
         QHelpEvent help(QEvent::ToolTip, viewPos, b.canvas->viewport()->mapToGlobal(viewPos));
         QApplication::sendEvent(b.canvas->viewport(), &help);
