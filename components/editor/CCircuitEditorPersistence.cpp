@@ -10,6 +10,7 @@
 #include "TextBoxColors.h"
 
 #include <BoundedUncompress.h>
+#include <CircuitRecordReader.h>
 #include <ProjectRecordLimits.h>
 #include <RegularFile.h>
 #include <CUndoRedoStack.h>
@@ -94,23 +95,11 @@ ICircuitNode* nodeOfTerminal(ICircuit* circuit, ICircuitElementNode* terminal)
 }
 
 // Names are passed as QStringLiteral: no text is made per look-up.
-// Places and sizes: a value that is no finite number reads as 0, one beyond
-// MaxCoordinate as that bound (the grid arithmetic rounds to int).
-const double MaxCoordinate = 1e8;
-double realAttr(const QDomElement& e, const QString& name)
-{
-    const double v = e.attribute(name).toDouble();
-    return std::isfinite(v) ? qBound(-MaxCoordinate, v, MaxCoordinate) : 0.0;
-}
-int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
-
-// Direct children of a tag, in file order.
+double realAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::realAttr(e, name); }
+int intAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::intAttr(e, name); }
 QList<QDomElement> childRecords(const QDomElement& parent, const QString& tag)
 {
-    QList<QDomElement> list;
-    for (QDomElement c = parent.firstChildElement(tag); !c.isNull(); c = c.nextSiblingElement(tag))
-        list << c;
-    return list;
+    return CircuitRecordReader::childRecords(parent, tag);
 }
 
 QFont recordFont(const QDomElement& e) { return CCircuitEditorClipboard::recordFont(e); }
@@ -171,20 +160,9 @@ int fontSizeOf(const QFont& f) { return f.pointSize() > 0 ? f.pointSize() : f.pi
 // item keeps its routed wires.
 void restoreDrawing(CCircuitEditorNodeItem* item, const QDomElement& rec)
 {
-    const QDomElement shape = rec.firstChildElement(QStringLiteral("Shape"));
-    if (!shape.isNull()) {
-        QPainterPath path;
-        for (const QDomElement& se : childRecords(shape, QStringLiteral("ShapeElement"))) {
-            const int type = intAttr(se, QStringLiteral("Type"));
-            const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
-            if (type == 0)
-                path.moveTo(p);
-            else if (type == 1)
-                path.lineTo(p);
-        }
-        item->addShape(path, true);
-    }
-    item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
+    if (!rec.firstChildElement(QStringLiteral("Shape")).isNull())
+        item->addShape(CircuitRecordReader::shape(rec, CircuitRecordReader::Options()), true);
+    item->setPos(CircuitRecordReader::position(rec));
 }
 
 // The project stored in a subcircuit document ("CircuitInfo.TarvelProjectFile", bytes
@@ -204,11 +182,30 @@ QDomDocument storedProject(const QDomDocument& subcircuit, IXmlUtils* xml)
 }
 } // namespace
 
+class CircuitRecords;
+
+// The element and node records as the circuit's reader reads them; what it makes goes
+// to the editor's records.
+class EditorRecordReader : public CircuitRecordReader
+{
+public:
+    explicit EditorRecordReader(CircuitRecords* records) : CircuitRecordReader(Options()), m_records(records) {}
+
+protected:
+    void elementRead(ICircuitElement* element, const QDomElement& rec) override;
+    void nodeRead(ICircuitNode* node, const QDomElement& rec) override;
+    void terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* element) override;
+    ICircuitElement* elementOfId(int id) const override;
+
+private:
+    CircuitRecords* m_records;
+};
+
 // Record writers and readers shared by the project part and the circuit document.
 class CircuitRecords
 {
 public:
-    explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed) {}
+    explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed), m_reader(this) {}
 
     void saveElement(QXmlStreamWriter& xml, ICircuitElement* element)
     {
@@ -310,28 +307,22 @@ public:
     // The element made, or null when the record was dropped.
     ICircuitElement* loadElement(const QDomElement& rec)
     {
-        ICircuitElementFactory* factory = m_ed->circuitElementFactory();
-        ICircuit* circuit = m_ed->circuit();
-        const QString type = rec.attribute(QStringLiteral("ElementType"));
-        if (!factory || !circuit || type.isEmpty())
+        if (!m_ed->circuitElementFactory())
             return nullptr;
-        ICircuitElement* element = factory->createElement(type);
-        if (!element)
-            element = standIn(type, rec);
-        if (!element) {
-            skip(rec, "element types cannot be made", QStringLiteral("element type \"%1\" cannot be made").arg(type));
-            return nullptr;
-        }
-        circuit->addElement(element);
-        const int id = intAttr(rec, QStringLiteral("ID"));
-        element->containerObject()->setProperty(kUniqueId, id);
-        if (!m_loaded.contains(id)) // the first element of an ID is the one nodes bind to
-            m_loaded.insert(id, element);
+        m_reader.setCircuit(m_ed->circuit(), m_ed->circuitSolver(), m_ed->circuitElementFactory());
+        return m_reader.readElement(rec);
+    }
+
+    // An element the reader made of its record: its item's place, its model and
+    // properties and its kept connections.
+    void elementRead(ICircuitElement* element, const QDomElement& rec)
+    {
+        element->containerObject()->setProperty(kUniqueId, intAttr(rec, QStringLiteral("ID")));
         CCircuitEditorElementItem* item = m_ed->elementItem(element);
         if (item) {
             const bool wasInternal = m_ed->isInternalMove();
             m_ed->setInternalMove(true);
-            item->setPos(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
+            item->setPos(CircuitRecordReader::position(rec));
             m_ed->setInternalMove(wasInternal);
         }
         {
@@ -353,18 +344,6 @@ public:
                 m_saved[element] << c;
         }
         m_ed->reloadElementItem(item);
-        return element;
-    }
-
-    // An element the factory of the type's last dot-separated part makes to stand in for
-    // a record it cannot make an element of, keeping the record; null when there is none.
-    static ICircuitElement* standIn(const QString& type, const QDomElement& rec)
-    {
-        auto* factories = Zef::findFirstObject<ICircuitElementFactoryCollection>(
-            "com.halvorix.ICircuitElementFactoryCollection/1.0");
-        ICircuitElementFactory* f = factories ? factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
-        auto* standIns = qobject_cast<ICircuitElementStandInFactory*>(f ? f->containerObject() : nullptr);
-        return standIns ? standIns->standInElement(rec) : nullptr;
     }
 
     // The element and node records under parent; the elements by record position, a
@@ -392,7 +371,7 @@ public:
     ICircuitElement* circuitElement(int id) const
     {
         // Elements read by this reader are looked up by their ID at once.
-        if (ICircuitElement* e = m_loaded.value(id))
+        if (ICircuitElement* e = m_reader.readElementOfId(id))
             return e;
         ICircuit* c = m_ed->circuit();
         for (int i = 0; c && i < c->elementCount(); ++i) {
@@ -406,20 +385,21 @@ public:
         return nullptr;
     }
 
-    // The terminal a saved "ElementNode" names; a name its element does not have is
-    // noted for the element.
-    ICircuitElementNode* terminalOf(const QDomElement& en)
+    // A terminal a node record names that its element does not have: noted for the
+    // element, and the connection kept with it.
+    void terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* e)
     {
-        if (!en.hasAttribute(QStringLiteral("ElementID")))
-            return nullptr;
-        ICircuitElement* e = circuitElement(intAttr(en, QStringLiteral("ElementID")));
         if (!e)
-            return nullptr;
-        const QString name = en.attribute(QStringLiteral("Name"));
-        ICircuitElementNode* t = e->elementNode(name);
-        if (!t && !m_missing[e].contains(name))
-            m_missing[e] << name;
-        return t;
+            return;
+        SavedConnection c;
+        c.terminal = term.attribute(QStringLiteral("Name"));
+        c.node = rec.attribute(QStringLiteral("Name"));
+        if (!m_missing[e].contains(c.terminal))
+            m_missing[e] << c.terminal;
+        for (const QDomElement& other : childRecords(rec, QStringLiteral("ElementNode")))
+            if (other != term)
+                c.others << qMakePair(intAttr(other, QStringLiteral("ElementID")), other.attribute(QStringLiteral("Name")));
+        m_saved[e] << c;
     }
 
     // Each element whose saved connections named terminals it does not have is told
@@ -504,86 +484,29 @@ public:
 
     void loadNode(const QDomElement& rec)
     {
-        ICircuitSolver* solver = m_ed->circuitSolver();
-        if (!solver)
-            return;
-        static const QString terminalTag = QStringLiteral("ElementNode");
-        const QList<QDomElement> terms = childRecords(rec, terminalTag);
-        if (terms.size() < 2) {
-            skip(rec, "nodes join fewer than two terminals", QStringLiteral("node \"%1\" joins fewer than two terminals").arg(rec.attribute(QStringLiteral("Name"))));
-            return;
-        }
-        // An unresolved terminal is passed over; the others are joined.
-        QList<ICircuitElementNode*> found;
-        QList<QDomElement> missing;
-        for (const QDomElement& term : terms) {
-            if (ICircuitElementNode* t = terminalOf(term))
-                found << t;
-            else
-                missing << term;
-        }
-        // A terminal its element does not have keeps the connection with that element.
-        for (const QDomElement& term : qAsConst(missing)) {
-            ICircuitElement* e = circuitElement(intAttr(term, QStringLiteral("ElementID")));
-            if (!e)
-                continue;
-            SavedConnection c;
-            c.terminal = term.attribute(QStringLiteral("Name"));
-            c.node = rec.attribute(QStringLiteral("Name"));
-            for (const QDomElement& other : terms)
-                if (other != term)
-                    c.others << qMakePair(intAttr(other, QStringLiteral("ElementID")), other.attribute(QStringLiteral("Name")));
-            m_saved[e] << c;
-        }
-        if (found.size() < 2) {
-            skip(rec, "nodes join fewer than two terminals that are there", QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(rec.attribute(QStringLiteral("Name"))));
-            return;
-        }
-        for (const QDomElement& term : qAsConst(missing))
-            skip(term, "terminals are not there", QStringLiteral("ElementNode \"%1\" of element %2 is not there")
-                              .arg(term.attribute(QStringLiteral("Name")), term.attribute(QStringLiteral("ElementID"))));
-        ICircuitNode* node = solver->makeConnection(found.at(0), found.at(1));
-        if (!node) {
-            skip(rec, "nodes were refused by the connection service", QStringLiteral("node \"%1\" was refused by the connection service").arg(rec.attribute(QStringLiteral("Name"))));
-            return;
-        }
-        node->setNodeName(Zef::ownText(rec.attribute(QStringLiteral("Name"))));
-        for (int i = 2; i < found.size(); ++i)
-            solver->makeConnection(found.at(i), node);
+        m_reader.setCircuit(m_ed->circuit(), m_ed->circuitSolver(), m_ed->circuitElementFactory());
+        m_reader.readNode(rec);
+    }
+
+    // A node the reader joined: its drawing and properties.
+    void nodeRead(ICircuitNode* node, const QDomElement& rec)
+    {
         if (CCircuitEditorNodeItem* item = m_ed->nodeItem(node))
             restoreDrawing(item, rec);
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->loadProperties(node->containerObject(), rec.ownerDocument(), rec);
     }
 
-    void resolveControls()
-    {
-        ICircuit* c = m_ed->circuit();
-        for (int i = 0; c && i < c->elementCount(); ++i) {
-            QObject* o = c->element(i) ? c->element(i)->containerObject() : nullptr;
-            if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
-                QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
-        }
-    }
+    void resolveControls() { CircuitRecordReader::resolveControls(m_ed->circuit()); }
 
     // The first records that cannot be used for one reason are logged, each with its
     // line (line stands for the record's own, which a record read from a stream lacks);
     // the others of that reason are counted and told in one line by reportSkipped.
     void skip(const QDomElement& rec, const char* reason, const QString& why, int line = -1)
     {
-        if (++m_skipped[reason] > LoggedSkips)
-            return;
-        qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()),
-                 rec.lineNumber() > 0 ? rec.lineNumber() : (line >= 0 ? line : m_line), qPrintable(why));
+        m_reader.skip(rec, reason, why, line);
     }
-    void reportSkipped()
-    {
-        for (auto it = m_skipped.constBegin(); it != m_skipped.constEnd(); ++it)
-            if (it.value() > LoggedSkips)
-                qWarning("Circuit: %lld more records skipped (%s)", it.value() - LoggedSkips, it.key());
-        m_skipped.clear();
-    }
-    static constexpr qint64 LoggedSkips = 5;
+    void reportSkipped() { m_reader.reportSkipped(); }
 
     // A record as it is read, with the line it starts on.
     struct Record
@@ -603,25 +526,25 @@ public:
     }
     bool readRecord(const QDomElement& e, int line)
     {
-        m_line = line;
+        m_reader.setLine(line);
         if (e.tagName() == QLatin1String("CircuitElement"))
             m_byIndex << loadElement(e);
         else if (e.tagName() != QLatin1String("CircuitNode"))
             return false;
-        else if (joinsReadElements(e))
+        else if (m_reader.joinsReadElements(e))
             loadNode(e);
         else
             m_laterNodes << Record{e, line};
-        m_line = -1;
+        m_reader.setLine(-1);
         return true;
     }
     QList<ICircuitElement*> endRecords()
     {
         for (const Record& r : qAsConst(m_laterNodes)) {
-            m_line = r.line;
+            m_reader.setLine(r.line);
             loadNode(r.element);
         }
-        m_line = -1;
+        m_reader.setLine(-1);
         m_laterNodes.clear();
         reportMissingTerminals();
         reportSkipped();
@@ -631,15 +554,6 @@ public:
     }
 
 private:
-    bool joinsReadElements(const QDomElement& node) const
-    {
-        for (QDomElement t = node.firstChildElement(QStringLiteral("ElementNode")); !t.isNull();
-             t = t.nextSiblingElement(QStringLiteral("ElementNode")))
-            if (!m_loaded.contains(intAttr(t, QStringLiteral("ElementID"))))
-                return false;
-        return true;
-    }
-
     // A saved connection as read: the other terminals by element ID.
     struct SavedConnection
     {
@@ -649,16 +563,25 @@ private:
     };
 
     CCircuitEditor* m_ed;
-    QHash<int, ICircuitElement*> m_loaded;
+    EditorRecordReader m_reader;
     QHash<ICircuitElement*, QStringList> m_missing;
     QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
     QHash<ICircuitElement*, int> m_ids;
-    QHash<const char*, qint64> m_skipped; // by reason
-    int m_line = -1;
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;
     QList<Record> m_laterNodes;
 };
+
+void EditorRecordReader::elementRead(ICircuitElement* element, const QDomElement& rec)
+{
+    m_records->elementRead(element, rec);
+}
+void EditorRecordReader::nodeRead(ICircuitNode* node, const QDomElement& rec) { m_records->nodeRead(node, rec); }
+void EditorRecordReader::terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* element)
+{
+    m_records->terminalMissing(rec, term, element);
+}
+ICircuitElement* EditorRecordReader::elementOfId(int id) const { return m_records->circuitElement(id); }
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }
 

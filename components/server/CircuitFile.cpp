@@ -2,6 +2,7 @@
 
 #include "CircuitDiagram.h"
 
+#include <CircuitRecordReader.h>
 #include <ProjectRecordLimits.h>
 #include <OutputVariableKeyword.h>
 #include <TerminalNodeName.h>
@@ -63,25 +64,69 @@ template <class T> T* service(const char* iid)
     return holder ? static_cast<T*>(holder->qt_metacast(iid)) : nullptr;
 }
 
-int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
-double realAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toDouble(); }
+int intAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::intAttr(e, name); }
 
 QList<QDomElement> children(const QDomElement& parent, const QString& tag)
 {
-    QList<QDomElement> list;
-    for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
-        list << e;
-    return list;
+    return CircuitRecordReader::childRecords(parent, tag);
 }
 
 QList<QDomElement> descendants(const QDomElement& parent, const QString& tag)
 {
-    QList<QDomElement> list;
-    const QDomNodeList nodes = parent.elementsByTagName(tag);
-    for (int i = 0; i < nodes.count(); ++i)
-        list << nodes.at(i).toElement();
-    return list;
+    return CircuitRecordReader::descendantRecords(parent, tag);
 }
+
+// The records of a project's circuit read as the desktop reads them; the first record
+// the desktop would skip refuses the project, with the reason the desktop logs.
+class ServerRecordReader : public CircuitRecordReader
+{
+public:
+    ServerRecordReader(ICircuit* circuit, ICircuitElementFactoryCollection* factories, const QDomDocument& document,
+                       IQObjectLoadSave* loader)
+        : CircuitRecordReader(serverOptions()), m_owner(circuit->containerObject()), m_document(document),
+          m_loader(loader)
+    {
+        setCircuit(circuit, circuit->solver(), nullptr, factories);
+    }
+
+protected:
+    static Options serverOptions()
+    {
+        Options o;
+        o.refuseUnusable = true;
+        o.laterIdReplaces = true;
+        o.nestedTerminals = true;
+        o.anyShapeTypeDraws = true;
+        return o;
+    }
+    void elementRead(ICircuitElement* element, const QDomElement& rec) override
+    {
+        QObject* eo = element->containerObject();
+        eo->setParent(m_owner);
+        const QString model = rec.attribute(QStringLiteral("ModelName"));
+        if (!model.isEmpty())
+            element->assignModel(model);
+        m_loader->loadProperties(eo, m_document, rec);
+        eo->setProperty("ID", intAttr(rec, QStringLiteral("ID")));
+        const QPointF at = position(rec);
+        eo->setProperty("X", at.x());
+        eo->setProperty("Y", at.y());
+    }
+    void nodeRead(ICircuitNode* node, const QDomElement& rec) override
+    {
+        QObject* no = node->containerObject();
+        no->setParent(m_owner);
+        m_loader->loadProperties(no, m_document, rec);
+        no->setProperty("NodePath", QVariant::fromValue(shape(rec, options())));
+        no->setProperty("X", rec.attribute(QStringLiteral("X"), QStringLiteral("0.0")));
+        no->setProperty("Y", rec.attribute(QStringLiteral("Y"), QStringLiteral("0.0")));
+    }
+
+private:
+    QObject* m_owner;
+    QDomDocument m_document;
+    IQObjectLoadSave* m_loader;
+};
 
 QString solveBlockTitle(int type)
 {
@@ -437,11 +482,7 @@ ICircuit* CircuitFileData::loadCircuit(QDomDocument document)
         return nullptr;
     }
     // Controlled elements find their control nodes once every node is there.
-    for (int i = 0; i < c->elementCount(); ++i) {
-        QObject* o = c->element(i) ? c->element(i)->containerObject() : nullptr;
-        if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
-            QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
-    }
+    CircuitRecordReader::resolveControls(c);
     loadOutputVariables(document, c);
     return c;
 }
@@ -458,81 +499,17 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
     if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
         title->setTitle(part.attribute(QStringLiteral("Title")));
 
-    QHash<int, ICircuitElement*> byId;
-    for (const QDomElement& rec : children(part, QStringLiteral("CircuitElement"))) {
-        const QString type = rec.attribute(QStringLiteral("ElementType"));
-        ICircuitElementFactory* factory = factories->factory(type.section(QLatin1Char('.'), -1));
-        ICircuitElement* element = factory ? factory->createElement(type) : nullptr;
-        if (!element)
-            return fail(QStringLiteral("line %1: element type \"%2\" cannot be made").arg(rec.lineNumber()).arg(type));
-        element->containerObject()->setParent(co);
-        c->addElement(element);
-        const QString model = rec.attribute(QStringLiteral("ModelName"));
-        if (!model.isEmpty())
-            element->assignModel(model);
-        loader->loadProperties(element->containerObject(), document, rec);
-        const int id = intAttr(rec, QStringLiteral("ID"));
-        element->containerObject()->setProperty("ID", id);
-        element->containerObject()->setProperty("X", realAttr(rec, QStringLiteral("X")));
-        element->containerObject()->setProperty("Y", realAttr(rec, QStringLiteral("Y")));
-        byId.insert(id, element);
-    }
-
-    ICircuitSolver* solver = c->solver();
-    if (!solver)
+    ServerRecordReader reader(c, factories, document, loader);
+    for (const QDomElement& rec : children(part, QStringLiteral("CircuitElement")))
+        if (!reader.readElement(rec))
+            return fail(reader.refusal());
+    if (!c->solver())
         return fail(QStringLiteral("the circuit has no solver"));
     static const int pathType = qRegisterMetaType<QPainterPath>("QPainterPath");
     Q_UNUSED(pathType)
-    for (const QDomElement& rec : children(part, QStringLiteral("CircuitNode"))) {
-        const QString nodeName = rec.attribute(QStringLiteral("Name"));
-        const QList<QDomElement> terms = descendants(rec, QStringLiteral("ElementNode"));
-        auto terminal = [&](int i) -> ICircuitElementNode* {
-            if (i >= terms.size())
-                return nullptr;
-            ICircuitElement* e = byId.value(intAttr(terms.at(i), QStringLiteral("ElementID")));
-            return e ? e->elementNode(terms.at(i).attribute(QStringLiteral("Name"))) : nullptr;
-        };
-        auto missing = [&](int i) {
-            const QString which = i < terms.size() ? QStringLiteral("terminal \"%1\" of element %2")
-                                                         .arg(terms.at(i).attribute(QStringLiteral("Name")),
-                                                              terms.at(i).attribute(QStringLiteral("ElementID")))
-                                                   : QStringLiteral("a second terminal");
-            return fail(QStringLiteral("line %1: node \"%2\" names %3, which is not there")
-                            .arg(rec.lineNumber())
-                            .arg(nodeName, which));
-        };
-        ICircuitElementNode* t1 = terminal(0);
-        ICircuitElementNode* t2 = terminal(1);
-        if (!t1)
-            return missing(0);
-        if (!t2)
-            return missing(1);
-        ICircuitNode* node = solver->makeConnection(t1, t2);
-        if (!node)
-            return fail(QStringLiteral("line %1: node \"%2\" was refused by the circuit model").arg(rec.lineNumber()).arg(nodeName));
-        node->containerObject()->setParent(co);
-        for (int i = 2; i < terms.size(); ++i) {
-            ICircuitElementNode* t = terminal(i);
-            if (!t)
-                return missing(i);
-            if (!solver->makeConnection(t, node))
-                return fail(QStringLiteral("line %1: node \"%2\" was refused by the circuit model").arg(rec.lineNumber()).arg(nodeName));
-        }
-        QPainterPath path;
-        for (const QDomElement& se : descendants(rec.firstChildElement(QStringLiteral("Shape")), QStringLiteral("ShapeElement"))) {
-            const QPointF p(realAttr(se, QStringLiteral("X")), realAttr(se, QStringLiteral("Y")));
-            if (intAttr(se, QStringLiteral("Type")) == 0)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
-        node->setNodeName(nodeName);
-        loader->loadProperties(node->containerObject(), document, rec);
-        QObject* no = node->containerObject();
-        no->setProperty("NodePath", QVariant::fromValue(path));
-        no->setProperty("X", rec.attribute(QStringLiteral("X"), QStringLiteral("0.0")));
-        no->setProperty("Y", rec.attribute(QStringLiteral("Y"), QStringLiteral("0.0")));
-    }
+    for (const QDomElement& rec : children(part, QStringLiteral("CircuitNode")))
+        if (!reader.readNode(rec))
+            return fail(reader.refusal());
 
     auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
         co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));

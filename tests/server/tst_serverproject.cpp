@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <ICircuit.h>
+#include <ICircuitEditor.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 #include <ICircuitOutputVariable.h>
@@ -18,8 +19,11 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QElapsedTimer>
+#include <QGraphicsItem>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 using Zef::ApplicationServer;
 
@@ -77,6 +81,33 @@ class TestServerProject : public QObject
         return call(client, method, args).toString();
     }
     void put(const QString& name, const QByteArray& bytes) { ZefTest::writeFile(m_projects, name, bytes); }
+
+    // A loaded circuit as both loaders must agree on: each element's caption and place,
+    // each node's name and terminal count.
+    static QStringList summary(ICircuit* c, const std::function<QPointF(ICircuitElement*)>& placeOf)
+    {
+        QStringList lines;
+        for (int i = 0; c && i < c->elementCount(); ++i) {
+            const QPointF at = placeOf(c->element(i));
+            lines << QStringLiteral("%1 at %2,%3").arg(c->element(i)->elementCaption()).arg(at.x()).arg(at.y());
+        }
+        for (int i = 0; c && i < c->nodeCount(); ++i)
+            lines << QStringLiteral("node %1 of %2").arg(c->node(i)->nodeName()).arg(c->node(i)->elementNodeCount());
+        return lines;
+    }
+    static QStringList& skipped()
+    {
+        static QStringList list;
+        return list;
+    }
+    static void noteSkips(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        static const QString mark = QStringLiteral(" skipped: ");
+        if (text.startsWith(QLatin1String("Circuit: ")) && text.contains(mark))
+            skipped() << text.mid(text.indexOf(mark) + mark.size());
+        else
+            qt_message_output(type, context, text);
+    }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 private slots:
@@ -224,9 +255,9 @@ private slots:
                                     << "element type \"amp.subckt\" cannot be made";
         QTest::newRow("missing terminal") << "term.trvproj"
                                           << head + circuit("T", node("b", {{2, "p"}, {9, "p"}})) + tail
-                                          << "node \"b\" names terminal \"p\" of element 9, which is not there";
+                                          << "node \"b\" joins fewer than two terminals that are there";
         QTest::newRow("one terminal") << "one.trvproj" << head + circuit("T", node("b", {{2, "p"}})) + tail
-                                      << "node \"b\" names a second terminal";
+                                      << "node \"b\" joins fewer than two terminals";
         QTest::newRow("10,001 solve blocks")
             << "blocks.trvproj"
             << head + "<ProjectPart ID=\"SolveBlockSet\">" + QByteArray("<SolveBlock/>").repeated(10001) + "</ProjectPart>" + tail
@@ -493,6 +524,76 @@ private slots:
                 cp = i;
         QVERIFY(cp >= 0);
         QCOMPARE(props->propertyValue(cp).value<ICircuitNode*>(), c->circuitNodesByName("a").value(0));
+    }
+
+    // One table of circuit records, read by the desktop's project loader and the
+    // server's: the same circuit, or the server refuses the project with the reason the
+    // desktop logs for the record it skips.
+    void oneTableOfRecords_data()
+    {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QString>("reason"); // what the desktop skips and the server refuses with
+        const auto placed = [](const char* x, const char* y) {
+            return "<CircuitElement ElementType=\"capacitor.ece\" ID=\"7\" X=\"" + QByteArray(x) + "\" Y=\"" +
+                   QByteArray(y) + "\"><Property Name=\"Caption\" Value=\"C7\"/></CircuitElement>\n";
+        };
+        QTest::newRow("plain places") << placed("12.5", "-40") << QString();
+        QTest::newRow("places beyond the bound") << placed("2e9", "-3e12") << QString();
+        QTest::newRow("places that are no finite number") << placed("nan", "inf") << QString();
+        QTest::newRow("places that are no number") << placed("left", "") << QString();
+        QTest::newRow("unknown type") << element(7, "nothing.ece", "X7") << "element type \"nothing.ece\" cannot be made";
+        QTest::newRow("a node of one terminal") << node("b", {{2, "p"}}) << "node \"b\" joins fewer than two terminals";
+        QTest::newRow("a terminal of no element")
+            << node("b", {{2, "p"}, {9, "p"}}) << "node \"b\" joins fewer than two terminals that are there";
+        QTest::newRow("a third terminal not there")
+            << element(4, "resistor.ece", "R4") + node("b", {{4, "p"}, {4, "n"}, {2, "nope"}})
+            << "ElementNode \"nope\" of element 2 is not there";
+        QTest::newRow("a node of a skipped element")
+            << element(7, "nothing.ece", "X7") + node("b", {{7, "p"}, {2, "p"}})
+            << "element type \"nothing.ece\" cannot be made";
+    }
+
+    void oneTableOfRecords()
+    {
+        QFETCH(QByteArray, records);
+        QFETCH(QString, reason);
+        const QString name = QStringLiteral("table.trvproj");
+        put(name, head + circuit("T", records) + tail);
+
+        auto* project = Zef::findFirstObject<IProject>("com.halvorix.IProject/1.0");
+        auto* canvas = Zef::findFirstObject<ICircuitEditorExt>("com.halvorix.ICircuitEditorExt/1.0");
+        auto* bound = Zef::findFirstObject<ICircuitEditorExt2>("com.halvorix.ICircuitEditorExt2/1.0");
+        QVERIFY(project && canvas && bound);
+        skipped().clear();
+        const QtMessageHandler before = qInstallMessageHandler(noteSkips);
+        const bool opened = project->openProject(m_projects + "/" + name);
+        qInstallMessageHandler(before);
+        QVERIFY(opened);
+        const QStringList desktop = summary(bound->circuit(), [canvas](ICircuitElement* e) {
+            QGraphicsItem* item = canvas->itemFor(e);
+            return item ? item->pos() : QPointF(qQNaN(), qQNaN());
+        });
+        const QStringList desktopSkips = skipped();
+        project->closeProject();
+
+        const bool loaded = call("A", "loadFile", {name}).toBool();
+        const QString error = text("A", "loadError");
+        if (reason.isEmpty()) {
+            QVERIFY2(desktopSkips.isEmpty(), qPrintable(desktopSkips.join('\n')));
+            QVERIFY2(loaded, qPrintable(error));
+            const QStringList server = summary(CircuitFile::GetCircuitFile(name)->circuit(), [](ICircuitElement* e) {
+                QObject* o = e->containerObject();
+                return QPointF(o->property("X").toDouble(), o->property("Y").toDouble());
+            });
+            QCOMPARE(server, desktop);
+            for (const QString& line : desktop) // finite places, within the bound
+                QVERIFY2(!line.contains("nan") && !line.contains("inf") && !line.contains("e+09") && !line.contains("e+12"),
+                         qPrintable(line));
+        } else {
+            QCOMPARE(desktopSkips.value(0), reason);
+            QVERIFY(!loaded);
+            QVERIFY2(error.endsWith(": " + reason), qPrintable(error));
+        }
     }
 
     // The server writes the same solver input as the desktop, section and block
