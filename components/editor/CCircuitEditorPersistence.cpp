@@ -206,6 +206,7 @@ class CircuitRecords
 {
 public:
     explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed), m_reader(this) {}
+    Q_DISABLE_COPY(CircuitRecords) // the reader points back at this one
 
     void saveElement(QXmlStreamWriter& xml, ICircuitElement* element)
     {
