@@ -73,7 +73,6 @@ public:
     QGraphicsItem* connectionStart = nullptr;
     QGraphicsItem* connectionEnd = nullptr;
     CManualConnectorLineItem* manualLine = nullptr;
-    bool zoomToFit = false;
     QString defaultPSPath = QDir::homePath();
     IClipboard* clipboard = nullptr;
     IClipboardWidget* clipboardWidget = nullptr;
@@ -218,8 +217,10 @@ void CCircuitEditorScene::drawForeground(QPainter* painter, const QRectF& rect)
 
 // ---------------------------------------------------------------- canvas
 
-CCircuitEditor::CCircuitEditor(QWidget* parent) : QGraphicsView(parent), d(new CCircuitEditorData(this))
+CCircuitEditor::CCircuitEditor(QWidget* parent) : CZoomableGraphicsView(parent), d(new CCircuitEditorData(this))
 {
+    setFitMode(false);
+    setControlWheelScrolls(false);
     d->scene = new CCircuitEditorScene(parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(this));
     d->ownsScene = !parent;
     d->selection = new CCircuitEditorSelection(this);
@@ -1302,47 +1303,17 @@ void CCircuitEditor::deleteManualConnectorLine()
 void CCircuitEditor::setZoomLevel(int) {}
 void CCircuitEditor::zoomFull() {}
 
-void CCircuitEditor::zoomIn()
-{
-    d->zoomToFit = false;
-    scale(1.1, 1.1);
-}
+// The steps, the fit and the wheel are the zoomable view's; the canvas starts unfitted
+// and its wheel always zooms.
 
-void CCircuitEditor::zoomOut()
-{
-    d->zoomToFit = false;
-    scale(0.9, 0.9);
-}
+void CCircuitEditor::zoomIn() { CZoomableGraphicsView::zoomIn(); }
+void CCircuitEditor::zoomOut() { CZoomableGraphicsView::zoomOut(); }
+void CCircuitEditor::zoomOne() { CZoomableGraphicsView::zoomOne(); }
+void CCircuitEditor::zoomFit() { CZoomableGraphicsView::zoomFit(); }
 
-void CCircuitEditor::zoomOne()
-{
-    d->zoomToFit = false;
-    setTransform(QTransform());
-}
+QRectF CCircuitEditor::boundingRect() const { return CanvasLayers::visibleBounds(d->scene); }
 
-void CCircuitEditor::zoomFit()
-{
-    fitInView(CanvasLayers::visibleBounds(d->scene), Qt::KeepAspectRatio);
-    d->zoomToFit = true;
-}
-
-bool CCircuitEditor::isZoomToFit() const { return d->zoomToFit; }
-
-void CCircuitEditor::wheelEvent(QWheelEvent* event)
-{
-    if (event->angleDelta().y() > 0)
-        zoomIn();
-    else
-        zoomOut();
-    event->accept();
-}
-
-void CCircuitEditor::resizeEvent(QResizeEvent* event)
-{
-    QGraphicsView::resizeEvent(event);
-    if (d->zoomToFit)
-        zoomFit();
-}
+bool CCircuitEditor::isZoomToFit() const { return isFitMode(); }
 
 void CCircuitEditor::bringToCenter()
 {

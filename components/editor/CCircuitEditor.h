@@ -7,9 +7,10 @@
 #include <IProjectPart.h>
 #include <IClipboard.h>
 
+#include <CZoomableGraphicsView.h>
+
 #include <QColor>
 #include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QVariant>
 
 class QLabel;
@@ -54,7 +55,7 @@ private:
     QGraphicsItem* m_highlighted = nullptr;
 };
 
-class CCircuitEditor : public QGraphicsView,
+class CCircuitEditor : public CZoomableGraphicsView,
                        virtual public ICanvas,
                        virtual public ICircuitEditor,
                        virtual public ICircuitEditorExt,
@@ -263,9 +264,9 @@ public:
     int pasteIndex() const;
     void setPasteIndex(int index);
     // The view's own handling, for the interaction to pass events on.
-    void passMousePress(QMouseEvent* e) { QGraphicsView::mousePressEvent(e); }
-    void passMouseMove(QMouseEvent* e) { QGraphicsView::mouseMoveEvent(e); }
-    void passMouseRelease(QMouseEvent* e) { QGraphicsView::mouseReleaseEvent(e); }
+    void passMousePress(QMouseEvent* e) { CZoomableGraphicsView::mousePressEvent(e); }
+    void passMouseMove(QMouseEvent* e) { CZoomableGraphicsView::mouseMoveEvent(e); }
+    void passMouseRelease(QMouseEvent* e) { CZoomableGraphicsView::mouseReleaseEvent(e); }
     void passMouseDoubleClick(QMouseEvent* e) { QGraphicsView::mouseDoubleClickEvent(e); }
     void passKeyPress(QKeyEvent* e) { QGraphicsView::keyPressEvent(e); }
     void passContextMenu(QContextMenuEvent* e) { QGraphicsView::contextMenuEvent(e); }
@@ -412,8 +413,10 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // What zoomFit() shows: the items of the shown layers.
+    QRectF boundingRect() const override;
+    // Presses go to the canvas's own mouse handling, never to the view's panning.
+    bool canBeginPan(const QPoint&) const override { return false; }
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void scrollContentsBy(int dx, int dy) override;
