@@ -3,6 +3,10 @@
 // circuit model with element, terminal and node items. It follows every change of
 // its circuit through the circuit's signals, snaps to its grid, zooms, and records
 // its edits on its undo stack.
+// Its sources: CCircuitEditor.cpp (scene, services, modes, helper items, clearing),
+// CCircuitEditorFollow.cpp (following the circuit), CCircuitEditorGrid.cpp (grid, zoom,
+// painting), CCircuitEditorConnections.cpp (connections, look-ups, highlighting), and
+// the files named at the sections below; its state is CCircuitEditorData.h.
 #include <ICircuitEditor.h>
 #include <IProjectPart.h>
 #include <IClipboard.h>
