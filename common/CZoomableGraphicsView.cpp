@@ -54,7 +54,7 @@ void CZoomableGraphicsView::resizeEvent(QResizeEvent* event)
 
 void CZoomableGraphicsView::wheelEvent(QWheelEvent* event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
+    if (m_controlWheelScrolls && (event->modifiers() & Qt::ControlModifier)) {
         QGraphicsView::wheelEvent(event);
         return;
     }

@@ -28,6 +28,10 @@ public slots:
     void zoomOne();
 
 protected:
+    // For views that start unfitted or zoom with Control held too.
+    void setFitMode(bool on) { m_fitMode = on; }
+    void setControlWheelScrolls(bool on) { m_controlWheelScrolls = on; }
+
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -36,6 +40,7 @@ protected:
 
 private:
     bool m_fitMode = true;
+    bool m_controlWheelScrolls = true;
     bool m_panning = false;
     QPoint m_lastPos;
 };

@@ -6,11 +6,11 @@
 #include "CCircuitSolverComponent.h"
 
 #include <IElementDesc.h>
+#include <NodeNameRule.h>
 
 #include <QHash>
 #include <QImage>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -464,7 +464,7 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
     const QString group = p.group;
     const QVariant old = p.value;
     ICircuitElementNode* terminal = group == NodesGroup ? elementNode(name) : nullptr;
-    if (terminal && value.toString().trimmed().isEmpty()) {
+    if (terminal && isBlankNodeName(value.toString())) {
         // Terminals without a name would all share the empty one. Any other name is
         // accepted: terminals that share a name are one net.
         qWarning("A node name cannot be empty; '%s' keeps '%s'", qPrintable(name), qPrintable(old.toString()));
@@ -473,8 +473,7 @@ void CCircuitElement::setPropertyValue(int index, const QVariant& value)
     }
     if (terminal) {
         // The name before one with inner white space, for the white-space rule to restore.
-        static const QRegularExpression space(QStringLiteral("\\s"));
-        if (!value.toString().trimmed().contains(space))
+        if (!hasInnerWhiteSpace(value.toString()))
             d->nameBeforeSpaces.remove(name);
         else if (!d->nameBeforeSpaces.contains(name))
             d->nameBeforeSpaces.insert(name, old.toString());

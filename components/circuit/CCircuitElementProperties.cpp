@@ -7,15 +7,13 @@
 #include "ControlNodesEditor.h"
 
 #include <IElementDesc.h>
+#include <NodeNameRule.h>
 #include <INameService.h>
 #include <IPropertyEditor.h>
-#include <Zef/Prompts.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaProperty>
-#include <QRegularExpression>
 
 namespace
 {
@@ -221,16 +219,12 @@ void CCircuitElement::editorAboutToDestroyNotification(IProperty* property, QWid
     const QString name = QString::fromUtf8(property->name());
     const bool nodes = properties().at(index).group == NodesGroup;
     if (nodes && takeBlankRefusal(properties().at(index).name)) {
-        CCircuitNode::tellBlankNameRefused(name, elementCaption(), value);
+        tellBlankNodeName(name, elementCaption(), value);
         return;
     }
-    static const QRegularExpression space(QStringLiteral("\\s"));
-    if (!value.trimmed().contains(space))
+    if (!hasInnerWhiteSpace(value))
         return;
-    Zef::Prompts::information(QApplication::activeWindow(), QStringLiteral("Invalid Property Value"),
-                              QStringLiteral("Property \"%1\" of \"%2\" cannot have a value with spaces in it. "
-                                             "Hence \"%3\" is not a valid value.\n\nPlease specify a valid value.")
-                                  .arg(name, elementCaption(), value));
+    tellInnerWhiteSpace(name, elementCaption(), value);
     QVariant reset = defaultValue(name);
     if (!reset.isValid() && nodes) {
         // "Nodes" have no default: the name before the edit stays, else a fresh one.

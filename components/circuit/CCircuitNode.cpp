@@ -5,11 +5,10 @@
 #include "CCircuitSolverComponent.h"
 
 #include <IElementDesc.h>
+#include <NodeNameRule.h>
 
 #include <IPropertyEditor.h>
-#include <Zef/Prompts.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHash>
 #include <QMultiHash>
@@ -237,7 +236,7 @@ void CCircuitNode::setNodeName(QString name)
     if (name == d->nodeName)
         return;
     // Any other name is accepted: nodes that share a name are one net.
-    if (name.trimmed().isEmpty()) {
+    if (isBlankNodeName(name)) {
         qWarning("A node name cannot be empty; the node keeps '%s'", qPrintable(d->nodeName));
         d->blankRefused = true;
         return;
@@ -380,14 +379,6 @@ QVariant CCircuitNode::propertyValueFromString(int, const QString& text)
     return QVariant();
 }
 
-void CCircuitNode::tellBlankNameRefused(const QString& property, const QString& owner, const QString& kept)
-{
-    Zef::Prompts::information(QApplication::activeWindow(), QStringLiteral("Invalid Property Value"),
-                              QStringLiteral("Property \"%1\" of \"%2\" cannot be empty: a node needs a name. "
-                                             "It keeps \"%3\".")
-                                  .arg(property, owner, kept));
-}
-
 void CCircuitNode::editorCreatedNotification(IProperty*, QWidget*) {}
 void CCircuitNode::editorEditedNotification(IProperty*, QWidget*) {}
 
@@ -396,7 +387,7 @@ void CCircuitNode::editorAboutToDestroyNotification(IProperty* property, QWidget
     if (!property || !d->blankRefused || property->propertyName() != QLatin1String("NodeName"))
         return;
     d->blankRefused = false;
-    tellBlankNameRefused(property->propertyName(), d->nodeName, d->nodeName);
+    tellBlankNodeName(property->propertyName(), d->nodeName, d->nodeName);
 }
 
 void CCircuitNode::on_eelement_destroyed(QObject* object)

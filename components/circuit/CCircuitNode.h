@@ -39,8 +39,6 @@ public:
     static void nameEdited(ICircuitElementNode* terminal, const QString& name);
     // Every node the terminal is joined to, in any circuit.
     static QList<CCircuitNode*> nodesOf(ICircuitElementNode* terminal);
-    // Tells the user that a blank node name was refused and which name stays.
-    static void tellBlankNameRefused(const QString& property, const QString& owner, const QString& kept);
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).
     void releaseTerminals();
 

@@ -4,9 +4,7 @@
 
 #include <ICircuitEditor.h>
 #include <ICircuitElement.h>
-#include <Zef/Prompts.h>
 
-#include <QGraphicsView>
 #include <QLabel>
 #include <QPointer>
 #include <QTimerEvent>
@@ -15,7 +13,9 @@
 class ControlBranchesEditorData
 {
 public:
-    explicit ControlBranchesEditorData(QObject* filter) : picker(filter) {}
+    explicit ControlBranchesEditorData(QObject* filter)
+        : picker(filter)
+    { }
     SControlEditorWidgets widgets;
     CCanvasPicker picker;
     ICircuitElement* element = nullptr;
@@ -23,10 +23,12 @@ public:
 };
 
 ControlBranchesEditor::ControlBranchesEditor(QWidget* parent)
-    : QWidget(parent), d(new ControlBranchesEditorData(this))
+    : QWidget(parent)
+    , d(new ControlBranchesEditorData(this))
 {
     d->widgets.build(this, QStringLiteral("Click on this button to select an element from the circuit"));
-    connect(d->widgets.selectButton, &QToolButton::clicked, this, &ControlBranchesEditor::selectButtonClicked);
+    connect(
+        d->widgets.selectButton, &QToolButton::clicked, this, &ControlBranchesEditor::selectButtonClicked);
     connect(d->widgets.clearButton, &QToolButton::clicked, this, &ControlBranchesEditor::clearButtonClicked);
 }
 
@@ -35,7 +37,10 @@ ControlBranchesEditor::~ControlBranchesEditor()
     delete d; // ends picking
 }
 
-ICircuitElement* ControlBranchesEditor::element() const { return d->elementObject ? d->element : nullptr; }
+ICircuitElement* ControlBranchesEditor::element() const
+{
+    return d->elementObject ? d->element : nullptr;
+}
 
 void ControlBranchesEditor::setElement(ICircuitElement* element)
 {
@@ -49,7 +54,10 @@ void ControlBranchesEditor::setElement(ICircuitElement* element)
         d->widgets.label->setText(element->elementCaption());
 }
 
-void ControlBranchesEditor::emitChanged() { startTimer(100); }
+void ControlBranchesEditor::emitChanged()
+{
+    startTimer(100);
+}
 
 void ControlBranchesEditor::timerEvent(QTimerEvent* event)
 {
@@ -57,24 +65,24 @@ void ControlBranchesEditor::timerEvent(QTimerEvent* event)
     emit changed();
 }
 
-bool ControlBranchesEditor::isPicking() const { return d->picker.isPicking(); }
+bool ControlBranchesEditor::isPicking() const
+{
+    return d->picker.isPicking();
+}
 
-void ControlBranchesEditor::selectButtonClicked() { d->picker.start(); }
+void ControlBranchesEditor::selectButtonClicked()
+{
+    d->picker.start();
+}
 
-void ControlBranchesEditor::clearButtonClicked() { setElement(nullptr); }
+void ControlBranchesEditor::clearButtonClicked()
+{
+    setElement(nullptr);
+}
 
 bool ControlBranchesEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    bool consume = false;
-    QGraphicsItem* item = d->picker.filterEvent(watched, event, &consume);
-    if (!item)
-        return consume;
-    ICircuitEditorExt* mapping = d->picker.mapping();
-    ICircuitElement* element = mapping ? mapping->elementFromItem(item) : nullptr;
-    if (!element)
-        Zef::Prompts::information(d->picker.view(), QStringLiteral("Invalid selection"),
-                                  QStringLiteral("You can click only on elements"));
-    else
-        setElement(element);
-    return consume;
+    return d->picker.pick(watched, event, &ICircuitEditorExt::elementFromItem,
+        QStringLiteral("You can click only on elements"),
+        [this](ICircuitElement* picked) { setElement(picked); });
 }

@@ -7,7 +7,6 @@
 #include <Zef/Prompts.h>
 
 #include <QApplication>
-#include <QGraphicsView>
 #include <QLabel>
 #include <QPointer>
 #include <QTimerEvent>
@@ -16,14 +15,18 @@
 class ControlNodesEditorData
 {
 public:
-    explicit ControlNodesEditorData(QObject* filter) : picker(filter) {}
+    explicit ControlNodesEditorData(QObject* filter)
+        : picker(filter)
+    { }
     SControlEditorWidgets widgets;
     CCanvasPicker picker;
     ICircuitNode* node = nullptr;
     QPointer<QObject> nodeObject; // to notice the node's destruction
 };
 
-ControlNodesEditor::ControlNodesEditor(QWidget* parent) : QWidget(parent), d(new ControlNodesEditorData(this))
+ControlNodesEditor::ControlNodesEditor(QWidget* parent)
+    : QWidget(parent)
+    , d(new ControlNodesEditorData(this))
 {
     d->widgets.build(this, QStringLiteral("Click on this button to select a node from the circuit"));
     connect(d->widgets.selectButton, &QToolButton::clicked, this, &ControlNodesEditor::selectButtonClicked);
@@ -35,7 +38,10 @@ ControlNodesEditor::~ControlNodesEditor()
     delete d; // ends picking
 }
 
-ICircuitNode* ControlNodesEditor::circuitNode() const { return d->nodeObject ? d->node : nullptr; }
+ICircuitNode* ControlNodesEditor::circuitNode() const
+{
+    return d->nodeObject ? d->node : nullptr;
+}
 
 void ControlNodesEditor::setCircuitNode(ICircuitNode* node)
 {
@@ -43,7 +49,7 @@ void ControlNodesEditor::setCircuitNode(ICircuitNode* node)
         return;
     if (node && node->nodeType() != QLatin1String("e")) {
         Zef::Prompts::information(QApplication::activeWindow(), QStringLiteral("Invalid selection"),
-                                  QStringLiteral("You can click only on electrical nodes"));
+            QStringLiteral("You can click only on electrical nodes"));
         return;
     }
     d->node = node;
@@ -54,7 +60,10 @@ void ControlNodesEditor::setCircuitNode(ICircuitNode* node)
         d->widgets.label->setText(node->nodeName());
 }
 
-void ControlNodesEditor::emitChanged() { startTimer(100); }
+void ControlNodesEditor::emitChanged()
+{
+    startTimer(100);
+}
 
 void ControlNodesEditor::timerEvent(QTimerEvent* event)
 {
@@ -62,24 +71,24 @@ void ControlNodesEditor::timerEvent(QTimerEvent* event)
     emit changed();
 }
 
-bool ControlNodesEditor::isPicking() const { return d->picker.isPicking(); }
+bool ControlNodesEditor::isPicking() const
+{
+    return d->picker.isPicking();
+}
 
-void ControlNodesEditor::selectButtonClicked() { d->picker.start(); }
+void ControlNodesEditor::selectButtonClicked()
+{
+    d->picker.start();
+}
 
-void ControlNodesEditor::clearButtonClicked() { setCircuitNode(nullptr); }
+void ControlNodesEditor::clearButtonClicked()
+{
+    setCircuitNode(nullptr);
+}
 
 bool ControlNodesEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    bool consume = false;
-    QGraphicsItem* item = d->picker.filterEvent(watched, event, &consume);
-    if (!item)
-        return consume;
-    ICircuitEditorExt* mapping = d->picker.mapping();
-    ICircuitNode* node = mapping ? mapping->circuitNodeFromItem(item) : nullptr;
-    if (!node)
-        Zef::Prompts::information(d->picker.view(), QStringLiteral("Invalid selection"),
-                                  QStringLiteral("You can click only on element or circuit nodes"));
-    else
-        setCircuitNode(node);
-    return consume;
+    return d->picker.pick(watched, event, &ICircuitEditorExt::circuitNodeFromItem,
+        QStringLiteral("You can click only on element or circuit nodes"),
+        [this](ICircuitNode* picked) { setCircuitNode(picked); });
 }

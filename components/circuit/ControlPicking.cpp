@@ -2,6 +2,7 @@
 
 #include <ICircuitEditor.h>
 #include <Zef/ObjectIterator.h>
+#include <Zef/Prompts.h>
 
 #include <QApplication>
 #include <QGraphicsView>
@@ -107,4 +108,9 @@ QGraphicsItem* CCanvasPicker::filterEvent(QObject* watched, QEvent* event, bool*
     stop();
     *consume = true;
     return item;
+}
+
+void CCanvasPicker::refuse(const QString& text) const
+{
+    Zef::Prompts::information(view(), QStringLiteral("Invalid selection"), text);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What the control-node and control-branch editors share: their child widgets and
 // picking an item on the schematic canvas.
-#include <QPointer>
+#include <ICircuitEditor.h>
 
-class ICircuitEditorExt;
+#include <QPointer>
+#include <QString>
+
 class QEvent;
 class QGraphicsItem;
 class QGraphicsView;
@@ -45,11 +47,33 @@ public:
     ICircuitEditorExt* mapping() const;
     QGraphicsView* view() const;
 
-    // For the owner's eventFilter: returns the item under a press inside the viewport
-    // (picking has then ended) or null. *consume tells whether to swallow the event.
-    QGraphicsItem* filterEvent(QObject* watched, QEvent* event, bool* consume);
+    // The whole of the owner's eventFilter: a picked item is mapped with map (the
+    // mapping's circuitNodeFromItem or elementFromItem); a null result is refused with
+    // the refusal text, else handed to take. Returns whether to swallow the event.
+    template <class T, class Take>
+    bool pick(QObject* watched, QEvent* event, T* (ICircuitEditorExt::*map)(QGraphicsItem*) const,
+        const QString& refusal, Take take)
+    {
+        bool consume = false;
+        QGraphicsItem* item = filterEvent(watched, event, &consume);
+        if (!item)
+            return consume;
+        ICircuitEditorExt* itemMapping = mapping();
+        T* picked = itemMapping ? (itemMapping->*map)(item) : nullptr;
+        if (picked)
+            take(picked);
+        else
+            refuse(refusal);
+        return consume;
+    }
 
 private:
+    // The item under a press inside the viewport (picking has then ended) or null.
+    // *consume tells whether to swallow the event.
+    QGraphicsItem* filterEvent(QObject* watched, QEvent* event, bool* consume);
+    // The "Invalid selection" box over the canvas.
+    void refuse(const QString& text) const;
+
     QObject* m_filter;
     ICircuitEditorExt* m_mapping = nullptr;
     QPointer<QObject> m_canvas;

@@ -3,15 +3,20 @@
 // circuit model with element, terminal and node items. It follows every change of
 // its circuit through the circuit's signals, snaps to its grid, zooms, and records
 // its edits on its undo stack.
+// Its sources: CCircuitEditor.cpp (scene, services, modes, helper items, clearing),
+// CCircuitEditorFollow.cpp (following the circuit), CCircuitEditorGrid.cpp (grid, zoom,
+// painting), CCircuitEditorConnections.cpp (connections, look-ups, highlighting), and
+// the files named at the sections below; its state is CCircuitEditorData.h.
 #include <ICanvasItemToolTips.h>
 #include <ICircuitEditor.h>
 #include <ICircuitEditorHistory.h>
 #include <IProjectPart.h>
 #include <IClipboard.h>
 
+#include <CZoomableGraphicsView.h>
+
 #include <QColor>
 #include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QVariant>
 
 class QLabel;
@@ -58,7 +63,7 @@ private:
     QGraphicsItem* m_highlighted = nullptr;
 };
 
-class CCircuitEditor : public QGraphicsView,
+class CCircuitEditor : public CZoomableGraphicsView,
                        virtual public ICanvas,
                        virtual public ICircuitEditor,
                        virtual public ICircuitEditorExt,
@@ -268,9 +273,9 @@ public:
     int pasteIndex() const;
     void setPasteIndex(int index);
     // The view's own handling, for the interaction to pass events on.
-    void passMousePress(QMouseEvent* e) { QGraphicsView::mousePressEvent(e); }
-    void passMouseMove(QMouseEvent* e) { QGraphicsView::mouseMoveEvent(e); }
-    void passMouseRelease(QMouseEvent* e) { QGraphicsView::mouseReleaseEvent(e); }
+    void passMousePress(QMouseEvent* e) { CZoomableGraphicsView::mousePressEvent(e); }
+    void passMouseMove(QMouseEvent* e) { CZoomableGraphicsView::mouseMoveEvent(e); }
+    void passMouseRelease(QMouseEvent* e) { CZoomableGraphicsView::mouseReleaseEvent(e); }
     void passMouseDoubleClick(QMouseEvent* e) { QGraphicsView::mouseDoubleClickEvent(e); }
     void passKeyPress(QKeyEvent* e) { QGraphicsView::keyPressEvent(e); }
     void passContextMenu(QContextMenuEvent* e) { QGraphicsView::contextMenuEvent(e); }
@@ -417,8 +422,10 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // What zoomFit() shows: the items of the shown layers.
+    QRectF boundingRect() const override;
+    // Presses go to the canvas's own mouse handling, never to the view's panning.
+    bool canBeginPan(const QPoint&) const override { return false; }
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -10,6 +10,7 @@
 
 #include <QAtomicInt>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QPointer>
 
@@ -101,6 +102,8 @@ public:
     bool listedInParent = false;
     // Values of the properties whose editors are open, as they were when each opened.
     QHash<int, QVariant> valuesAtEdit;
+    // Ports whose blank name was refused since the property editor last heard of it.
+    QSet<int> blankRefused;
     // A stand-in for an element whose file cannot be used: why, as the run is refused.
     QString standInReason;
     // Ports the saved connections named that the file no longer has, and the ports

@@ -8,12 +8,10 @@
 #include <ICircuitOutputVariable.h>
 #include <IElementDesc.h>
 #include <IPropertyEditor.h>
-#include <Zef/Prompts.h>
+#include <NodeNameRule.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QMetaProperty>
-#include <QRegularExpression>
 #include <QTextStream>
 
 namespace
@@ -79,6 +77,12 @@ void CSubCircuit::setPropertyValue(int index, const QVariant& value)
 {
     if (index < 0 || index >= d->properties.count())
         return;
+    if (d->properties.at(index).group == CSubCircuitElementNode::nodesGroup() && isBlankNodeName(value.toString())) {
+        qWarning("A node name cannot be empty; '%s' keeps '%s'", qPrintable(d->properties.at(index).name),
+                 qPrintable(d->properties.at(index).value.toString()));
+        d->blankRefused.insert(index);
+        return;
+    }
     d->properties[index].value = value;
     const SSubCircuitElementProperty record = d->properties.at(index);
     if (record.group == CSubCircuitElementNode::nodesGroup()) {
@@ -189,15 +193,18 @@ void CSubCircuit::editorAboutToDestroyNotification(IProperty* property, QWidget*
         return;
     const QVariant before = d->valuesAtEdit.take(index);
     const QString value = propertyValue(index).toString();
-    static const QRegularExpression space(QStringLiteral("\\s"));
-    if (!value.trimmed().contains(space))
+    const QString name = QString::fromUtf8(property->name());
+    if (d->blankRefused.remove(index)) {
+        tellBlankNodeName(name, elementCaption(), value);
         return;
-    Zef::Prompts::information(QApplication::activeWindow(), QStringLiteral("Invalid Property Value"),
-                              QStringLiteral("Property \"%1\" of \"%2\" cannot have a value with spaces in it. "
-                                             "Hence \"%3\" is not a valid value.\n\nPlease specify a valid value.")
-                                  .arg(QString::fromUtf8(property->name()), elementCaption(), value));
-    // The value the parameter held when its editor opened comes back.
+    }
+    if (!hasInnerWhiteSpace(value))
+        return;
+    tellInnerWhiteSpace(name, elementCaption(), value);
+    // The value the parameter held when its editor opened comes back (a port whose
+    // editor opened unseen has none and keeps its name).
     setPropertyValue(index, before);
+    d->blankRefused.remove(index);
 }
 
 // ---- Exposed output variables in the solver input file ----

@@ -12,6 +12,7 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -20,12 +21,6 @@
 namespace ZefAppServer {
 
 namespace {
-
-const char Usage[] =
-    "Usage: TarvelServer [--listen ADDR:PORT] [--allow-remote] [--max-body SIZE] [--max-clients N]\n"
-    "                    [--max-connections N] [--client-idle TIME] [--queue N] [--queue-wait TIME]\n"
-    "                    [--run-limit TIME] [--idle-timeout TIME] [--request-timeout TIME]\n"
-    "                    [--host-name NAME]...\n";
 
 // Nobody answers a prompt on the server: each is logged and answered as Escape.
 class LoggingResponder : public Zef::PromptResponder {
@@ -118,91 +113,165 @@ qint64 parseSize(const QString& text)
     return scaled(text, pattern, {{"", 1}, {"b", 1}, {"k", 1024}, {"kib", 1024}, {"m", 1 << 20}, {"mib", 1 << 20}});
 }
 
+namespace {
+
+using Apply = bool (*)(ServerOptions*, const QString& name, const QString& value, QString* error);
+
+bool fail(QString* error, const QString& why)
+{
+    *error = why;
+    return false;
+}
+
+template <int ServerOptions::*Field, int Least>
+bool applyCount(ServerOptions* options, const QString& name, const QString& value, QString* error)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < Least)
+        return fail(error, QStringLiteral("%1: not a count of at least %2: %3").arg(name).arg(Least).arg(value));
+    options->*Field = n;
+    return true;
+}
+
+template <qint64 ServerOptions::*Field>
+bool applyDuration(ServerOptions* options, const QString& name, const QString& value, QString* error)
+{
+    const qint64 ms = parseDuration(value);
+    if (ms <= 0)
+        return fail(error, QStringLiteral("%1: not a time: %2").arg(name, value));
+    options->*Field = ms;
+    return true;
+}
+
+bool applyListen(ServerOptions* options, const QString&, const QString& value, QString* error)
+{
+    const int colon = value.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const uint port = value.mid(colon + 1).toUInt(&ok);
+    QString host = value.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QHostAddress address(host);
+    if (colon < 0 || !ok || port > 65535 || address.isNull())
+        return fail(error, QStringLiteral("--listen: not ADDRESS:PORT: %1").arg(value));
+    options->address = address;
+    options->port = quint16(port);
+    return true;
+}
+
+bool applyMaxBody(ServerOptions* options, const QString&, const QString& value, QString* error)
+{
+    options->maxBody = parseSize(value);
+    if (options->maxBody <= 0)
+        return fail(error, QStringLiteral("--max-body: not a size: %1").arg(value));
+    return true;
+}
+
+bool applyAllowRemote(ServerOptions* options, const QString&, const QString&, QString*)
+{
+    options->allowRemote = true;
+    return true;
+}
+
+bool applyHostName(ServerOptions* options, const QString&, const QString& value, QString* error)
+{
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
+    if (!hostName.match(value).hasMatch())
+        return fail(error, QStringLiteral("--host-name: not a host name: %1").arg(value));
+    options->hostNames.append(value);
+    return true;
+}
+
+struct SOption {
+    ServerOptionInfo info;
+    Apply apply;
+};
+
+// Every option of the program: the parser, the defaults and the usage text read it.
+const QVector<SOption>& optionTable()
+{
+    static const QVector<SOption> table{
+        {{"--listen", "ADDR:PORT", "127.0.0.1:8642"}, applyListen},
+        {{"--allow-remote", "", ""}, applyAllowRemote},
+        {{"--max-body", "SIZE", "64K"}, applyMaxBody},
+        {{"--max-clients", "N", "1000"}, applyCount<&ServerOptions::maxClients, 1>},
+        {{"--max-connections", "N", "256"}, applyCount<&ServerOptions::maxConnections, 1>},
+        {{"--client-idle", "TIME", "30m"}, applyDuration<&ServerOptions::clientIdleMs>},
+        {{"--queue", "N", "256"}, applyCount<&ServerOptions::queueLimit, 0>},
+        {{"--queue-wait", "TIME", "60s"}, applyDuration<&ServerOptions::queueWaitMs>},
+        {{"--run-limit", "TIME", "600s"}, applyDuration<&ServerOptions::runLimitMs>},
+        {{"--idle-timeout", "TIME", "5s"}, applyDuration<&ServerOptions::idleTimeoutMs>},
+        {{"--request-timeout", "TIME", "10s"}, applyDuration<&ServerOptions::requestTimeoutMs>},
+        {{"--host-name", "NAME", ""}, applyHostName},
+    };
+    return table;
+}
+
+}  // namespace
+
+ServerOptions::ServerOptions()
+{
+    QString error;
+    for (const SOption& option : optionTable())
+        if (!option.info.byDefault.isEmpty() && !option.apply(this, option.info.name, option.info.byDefault, &error))
+            qFatal("TarvelServer: the default of %s is wrong: %s", qPrintable(option.info.name), qPrintable(error));
+}
+
+QVector<ServerOptionInfo> serverOptionTable()
+{
+    QVector<ServerOptionInfo> infos;
+    for (const SOption& option : optionTable())
+        infos.append(option.info);
+    return infos;
+}
+
+QString serverUsage()
+{
+    const QString lead = QStringLiteral("Usage: TarvelServer");
+    QString text = lead;
+    int column = text.size();
+    for (const SOption& option : optionTable()) {
+        const ServerOptionInfo& o = option.info;
+        QString word = QLatin1Char('[') + o.name + (o.valueName.isEmpty() ? QString() : QLatin1Char(' ') + o.valueName) +
+                       QLatin1Char(']');
+        if (o.name == QLatin1String("--host-name"))
+            word += QStringLiteral("...");
+        if (column + 1 + word.size() > 100) {
+            text += QLatin1Char('\n') + QString(lead.size(), QLatin1Char(' '));
+            column = lead.size();
+        }
+        text += QLatin1Char(' ') + word;
+        column += 1 + word.size();
+    }
+    text += QStringLiteral("\nDefaults:");
+    for (const SOption& option : optionTable())
+        if (!option.info.byDefault.isEmpty())
+            text += QStringLiteral(" %1 %2").arg(option.info.name, option.info.byDefault);
+    return text + QLatin1Char('\n');
+}
+
 bool parseServerOptions(const QStringList& arguments, ServerOptions* options, QString* error)
 {
-    auto fail = [&](const QString& why) {
-        *error = why;
-        return false;
-    };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& name = arguments.at(i);
-        if (name == QLatin1String("--allow-remote")) {
-            options->allowRemote = true;
+        const auto& table = optionTable();
+        const auto option = std::find_if(table.begin(), table.end(),
+                                         [&](const SOption& o) { return o.info.name == name; });
+        if (option == table.end())
+            return fail(error, QStringLiteral("unknown option %1").arg(name));
+        if (option->info.valueName.isEmpty()) {
+            option->apply(options, name, QString(), error);
             continue;
         }
-        static const QStringList valued{"--listen", "--max-body", "--max-clients", "--max-connections", "--queue",
-                                        "--client-idle", "--queue-wait", "--run-limit", "--idle-timeout",
-                                        "--request-timeout", "--host-name"};
-        if (!valued.contains(name))
-            return fail(QStringLiteral("unknown option %1").arg(name));
         if (i + 1 >= arguments.size())
-            return fail(QStringLiteral("%1 needs a value").arg(name));
-        const QString value = arguments.at(++i);
-        auto count = [&](int* target, int least) {
-            bool ok = false;
-            const int n = value.toInt(&ok);
-            if (!ok || n < least)
-                return fail(QStringLiteral("%1: not a count of at least %2: %3").arg(name).arg(least).arg(value));
-            *target = n;
-            return true;
-        };
-        auto duration = [&](qint64* target) {
-            const qint64 ms = parseDuration(value);
-            if (ms <= 0)
-                return fail(QStringLiteral("%1: not a time: %2").arg(name, value));
-            *target = ms;
-            return true;
-        };
-        if (name == QLatin1String("--listen")) {
-            const int colon = value.lastIndexOf(QLatin1Char(':'));
-            bool ok = false;
-            const uint port = value.mid(colon + 1).toUInt(&ok);
-            QString host = value.left(colon);
-            if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-                host = host.mid(1, host.size() - 2);
-            const QHostAddress address(host);
-            if (colon < 0 || !ok || port > 65535 || address.isNull())
-                return fail(QStringLiteral("--listen: not ADDRESS:PORT: %1").arg(value));
-            options->address = address;
-            options->port = quint16(port);
-        } else if (name == QLatin1String("--max-body")) {
-            options->maxBody = parseSize(value);
-            if (options->maxBody <= 0)
-                return fail(QStringLiteral("--max-body: not a size: %1").arg(value));
-        } else if (name == QLatin1String("--max-clients")) {
-            if (!count(&options->maxClients, 1))
-                return false;
-        } else if (name == QLatin1String("--max-connections")) {
-            if (!count(&options->maxConnections, 1))
-                return false;
-        } else if (name == QLatin1String("--queue")) {
-            if (!count(&options->queueLimit, 0))
-                return false;
-        } else if (name == QLatin1String("--client-idle")) {
-            if (!duration(&options->clientIdleMs))
-                return false;
-        } else if (name == QLatin1String("--queue-wait")) {
-            if (!duration(&options->queueWaitMs))
-                return false;
-        } else if (name == QLatin1String("--run-limit")) {
-            if (!duration(&options->runLimitMs))
-                return false;
-        } else if (name == QLatin1String("--idle-timeout")) {
-            if (!duration(&options->idleTimeoutMs))
-                return false;
-        } else if (name == QLatin1String("--request-timeout")) {
-            if (!duration(&options->requestTimeoutMs))
-                return false;
-        } else {
-            static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9.-]{1,253}$"));
-            if (!hostName.match(value).hasMatch())
-                return fail(QStringLiteral("--host-name: not a host name: %1").arg(value));
-            options->hostNames.append(value);
-        }
+            return fail(error, QStringLiteral("%1 needs a value").arg(name));
+        if (!option->apply(options, name, arguments.at(++i), error))
+            return false;
     }
     if (!options->address.isLoopback() && !options->allowRemote)
-        return fail(QStringLiteral("%1 is not a loopback address; add --allow-remote to listen there")
-                        .arg(options->address.toString()));
+        return fail(error, QStringLiteral("%1 is not a loopback address; add --allow-remote to listen there")
+                               .arg(options->address.toString()));
     return true;
 }
 
@@ -218,7 +287,7 @@ int runServer(int argc, char** argv)
     ServerOptions options;
     QString error;
     if (!parseServerOptions(app.arguments().mid(1), &options, &error)) {
-        std::fprintf(stderr, "TarvelServer: %s\n%s", qPrintable(error), Usage);
+        std::fprintf(stderr, "TarvelServer: %s\n%s", qPrintable(error), qPrintable(serverUsage()));
         return 2;
     }
     if (options.allowRemote && !options.address.isLoopback())

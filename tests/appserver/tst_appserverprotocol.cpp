@@ -3,6 +3,7 @@
 #include <ServerMain.h>
 
 #include <QColor>
+#include <QFile>
 #include <QPixmap>
 #include <QPointF>
 #include <QtTest>
@@ -80,6 +81,40 @@ private slots:
             QCOMPARE(options.hostNames, (QStringList{"sim.example", "sim2"}));
         }
         QCOMPARE(options.requestTimeoutMs, qint64(arguments.contains("--request-timeout") ? 1500 : 10000));
+    }
+
+    // The program's one option table is what the usage text and the protocol document
+    // show: every option with its value and default, and no other.
+    void optionTableShown()
+    {
+        QFile doc(QStringLiteral(TARVEL_SOURCE_DIR "/docs/appserver.md"));
+        QVERIFY(doc.open(QIODevice::ReadOnly));
+        QMap<QString, QString> documented;
+        static const QRegularExpression row(QStringLiteral("^\\| `(--[a-z-]+)` \\| ([^|]+) \\|"));
+        for (const QString& line : QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = row.match(line);
+            if (m.hasMatch())
+                documented.insert(m.captured(1), m.captured(2).trimmed().remove(QLatin1Char('`')));
+        }
+        const QString usage = serverUsage();
+        QStringList names;
+        for (const ServerOptionInfo& o : serverOptionTable()) {
+            names << o.name;
+            const QString shown = !o.byDefault.isEmpty() ? o.byDefault : o.valueName.isEmpty() ? "off" : "none";
+            QCOMPARE(documented.value(o.name), shown);
+            const QString word = '[' + o.name + (o.valueName.isEmpty() ? QString() : ' ' + o.valueName) + ']';
+            QVERIFY2(usage.contains(word), qPrintable(word + '\n' + usage));
+            if (!o.byDefault.isEmpty())
+                QVERIFY2(usage.contains(' ' + o.name + ' ' + o.byDefault), qPrintable(o.name + '\n' + usage));
+        }
+        names.sort();
+        QCOMPARE(documented.keys(), names);
+        // A fresh value holds the table's defaults.
+        ServerOptions fresh;
+        QCOMPARE(fresh.port, quint16(8642));
+        QCOMPARE(fresh.queueLimit, 256);
+        QCOMPARE(fresh.runLimitMs, qint64(600000));
+        QVERIFY(!fresh.allowRemote);
     }
 
     void results_data()

@@ -140,6 +140,7 @@ private slots:
     void zoom()
     {
         CCircuitEditor canvas;
+        QVERIFY(!canvas.isZoomToFit());
         canvas.zoomIn();
         canvas.zoomOut();
         QVERIFY(qAbs(canvas.transform().m11() - 0.99) < 1e-9);
@@ -147,6 +148,11 @@ private slots:
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(canvas.viewport(), &still);
         QVERIFY(qAbs(canvas.transform().m11() - 0.891) < 1e-9);
+        // Control held: the canvas zooms where the zoomable views scroll.
+        QWheelEvent control(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                            Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas.viewport(), &control);
+        QVERIFY(qAbs(canvas.transform().m11() - 0.9801) < 1e-9);
         canvas.zoomFit();
         QVERIFY(canvas.isZoomToFit());
         canvas.zoomOne();
@@ -155,6 +161,28 @@ private slots:
         // The zoom pictures other components show are resources of the plug-in.
         for (const char* name : {"zoomin", "zoomout", "zoomfit", "zoomone"})
             QCOMPARE(QImage(QStringLiteral(":/CircuitEditor/%1.png").arg(QLatin1String(name))).size(), QSize(48, 48));
+    }
+
+    // The fit shows the visible items alone and follows the view's size until a step.
+    void zoomFitFollowsResize()
+    {
+        CCircuitEditor canvas;
+        canvas.resize(300, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        canvas.scene()->addRect(0, 0, 100, 100);
+        canvas.scene()->addRect(0, 0, 4000, 4000)->hide();
+        canvas.zoomFit();
+        const double fitted = canvas.transform().m11();
+        QVERIFY2(fitted > 1.5, qPrintable(QString::number(fitted)));
+        canvas.resize(600, 600);
+        QTRY_VERIFY(canvas.transform().m11() > 1.5 * fitted);
+        canvas.zoomIn();
+        const double stepped = canvas.transform().m11();
+        canvas.resize(300, 300);
+        QTRY_COMPARE(canvas.width(), 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(canvas.transform().m11(), stepped);
     }
 
     void statusLabel_data()

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextStream>
 
@@ -326,6 +327,59 @@ private slots:
         for (int k = 0; k < r1->propertyCount(); ++k)
             if (r1->propertyName(k) == QLatin1String("r"))
                 QCOMPARE(r1->propertyValue(k).toString(), kept);
+    }
+
+    // One rule for node names, on an element's terminal and on a subcircuit element's
+    // port: inner white space is refused when the editor closes and the name held before
+    // comes back; a blank name is refused at once and told then; blanks at the ends stay.
+    void nodeNameRule_data()
+    {
+        QTest::addColumn<bool>("port");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("box");
+        const QList<QStringList> names = {{"inner blank", "a b", "spaces in it"}, {"tab", "a\tb", "spaces in it"},
+                                          {"blanks at the ends", " a ", ""},       {"blank", "   ", "cannot be empty"},
+                                          {"empty", "", "cannot be empty"},        {"plain", "a", ""}};
+        for (bool port : {false, true})
+            for (const QStringList& n : names)
+                QTest::newRow(qPrintable((port ? "port, " : "terminal, ") + n[0])) << port << n[1] << n[2];
+    }
+    void nodeNameRule()
+    {
+        QFETCH(bool, port);
+        QFETCH(QString, edited);
+        QFETCH(QString, box);
+        Session s;
+        s.define(divider(), QStringLiteral("names.subckt"));
+        std::unique_ptr<CSubCircuit> e(s.make(QStringLiteral("names.subckt")));
+        ICircuitElement* r1 = e->element(0);
+        QObject* owner = port ? static_cast<QObject*>(e.get()) : r1->containerObject();
+        auto* props = qobject_cast<IEditableProperties*>(owner);
+        auto* notes = qobject_cast<IPropertyEditorNotifications*>(owner);
+        QVERIFY(props && notes);
+        const QByteArray name = port ? "in" : "p";
+        int i = 0;
+        while (i < props->propertyCount() && props->propertyName(i) != QLatin1String(name))
+            ++i;
+        QVERIFY(i < props->propertyCount());
+        const QString before = props->propertyValue(i).toString();
+        Item item(owner, i, name.constData());
+        ZefTest::ScriptedResponder answers;
+        if (edited.trimmed().isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be empty"));
+        notes->editorCreatedNotification(&item, nullptr);
+        props->setPropertyValue(i, edited);
+        notes->editorAboutToDestroyNotification(&item, nullptr);
+        QStringList texts;
+        for (const Zef::PromptRecord& shown : answers.shown)
+            texts << shown.text;
+        QCOMPARE(texts.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(texts.first().contains(box), qPrintable(texts.first()));
+        QCOMPARE(props->propertyValue(i).toString(), box.isEmpty() ? edited : before);
+        // The port and the terminal it stands for keep one name.
+        if (port)
+            QCOMPARE(Session::nodeNameOf(r1, "p"), props->propertyValue(i).toString());
     }
 
     // The exposed output variables, three levels deep.
