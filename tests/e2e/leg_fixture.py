@@ -8,8 +8,14 @@ import struct
 import zlib
 from base64 import b64encode
 
+from subcircuit_road import output_names, read_table
+from tarvel_e2e import Failure
+
 ELEMENT = 10001  # the canvas's element items
+TERMINAL = 10002  # their terminals
 TITLE = "^legs.trvproj.* - TarvelGUI$"
+REBUILT = r"leg.subckt changed; the circuit is rebuilt to follow it"
+TRACE = "trace"  # the timing trace in the session's folder (see trace_env)
 
 DIODE = """      <Property Value="" Name="Comment"/>
       <Property Value="%s" Name="Caption"/>
@@ -126,3 +132,104 @@ def write_legs_project(build, test):
 def element(s, caption):
     """The canvas's element item of that caption (its tool tip begins with it)."""
     return s.find(kind="graphic", name="circuitEditor", type=ELEMENT, text=re.compile("^" + caption + r"\b"))
+
+
+def rewired_leg_subckt():
+    """The file after Edit took away the port D1_a ("ac") and added D3's k as D3_k, on the
+    same inner node."""
+    return leg_subckt().replace(b'ElementID="0" ElementNodeOriginalName="D1_a" ElementNodeName="ac"',
+                                b'ElementID="1" ElementNodeOriginalName="D3_k" ElementNodeName="D3_k"')
+
+
+def trace_env(s):
+    """The environment that has the program write its timing trace into the session's folder."""
+    return {"TARVEL_TIMING_TRACE": os.path.join(s.work, TRACE)}
+
+
+def terminal(s, caption, name):
+    """The canvas's terminal item `name` of the element of that caption."""
+    return s.find(kind="graphic", name="circuitEditor", type=TERMINAL, owner=re.compile("^" + caption + r"\b"),
+                  text=re.compile(r"\(%s\)$" % re.escape(name)))
+
+
+def modified(s):
+    """Whether the main window's title, as the window system shows it, marks the project modified."""
+    titles = [t for t in s.input.titles() if t.startswith("legs.trvproj")]
+    if not titles:
+        raise Failure("no window titled legs.trvproj: %s" % s.input.titles())
+    return "*" in titles[0]
+
+
+def box_text(s, title):
+    """The text of the message box of that title; the box is closed with OK."""
+    s.find(kind="window", text=title, timeout=20)
+    label = s.find(kind="widget", name="qt_msgbox_label", window=title)
+    s.click(kind="widget", owner="qt_msgbox_buttonbox", text="OK", window=title)
+    s.wait_gone(kind="window", text=title)
+    return label["text"]
+
+
+def close_boxes(s, title, attempts=10):
+    """Closes every box of that title still open (a box brought up to date while it is open
+    can move under the press: pressed again)."""
+    for _ in range(attempts):
+        if not s.find_all(kind="window", text=title):
+            return
+        try:
+            box_text(s, title)
+        except Failure:
+            pass
+    raise Failure("the box %r stays open" % title)
+
+
+def settle_rebuilds(s, quiet=2.0, timeout=30):
+    """Waits until no rebuild has been logged for `quiet` seconds; the number logged."""
+    import time
+    last = [-1, time.time()]
+
+    def still():
+        count = len(re.findall(REBUILT, s.output()))
+        if count != last[0]:
+            last[:] = [count, time.time()]
+        return time.time() - last[1] >= quiet
+    s.wait_for(still, "the rebuilds to end", timeout)
+    return last[0]
+
+
+def run_bridge(s, timeout=90):
+    """"Run Solver" from the circuit page (the session started with trace_env): the peak of
+    vout in bridge_trns.dat when the run has ended, else (a refused run) None and the text of
+    the box "Circuit Error", which is closed; a refused run writes nothing for the solver."""
+    tree = os.path.join(s.install_dir, "Output")
+    for name in ("bridge_trns.dat", "tmp.in"):
+        if os.path.exists(os.path.join(tree, name)):
+            os.remove(os.path.join(tree, name))
+    trace = os.path.join(s.work, TRACE)
+
+    def finished():
+        if not os.path.exists(trace):
+            return 0
+        with open(trace) as f:
+            return f.read().count(" solver finished")
+    before = finished()
+    s.click(kind="tab", text="Circuit Editor")
+    s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
+    how = s.wait_for(lambda: ("refused" if s.find_all(kind="window", text="Circuit Error")
+                              else "ran" if finished() > before else None), "the run to end or be refused", timeout)
+    if how == "refused":
+        text = box_text(s, "Circuit Error")
+        if os.path.exists(os.path.join(tree, "tmp.in")):
+            raise Failure("the refused run wrote %s" % os.path.join(tree, "tmp.in"))
+        return None, text
+    circuit = os.path.join(tree, "tmp.in")
+    data = os.path.join(tree, "bridge_trns.dat")
+    if not os.path.isfile(data):
+        raise Failure("the run wrote no bridge_trns.dat; the program's output:\n" + s.output()[-3000:])
+    return max(read_table(data, output_names(circuit, "bridge_trns.dat"))["vout"]), ""
+
+
+def same_peak(peak, reference, what):
+    """Fails unless the run's vout peak is the reference run's."""
+    if peak is None or abs(peak - reference) > 1e-9 * abs(reference):
+        raise Failure("%s: vout peaks at %r, the unedited circuit at %r" % (what, peak, reference))
+    print("%s: vout peaks at %.6g V, as unedited" % (what, peak))
