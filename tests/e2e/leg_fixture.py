@@ -80,28 +80,14 @@ def leg_subckt(bottom="D3_a"):
 """ % (element % (0, DIODE % "D1"), element % (1, DIODE % "D3"), _packed(_internal_project()), bottom)).encode()
 
 
-def legs_project(build):
-    """The diode bridge demo with X1 (D1, D3) and X2 (D2, D4) in place of its diodes."""
+def _bridge_project(build, records, ports, variable):
+    """The diode bridge demo with `records` in place of its diodes, whose terminals become
+    the ports (terminal, diode ID) -> (port, element ID) or None (left out), and D1's
+    current the exposed variable (element caption, name)."""
     with open(os.path.join(build, "stage", "data", "examples", "diode_bridge.trvproj")) as f:
         text = f.read()
     text = re.sub(r'\s*<CircuitElement ElementType="diode\.ece".*?</CircuitElement>', "", text, flags=re.S)
-    legs = ""
-    for caption, ident, x in (("X1", 6, 140), ("X2", 8, 260)):
-        legs += """
-    <CircuitElement ElementType="leg.subckt" ID="%d" Y="100.00" X="%d.00" ModelName="">
-      <Property Value="" Name="Comment"/>
-      <Property Value="%s" Name="Caption"/>
-      <Property Value="0" Name="Rotation"/>
-      <Property Value="0" Name="Flip"/>
-      <Property Value="sc_e$%d1" Name="D1_k" Group="Nodes"/>
-      <Property Value="sc_e$%d2" Name="ac" Group="Nodes"/>
-      <Property Value="sc_e$%d3" Name="D3_a" Group="Nodes"/>
-    </CircuitElement>""" % (ident, x, caption, ident, ident, ident)
-    text = text.replace("<!--Circuit Element Information-->", "<!--Circuit Element Information-->" + legs, 1)
-    # The diodes' terminals become the legs' ports: D1/D2 k -> D1_k, D1/D2 a and
-    # D3/D4 k -> ac (one per leg), D3/D4 a -> D3_a.
-    ports = {("k", "6"): ("D1_k", 6), ("k", "8"): ("D1_k", 8), ("a", "6"): ("ac", 6), ("k", "7"): None,
-             ("a", "8"): ("ac", 8), ("k", "9"): None, ("a", "7"): ("D3_a", 6), ("a", "9"): ("D3_a", 8)}
+    text = text.replace("<!--Circuit Element Information-->", "<!--Circuit Element Information-->" + records, 1)
 
     def terminal(match):
         key = (match.group(1), match.group(2))
@@ -112,20 +98,81 @@ def legs_project(build):
         return '<ElementNode Name="%s" ElementID="%d"/>' % ports[key]
 
     text = re.sub(r'<ElementNode Name="(\w+)" ElementID="(\d+)"/>', terminal, text)
-    # D1's current is X1's iD3 now.
-    text = text.replace('ElementVarName="i" Name="iD1" Element="D1"', 'ElementVarName="iD3" Name="iD1" Element="X1"')
+    text = text.replace('ElementVarName="i" Name="iD1" Element="D1"',
+                        'ElementVarName="%s" Name="iD1" Element="%s"' % (variable[1], variable[0]))
     text = re.sub(r"\n\s*\n", "\n", text)
     return text.encode()
 
 
-def write_legs_project(build, test):
-    """legs.trvproj in a fresh folder of the build's e2e folder, named after the test."""
+def _record(type_name, ident, x, caption, ports):
+    return """
+    <CircuitElement ElementType="%s" ID="%d" Y="100.00" X="%d.00" ModelName="">
+      <Property Value="" Name="Comment"/>
+      <Property Value="%s" Name="Caption"/>
+      <Property Value="0" Name="Rotation"/>
+      <Property Value="0" Name="Flip"/>
+%s    </CircuitElement>""" % (type_name, ident, x, caption, "".join(
+        '      <Property Value="sc_e$%d%d" Name="%s" Group="Nodes"/>\n' % (ident, i, p) for i, p in enumerate(ports)))
+
+
+def legs_project(build):
+    """The diode bridge demo with X1 (D1, D3) and X2 (D2, D4) in place of its diodes."""
+    legs = "".join(_record("leg.subckt", ident, x, caption, ("D1_k", "ac", "D3_a"))
+                   for caption, ident, x in (("X1", 6, 140), ("X2", 8, 260)))
+    # The diodes' terminals become the legs' ports: D1/D2 k -> D1_k, D1/D2 a and
+    # D3/D4 k -> ac (one per leg), D3/D4 a -> D3_a.
+    ports = {("k", "6"): ("D1_k", 6), ("k", "8"): ("D1_k", 8), ("a", "6"): ("ac", 6), ("k", "7"): None,
+             ("a", "8"): ("ac", 8), ("k", "9"): None, ("a", "7"): ("D3_a", 6), ("a", "9"): ("D3_a", 8)}
+    # D1's current is X1's iD3 now.
+    return _bridge_project(build, legs, ports, ("X1", "iD3"))
+
+
+def fb_subckt():
+    """Both legs in one subcircuit file: ports ac1, ac2 (X1's and X2's ac), pos (their D1_k)
+    and neg (their D3_a); X1's iD3 exposed as iD3."""
+    inner = "".join("""   <Element ElementType="leg.subckt" ID="%d" ModelName=""><Property Name="Caption" Value="%s"/></Element>
+""" % (i, c) for i, c in ((0, "X1"), (1, "X2")))
+    port = '   <Node X="%d" Y="%d" ElementID="%d" ElementNodeOriginalName="%s" ElementNodeName="%s" ElementNodeType="e" Color="#0000ff"/>\n'
+    return ("""<!DOCTYPE TarvelSubCircuit>
+<SubCircuit>
+ <CircuitInfo>
+  <Elements>
+%s  </Elements>
+  <Nodes>
+   <Node Name="pos"><ElementNode ElementNodeName="D1_k" ElementID="0"/><ElementNode ElementNodeName="D1_k" ElementID="1"/></Node>
+   <Node Name="neg"><ElementNode ElementNodeName="D3_a" ElementID="0"/><ElementNode ElementNodeName="D3_a" ElementID="1"/></Node>
+  </Nodes>
+ </CircuitInfo>
+ <SubCircuitInfo>
+  <Nodes>
+%s  </Nodes>
+  <OutputVariables>
+   <OutputVariable ElementID="0" Name="iD3" OriginalName="X1_iD3" OutVarType="OutVar" OutVarName="iD3"/>
+  </OutputVariables>
+  <Parameters/>
+ </SubCircuitInfo>
+</SubCircuit>
+""" % (inner, "".join(port % p for p in ((-30, -10, 0, "X1_ac", "ac1"), (-30, 10, 1, "X2_ac", "ac2"),
+                                         (30, -10, 0, "X1_D1_k", "pos"), (30, 10, 0, "X1_D3_a", "neg"))))).encode()
+
+
+def fb_project(build):
+    """The diode bridge demo with one fb.subckt element XF in place of its diodes."""
+    ports = {("a", "6"): ("ac1", 6), ("k", "7"): None, ("a", "8"): ("ac2", 6), ("k", "9"): None,
+             ("k", "6"): ("pos", 6), ("k", "8"): None, ("a", "7"): ("neg", 6), ("a", "9"): None}
+    return _bridge_project(build, _record("fb.subckt", 6, 200, "XF", ("ac1", "ac2", "pos", "neg")), ports,
+                           ("XF", "iD3"))
+
+
+def write_legs_project(build, test, text=None):
+    """legs.trvproj (or another project's text) in a fresh folder of the build's e2e
+    folder, named after the test."""
     folder = os.path.join(build, "e2e", test + "_project")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     project = os.path.join(folder, "legs.trvproj")
     with open(project, "wb") as f:
-        f.write(legs_project(build))
+        f.write(text or legs_project(build))
     return project
 
 

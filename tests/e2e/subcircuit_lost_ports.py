@@ -12,23 +12,29 @@ changed under it. Each part runs the unedited circuit first (vout peaks near 10.
 - rewired: the file takes away the port ac (D1_a) and adds D3's k as D3_k on the same inner
   node, as Edit does: the run is refused until each D3_k is wired where ac was (the
   source's terminals in manual connection mode); then it gives the unedited numbers.
+- nested: one fb.subckt element XF holding both legs in place of the diodes; D3_a renamed
+  in leg.subckt: the box names XF's inner D3_a, the run is refused naming XF; the old file
+  back, the unedited numbers; opened against the renamed file, the box and the refusal.
 SUBCIRCUIT_LOST_PORTS_PARTS (e.g. "rewired") runs some parts.
                                                         subcircuit_lost_ports.py BUILD_DIR"""
 import os
 import re
 import time
 
-from leg_fixture import (TITLE, box_text, close_boxes, element, leg_subckt, modified, rewired_leg_subckt,
-                         run_bridge, same_peak, settle_rebuilds, terminal, trace_env, write_legs_project)
+from leg_fixture import (TITLE, box_text, close_boxes, element, fb_project, fb_subckt, leg_subckt, modified,
+                         rewired_leg_subckt, run_bridge, same_peak, settle_rebuilds, terminal, trace_env,
+                         write_legs_project)
 from new_divider import wire
 from tarvel_e2e import Failure, Session, run
 
 LOST = "Subcircuit Connections Lost"
 
 
-def start(s, project, library=None):
-    """The program on the project; the unedited circuit run first: its vout peak."""
-    s.start(args=[project], private_install=True, library={"leg.subckt": library or leg_subckt()}, env=trace_env(s))
+def start(s, project, library=None, files=None):
+    """The program on the project (the library file leg.subckt, and others by name); the
+    unedited circuit run first, unless leg.subckt is given: its vout peak."""
+    s.start(args=[project], private_install=True, library=dict(files or {}, **{"leg.subckt": library or leg_subckt()}),
+            env=trace_env(s))
     s.wait_window(TITLE)
     if library:
         return None
@@ -38,12 +44,12 @@ def start(s, project, library=None):
     return peak
 
 
-def refused_naming(s, what, *captions):
+def refused_naming(s, what, *captions, type_name="leg.subckt"):
     peak, text = run_bridge(s)
     if peak is not None:
         raise Failure("%s: the run was allowed (vout peak %r)" % (what, peak))
     for caption in captions:
-        if "%s (leg.subckt)" % caption not in text:
+        if "%s (%s)" % (caption, type_name) not in text:
             raise Failure("%s: the refused run's box does not name %s:\n%s" % (what, caption, text))
     print("%s: the run is refused naming %s" % (what, ", ".join(captions)))
 
@@ -130,10 +136,38 @@ def rewired(build):
         s.quit_discarding()
 
 
+def nested(build):
+    project = write_legs_project(build, "subcircuit_nested_ports", fb_project(build))
+    inside = re.compile(r"XF \(fb\.subckt\): inside, \S+: D3_a")
+    with Session(build, os.path.join(build, "e2e", "subcircuit_nested_ports")) as s:
+        reference = start(s, project, files={"fb.subckt": fb_subckt()})
+        library = os.path.join(s.install_dir, "SubCircuits", "leg.subckt")
+        with open(library, "wb") as f:
+            f.write(leg_subckt(bottom="bot"))
+        text = box_text(s, LOST)
+        if not inside.search(text):
+            raise Failure("on change, the box does not name XF's inner D3_a:\n" + text)
+        settle_rebuilds(s)
+        refused_naming(s, "nested, changed", "XF", type_name="fb.subckt")
+        with open(library, "wb") as f:
+            f.write(leg_subckt())
+        s.wait_for(lambda: len(re.findall(r"leg.subckt changed", s.output())) >= 2, "the rebuild for the old file")
+        settle_rebuilds(s)
+        same_peak(run_bridge(s)[0], reference, "nested, the old file back")
+        s.quit()
+    with Session(build, os.path.join(build, "e2e", "subcircuit_nested_ports")) as s:
+        start(s, project, leg_subckt(bottom="bot"), files={"fb.subckt": fb_subckt()})
+        text = box_text(s, LOST)
+        if not inside.search(text):
+            raise Failure("on opening, the box does not name XF's inner D3_a:\n" + text)
+        refused_naming(s, "nested, opened", "XF", type_name="fb.subckt")
+        s.quit()
+
+
 def test(build):
-    parts = os.environ.get("SUBCIRCUIT_LOST_PORTS_PARTS", "opened,restored,rewired").split(",")
+    parts = os.environ.get("SUBCIRCUIT_LOST_PORTS_PARTS", "opened,restored,rewired,nested").split(",")
     for part in parts:
-        {"opened": opened, "restored": restored, "rewired": rewired}[part](build)
+        {"opened": opened, "restored": restored, "rewired": rewired, "nested": nested}[part](build)
 
 
 if __name__ == "__main__":
