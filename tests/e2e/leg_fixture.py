@@ -50,8 +50,9 @@ def _internal_project():
 """ % (DIODE % "D1", DIODE % "D3")).encode()
 
 
-def leg_subckt(bottom="D3_a"):
-    """The library file; `bottom` names the port on D3's anode."""
+def leg_subckt(bottom="D3_a", parameter=None):
+    """The library file; `bottom` names the port on D3's anode, `parameter` (when given)
+    the exposed parameter of D3's n (1 when not placed otherwise)."""
     element = """      <Element ElementType="diode.ece" ID="%d" ModelName="">
 %s      </Element>
 """
@@ -74,10 +75,13 @@ def leg_subckt(bottom="D3_a"):
   <OutputVariables>
    <OutputVariable ElementID="1" Name="iD3" OriginalName="D3_i" OutVarType="OutVar" OutVarName="i"/>
   </OutputVariables>
-  <Parameters/>
+  %s
  </SubCircuitInfo>
 </SubCircuit>
-""" % (element % (0, DIODE % "D1"), element % (1, DIODE % "D3"), _packed(_internal_project()), bottom)).encode()
+""" % (element % (0, DIODE % "D1"), element % (1, DIODE % "D3"), _packed(_internal_project()), bottom,
+       '<Parameters><Parameter ElementID="1" ParameterType="rparams" Name="%s" OriginalName="D3_n" '
+       'ElementParameter="n" Group="0" ParameterValue="1"/></Parameters>' % parameter if parameter
+       else "<Parameters/>")).encode()
 
 
 def _bridge_project(build, records, ports, variable):
@@ -104,21 +108,23 @@ def _bridge_project(build, records, ports, variable):
     return text.encode()
 
 
-def _record(type_name, ident, x, caption, ports):
+def _record(type_name, ident, x, caption, ports, values=""):
     return """
     <CircuitElement ElementType="%s" ID="%d" Y="100.00" X="%d.00" ModelName="">
       <Property Value="" Name="Comment"/>
       <Property Value="%s" Name="Caption"/>
       <Property Value="0" Name="Rotation"/>
       <Property Value="0" Name="Flip"/>
-%s    </CircuitElement>""" % (type_name, ident, x, caption, "".join(
-        '      <Property Value="sc_e$%d%d" Name="%s" Group="Nodes"/>\n' % (ident, i, p) for i, p in enumerate(ports)))
+%s%s    </CircuitElement>""" % (type_name, ident, x, caption, "".join(
+        '      <Property Value="sc_e$%d%d" Name="%s" Group="Nodes"/>\n' % (ident, i, p) for i, p in enumerate(ports)),
+        values)
 
 
-def legs_project(build):
-    """The diode bridge demo with X1 (D1, D3) and X2 (D2, D4) in place of its diodes."""
-    legs = "".join(_record("leg.subckt", ident, x, caption, ("D1_k", "ac", "D3_a"))
-                   for caption, ident, x in (("X1", 6, 140), ("X2", 8, 260)))
+def legs_project(build, x2_values=""):
+    """The diode bridge demo with X1 (D1, D3) and X2 (D2, D4) in place of its diodes;
+    X2's record ends with the property records `x2_values`."""
+    legs = "".join(_record("leg.subckt", ident, x, caption, ("D1_k", "ac", "D3_a"), values)
+                   for caption, ident, x, values in (("X1", 6, 140, ""), ("X2", 8, 260, x2_values)))
     # The diodes' terminals become the legs' ports: D1/D2 k -> D1_k, D1/D2 a and
     # D3/D4 k -> ac (one per leg), D3/D4 a -> D3_a.
     ports = {("k", "6"): ("D1_k", 6), ("k", "8"): ("D1_k", 8), ("a", "6"): ("ac", 6), ("k", "7"): None,
