@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The two-leg diode bridge (leg_fixture.py) from a private installation, its library file
-changed under it. Each part runs the unedited circuit first (vout peaks near 10.435 V):
+changed under it. Each part runs the unedited circuit first: vout peaks at the flat demo's
+10.435 V (the shipped demo run once, its diodes flat).
 - opened: the file has renamed D3_a to "bot" since the project was saved: one box names
   X1's and X2's lost D3_a, the tool tips and the log say why, "Run Solver" is refused with a
   box naming both and nothing is written for the solver; <build>/subcircuit-lost-ports.png.
@@ -30,17 +31,38 @@ from tarvel_e2e import Failure, Session, run
 LOST = "Subcircuit Connections Lost"
 
 
+FLAT = []  # the vout peak of the shipped demo, its diodes placed flat
+
+
+def flat_peak(build):
+    if not FLAT:
+        project = write_legs_project(build, "subcircuit_flat_bridge", open(
+            os.path.join(build, "stage", "data", "examples", "diode_bridge.trvproj"), "rb").read())
+        with Session(build, os.path.join(build, "e2e", "subcircuit_flat_bridge")) as s:
+            s.start(args=[project], private_install=True, env=trace_env(s))
+            s.wait_window(TITLE)
+            peak, text = run_bridge(s)
+            if peak is None or abs(peak - 10.435) > 0.005:
+                raise Failure("the flat demo gives vout peak %r (refused: %r)" % (peak, text))
+            FLAT.append(peak)
+            s.quit()
+    return FLAT[0]
+
+
 def start(s, project, library=None, files=None):
     """The program on the project (the library file leg.subckt, and others by name); the
-    unedited circuit run first, unless leg.subckt is given: its vout peak."""
+    unedited circuit run first, unless leg.subckt is given: its vout peak, which must be
+    the flat demo's."""
+    flat = None if library else flat_peak(s.build)
     s.start(args=[project], private_install=True, library=dict(files or {}, **{"leg.subckt": library or leg_subckt()}),
             env=trace_env(s))
     s.wait_window(TITLE)
     if library:
         return None
     peak, text = run_bridge(s)
-    if peak is None or abs(peak - 10.435) > 0.005:
-        raise Failure("the unedited circuit gives vout peak %r (refused: %r)" % (peak, text))
+    if peak is None:
+        raise Failure("the unedited circuit is refused: " + text)
+    same_peak(peak, flat, "unedited, against the flat demo")
     return peak
 
 
