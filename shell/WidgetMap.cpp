@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -76,6 +77,8 @@ QString widgetText(const QWidget* w)
         return plain(g->title());
     if (auto* e = qobject_cast<const QLineEdit*>(w))
         return e->text();
+    if (auto* bar = qobject_cast<const QStatusBar*>(w))
+        return bar->currentMessage();
     return QString();
 }
 

@@ -163,9 +163,7 @@ class XInput:
                     return text
         return ""
 
-    def close_window(self, title):
-        """Sends WM_DELETE_WINDOW to each top-level window titled `title`, as a window
-        manager does for its close button; gives how many there were."""
+    def _windows(self):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
         x11.XQueryTree(self.display, x11.XDefaultRootWindow(self.display), ctypes.byref(root), ctypes.byref(parent),
@@ -173,8 +171,18 @@ class XInput:
         windows = [children[i] for i in range(count.value)]
         if children:
             x11.XFree(children)
+        return windows
+
+    def titles(self):
+        """The titles of the top-level windows as the window system has them (a program's
+        modified mark "[*]" shown as "*" or left out)."""
+        return [t for t in (self._title(w) for w in self._windows()) if t]
+
+    def close_window(self, title):
+        """Sends WM_DELETE_WINDOW to each top-level window titled `title`, as a window
+        manager does for its close button; gives how many there were."""
         sent = 0
-        for window in windows:
+        for window in self._windows():
             if self._title(window) != title:
                 continue
             event = XEvent()

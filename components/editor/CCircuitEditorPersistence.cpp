@@ -456,8 +456,12 @@ public:
                         m_missing[e] << c.terminal;
                     continue;
                 }
-                if (!solver || nodeOfTerminal(circuit, t))
-                    continue; // joined already (by the node records, or as another's)
+                if (!solver)
+                    continue;
+                if (nodeOfTerminal(circuit, t)) {
+                    joined << c.terminal; // joined already (by the node records, or as another's)
+                    continue;
+                }
                 if (node) {
                     solver->makeConnection(t, node);
                 } else if (!free.isEmpty()) {

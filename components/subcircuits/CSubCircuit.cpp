@@ -96,6 +96,12 @@ void CSubCircuitData::ensureInternalCircuitNodeNamesAreUnique()
         n->setNodeName(name);
         names->takeName(name);
     }
+    // A node a port is bound to carries the port's outer name again: renamed, it would
+    // leave the inner terminals off the outer node the port is joined to.
+    const QList<SSubCircuitElementProperty> records = properties;
+    for (const SSubCircuitElementProperty& record : records)
+        if (record.port && record.group == CSubCircuitElementNode::nodesGroup())
+            writePortName(record, record.value);
 }
 
 bool CSubCircuitData::isSelfOrEncloser(ICircuitElement* element) const

@@ -29,6 +29,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QThread>
 #include <QDir>
@@ -450,11 +451,15 @@ bool CSubCircuitComponent::mayRebuildNow()
     // of its own (the program's main loop is the first level, a test's none).
     if (QThread::currentThread()->loopLevel() > 1)
         return false;
-    // Typed text not yet committed in an item view's editor (the property editor).
-    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
-        for (QWidget* w = edit->parentWidget(); w && edit->isModified(); w = w->parentWidget())
-            if (qobject_cast<QAbstractItemView*>(w))
-                return false;
+    // Typed text not yet committed in an item view's editor (the property editor): a
+    // line edit, or the line of an editable combo box, which keeps the focus itself.
+    QWidget* focus = QApplication::focusWidget();
+    QLineEdit* edit = qobject_cast<QLineEdit*>(focus);
+    if (auto* combo = qobject_cast<QComboBox*>(focus))
+        edit = combo->lineEdit();
+    for (QWidget* w = focus ? focus->parentWidget() : nullptr; w && edit && edit->isModified(); w = w->parentWidget())
+        if (qobject_cast<QAbstractItemView*>(w))
+            return false;
     return true;
 }
 

@@ -22,6 +22,7 @@
 const qint64 CSubCircuitDesc::MaxFileSize = 64 * 1024 * 1024;
 const int CSubCircuitDesc::MaxPixmapSide = 2048;
 const int CSubCircuitDesc::MaxGridSide = 100;
+const int CSubCircuitDesc::PictureMargin = 5;
 
 namespace
 {
@@ -50,6 +51,8 @@ public:
     QString name;
     QString completeName;
     QPixmap pixmap;
+    // The box drawn inside the picture's margin, around the picture's centre.
+    QRectF drawnBox;
     Zef::DataStore dataStore;
     Zef::DataStore stparams, iparams, rparams, igparams, sparams;
     Zef::DataStore outputVariables, outputVariablesAC;
@@ -193,11 +196,12 @@ void CSubCircuitDescData::composePixmap(const QDomElement& root)
         return;
     const CSubCircuitDesc::StoredSymbol symbol = CSubCircuitDesc::storedSymbol(root, xml);
     const QImage& user = symbol.picture;
-    const int cw = (5 * symbol.gridSize.width() + 5) * 2;
-    const int ch = (5 * symbol.gridSize.height() + 5) * 2;
+    const int m = CSubCircuitDesc::PictureMargin;
+    const int cw = (5 * symbol.gridSize.width() + m) * 2;
+    const int ch = (5 * symbol.gridSize.height() + m) * 2;
     QPixmap canvas(cw, ch);
     canvas.fill(Qt::white);
-    const QRect inner(5, 5, cw - 10, ch - 10);
+    const QRect inner(m, m, cw - 2 * m, ch - 2 * m);
     {
         QPainter p(&canvas);
         p.fillRect(inner, subCircuitItemColor());
@@ -216,6 +220,7 @@ void CSubCircuitDescData::composePixmap(const QDomElement& root)
         p.drawRect(inner.adjusted(0, 0, -1, -1));
     }
     pixmap = canvas;
+    drawnBox = QRectF(-(cw / 2.0 - m), -(ch / 2.0 - m), cw - 2 * m, ch - 2 * m);
 }
 
 void CSubCircuitDescData::readPorts(const QDomElement& info)
@@ -437,5 +442,6 @@ QStringList CSubCircuitDesc::mainPowerNodes() { return data()->power; }
 QStringList CSubCircuitDesc::mainVariables() { return data()->variables; }
 
 QPixmap CSubCircuitDesc::pixmap() { return data()->pixmap; }
+QRectF CSubCircuitDesc::drawnBox() { return data()->drawnBox; }
 QPointF CSubCircuitDesc::hotspot() { return QPointF(0, 0); }
 QSvgRenderer* CSubCircuitDesc::svgRenderer() { return nullptr; }

@@ -7,6 +7,7 @@
 #include <ISubCircuitElementDesc.h>
 
 #include <QImage>
+#include <QRectF>
 
 class CSubCircuitDescData;
 class IXmlUtils;
@@ -47,6 +48,12 @@ public:
     static const int MaxPixmapSide;
     // Symbol sides in grid units are kept within 1 .. MaxGridSide.
     static const int MaxGridSide;
+    // The composed symbol picture: the drawn box inside a blank margin of this many
+    // pixels on each side (the canvas leaves the margin out).
+    static const int PictureMargin;
+    // That box around the picture's centre (the symbol designer's box); null when the
+    // file cannot be used.
+    QRectF drawnBox();
 
     // The symbol stored under a subcircuit document's root element: the picture of
     // "Pixmap" (null when missing, without a positive side, with a side above

@@ -19,11 +19,21 @@ CSubCircuitElementNode* CSubCircuitElementNode::fromDocument(CSubCircuit* elemen
                  qPrintable(node.attribute(QStringLiteral("X"))), qPrintable(node.attribute(QStringLiteral("Y"))));
         return nullptr;
     }
-    // A far port is drawn on the symbol's edge.
+    // A far port is drawn on the edge of the picture, of the box its description draws
+    // inside the picture's blank margin when there is one.
     const QPixmap box = element ? element->unflippedPixmap() : QPixmap();
     if (!box.isNull()) {
-        const double halfWidth = box.width() / 2.0;
-        const double halfHeight = box.height() / 2.0;
+        double halfWidth = box.width() / 2.0;
+        double halfHeight = box.height() / 2.0;
+        void* sub = nullptr;
+        IElementDesc* desc = element->elementDesc();
+        if (desc && desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &sub) && sub) {
+            const QRectF drawn = static_cast<CSubCircuitDesc*>(sub)->drawnBox();
+            if (!drawn.isNull()) {
+                halfWidth = qMin(halfWidth, drawn.width() / 2);
+                halfHeight = qMin(halfHeight, drawn.height() / 2);
+            }
+        }
         x = qBound(-halfWidth, x, halfWidth);
         y = qBound(-halfHeight, y, halfHeight);
     }

@@ -32,7 +32,7 @@ public:
     // "ElementID" in the element, when there is such an element. The caller adds it
     // with CSubCircuit::addElementNode. Null (and a warning) when "X" or "Y" is not a
     // finite number; with an element that has a picture, a far position is clamped to
-    // the picture's box around its centre.
+    // the box the canvas draws around its centre (the picture less its blank margin).
     static CSubCircuitElementNode* fromDocument(CSubCircuit* element, const QDomElement& node);
 
     // The terminal of an internal element that a saved name ("ElementNodeOriginalName",

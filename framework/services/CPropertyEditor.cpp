@@ -625,6 +625,12 @@ void CPropertyEditor::onEditorCommit()
     if (m_settingUp || !m_editor || !m_editItem || !m_editorDirty)
         return;
     m_editorDirty = false;
+    // The lines hold nothing uncommitted now (a line that stays open keeps its text).
+    QList<QLineEdit*> lines = m_editor->findChildren<QLineEdit*>();
+    if (auto* self = qobject_cast<QLineEdit*>(m_editor.data()))
+        lines.prepend(self);
+    for (QLineEdit* line : qAsConst(lines))
+        line->setModified(false);
     bool ok = false;
     const QVariant value = editorValue(m_editItem, &ok);
     if (ok)

@@ -362,9 +362,10 @@ private slots:
             QVERIFY(made);
             CSubCircuit* e = CSubCircuit::fromElement(made);
             QCOMPARE(e->portCount(), 3);
-            // Far ports sit on the symbol's edge (a 60 x 60 box around the centre).
-            const QPointF expected0 = kind == QLatin1String("far") ? QPointF(30, -30) : QPointF(12.5, -7);
-            const QPointF expected1 = kind == QLatin1String("far") ? QPointF(-30, 0) : QPointF(30, 0);
+            // Ports beyond the drawn box (50 x 50 around the centre, inside the 60 x 60
+            // picture's blank margin) sit on its edge.
+            const QPointF expected0 = kind == QLatin1String("far") ? QPointF(25, -25) : QPointF(12.5, -7);
+            const QPointF expected1 = kind == QLatin1String("far") ? QPointF(-25, 0) : QPointF(25, 0);
             QCOMPARE(e->port(0)->position, expected0);
             QCOMPARE(e->port(1)->position, expected1);
             QVERIFY(answers.shown.isEmpty());

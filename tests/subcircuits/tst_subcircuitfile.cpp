@@ -3,56 +3,23 @@
 // the numbers of the same circuit written flat.
 #include "SubcircuitFixtures.h"
 
-#include "CCircuitBlockWriter.h"
-#include "CCircuitFile.h"
-#include "CCircuitFileHeaderPartWriter.h"
-#include "EngineRun.h"
+#include "SolverInputFixture.h"
 
-#include <ICircuitFile.h>
 #include <ICircuitOutputVariable.h>
 
-#include <QTextStream>
-
 using namespace SubcircuitFixtures;
+using namespace SolverInputFixture;
 
 namespace
 {
 // The solve blocks of the run: an operating point and a transient.
-class SolveText : public QObject, virtual public ICircuitFilePartWriter
-{
-public:
-    QObject* containerObject() override { return this; }
-    void setCircuitFile(ICircuitFile*) override {}
-    int priority() override { return 3; }
-    QString partName() override { return QStringLiteral("Solve Blocks"); }
-    void writePart(QTextStream& out) override
-    {
-        out << "begin_solve\nsolve_type=dc\nbegin_output\n"
-               "filename=dc.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
-               "variables: vout vcap ir\nend_output\nend_solve\n"
-               "begin_solve\nsolve_type=trns\nmethod: t_end=2m\nmethod: delt_max=10u\ninitial_sol initialize\n"
-               "begin_output\nfilename=tr.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
-               "variables: vout vcap ir\nend_output\nend_solve\n";
-    }
-};
-
-// The real writers over the session's main circuit.
-struct Writer
-{
-    CCircuitFileHeaderPartWriter header;
-    CCircuitBlockWriter block;
-    SolveText solve;
-    CCircuitFile file;
-    explicit Writer(ICircuit* circuit, bool withSolve = false)
-    {
-        file.setCircuit(circuit);
-        file.addPartWriter(&header);
-        file.addPartWriter(&block);
-        if (withSolve)
-            file.addPartWriter(&solve);
-    }
-    QString text() { return file.circuitFileContents(); }
-};
+const QString SolveBlocks = QStringLiteral(
+    "begin_solve\nsolve_type=dc\nbegin_output\n"
+    "filename=dc.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+    "variables: vout vcap ir\nend_output\nend_solve\n"
+    "begin_solve\nsolve_type=trns\nmethod: t_end=2m\nmethod: delt_max=10u\ninitial_sol initialize\n"
+    "begin_output\nfilename=tr.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+    "variables: vout vcap ir\nend_output\nend_solve\n");
 
 // inner.subckt: R (a to b) and C (b to g); exposes the capacitor's voltage as vc.
 Document innerDoc()
@@ -163,14 +130,6 @@ void buildCircuit(Session& s, bool flat)
     s.circuit()->addOutputVariable(r0, QStringLiteral("i"))->setOutputVariableName(QStringLiteral("ir"));
 }
 
-QVector<QVector<double>> run(const QString& text, const QString& file, QString* failure)
-{
-    QTemporaryDir dir;
-    const EngineResult r = runEngine(dir.path(), text.toLatin1());
-    if (r.exitCode != 0)
-        *failure = QStringLiteral("engine exit %1: %2 %3").arg(r.exitCode).arg(r.out, r.err);
-    return readRows(dir.path() + QLatin1Char('/') + file);
-}
 } // namespace
 
 class TestSubCircuitFile : public QObject
@@ -259,15 +218,15 @@ private slots:
             s.define(innerDoc(), QStringLiteral("inner.subckt"));
             s.define(outerDoc(), QStringLiteral("outer.subckt"));
             buildCircuit(s, flat);
-            Writer w(s.circuit(), true);
+            Writer w(s.circuit(), SolveBlocks);
             texts[flat] = w.text();
             QVERIFY2(!texts[flat].isEmpty(), qPrintable(w.file.errors().join(QLatin1Char('\n'))));
         }
         for (const char* output : {"dc.dat", "tr.dat"}) {
             QString failure;
-            const auto nested = run(texts[0], QLatin1String(output), &failure);
+            const auto nested = solve(texts[0], QLatin1String(output), &failure);
             QVERIFY2(failure.isEmpty(), qPrintable(failure + texts[0]));
-            const auto flat = run(texts[1], QLatin1String(output), &failure);
+            const auto flat = solve(texts[1], QLatin1String(output), &failure);
             QVERIFY2(failure.isEmpty(), qPrintable(failure + texts[1]));
             QVERIFY2(!nested.isEmpty() && nested.size() == flat.size(), output);
             for (int i = 0; i < nested.size(); ++i) {

@@ -2,9 +2,11 @@
 // project object, canvas, circuit model and subcircuit component: connections to
 // ports the file no longer has, elements standing in for files that cannot be used,
 // and their coming back when the file does.
+#include "SolverInputFixture.h"
 #include "SubCircuitSaveFixture.h"
 
 #include <ElementRunRefusal.h>
+#include <ICircuitOutputVariable.h>
 
 #include "CCircuitEditorNodeItem.h"
 
@@ -23,12 +25,11 @@
 
 #include <cstdio>
 
-#include <cstdio>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace SubCircuitSaveFixture;
+using namespace SolverInputFixture;
 
 namespace
 {
@@ -65,6 +66,46 @@ QByteArray savedRecord(const QString& project, const QString& caption)
     }
     return QByteArray();
 }
+
+// The node that joins a terminal, null when none.
+ICircuitNode* nodeOf(ICircuit* circuit, ICircuitElementNode* terminal)
+{
+    for (int i = 0; terminal && i < circuit->nodeCount(); ++i)
+        for (int j = 0; j < circuit->node(i)->elementNodeCount(); ++j)
+            if (circuit->node(i)->elementNode(j) == terminal)
+                return circuit->node(i);
+    return nullptr;
+}
+
+// A 1 V source across X1's ports a and c (grounded), a load R9 from X1's port `middle`
+// to ground; output variables vm (the load's node) and ir (its current).
+void buildDivider(Workbench& w, const QString& middle)
+{
+    ICircuitElement* v = w.place(QStringLiteral("vsrc_dc.ece"), QStringLiteral("V1"), QPointF(-200, 0));
+    ICircuitElement* g = w.place(QStringLiteral("ground.ece"), QStringLiteral("G1"), QPointF(-200, 200));
+    ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+    ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+    QVERIFY(v && g && x1 && r9);
+    ICircuitSolver* solver = w.solver();
+    QVERIFY(solver->makeConnection(v->elementNode(QStringLiteral("p")), x1->elementNode(QStringLiteral("a"))));
+    ICircuitNode* ground = solver->makeConnection(v->elementNode(QStringLiteral("n")), g->elementNode(QStringLiteral("ground")));
+    QVERIFY(ground);
+    QVERIFY(solver->makeConnection(x1->elementNode(QStringLiteral("c")), ground));
+    QVERIFY(solver->makeConnection(r9->elementNode(QStringLiteral("n")), ground));
+    QVERIFY(solver->makeConnection(x1->elementNode(middle), r9->elementNode(QStringLiteral("p"))));
+}
+
+void addDividerVariables(ICircuit* circuit)
+{
+    ICircuitElement* r9 = byCaption(circuit, QStringLiteral("R9"));
+    circuit->addOutputVariable(nodeOf(circuit, r9->elementNode(QStringLiteral("p"))))->setOutputVariableName(QStringLiteral("vm"));
+    circuit->addOutputVariable(r9, QStringLiteral("i"))->setOutputVariableName(QStringLiteral("ir"));
+}
+
+const QString DividerSolve = QStringLiteral(
+    "begin_solve\nsolve_type=dc\nbegin_output\n"
+    "filename=dc.dat limit_lines=100000 append=no fourier=no output_hz=yes nyquist=no\n"
+    "variables: vm ir\nend_output\nend_solve\n");
 
 // How many nodes join a terminal of each of the two elements.
 int joins(ICircuit* circuit, ICircuitElement* a, ICircuitElement* b)
@@ -341,6 +382,89 @@ private slots:
         QVERIFY(w.project()->openProject(saved));
         QVERIFY(whole());
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+    }
+
+    // The file replaced the port on an inner node by another on the same node ("mid" of
+    // R1's n gone, R2's p new): the element is marked until the new port is wired where
+    // the old one was; then the written circuit has the inner terminals on that wire and
+    // solves to the numbers of an element placed afresh from the changed file.
+    void rewiredPortJoinsInside_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::newRow("file changes while open") << true;
+        QTest::newRow("opened against the changed file") << false;
+    }
+    void rewiredPortJoinsInside()
+    {
+        QFETCH(bool, whileOpen);
+        Workbench w;
+        Document before;
+        before.elements = {Element(QStringLiteral("resistor.ece"), 0, QStringLiteral("R1")),
+                           Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R2"))};
+        before.nodes = {Node{QStringLiteral("mid"), {{0, QStringLiteral("n")}, {1, QStringLiteral("p")}}}};
+        before.ports = {Port(QStringLiteral("a"), QStringLiteral("e"), 0, QStringLiteral("R1_p"), -30, 0),
+                        Port(QStringLiteral("mid"), QStringLiteral("e"), 0, QStringLiteral("R1_n"), 0, 30),
+                        Port(QStringLiteral("c"), QStringLiteral("e"), 1, QStringLiteral("R2_n"), 30, 0)};
+        Document after = before;
+        after.ports[1] = Port(QStringLiteral("R2_p"), QStringLiteral("e"), 1, QStringLiteral("R2_p"), 0, 30);
+        const QString legPath = before.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        buildDivider(w, QStringLiteral("mid"));
+        const QString project = w.root.path() + QStringLiteral("/divider.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+
+        ZefTest::ScriptedResponder answers;
+        if (!whileOpen)
+            w.project()->newProject();
+        after.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        if (!whileOpen) {
+            w.component()->registerDescFromFile(legPath);
+            QVERIFY(w.project()->openProject(project));
+        }
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Connections Lost"});
+        QVERIFY2(answers.shown.first().text.contains(QStringLiteral("X1 (leg.subckt): mid")), qPrintable(answers.shown.first().text));
+        ICircuitElement* x1 = byCaption(w.circuit(), QStringLiteral("X1"));
+        ICircuitElement* r9 = byCaption(w.circuit(), QStringLiteral("R9"));
+        QVERIFY(x1 && r9 && x1->elementNode(QStringLiteral("R2_p")));
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
+        QVERIFY(w.solver()->makeConnection(x1->elementNode(QStringLiteral("R2_p")), r9->elementNode(QStringLiteral("p"))));
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+
+        addDividerVariables(w.circuit());
+        Writer rewired(w.circuit(), DividerSolve);
+        const QString text = rewired.text();
+        QVERIFY2(!text.isEmpty(), qPrintable(rewired.file.errors().join(QLatin1Char('\n'))));
+        const QString wire = nodeOf(w.circuit(), r9->elementNode(QStringLiteral("p")))->nodeName();
+        CSubCircuit* x = CSubCircuit::fromElement(x1);
+        const auto onTheWire = [&](const QString& written) {
+            const QStringList lines = written.split(QLatin1Char('\n'));
+            for (const auto& inner : {qMakePair(0, QStringLiteral("n")), qMakePair(1, QStringLiteral("p"))}) {
+                const QStringList line = lines.filter(QStringLiteral("name=%1 ").arg(x->circuitElement(inner.first)->elementCaption()));
+                if (line.size() != 1 || !line.first().contains(QStringLiteral(" %1=%2 ").arg(inner.second, wire)))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY2(onTheWire(text), qPrintable(QStringLiteral("the inner terminals are not on %1:\n%2").arg(wire, text)));
+        QString failure;
+        const auto rows = solve(text, QStringLiteral("dc.dat"), &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + text));
+        // A new caption renames the inner nodes, not the one a port is joined to.
+        x1->setElementCaption(QStringLiteral("X7"));
+        const QString renamed = Writer(w.circuit(), DividerSolve).text();
+        QVERIFY2(onTheWire(renamed), qPrintable(QStringLiteral("renamed, the inner terminals left %1:\n%2").arg(wire, renamed)));
+
+        // The same circuit with the element placed from the changed file.
+        w.project()->newProject();
+        buildDivider(w, QStringLiteral("R2_p"));
+        addDividerVariables(w.circuit());
+        Writer fresh(w.circuit(), DividerSolve);
+        const QString freshText = fresh.text();
+        const auto freshRows = solve(freshText, QStringLiteral("dc.dat"), &failure);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + freshText));
+        QVERIFY2(!rows.isEmpty() && rows == freshRows, qPrintable(text + QStringLiteral("\n--- fresh:\n") + freshText));
+        // 1 V over 1k and 1k || 1k: a third of a volt on the load.
+        QVERIFY2(qAbs(rows.first().value(rows.first().size() - 2) - 1.0 / 3) < 1e-9, qPrintable(text));
     }
 
     // A used file deleted and made again 100 times: one box, brought up to date and not
