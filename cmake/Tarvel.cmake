@@ -150,6 +150,31 @@ function(tarvel_use_pch target)
   tarvel_reuse_pch(${target} tarvel_pch FrameworkHeaders.h Zef2)
 endfunction()
 
+# Plug-ins are built with hidden symbols: each exports only its entry points
+# (GetComponentPlugin, GetComponentPluginLoadOrder: ZEF_PLUGIN_EXPORT), so that the
+# private classes of two plug-ins never bind to each other, and what they share comes
+# from libZef2 (ZEF_EXPORT). The static libraries linked into plug-ins are built the same
+# way. plugin_exports (tests/install) checks every staged plug-in.
+# A plug-in module links with cmake/plugin-exports.map besides: the standard library's
+# templates have default visibility in their headers.
+set(TARVEL_HIDDEN_OPTIONS -fvisibility=hidden -fvisibility-inlines-hidden)
+set(TARVEL_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/plugin-exports.map)
+function(tarvel_hide_symbols)
+  set_target_properties(${ARGN} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  foreach(target ${ARGN})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      target_link_options(${target} PRIVATE -Wl,--version-script=${TARVEL_PLUGIN_EXPORTS})
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TARVEL_PLUGIN_EXPORTS})
+    endif()
+  endforeach()
+endfunction()
+# The precompiled header of hidden-symbol code (its own holder: the visibility is part
+# of what the header was compiled with).
+function(tarvel_use_plugin_pch target)
+  tarvel_reuse_pch(${target} tarvel_plugin_pch FrameworkHeaders.h Zef2 ${TARVEL_HIDDEN_OPTIONS})
+endfunction()
+
 # Test programs share a precompiled header of their own (the Qt, QtTest and framework
 # headers), compiled with the test flags; its holder links just what every test links.
 # Benchmarks keep the full flags and go without.
@@ -175,7 +200,8 @@ endfunction()
 # Builds the component sources once as the object library <n>_obj, which tests
 # link directly, and the loadable module lib<n>.so in the staged plugins/ folder
 # (or in <dir> below the staged tree: server/plugins for TarvelServer's plug-ins).
-# PLUGIN_SOURCES hold the GetComponentPlugin entry point (module only).
+# PLUGIN_SOURCES hold the GetComponentPlugin entry point (module only). Both are built
+# with hidden symbols.
 function(tarvel_add_plugin)
   cmake_parse_arguments(P "" "NAME;DESTINATION" "SOURCES;PLUGIN_SOURCES;LIBS" ${ARGN})
   set(destination ${TARVEL_PLUGIN_DIR})
@@ -185,11 +211,12 @@ function(tarvel_add_plugin)
   add_library(${P_NAME}_obj OBJECT ${P_SOURCES})
   target_include_directories(${P_NAME}_obj PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_NAME}_obj PUBLIC Zef2 ${P_LIBS})
-  tarvel_use_pch(${P_NAME}_obj)
+  tarvel_use_plugin_pch(${P_NAME}_obj)
   tarvel_unity(${P_NAME}_obj)
   add_library(${P_NAME} MODULE ${P_PLUGIN_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_NAME}_obj)
-  tarvel_use_pch(${P_NAME})
+  tarvel_use_plugin_pch(${P_NAME})
+  tarvel_hide_symbols(${P_NAME}_obj ${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${destination}
     PREFIX "lib")

@@ -8,9 +8,10 @@
 //               2 general compound (gce), 3 thermal compound (tce), 4 general mixed (gme),
 //               5 subcircuit.
 //
-// The node colour table and GetNodeType live here, header-only, so that other plug-ins
-// (for example a subcircuit description) can colour and type their terminals without
-// linking the dictionary plug-in.
+// The node colour table and GetNodeType (ElementNodeColors.h) are libZef2's, so that
+// other plug-ins (for example a subcircuit description) colour and type their terminals
+// with the dictionary's table without linking the dictionary plug-in.
+#include <ElementNodeColors.h>
 #include <IContainer.h>
 #include <Zef/DataStore.h>
 
@@ -143,63 +144,5 @@ public:
     virtual QStringList auxVariables() = 0;
     virtual QStringList generalVariables() = 0;
 };
-
-// Terminal colours shared by every description. Set when the library is loaded
-// (the dictionary's setNodeColor) and read at every nodeColor() call. The members
-// are inline statics, so every plug-in that includes this header sees the one
-// table of the process.
-struct CElementNodeColors
-{
-    static inline QColor TemNodeColor = QColor(Qt::red);
-    static inline QColor EleNodeColor = QColor(Qt::blue);
-    static inline QColor AnaNodeColor = QColor(Qt::blue);
-    static inline QColor DigNodeColor = QColor(12, 180, 152);
-    static inline QColor GenNodeColor = QColor(Qt::darkYellow);
-    static inline QColor PwrNodeColor = QColor(Qt::darkRed);
-    static inline QColor ExpNodeColor = QColor(Qt::gray);
-    static inline QColor DefNodeColor = QColor(Qt::black);
-
-    // Stores a colour by node-type letter: "t", "e" (electrical and analog), "d", "g",
-    // "p", "x"; any other text sets the default colour. Exact match.
-    static void setColor(const QString& type, const QColor& color)
-    {
-        if (type == QLatin1String("t"))
-            TemNodeColor = color;
-        else if (type == QLatin1String("e")) {
-            EleNodeColor = color;
-            AnaNodeColor = color;
-        } else if (type == QLatin1String("d"))
-            DigNodeColor = color;
-        else if (type == QLatin1String("g"))
-            GenNodeColor = color;
-        else if (type == QLatin1String("p"))
-            PwrNodeColor = color;
-        else if (type == QLatin1String("x"))
-            ExpNodeColor = color;
-        else
-            DefNodeColor = color;
-    }
-};
-
-// Node-type letter of a terminal colour: the first equal table entry decides;
-// "a" for a colour that is in no entry.
-inline QString GetNodeType(const QColor& color)
-{
-    if (color == CElementNodeColors::TemNodeColor)
-        return QStringLiteral("t");
-    if (color == CElementNodeColors::EleNodeColor)
-        return QStringLiteral("e");
-    if (color == CElementNodeColors::DigNodeColor)
-        return QStringLiteral("d");
-    if (color == CElementNodeColors::GenNodeColor)
-        return QStringLiteral("g");
-    if (color == CElementNodeColors::PwrNodeColor)
-        return QStringLiteral("p");
-    if (color == CElementNodeColors::AnaNodeColor)
-        return QStringLiteral("e");
-    if (color == CElementNodeColors::ExpNodeColor)
-        return QStringLiteral("x");
-    return QStringLiteral("a");
-}
 
 Q_DECLARE_METATYPE(IElementDesc*)

@@ -29,6 +29,10 @@ constexpr int DefaultLoadOrder = 500;
 
 #define ZEF_BUILD_KEY "ZEF2Q515"
 
+// An entry point the framework resolves from a plug-in. Plug-ins are built with hidden
+// symbols, so these are the only names a plug-in exports.
+#define ZEF_PLUGIN_EXPORT extern "C" Q_DECL_EXPORT
+
 class IComponentPlugin
 {
 public:
@@ -47,7 +51,7 @@ typedef int (*GetComponentPluginLoadOrderFunction)();
 
 // Exports the plug-in's place in the load order, e.g. ZEF_PLUGIN_LOAD_ORDER(Zef::ProviderLoadOrder).
 #define ZEF_PLUGIN_LOAD_ORDER(order)                                                     \
-    extern "C" Q_DECL_EXPORT int GetComponentPluginLoadOrder()                           \
+    ZEF_PLUGIN_EXPORT int GetComponentPluginLoadOrder()                                  \
     {                                                                                    \
         return (order);                                                                  \
     }
@@ -73,7 +77,7 @@ typedef int (*GetComponentPluginLoadOrderFunction)();
         }                                                                                \
         QString buildKey() const override { return QStringLiteral(ZEF_BUILD_KEY); }      \
     };                                                                                   \
-    extern "C" Q_DECL_EXPORT IComponentPlugin* GetComponentPlugin()                      \
+    ZEF_PLUGIN_EXPORT IComponentPlugin* GetComponentPlugin()                             \
     {                                                                                    \
         return new ClassName##_Plugin;                                                   \
     }

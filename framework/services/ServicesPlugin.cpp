@@ -24,7 +24,7 @@ public:
     QString buildKey() const override { return QStringLiteral(ZEF_BUILD_KEY); }
 };
 
-extern "C" Q_DECL_EXPORT IComponentPlugin* GetComponentPlugin()
+ZEF_PLUGIN_EXPORT IComponentPlugin* GetComponentPlugin()
 {
     return new CPropertyEditorComponent_Plugin;
 }

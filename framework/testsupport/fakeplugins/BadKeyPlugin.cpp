@@ -23,7 +23,7 @@ public:
     QString buildKey() const override { return QStringLiteral("ZEF1Q480"); }
 };
 
-extern "C" Q_DECL_EXPORT IComponentPlugin* GetComponentPlugin()
+ZEF_PLUGIN_EXPORT IComponentPlugin* GetComponentPlugin()
 {
     return new BadKeyComponent_Plugin;
 }
