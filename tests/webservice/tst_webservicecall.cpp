@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <dlfcn.h>
+#include <malloc.h>
 #include <memory>
 
 namespace
@@ -45,9 +47,14 @@ QVariantMap fault(const QString& method, const QString& kind, int delayMs = 0)
                                         {QStringLiteral("delayMs"), delayMs}}}}};
 }
 
-// The peak resident size starts again from the current one.
+// The peak resident size starts again from the current one, what the allocator kept
+// of earlier rows given back first (with the program's allocator, or glibc's).
 void resetPeak()
 {
+    if (auto release = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "MallocExtension_ReleaseFreeMemory")))
+        release();
+    else
+        malloc_trim(0);
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     if (file.open(QIODevice::WriteOnly))
         file.write("5");
@@ -477,10 +484,12 @@ private slots:
                          qPrintable(call.errorString()));
             QVERIFY(call.result().isEmpty());
         }
-        // bounded by the cap: the body, what the network layer held of it on the way, and a
-        // margin (the sanitizers' quarantine holds freed memory: no figure there)
+        // bounded by the cap and a fixed margin: the body and what the network layer and
+        // this test's server hold on the way (a body grown from small on the heap held two
+        // to three times the cap; the sanitizers' quarantine holds freed memory: no
+        // figure there)
         if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
-            QVERIFY2(grown < held / 1024 * 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+            QVERIFY2(grown < held / 1024 + 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
         qInfo("%s: %lld ms, %lld MB sent, peak +%lld MB", QTest::currentDataTag(), clock.elapsed(), server.sent() >> 20,
               grown >> 10);
     }
