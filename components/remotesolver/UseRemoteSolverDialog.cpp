@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QTimerEvent>
 
+#include <cstring>
+
 namespace
 {
 const QString CircuitFileName = QStringLiteral("__circuitFile__");
@@ -51,9 +53,13 @@ ICircuitFileCreator* circuitFileCreator()
 // The end of a result kept as text (the exit code, the end of the error output).
 constexpr int TextKept = 4000;
 
-// A result decoded from Base64 (up to the first zero byte) and written to its file.
-// The Base64 is taken from `base64` and decoded in its own place: a result costs
-// its Base64 size once.
+// Base64 decoded per piece: a multiple of four characters.
+constexpr int DecodePiece = 4 << 20;
+
+// A result decoded from Base64 up to its first zero byte, piece by piece, each piece
+// written to the file as it comes and moved to the front of the Base64's own bytes
+// (what is decoded is shorter than what it came from): a result costs its Base64
+// size once. The file appears only when it is whole; a failure leaves none.
 SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool wantText)
 {
     SavedResult saved;
@@ -61,18 +67,44 @@ SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool
         saved.error = QStringLiteral("the reply holds no \"base64\" text");
         return saved;
     }
-    QByteArray encoded = base64.type() == QVariant::ByteArray ? base64.toByteArray() : base64.toString().toLatin1();
+    QByteArray bytes = base64.type() == QVariant::ByteArray ? base64.toByteArray() : base64.toString().toLatin1();
     base64 = QVariant();
-    auto decoded = QByteArray::fromBase64Encoding(std::move(encoded), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+    int decodedSize = 0;
+    bool notBase64 = false;
+    const QString error = Zef::saveFileInPieces(
+        path,
+        [&](const Zef::PieceWriter& write) {
+            char* const data = bytes.data();
+            const int size = bytes.size();
+            for (int at = 0; at < size; at += DecodePiece) {
+                const int n = qMin(DecodePiece, size - at);
+                const QByteArray piece = QByteArray::fromRawData(data + at, n);
+                // padding only at the very end
+                auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded || (at + n < size && piece.contains('='))) {
+                    notBase64 = true;
+                    return QStringLiteral("no Base64");
+                }
+                QByteArray& out = decoded.decoded;
+                const int zero = out.indexOf('\0');
+                if (zero >= 0)
+                    out.truncate(zero);
+                if (!write(out.constData(), out.size()))
+                    return QString();
+                std::memcpy(data + decodedSize, out.constData(), size_t(out.size()));
+                decodedSize += out.size();
+                if (zero >= 0)
+                    break;
+            }
+            return QString();
+        },
+        Zef::LinkPolicy::Refuse);
+    if (notBase64) {
         saved.error = QStringLiteral("the reply's \"base64\" is no Base64");
         return saved;
     }
-    QByteArray bytes = std::move(*decoded);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    saved.writeError = Zef::saveFile(path, bytes, Zef::LinkPolicy::Refuse);
+    saved.writeError = error;
+    bytes.truncate(decodedSize);
     if (printed)
         saved.excerpt = LogExcerpt::ofLatin1(bytes, path);
     if (wantText)

@@ -1,5 +1,6 @@
 // The web-service call against the stand-in service: how requests are formed, how
 // replies end, transport faults, limits and certificates.
+#include "PeakMemory.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 
@@ -14,8 +15,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <dlfcn.h>
-#include <malloc.h>
 #include <memory>
 
 namespace
@@ -45,19 +44,6 @@ QVariantMap fault(const QString& method, const QString& kind, int delayMs = 0)
     return {{QStringLiteral("faults"),
              QVariantList {QVariantMap {{QStringLiteral("method"), method}, {QStringLiteral("kind"), kind},
                                         {QStringLiteral("delayMs"), delayMs}}}}};
-}
-
-// The peak resident size starts again from the current one, what the allocator kept
-// of earlier rows given back first (with the program's allocator, or glibc's).
-void resetPeak()
-{
-    if (auto release = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "MallocExtension_ReleaseFreeMemory")))
-        release();
-    else
-        malloc_trim(0);
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
 }
 
 // A loopback server that answers one request with a generated body of a result in
