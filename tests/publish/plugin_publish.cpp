@@ -295,13 +295,18 @@ class TestPublishPlugin : public QObject
     // The staged engine, one that fails, or one that runs 20 s.
     void setEngine(bool failing, bool slow = false)
     {
+        setEngineScript(!failing && !slow ? QByteArray()
+                        : slow            ? QByteArray("#!/bin/sh\necho 'slow engine'\nexec sleep 20\n")
+                                          : QByteArray("#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n"));
+    }
+    // The engine in HOME runs this script; none: the staged engine runs.
+    void setEngineScript(const QByteArray& script)
+    {
         const QString path = m_home.filePath("tarvel_fixed/exec/runtrvcpp_fixed");
         QFile::remove(path);
-        if (!failing && !slow)
+        if (script.isEmpty())
             return;
-        ZefTest::writeFile(QFileInfo(path).absolutePath(), "runtrvcpp_fixed",
-                           slow ? "#!/bin/sh\necho 'slow engine'\nexec sleep 20\n"
-                                : "#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n");
+        ZefTest::writeFile(QFileInfo(path).absolutePath(), "runtrvcpp_fixed", script);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -919,6 +924,37 @@ private slots:
         QCOMPARE(bytesOf(file), fileBefore);
         QCOMPARE(document(), docBefore);
         QVERIFY(!m_projectExt->isProjectModified());
+    }
+
+    // An engine that prints a million lines before it solves: the publish run takes
+    // about what a local run of it takes, and its log keeps the latest lines.
+    void chattySolver()
+    {
+        QVERIFY2(m_standin.isRunning(), qPrintable(m_standin.stopped()));
+        setKey(Key);
+        setEngineScript("#!/bin/sh\nseq 1000000\nexec '" + StandinProcess::engine().toUtf8() + "' \"$@\"\n");
+        const auto restore = qScopeGuard([this] { setEngine(false); });
+        QTemporaryDir dir;
+        QVERIFY(!openCopy(dir).isEmpty());
+        auto* solver = ZEF_FIND_FIRST(ICircuitSolverProcess);
+        QVERIFY(solver);
+        QSignalSpy finished(solver->containerObject(), SIGNAL(solverFinished(bool, QString)));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(solver->runSolver());
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
+        QVERIFY(finished.first().first().toBool());
+        const qint64 local = clock.restart();
+        const Run run = publishRun("rc_lowpass", dir.filePath("out"), m_standin.url());
+        const qint64 published = clock.elapsed();
+        qInfo("a million lines: local run %lld ms, publish run %lld ms", local, published);
+        QCOMPARE(run.log.value(run.log.size() - 1), QString("Done."));
+        const int mobile = run.log.indexOf("Writing mobile app project file");
+        QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
+        QVERIFY(run.log.size() <= 10000); // what the log keeps
+        // it took 66 s where the local run took 4 s
+        QVERIFY2(published < 3 * local + 10000, qPrintable(QString("%1 ms").arg(published)));
+        m_projectExt->setProjectModified(false);
     }
 
     void upload_data()
