@@ -31,13 +31,6 @@ double statusMb(const QByteArray& field)
     return -1;
 }
 
-// The peak resident size starts again from the current one.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
 } // namespace
 
 class BenchRemoteSolver : public QObject
@@ -87,9 +80,9 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("stdout 3.2 MB") << "stdout" << 81000;
         QTest::newRow("stdout 31.5 MB") << "stdout" << 830000;
-        // (the stand-in takes longer than a call's 30 s timeout to make a 200 MB reply;
-        // tst_webservicecall holds a 1 GiB one)
         QTest::newRow("stdout 20 MB") << "stdout" << 550000;
+        // the stand-in streams a result this large
+        QTest::newRow("stdout 200 MB") << "stdout" << 5263158;
         QTest::newRow("2,000 names") << "names" << 2000;
         QTest::newRow("20,000 names") << "names" << 20000;
     }
