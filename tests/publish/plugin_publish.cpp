@@ -952,8 +952,9 @@ private slots:
         const int mobile = run.log.indexOf("Writing mobile app project file");
         QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
         QVERIFY(run.log.size() <= 10000); // what the log keeps
-        // it took 66 s where the local run took 4 s
-        QVERIFY2(published < 3 * local + 10000, qPrintable(QString("%1 ms").arg(published)));
+        // the rest of the run takes about 2 s; a line at a time, the log took 10 s more
+        // (66 s on a slower machine)
+        QVERIFY2(published < local + 6000, qPrintable(QString("%1 ms, the local run %2 ms").arg(published).arg(local)));
         m_projectExt->setProjectModified(false);
     }
 

@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("stdout 31.5 MB") << "stdout" << 830000;
         QTest::newRow("stdout 20 MB") << "stdout" << 550000;
         // the stand-in streams a result this large
-        QTest::newRow("stdout 200 MB") << "stdout" << 5263158;
+        QTest::newRow("stdout 200 MB") << "stdout" << 5555556;
         QTest::newRow("2,000 names") << "names" << 2000;
         QTest::newRow("20,000 names") << "names" << 20000;
     }
@@ -91,7 +91,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, count);
         const double targetMs = 250;
-        const QString line = QStringLiteral("engine line with a little text 0123"); // 38 bytes with its line feed
+        const QString line = QStringLiteral("engine line with a little text 0123"); // 36 bytes with its line feed
         m_s.standin.reset();
         if (kind == "stdout") {
             m_s.standin.control(script("stdout", QVariantMap {{"line", line}, {"times", count}}));
