@@ -1,6 +1,7 @@
 #include "UseRemoteSolverDialog.h"
 #include "ui_UseRemoteSolverDialog.h"
 
+#include <Base64Pieces.h>
 #include <LogExcerpt.h>
 #include <SolverOutputFiles.h>
 #include <WebServiceCall.h>
@@ -21,8 +22,6 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimerEvent>
-
-#include <cstring>
 
 namespace
 {
@@ -57,9 +56,9 @@ constexpr int TextKept = 4000;
 constexpr int DecodePiece = 4 << 20;
 
 // A result decoded from Base64 up to its first zero byte, piece by piece, each piece
-// written to the file as it comes and moved to the front of the Base64's own bytes
-// (what is decoded is shorter than what it came from): a result costs its Base64
-// size once. The file appears only when it is whole; a failure leaves none.
+// written to the file as it comes and kept in the front of the Base64's own bytes: a
+// result costs its Base64 size once. The file appears only when it is whole; a
+// failure leaves none.
 SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool wantText)
 {
     SavedResult saved;
@@ -69,42 +68,19 @@ SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool
     }
     QByteArray bytes = base64.type() == QVariant::ByteArray ? base64.toByteArray() : base64.toString().toLatin1();
     base64 = QVariant();
-    int decodedSize = 0;
-    bool notBase64 = false;
+    Base64Pieces::Result decoded = Base64Pieces::Result::Done;
     const QString error = Zef::saveFileInPieces(
         path,
         [&](const Zef::PieceWriter& write) {
-            char* const data = bytes.data();
-            const int size = bytes.size();
-            for (int at = 0; at < size; at += DecodePiece) {
-                const int n = qMin(DecodePiece, size - at);
-                const QByteArray piece = QByteArray::fromRawData(data + at, n);
-                // padding only at the very end
-                auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
-                if (!decoded || (at + n < size && piece.contains('='))) {
-                    notBase64 = true;
-                    return QStringLiteral("no Base64");
-                }
-                QByteArray& out = decoded.decoded;
-                const int zero = out.indexOf('\0');
-                if (zero >= 0)
-                    out.truncate(zero);
-                if (!write(out.constData(), out.size()))
-                    return QString();
-                std::memcpy(data + decodedSize, out.constData(), size_t(out.size()));
-                decodedSize += out.size();
-                if (zero >= 0)
-                    break;
-            }
-            return QString();
+            decoded = Base64Pieces::decode(bytes, DecodePiece, write);
+            return decoded == Base64Pieces::Result::NotBase64 ? QStringLiteral("no Base64") : QString();
         },
         Zef::LinkPolicy::Refuse);
-    if (notBase64) {
+    if (decoded == Base64Pieces::Result::NotBase64) {
         saved.error = QStringLiteral("the reply's \"base64\" is no Base64");
         return saved;
     }
     saved.writeError = error;
-    bytes.truncate(decodedSize);
     if (printed)
         saved.excerpt = LogExcerpt::ofLatin1(bytes, path);
     if (wantText)
