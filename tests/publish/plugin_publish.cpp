@@ -39,6 +39,8 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWidgetAction>
 #include <QWizard>
 #include <QtTest>
@@ -944,17 +946,29 @@ private slots:
         QVERIFY(solver->runSolver());
         QVERIFY(finished.count() == 1 || finished.wait(60000));
         QVERIFY(finished.first().first().toBool());
-        const qint64 local = clock.restart();
-        const Run run = publishRun("rc_lowpass", dir.filePath("out"), m_standin.url());
-        const qint64 published = clock.elapsed();
-        qInfo("a million lines: local run %lld ms, publish run %lld ms", local, published);
+        const qint64 local = clock.elapsed();
+        // the publish run's solver step: from its first line to the next step's
+        QElapsedTimer step;
+        qint64 solved = -1;
+        const Run run = publishRun("rc_lowpass", dir.filePath("out"), m_standin.url(), [&](QWizard* wizard) {
+            QTextDocument* log = wizard->page(4)->findChild<QPlainTextEdit*>()->document();
+            connect(log, &QTextDocument::contentsChanged, wizard, [log, &step, &solved] {
+                const QString last = log->lastBlock().text();
+                if (!step.isValid() && last == "Generating first simulation output")
+                    step.start();
+                else if (step.isValid() && solved < 0 && last == "Writing mobile app project file")
+                    solved = step.elapsed();
+            });
+        });
+        qInfo("a million lines: local run %lld ms, the publish run's solver step %lld ms", local, solved);
         QCOMPARE(run.log.value(run.log.size() - 1), QString("Done."));
         const int mobile = run.log.indexOf("Writing mobile app project file");
         QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
         QVERIFY(run.log.size() <= 10000); // what the log keeps
-        // the rest of the run takes about 2 s; a line at a time, the log took 10 s more
-        // (66 s on a slower machine)
-        QVERIFY2(published < local + 6000, qPrintable(QString("%1 ms, the local run %2 ms").arg(published).arg(local)));
+        // a line at a time, the log took ten times the local run or more (66 s against
+        // 4 s on a slower machine)
+        QVERIFY2(solved >= 0 && solved < 2 * local + 3000,
+                 qPrintable(QString("%1 ms, the local run %2 ms").arg(solved).arg(local)));
         m_projectExt->setProjectModified(false);
     }
 
