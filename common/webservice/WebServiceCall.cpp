@@ -419,6 +419,15 @@ void WebServiceCall::issueCall()
 // whatever the speed of the event loop.
 void WebServiceCall::takeBody(QNetworkReply* reply)
 {
+    if (m_body.capacity() == 0 && reply->bytesAvailable() > 0) {
+        // One buffer for the whole body, of the declared length or else of the cap:
+        // it never grows, so no freed copies of it stay with the allocator (grown as
+        // the bytes came, a body held two to three times its size). Pages not yet
+        // written to cost nothing.
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 size = declared.isValid() ? declared.toLongLong() : effectiveMaximumReplySize();
+        m_body.reserve(int(qBound<qint64>(0, size, effectiveMaximumReplySize())));
+    }
     while (reply == m_reply) {
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)

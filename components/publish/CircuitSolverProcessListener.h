@@ -1,15 +1,22 @@
 #pragma once
 // Waits for one solver run of the circuit file component and writes the solver's
-// output, line by line, into the publish page's log.
+// output, line by line, into the publish page's log: in batches, so that an engine
+// printing a million lines costs a few appends.
 #include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
 class CircuitSolverProcessListener : public QEventLoop
 {
     Q_OBJECT
 
 public:
-    explicit CircuitSolverProcessListener(QObject* parent = nullptr) : QEventLoop(parent) {}
+    explicit CircuitSolverProcessListener(QObject* parent = nullptr);
+
+    // How long lines wait before they are logged together, and the most that wait
+    // (the latest; the log keeps no more).
+    static constexpr int BatchMs = 100;
+    static constexpr int MaximumPendingLines = 10000;
 
     // Runs the loop until the run ends; at once when it ended already (the page's log
     // lets events through, so the end may come before the wait).
@@ -21,6 +28,8 @@ public:
     // Each non-blank line of a chunk, trimmed and indented by four blanks.
     static QStringList logLines(const QString& chunk);
     void log(const QString& msg);
+    // Logs what waits now.
+    void flush();
 
 public slots:
     void onSolverStarted();
@@ -35,6 +44,8 @@ private:
     bool m_error = false;
     bool m_ended = false;
     QString m_message;
+    QStringList m_pending;
+    QTimer m_batch;
 };
 
 // Lists an object's own Qt properties (group "Basic") and then its editable

@@ -45,15 +45,33 @@ QStringList CircuitSolverProcessListener::logLines(const QString& chunk)
     return lines;
 }
 
+CircuitSolverProcessListener::CircuitSolverProcessListener(QObject* parent) : QEventLoop(parent)
+{
+    m_batch.setSingleShot(true);
+    m_batch.setInterval(BatchMs);
+    connect(&m_batch, &QTimer::timeout, this, &CircuitSolverProcessListener::flush);
+}
+
 void CircuitSolverProcessListener::log(const QString& msg)
 {
-    auto* page = qobject_cast<PW_PublishPage*>(parent());
-    if (!page)
+    m_pending << logLines(msg);
+    const int over = m_pending.size() - MaximumPendingLines;
+    if (over > 0)
+        m_pending.erase(m_pending.begin(), m_pending.begin() + over);
+    if (!m_pending.isEmpty() && !m_batch.isActive())
+        m_batch.start();
+}
+
+void CircuitSolverProcessListener::flush()
+{
+    m_batch.stop();
+    if (m_pending.isEmpty())
         return;
-    // one append for the whole chunk: a line at a time costs a repaint each
-    const QStringList lines = logLines(msg);
-    if (!lines.isEmpty())
-        page->log(lines.join(QLatin1Char('\n')));
+    const QString text = m_pending.join(QLatin1Char('\n'));
+    m_pending.clear();
+    // one append for the whole batch: a line at a time costs a repaint each
+    if (auto* page = qobject_cast<PW_PublishPage*>(parent()))
+        page->log(text);
 }
 
 void CircuitSolverProcessListener::onSolverStarted()
@@ -61,6 +79,7 @@ void CircuitSolverProcessListener::onSolverStarted()
     m_error = false;
     m_message.clear();
     log(QStringLiteral("Solver started."));
+    flush();
 }
 
 void CircuitSolverProcessListener::onSolverAborted()
@@ -79,6 +98,7 @@ void CircuitSolverProcessListener::onSolverFinished(bool success, const QString&
 
 void CircuitSolverProcessListener::end()
 {
+    flush();
     m_ended = true;
     quit();  // lost when the loop is not running yet: waitForEnd() sees m_ended
 }

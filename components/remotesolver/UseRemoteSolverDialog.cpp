@@ -1,6 +1,7 @@
 #include "UseRemoteSolverDialog.h"
 #include "ui_UseRemoteSolverDialog.h"
 
+#include <Base64Pieces.h>
 #include <LogExcerpt.h>
 #include <SolverOutputFiles.h>
 #include <WebServiceCall.h>
@@ -52,9 +53,13 @@ ICircuitFileCreator* circuitFileCreator()
 // The end of a result kept as text (the exit code, the end of the error output).
 constexpr int TextKept = 4000;
 
-// A result decoded from Base64 (up to the first zero byte) and written to its file.
-// The Base64 is taken from `base64` and decoded in its own place: a result costs
-// its Base64 size once.
+// Base64 decoded per piece: a multiple of four characters.
+constexpr int DecodePiece = 4 << 20;
+
+// A result decoded from Base64 up to its first zero byte, piece by piece, each piece
+// written to the file as it comes and kept in the front of the Base64's own bytes: a
+// result costs its Base64 size once. The file appears only when it is whole; a
+// failure leaves none.
 SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool wantText)
 {
     SavedResult saved;
@@ -62,18 +67,21 @@ SavedResult saveResult(QVariant& base64, const QString& path, bool printed, bool
         saved.error = QStringLiteral("the reply holds no \"base64\" text");
         return saved;
     }
-    QByteArray encoded = base64.type() == QVariant::ByteArray ? base64.toByteArray() : base64.toString().toLatin1();
+    QByteArray bytes = base64.type() == QVariant::ByteArray ? base64.toByteArray() : base64.toString().toLatin1();
     base64 = QVariant();
-    auto decoded = QByteArray::fromBase64Encoding(std::move(encoded), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
+    Base64Pieces::Result decoded = Base64Pieces::Result::Done;
+    const QString error = Zef::saveFileInPieces(
+        path,
+        [&](const Zef::PieceWriter& write) {
+            decoded = Base64Pieces::decode(bytes, DecodePiece, write);
+            return decoded == Base64Pieces::Result::NotBase64 ? QStringLiteral("no Base64") : QString();
+        },
+        Zef::LinkPolicy::Refuse);
+    if (decoded == Base64Pieces::Result::NotBase64) {
         saved.error = QStringLiteral("the reply's \"base64\" is no Base64");
         return saved;
     }
-    QByteArray bytes = std::move(*decoded);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    saved.writeError = Zef::saveFile(path, bytes, Zef::LinkPolicy::Refuse);
+    saved.writeError = error;
     if (printed)
         saved.excerpt = LogExcerpt::ofLatin1(bytes, path);
     if (wantText)

@@ -14,7 +14,8 @@ bool isSymbolicLink(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-QString saveFile(const QString& fileName, const QByteArray& bytes, LinkPolicy links)
+QString saveFileInPieces(const QString& fileName, const std::function<QString(const PieceWriter&)>& produce,
+                         LinkPolicy links)
 {
     const auto linkRefused = [&] {
         return QCoreApplication::translate("Zef", "\"%1\" is a symbolic link; nothing is written through it")
@@ -34,16 +35,37 @@ QString saveFile(const QString& fileName, const QByteArray& bytes, LinkPolicy li
     };
     if (links == LinkPolicy::Refuse && isSymbolicLink(fileName))
         return cancel(linkRefused());
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return cancel(file.errorString());
-        done += n;
-    }
+    QString writeError;
+    const QString produced = produce([&](const char* data, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = file.write(data + done, size - done);
+            if (n <= 0) {
+                writeError = file.errorString();
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    });
+    if (!writeError.isEmpty())
+        return cancel(writeError);
+    if (!produced.isEmpty())
+        return cancel(produced);
     if (!file.flush())
         return cancel(file.errorString());
     if (!file.commit())
         return file.errorString();
     return QString();
+}
+
+QString saveFile(const QString& fileName, const QByteArray& bytes, LinkPolicy links)
+{
+    return saveFileInPieces(
+        fileName,
+        [&bytes](const PieceWriter& write) {
+            write(bytes.constData(), bytes.size()); // a refusal is the save's own error
+            return QString();
+        },
+        links);
 }
 } // namespace Zef

@@ -39,6 +39,8 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWidgetAction>
 #include <QWizard>
 #include <QtTest>
@@ -295,13 +297,18 @@ class TestPublishPlugin : public QObject
     // The staged engine, one that fails, or one that runs 20 s.
     void setEngine(bool failing, bool slow = false)
     {
+        setEngineScript(!failing && !slow ? QByteArray()
+                        : slow            ? QByteArray("#!/bin/sh\necho 'slow engine'\nexec sleep 20\n")
+                                          : QByteArray("#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n"));
+    }
+    // The engine in HOME runs this script; none: the staged engine runs.
+    void setEngineScript(const QByteArray& script)
+    {
         const QString path = m_home.filePath("tarvel_fixed/exec/runtrvcpp_fixed");
         QFile::remove(path);
-        if (!failing && !slow)
+        if (script.isEmpty())
             return;
-        ZefTest::writeFile(QFileInfo(path).absolutePath(), "runtrvcpp_fixed",
-                           slow ? "#!/bin/sh\necho 'slow engine'\nexec sleep 20\n"
-                                : "#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n");
+        ZefTest::writeFile(QFileInfo(path).absolutePath(), "runtrvcpp_fixed", script);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -919,6 +926,50 @@ private slots:
         QCOMPARE(bytesOf(file), fileBefore);
         QCOMPARE(document(), docBefore);
         QVERIFY(!m_projectExt->isProjectModified());
+    }
+
+    // An engine that prints a million lines before it solves: the publish run takes
+    // about what a local run of it takes, and its log keeps the latest lines.
+    void chattySolver()
+    {
+        QVERIFY2(m_standin.isRunning(), qPrintable(m_standin.stopped()));
+        setKey(Key);
+        setEngineScript("#!/bin/sh\nseq 1000000\nexec '" + StandinProcess::engine().toUtf8() + "' \"$@\"\n");
+        const auto restore = qScopeGuard([this] { setEngine(false); });
+        QTemporaryDir dir;
+        QVERIFY(!openCopy(dir).isEmpty());
+        auto* solver = ZEF_FIND_FIRST(ICircuitSolverProcess);
+        QVERIFY(solver);
+        QSignalSpy finished(solver->containerObject(), SIGNAL(solverFinished(bool, QString)));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(solver->runSolver());
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
+        QVERIFY(finished.first().first().toBool());
+        const qint64 local = clock.elapsed();
+        // the publish run's solver step: from its first line to the next step's
+        QElapsedTimer step;
+        qint64 solved = -1;
+        const Run run = publishRun("rc_lowpass", dir.filePath("out"), m_standin.url(), [&](QWizard* wizard) {
+            QTextDocument* log = wizard->page(4)->findChild<QPlainTextEdit*>()->document();
+            connect(log, &QTextDocument::contentsChanged, wizard, [log, &step, &solved] {
+                const QString last = log->lastBlock().text();
+                if (!step.isValid() && last == "Generating first simulation output")
+                    step.start();
+                else if (step.isValid() && solved < 0 && last == "Writing mobile app project file")
+                    solved = step.elapsed();
+            });
+        });
+        qInfo("a million lines: local run %lld ms, the publish run's solver step %lld ms", local, solved);
+        QCOMPARE(run.log.value(run.log.size() - 1), QString("Done."));
+        const int mobile = run.log.indexOf("Writing mobile app project file");
+        QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
+        QVERIFY(run.log.size() <= 10000); // what the log keeps
+        // a line at a time, the log took ten times the local run or more (66 s against
+        // 4 s on a slower machine)
+        QVERIFY2(solved >= 0 && solved < 2 * local + 3000,
+                 qPrintable(QString("%1 ms, the local run %2 ms").arg(solved).arg(local)));
+        m_projectExt->setProjectModified(false);
     }
 
     void upload_data()

@@ -2,6 +2,7 @@
 // The staged program with the stand-in service, for the remote solver's tests: the
 // program started as TarvelGUI starts, its run directory a scratch folder, the demo
 // opened, and the dialog driven through the prompt responder.
+#include "PeakMemory.h"
 #include "StandinProcess.h"
 
 #include "Shell.h"
@@ -28,6 +29,7 @@
 #include <functional>
 
 inline QVariantMap script(const QString& key, const QVariant& value) { return {{key, value}}; }
+
 
 inline QVariantMap fault(const QString& method, const QString& kind)
 {

@@ -31,13 +31,6 @@ double statusMb(const QByteArray& field)
     return -1;
 }
 
-// The peak resident size starts again from the current one.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
 } // namespace
 
 class BenchRemoteSolver : public QObject
@@ -87,9 +80,9 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("stdout 3.2 MB") << "stdout" << 81000;
         QTest::newRow("stdout 31.5 MB") << "stdout" << 830000;
-        // (the stand-in takes longer than a call's 30 s timeout to make a 200 MB reply;
-        // tst_webservicecall holds a 1 GiB one)
         QTest::newRow("stdout 20 MB") << "stdout" << 550000;
+        // the stand-in streams a result this large
+        QTest::newRow("stdout 200 MB") << "stdout" << 5555556;
         QTest::newRow("2,000 names") << "names" << 2000;
         QTest::newRow("20,000 names") << "names" << 20000;
     }
@@ -98,7 +91,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, count);
         const double targetMs = 250;
-        const QString line = QStringLiteral("engine line with a little text 0123"); // 38 bytes with its line feed
+        const QString line = QStringLiteral("engine line with a little text 0123"); // 36 bytes with its line feed
         m_s.standin.reset();
         if (kind == "stdout") {
             m_s.standin.control(script("stdout", QVariantMap {{"line", line}, {"times", count}}));

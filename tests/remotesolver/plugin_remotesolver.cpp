@@ -256,6 +256,53 @@ private slots:
         QVERIFY(session.log.endsWith("All done!"));
     }
 
+    // A result of 64 MB is written whole, costing about its Base64 size at the peak;
+    // one whose Base64 breaks after its first piece is refused and leaves no file (nor
+    // a part of one) in the run folder.
+    void largeResult_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("whole") << false;
+        QTest::newRow("broken past its first piece") << true;
+    }
+    void largeResult()
+    {
+        QFETCH(bool, broken);
+        const QByteArray line = "engine line with a little text 0123\n"; // 37 bytes
+        const int times = (64 << 20) / line.size();
+        if (broken) {
+            const QString base64 = QString("QUFB").repeated(3 << 20) + "@@@@";
+            m_standin.control(script("faults", QVariantList {QVariantMap {{"method", "solverResult"}, {"kind", "result"},
+                                                                          {"result", QVariantMap {{"base64", base64}}}}}));
+        } else {
+            m_standin.control(script("stdout", QVariantMap {{"line", QString(line.trimmed())}, {"times", times}}));
+        }
+        resetPeak();
+        const qint64 before = ZefTest::statusKb("VmRSS:");
+        const Session session = useDialog(runRemotely());
+        const qint64 grown = ZefTest::statusKb("VmHWM:") - before;
+        const QStringList left = QDir(m_s.run.path()).entryList({"stdout*"}, QDir::Files | QDir::Hidden);
+        if (broken) {
+            QVERIFY2(!session.accepted, qPrintable(session.log.left(2000)));
+            QVERIFY2(session.log.contains("Error downloading result of kind stdout: the reply's \"base64\" is no Base64"),
+                     qPrintable(session.log.left(2000)));
+            QCOMPARE(left, QStringList());
+            return;
+        }
+        QVERIFY2(session.accepted, qPrintable(session.log.left(2000)));
+        QCOMPARE(left, QStringList {"stdout"});
+        QFile out(runFile("stdout"));
+        QCOMPARE(out.size(), qint64(times) * line.size());
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readLine(), line);
+        // the Base64 (4/3 of the result) and a margin; the body grown as it came held
+        // twice that
+        const qint64 resultKb = out.size() / 1024;
+        qInfo("a %lld MB result: peak +%lld MB", resultKb >> 10, grown >> 10);
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QVERIFY2(grown < resultKb * 4 / 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+    }
+
     // A wait of 10 s on the method, stopped 300 ms in: by Cancel (the dialog stays), by
     // Escape or a close request (the dialog goes). The wait ends at once, with nothing
     // graphed, no box, the controls and the cursor back.

@@ -1,5 +1,6 @@
 // The web-service call against the stand-in service: how requests are formed, how
 // replies end, transport faults, limits and certificates.
+#include "PeakMemory.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
 
@@ -43,14 +44,6 @@ QVariantMap fault(const QString& method, const QString& kind, int delayMs = 0)
     return {{QStringLiteral("faults"),
              QVariantList {QVariantMap {{QStringLiteral("method"), method}, {QStringLiteral("kind"), kind},
                                         {QStringLiteral("delayMs"), delayMs}}}}};
-}
-
-// The peak resident size starts again from the current one.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
 }
 
 // A loopback server that answers one request with a generated body of a result in
@@ -477,10 +470,12 @@ private slots:
                          qPrintable(call.errorString()));
             QVERIFY(call.result().isEmpty());
         }
-        // bounded by the cap: the body, what the network layer held of it on the way, and a
-        // margin (the sanitizers' quarantine holds freed memory: no figure there)
+        // bounded by the cap and a fixed margin: the body and what the network layer and
+        // this test's server hold on the way (a body grown from small on the heap held two
+        // to three times the cap; the sanitizers' quarantine holds freed memory: no
+        // figure there)
         if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
-            QVERIFY2(grown < held / 1024 * 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+            QVERIFY2(grown < held / 1024 + 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
         qInfo("%s: %lld ms, %lld MB sent, peak +%lld MB", QTest::currentDataTag(), clock.elapsed(), server.sent() >> 20,
               grown >> 10);
     }

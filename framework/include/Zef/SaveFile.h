@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace Zef
 {
 // What a save does with a symbolic link in the file's place.
@@ -17,6 +19,16 @@ enum class LinkPolicy
 // checked; on any error the save is cancelled and the old file is left untouched.
 // Returns the error text, empty when the file was saved.
 QString saveFile(const QString& fileName, const QByteArray& bytes, LinkPolicy links = LinkPolicy::Follow);
+
+// What a piece-by-piece save hands its producer: takes the next piece, false when the
+// disk refused it.
+using PieceWriter = std::function<bool(const char* data, qint64 size)>;
+
+// Replaces fileName, as saveFile() does, with the pieces that produce() writes. Its
+// own error (a non-empty return) or a refused write cancels the save: the old file is
+// left untouched and no partial file stays. Returns the error text, empty when saved.
+QString saveFileInPieces(const QString& fileName, const std::function<QString(const PieceWriter&)>& produce,
+                         LinkPolicy links = LinkPolicy::Follow);
 
 // True when path itself (not what it points to) is a symbolic link.
 bool isSymbolicLink(const QString& path);

@@ -50,6 +50,46 @@ StandinService::Reply streamed(StandinService::Reply reply, qint64 declared, qin
     return reply;
 }
 
+// A SUCCESS reply whose result's "base64" holds the bytes, made piece by piece as the
+// client reads: a result of hundreds of megabytes is never built as one JSON text.
+StandinService::Reply streamedBase64(const QByteArray& bytes)
+{
+    static const QByteArray prefix = R"({"code":"SUCCESS","result":{"base64":")";
+    static const QByteArray suffix = R"("}})";
+    const qint64 encoded = (qint64(bytes.size()) + 2) / 3 * 4;
+    const qint64 length = prefix.size() + encoded + suffix.size();
+    StandinService::Reply reply(200, "application/json", QByteArray());
+    reply.setStream(length, [bytes, encoded](qint64 at, char* buffer, qint64 max) -> qint64 {
+        qint64 n = 0;
+        const auto copy = [&](const char* from, qint64 size) {
+            std::memcpy(buffer + n, from, size_t(size));
+            n += size;
+        };
+        while (n < max) {
+            const qint64 pos = at + n;
+            if (pos < prefix.size()) {
+                copy(prefix.constData() + pos, qMin<qint64>(prefix.size() - pos, max - n));
+            } else if (pos - prefix.size() < encoded) {
+                constexpr qint64 Groups = 16 * 1024; // of 3 bytes, per piece
+                const qint64 group = (pos - prefix.size()) / 4;
+                const qint64 from = group * 3;
+                const QByteArray piece =
+                    QByteArray::fromRawData(bytes.constData() + from, int(qMin<qint64>(Groups * 3, bytes.size() - from)))
+                        .toBase64();
+                const qint64 skip = pos - prefix.size() - group * 4;
+                copy(piece.constData() + skip, qMin<qint64>(piece.size() - skip, max - n));
+            } else {
+                const qint64 s = pos - prefix.size() - encoded;
+                if (s >= suffix.size())
+                    break;
+                copy(suffix.constData() + s, qMin<qint64>(suffix.size() - s, max - n));
+            }
+        }
+        return n;
+    });
+    return reply;
+}
+
 bool plainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
@@ -166,6 +206,14 @@ bool StandinService::handleRequest(quint64 ticket, const Request& request, Reply
                     },
                     Qt::QueuedConnection);
             return false;
+        }
+    }
+    if (method == QLatin1String("solverResult") && !m_faults.contains(method)) {
+        QVariantMap failed;
+        const QByteArray bytes = resultBytes(params, &failed);
+        if (failed.isEmpty() && bytes.size() >= StreamedResultSize) {
+            *reply = streamedBase64(bytes);
+            return true;
         }
     }
     return applyFault(ticket, method, envelope(call(method, params, request.method)), reply);
@@ -357,28 +405,39 @@ QVariantMap StandinService::status(const QVariantMap& params)
     return success(result);
 }
 
-QVariantMap StandinService::result(const QVariantMap& params)
+QByteArray StandinService::resultBytes(const QVariantMap& params, QVariantMap* failed) const
 {
     const QString id = params.value(QStringLiteral("procid")).toString();
     const QString kind = params.value(QStringLiteral("resultKind")).toString();
     Run* run = m_runs.value(id);
-    if (!run)
-        return failure(QStringLiteral("E_NO_RUN"), QStringLiteral("No run %1").arg(id));
-    if (!run->finished)
-        return failure(QStringLiteral("E_RUNNING"), QStringLiteral("Run %1 has not finished").arg(id));
-    QByteArray bytes;
-    if (kind == QLatin1String("stdout")) {
-        bytes = m_stdout.isNull() ? run->out : m_stdout;
-    } else if (kind == QLatin1String("stderr")) {
-        bytes = run->err;
-    } else if (kind == QLatin1String("exitcode")) {
-        bytes = (m_exitCode.isNull() ? run->exitCode : m_exitCode).toLatin1();
-    } else {
-        QFile file(run->folder + QLatin1Char('/') + kind);
-        if (!plainName(kind) || kind == QLatin1String("tmp.in") || !file.open(QIODevice::ReadOnly))
-            return failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Run %1 has no file %2").arg(id, kind));
-        bytes = file.readAll();
+    if (!run) {
+        *failed = failure(QStringLiteral("E_NO_RUN"), QStringLiteral("No run %1").arg(id));
+        return QByteArray();
     }
+    if (!run->finished) {
+        *failed = failure(QStringLiteral("E_RUNNING"), QStringLiteral("Run %1 has not finished").arg(id));
+        return QByteArray();
+    }
+    if (kind == QLatin1String("stdout"))
+        return m_stdout.isNull() ? run->out : m_stdout;
+    if (kind == QLatin1String("stderr"))
+        return run->err;
+    if (kind == QLatin1String("exitcode"))
+        return (m_exitCode.isNull() ? run->exitCode : m_exitCode).toLatin1();
+    QFile file(run->folder + QLatin1Char('/') + kind);
+    if (!plainName(kind) || kind == QLatin1String("tmp.in") || !file.open(QIODevice::ReadOnly)) {
+        *failed = failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Run %1 has no file %2").arg(id, kind));
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+QVariantMap StandinService::result(const QVariantMap& params)
+{
+    QVariantMap failed;
+    const QByteArray bytes = resultBytes(params, &failed);
+    if (!failed.isEmpty())
+        return failed;
     return success({{QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64())}});
 }
 

@@ -10,7 +10,8 @@
 // run gives), "faults" (a list of {"method", "kind", "delayMs", "count", "result"};
 // kinds: "503" (with a SUCCESS body), "close" (mid-reply), "delay" (at most
 // MaximumDelayMs), "huge" (1 GiB declared), "empty", "noresult", "nocode", "error",
-// "redirect" (to the same port on redirectHost), "result" (SUCCESS with that result)). GET /_control/log lists each request
+// "redirect" (to the same port on redirectHost), "result" (SUCCESS with that result)). A result of
+// StreamedResultSize or more is streamed. GET /_control/log lists each request
 // with its parameters (no key: only whether it matched; Base64 values by length) and,
 // for an upload, the names the package holds. An upload that is no readable project
 // file is refused with "E_BAD_PACKAGE".
@@ -54,6 +55,8 @@ public:
 
     // The longest scripted delay.
     static constexpr int MaximumDelayMs = 10000;
+    // A result of this size or more is streamed, its Base64 made as it goes out.
+    static constexpr int StreamedResultSize = 1 << 20;
 
 private:
     struct Run
@@ -79,6 +82,8 @@ private:
     QVariantMap runSolver(const QVariantMap& params);
     QVariantMap status(const QVariantMap& params);
     QVariantMap result(const QVariantMap& params);
+    // The bytes a "solverResult" gives, or null bytes and the failure.
+    QByteArray resultBytes(const QVariantMap& params, QVariantMap* failed) const;
     QVariantMap cleanup(const QVariantMap& params);
     QVariantMap upload(const QVariantMap& params);
     QVariantMap projects();
