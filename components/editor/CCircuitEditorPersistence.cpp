@@ -925,13 +925,13 @@ bool CCircuitEditor::loadCircuitDocument(const QByteArray& data, QString* errorT
     int line = 0, column = 0;
     if (!Zef::parseXml(text, MaxCircuitDocumentSize, &doc, &msg, &line, &column)) {
         if (errorText)
-            *errorText = tr("line %1, column %2: %3").arg(line).arg(column).arg(msg);
+            *errorText = tr("not a TarvelGUI circuit file: %1 at line %2, column %3").arg(msg).arg(line).arg(column);
         return false;
     }
     const QDomElement root = doc.documentElement();
     if (root.tagName() != QLatin1String("TarvelCircuit")) {
         if (errorText)
-            *errorText = tr("the document is no circuit (root element \"%1\")").arg(root.tagName());
+            *errorText = tr("not a TarvelGUI circuit file: its root element is \"%1\"").arg(root.tagName());
         return false;
     }
     clearEditor();

@@ -19,6 +19,7 @@
 #include <qwt_scale_div.h>
 #include <qwt_scale_engine.h>
 
+#include <algorithm>
 #include <cmath>
 
 void Ui_CAxisLimitsDialog::setupUi(QDialog* dialog)
@@ -146,7 +147,7 @@ void apply(QwtPlot* plot, int axis, const SAxisRange& limits, bool extend)
                                                            plot->axisMaxMinor(axis));
         }
     }
-    plot->setAxisScaleDiv(axis, div);
+    plot->setAxisScaleDiv(axis, AxisLimits::bounded(div, limits.min, limits.max));
 }
 } // namespace
 
@@ -170,6 +171,18 @@ bool AxisLimits::extendTicks(QList<double>& ticks, double min, double max)
         return false;
     ticks = extended;
     return true;
+}
+
+QwtScaleDiv AxisLimits::bounded(const QwtScaleDiv& div, double min, double max)
+{
+    QwtScaleDiv inside(min, max);
+    for (int type = QwtScaleDiv::MinorTick; type < QwtScaleDiv::NTickTypes; ++type) {
+        QList<double> ticks = div.ticks(type);
+        ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [&](double t) { return !inside.contains(t); }),
+                    ticks.end());
+        inside.setTicks(type, ticks);
+    }
+    return inside;
 }
 
 void AxisLimits::run(CGraphDisplayWidget* window)

@@ -3,6 +3,8 @@
 // right Y axes, and applies the limits typed in to the window's plot.
 #include <QList>
 
+class QwtScaleDiv;
+
 class CGraphDisplayWidget;
 class QDialog;
 class QDialogButtonBox;
@@ -48,6 +50,10 @@ constexpr int MaxTicks = 1000;
 // ticks, or with step 0, stays. False, with the list unchanged, when more than
 // MaxTicks ticks would be needed.
 bool extendTicks(QList<double>& ticks, double min, double max);
+// The division with the bounds [min, max] and only the ticks between them. Qwt draws
+// no tick outside the bounds, but lays out the axis for the outermost ticks' labels:
+// with ticks beyond the bounds the labels drawn at the ends were cut off.
+QwtScaleDiv bounded(const QwtScaleDiv& div, double min, double max);
 // Shows the dialog for the window and applies what was accepted.
 void run(CGraphDisplayWidget* window);
 }

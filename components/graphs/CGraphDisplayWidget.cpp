@@ -690,9 +690,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     auto fixBounds = [this](int axis, const SAxisRange& range) {
         if (!range.valid || !std::isfinite(range.min) || !std::isfinite(range.max))
             return;
-        QwtScaleDiv div = d->plot->axisScaleDiv(axis);
-        div.setInterval(range.min, range.max);
-        d->plot->setAxisScaleDiv(axis, div);
+        d->plot->setAxisScaleDiv(axis, AxisLimits::bounded(d->plot->axisScaleDiv(axis), range.min, range.max));
     };
     fixBounds(QwtPlot::yLeft, d->yLeftAxisLimits);
     fixBounds(QwtPlot::yRight, d->yRightAxisLimits);

@@ -394,10 +394,10 @@ bool CircuitFileData::loadFile(const QString& path)
     QString why;
     int line = 0, column = 0;
     if (!Zef::parseXml(bytes, CircuitFile::MaxProjectSize, &document, &why, &line, &column))
-        return fail(QStringLiteral("line %1 column %2: %3").arg(line).arg(column).arg(why));
+        return fail(QStringLiteral("not a TarvelGUI project file: %1 at line %2, column %3").arg(why).arg(line).arg(column));
     const QDomElement root = document.documentElement();
     if (document.doctype().name() != rootTag || root.tagName() != rootTag)
-        return fail(QStringLiteral("not a \"TarvelGUIProject\" document"));
+        return fail(QStringLiteral("not a TarvelGUI project file: no \"TarvelGUIProject\" document"));
 
     circuit = loadCircuit(document);
     if (!circuit)

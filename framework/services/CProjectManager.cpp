@@ -248,7 +248,7 @@ bool CProjectManager::readProject(const QString& fileName)
     file.close();
     if (!scan) {
         Zef::Prompts::critical(parent, title,
-                               tr("\"%1\" is not a readable TarvelGUI project file: %2 at line %3, column %4.")
+                               tr("\"%1\" is not a TarvelGUI project file: %2 at line %3, column %4.")
                                    .arg(fileName, scan.error)
                                    .arg(scan.line)
                                    .arg(scan.column));

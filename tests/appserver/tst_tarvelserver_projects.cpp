@@ -33,7 +33,7 @@ private slots:
         QVERIFY(!good.isEmpty() && !bad.isEmpty());
         QCOMPARE(http.call(good, "loadFile", arg("rc.trvproj"), "CircuitFileWS").json().value("result").toBool(), true);
         const QList<QPair<QString, QString>> cases = {
-            {"broken.trvproj", "line 1 column"},
+            {"broken.trvproj", "not a TarvelGUI project file: Premature end of document. at line 1, column"},
             {"../x", "leaves the projects folder"},
             {"/abs/x.trvproj", "absolute path"},
             {"a/../../b", "leaves the projects folder"},

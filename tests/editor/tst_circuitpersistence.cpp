@@ -591,7 +591,10 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::newRow("not well-formed") << QByteArray("<TarvelCircuit>\n  <CircuitElement ID=\"1\">\n")
                                          << "line 3, column 1";
-        QTest::newRow("another root") << QByteArray("<TarvelGUIProject/>") << "TarvelGUIProject";
+        QTest::newRow("another root") << QByteArray("<TarvelGUIProject/>")
+                                      << "not a TarvelGUI circuit file: its root element is \"TarvelGUIProject\"";
+        QTest::newRow("plain text") << QByteArray("hello\n")
+                                    << "not a TarvelGUI circuit file: Start tag expected. at line 1, column";
         QTest::newRow("empty") << QByteArray() << "line 1";
         QTest::newRow("NUL before the root ends") << QByteArray("<TarvelCircuit>\0</TarvelCircuit>", 32) << "line 1";
         QTest::newRow("missing file") << QByteArray("-") << "the file is missing";
@@ -608,7 +611,7 @@ private slots:
                    + "</TarvelCircuit>"
             << "it holds 200,001 nodes; at most 200,000 are read";
         QTest::newRow("100000 levels") << ZefTest::deepXml(100000, "TarvelCircuit", "<?xml version=\"1.0\"?>\n", "CircuitElement")
-                                       << "line 2, column 4112: the elements are nested more than 256 levels deep";
+                                       << "not a TarvelGUI circuit file: the elements are nested more than 256 levels deep at line 2, column 4112";
     }
     void unreadableDocuments()
     {

@@ -12,11 +12,14 @@
 #include <QtTest>
 #include <qwt_plot.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_scale_widget.h>
 
 #include <cmath>
 
 using namespace GraphFixtures;
 using Ticks = QList<double>;
+using Fill = QMap<QString, QString>; // a field's name -> its text
 
 class TestAxisLimits : public QObject
 {
@@ -131,13 +134,13 @@ private slots:
         const QwtScaleDiv x = div(w, QwtPlot::xBottom);
         QCOMPARE(x.lowerBound(), -3.0);
         QCOMPARE(x.upperBound(), 13.0);
-        QCOMPARE(x.ticks(QwtScaleDiv::MajorTick), Ticks({-4, -2, 0, 2, 4, 6, 8, 10, 12, 14}));
+        QCOMPARE(x.ticks(QwtScaleDiv::MajorTick), Ticks({-2, 0, 2, 4, 6, 8, 10, 12})); // none beyond the bounds
         QCOMPARE(x.ticks(QwtScaleDiv::MinorTick).first(), -3.0);
         QCOMPARE(x.ticks(QwtScaleDiv::MinorTick).last(), 13.0);
         const QwtScaleDiv y = div(w, QwtPlot::yLeft);
         QCOMPARE(y.lowerBound(), -0.5);
         QCOMPARE(y.upperBound(), 2.5);
-        QCOMPARE(y.ticks(QwtScaleDiv::MajorTick), Ticks({-1, 0, 1, 2, 3, 4}));
+        QCOMPARE(y.ticks(QwtScaleDiv::MajorTick), Ticks({0, 1, 2}));
         // No curves on the right: its limits read (0, 0), its axis stays.
         CGraphDisplayWidgetData* d = w.data();
         QVERIFY(d->yRightAxisLimits.valid);
@@ -165,7 +168,7 @@ private slots:
         const QwtScaleDiv r = div(w, QwtPlot::yRight);
         QCOMPARE(r.lowerBound(), 4.0);
         QCOMPARE(r.upperBound(), 7.2);
-        QCOMPARE(r.ticks(QwtScaleDiv::MajorTick), Ticks({4, 4.5, 5, 5.5, 6, 6.5, 7, 7.5}));
+        QCOMPARE(r.ticks(QwtScaleDiv::MajorTick), Ticks({4, 4.5, 5, 5.5, 6, 6.5, 7}));
     }
 
     void logScaleKeepsTicks_data()
@@ -216,6 +219,48 @@ private slots:
         QVERIFY(x.ticks(QwtScaleDiv::MajorTick).size() <= 20);
         QVERIFY(x.ticks(QwtScaleDiv::MajorTick).size() >= 2);
         QVERIFY(x.ticks(QwtScaleDiv::MinorTick).size() <= AxisLimits::MaxTicks);
+    }
+
+    // Every label drawn lies inside its axis widget, which clips what it paints: with
+    // ticks kept or added beyond the new bounds the end labels were cut in half.
+    void endLabelsDrawnWhole_data()
+    {
+        QTest::addColumn<Fill>("limits");
+        QTest::newRow("widened a little") << Fill{{"txtXMin", "-0.001"}, {"txtXMax", "10.001"},
+                                                  {"txtYLeftMin", "-0.001"}, {"txtYLeftMax", "4.001"}};
+        QTest::newRow("narrowed") << Fill{{"txtXMin", "1.999"}, {"txtXMax", "8.001"},
+                                          {"txtYLeftMin", "0.999"}, {"txtYLeftMax", "3.001"}};
+        QTest::newRow("wide labels") << Fill{{"txtXMin", "-100000.001"}, {"txtXMax", "1000000.001"},
+                                             {"txtYLeftMin", "-0.001"}, {"txtYLeftMax", "1000000.001"}};
+    }
+    void endLabelsDrawnWhole()
+    {
+        QFETCH(Fill, limits);
+        CGraphDisplayWidget w;
+        w.resize(400, 300);
+        open(w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        run(w, limits, true);
+        QApplication::processEvents();
+        QwtPlot* plot = w.plotWidget();
+        for (int axis : {int(QwtPlot::xBottom), int(QwtPlot::yLeft)}) {
+            const QwtScaleWidget* scale = plot->axisWidget(axis);
+            const QwtScaleDraw* draw = scale->scaleDraw();
+            const QwtScaleDiv& shown = draw->scaleDiv();
+            int drawn = 0;
+            for (double v : shown.ticks(QwtScaleDiv::MajorTick)) {
+                if (!shown.contains(v))
+                    continue;
+                ++drawn;
+                const QRect label = draw->boundingLabelRect(scale->font(), v);
+                QVERIFY2(scale->rect().contains(label),
+                         qPrintable(QString("axis %1: label %2 at (%3,%4 %5x%6) outside its widget (%7x%8)")
+                                        .arg(axis).arg(v).arg(label.x()).arg(label.y()).arg(label.width())
+                                        .arg(label.height()).arg(scale->width()).arg(scale->height())));
+            }
+            QVERIFY(drawn >= 2);
+        }
     }
 
     void nonFiniteLimitsIgnored_data()

@@ -238,13 +238,15 @@ private slots:
         QTest::newRow("empty name") << "" << none << "is not a file";
         QTest::newRow("folder") << "sub" << none << "is not a file";
         QTest::newRow("not XML") << "bad.trvproj" << QByteArray("<TarvelGUIProject><a></TarvelGUIProject>")
-                                 << "line 1 column";
+                                 << "not a TarvelGUI project file: Opening and ending tag mismatch. at line 1, column";
+        QTest::newRow("plain text") << "notes.trvproj" << QByteArray("hello\n")
+                                    << "not a TarvelGUI project file: Start tag expected. at line 1, column";
         QTest::newRow("deep") << "deep.trvproj" << ZefTest::deepXml(5000, "TarvelGUIProject", "<!DOCTYPE TarvelGUIProject>")
-                              << "line 1 column";
+                              << "not a TarvelGUI project file: the elements are nested more than 256 levels deep at line 1";
         QTest::newRow("no doctype") << "nodoc.trvproj" << QByteArray("<TarvelGUIProject/>")
-                                    << "not a \"TarvelGUIProject\" document";
+                                    << "not a TarvelGUI project file: no \"TarvelGUIProject\" document";
         QTest::newRow("other root") << "root.trvproj" << QByteArray("<!DOCTYPE TarvelGUIProject><Other/>")
-                                    << "not a \"TarvelGUIProject\" document";
+                                    << "not a TarvelGUI project file: no \"TarvelGUIProject\" document";
         QTest::newRow("unknown type") << "type.trvproj"
                                       << head + "<ProjectPart ID=\"TarvelCircuit\">" + element(1, "nothing.ece", "X") +
                                              "</ProjectPart>" + tail

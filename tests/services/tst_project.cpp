@@ -281,10 +281,11 @@ private slots:
                                    << "line 3, column";
         QTest::newRow("other root") << QByteArray("<Other/>") << "is not a TarvelGUI project file";
         QTest::newRow("empty") << QByteArray() << "line 1, column";
-        QTest::newRow("plain text") << QByteArray("hello\n") << "is not a readable TarvelGUI project file";
+        QTest::newRow("plain text") << QByteArray("hello\n")
+                                    << "is not a TarvelGUI project file: Start tag expected. at line 1, column";
         QTest::newRow("100000 levels")
             << ZefTest::deepXml(100000, "TarvelGUIProject", "<!DOCTYPE TarvelGUIProject>\n", "ProjectPart")
-            << "is not a readable TarvelGUI project file: the elements are nested more than 256 levels deep at line 2";
+            << "is not a TarvelGUI project file: the elements are nested more than 256 levels deep at line 2";
     }
 
     void badFilesLeaveProjectUntouched()
