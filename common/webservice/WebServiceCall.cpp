@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <cstring>
+#include <new>
 #include <memory>
 
 namespace
@@ -426,7 +427,12 @@ void WebServiceCall::takeBody(QNetworkReply* reply)
         // written to cost nothing.
         const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
         const qint64 size = declared.isValid() ? declared.toLongLong() : effectiveMaximumReplySize();
-        m_body.reserve(int(qBound<qint64>(0, size, effectiveMaximumReplySize())));
+        try {
+            m_body.reserve(int(qBound<qint64>(0, size, effectiveMaximumReplySize())));
+        } catch (const std::bad_alloc&) {
+            // Where memory is not overcommitted the cap may not be had at once: the
+            // body then grows as it comes.
+        }
     }
     while (reply == m_reply) {
         const qint64 available = reply->bytesAvailable();
