@@ -63,6 +63,7 @@ int command(const std::string& c)
 void Simulator::onText(const char* text)
 {
     if (!text) return;
+    if (m_capture && std::strncmp(text, "stdout ", 7) == 0) m_captured.push_back(text + 7);
     if (std::strncmp(text, "stderr ", 7) == 0) {
         const std::string line = text + 7;
         if (m_collect) m_errors.push_back(line);
@@ -150,10 +151,28 @@ bool Simulator::start(std::string& error)
     return true;
 }
 
+long Simulator::circuitIterations()
+{
+    if (!m_hasCircuit) return 0;
+    m_captured.clear();
+    m_capture = true;
+    command("rusage totiter");
+    m_capture = false;
+    long n = 0;
+    for (const auto& line : m_captured)
+        if (const size_t at = line.find("Total iterations ="); at != std::string::npos) n = std::atol(line.c_str() + at + 18);
+    m_captured.clear();
+    return n;
+}
+
+long Simulator::newtonIterations() { return m_iterationsBefore + circuitIterations(); }
+
 bool Simulator::load(Netlist& lines, std::string& error)
 {
     dropPlots();
+    m_iterationsBefore += circuitIterations();
     command("remcirc");
+    m_hasCircuit = false;
     std::vector<char*> ptrs = lines.pointers();
     m_errors.clear();
     m_collect = true;
@@ -168,6 +187,7 @@ bool Simulator::load(Netlist& lines, std::string& error)
         error = m_errors.empty() ? "ngspice refused the circuit" : m_errors.front();
         return false;
     }
+    m_hasCircuit = true;
     return true;
 }
 

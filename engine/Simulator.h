@@ -34,6 +34,9 @@ public:
     std::map<std::string, std::vector<double>> allVectors();
     // The last value of every real vector of the current plot.
     std::map<std::string, double> lastValues();
+    // The Newton iterations ngspice took for all circuits so far (operating points and
+    // time steps): an operating point costs some tens, an AC analysis without one none.
+    long newtonIterations();
 
     // What one run may keep: at most maxRows points and maxValues values (points
     // times vectors). A run that goes past either calls exceeded(points, vectors),
@@ -74,6 +77,12 @@ private:
     std::function<void(long, long)> m_exceeded;
     bool m_exited = false;
     bool m_collect = false;
+    // The circuit's iteration count, as ngspice prints it.
+    long circuitIterations();
+    bool m_capture = false;
+    std::vector<std::string> m_captured;
+    bool m_hasCircuit = false;
+    long m_iterationsBefore = 0; // of circuits no longer loaded
 };
 
 } // namespace trv

@@ -5,6 +5,7 @@
 #include "InputDeck.h"
 #include "OutputWriter.h"
 #include "Simulator.h"
+#include "SmallSignal.h"
 #include "Translator.h"
 
 #include <malloc.h>
@@ -280,6 +281,7 @@ private:
     // The output variable an entry of variables: reads ("mag_of_v" reads v).
     std::string outputName(const std::string& entry) const;
     void load(const RunSettings& rs);
+    bool loadSmallSignal();
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
@@ -568,6 +570,28 @@ void Engine::load(const RunSettings& rs)
     m_isLoaded = true;
 }
 
+// Loads the small-signal copy of the loaded circuit at the operating point ngspice
+// holds; false (keeping the circuit) where the circuit has a device without one.
+bool Engine::loadSmallSignal()
+{
+    Netlist copy;
+    std::string why, err;
+    const auto value = [&](std::string_view device, const char* name, double& v) {
+        std::vector<std::complex<double>> vals;
+        std::string e;
+        if (!m_sim.evaluate("@" + std::string(device) + "[" + name + "]", vals, e) || vals.size() != 1) return false;
+        v = vals[0].real();
+        return true;
+    };
+    SpiceClock clock;
+    if (!smallSignalCopy(m_loaded, value, copy, why)) return false;
+    m_isLoaded = false;
+    if (!m_sim.load(copy, err)) throw RunFailure("ngspice refused the small-signal circuit: " + err);
+    m_loaded = std::move(copy);
+    m_isLoaded = true;
+    return true;
+}
+
 void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                      std::map<std::string, double>& solution)
 {
@@ -631,8 +655,15 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         };
         const std::vector<double>& f = p.frequencies;
         bool appendPoints = false;
+        // ngspice computes the operating point of a nonlinear circuit anew for every
+        // analysis: after the first, the later ones sweep its small-signal copy.
+        bool linearise = p.acRuns.size() > 1 && hasNonlinearDevice(m_loaded);
         for (const auto& run : p.acRuns) {
             if (p.acRuns.size() > 1) m_sim.setSplitRun(long(run.from), long(f.size()));
+            if (linearise && !first) {
+                linearise = false;
+                if (loadSmallSignal()) first = true;
+            }
             runAc(run.command);
             first = false;
             // ngspice's points must be the plan's; else each point is an analysis of its own.
@@ -973,6 +1004,8 @@ int main(int argc, char** argv)
         }
         std::printf("Circuit: %zu elements, %zu solve blocks\n", deck.elements.size(), deck.blocks.size());
         for (const auto& p : plans) engine.runBlock(p);
+        long iterations;
+        { SpiceClock clock; iterations = sim.newtonIterations(); }
         g_times.switchTo(Phase::Output);
         double total = 0;
         for (double s : g_times.seconds) total += s;
@@ -982,7 +1015,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < int(Phase::Count); ++i)
             if (Phase(i) != Phase::Spice)
                 std::printf("%s%s %.3f", i ? ", " : "", kPhaseNames[i], g_times.seconds[i]);
-        std::printf(")\n");
+        std::printf("), %ld Newton iterations in ngspice\n", iterations);
         std::printf("%s\n", kMarker);
         std::fflush(stdout);
         return 0;

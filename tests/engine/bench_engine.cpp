@@ -66,6 +66,7 @@ struct Figures {
     int points = 0;
     double engineMs = 0, directMs = 0, share = 1, worstShare = 0, ownMs = 0, allMs = 0;
     QString phases;
+    long engineIterations = 0, directIterations = 0; // Newton iterations in ngspice
 };
 
 // Best of a few rounds, the engine and ngspice taking turns on the same deck (the
@@ -85,7 +86,7 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
     QVERIFY(deck.size() > 3);
     QCOMPARE(deck.last(), QString(".end"));
     deck.removeLast();
-    deck << ".control" << "set appendwrite" << analysis << ".endc" << ".end";
+    deck << ".control" << "set appendwrite" << analysis << "rusage totiter" << ".endc" << ".end";
     QFile d(dir.path() + "/direct.cir");
     QVERIFY(d.open(QIODevice::WriteOnly));
     d.write(deck.join('\n').toLatin1() + "\n");
@@ -107,7 +108,8 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
         QCOMPARE(dataRows(ours), dataRows(theirs));
 
         // The engine times its own phases (reading, translating, writing) apart from
-        // ngspice's: "timing: <all> s in all, <ngspice> s in ngspice, ... (<phases>)".
+        // ngspice's: "timing: <all> s in all, <ngspice> s in ngspice, ... (<phases>),
+        // <n> Newton iterations in ngspice".
         double all = 0, inSpice = 0;
         QString phases;
         for (const QString& line : r.out.split('\n'))
@@ -115,9 +117,15 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
                 const QStringList w = line.split(' ');
                 all = w.value(1).toDouble();
                 inSpice = w.value(5).toDouble();
-                phases = line.mid(line.indexOf('(') + 1).chopped(1);
+                const int open = line.indexOf('(');
+                phases = line.mid(open + 1, line.indexOf(')', open) - open - 1);
+                best.engineIterations = line.section("), ", 1).section(' ', 0, 0).toLong();
             }
         QVERIFY(all > 0);
+        QVERIFY2(best.engineIterations > 0 || !in.contains("type=diode"), qPrintable(r.out));
+        const int total = direct.out.lastIndexOf("Total iterations = ");
+        QVERIFY2(total >= 0, qPrintable(direct.out.right(2000)));
+        best.directIterations = direct.out.mid(total + 19).section('\n', 0, 0).trimmed().toLong();
         const double share = (all - inSpice) / all;
         qInfo("round %d: engine %.0f ms, ngspice directly %.0f ms; engine's own %.0f of %.0f ms = %.1f%% (%s)", round,
               engineMs, directMs, 1000 * (all - inSpice), 1000 * all, 100 * share, qPrintable(phases));
@@ -235,9 +243,9 @@ void BenchEngine::acSweeps()
                          : diodes ? QString("diode ladder of %1 diodes").arg(size)
                                   : QString("RC ladder of %1 elements").arg(2 * size + 1);
     qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
-          "ratio %.3f (target %s); engine's own share %.1f%% (%s)",
+          "ratio %.3f (target %s); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
           qPrintable(form), qPrintable(what), b.points, rounds, loadAverage().constData(), b.engineMs, qPrintable(command),
-          b.directMs, ratio, "at most 1.2", 100 * b.share,
+          b.directMs, ratio, "at most 1.2", b.engineIterations, b.directIterations, 100 * b.share,
           qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }

@@ -7,14 +7,12 @@
 #include "InputDeck.h"
 #include "Translator.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
 #include <functional>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -43,20 +41,13 @@ QByteArray output(const QByteArray& settings, const QByteArray& variables)
 
 // Runs the engine on dir/tmp.in as a child of its own and answers its peak resident
 // memory in KiB (-1 when it did not end with exit code 0).
+// The engine's peak resident size in KiB on dir's tmp.in, -1 when it failed.
 long enginePeakKb(const QString& dir)
 {
-    const QByteArray exe = enginePath().toLocal8Bit(), in = (dir + "/tmp.in").toLocal8Bit();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(exe.constData(), exe.constData(), in.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage use {};
-    if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return use.ru_maxrss;
+    QProcess p;
+    p.start(QStringLiteral(PEAK_RSS), {enginePath(), dir + "/tmp.in"});
+    if (!p.waitForFinished(240000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return -1;
+    return p.readAllStandardOutput().trimmed().toLong();
 }
 
 bool hasNgspice() { return !QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(); }
@@ -101,6 +92,7 @@ private slots:
     void sweepsMatchSeparateRuns();
     void acSweepsMatchNgspiceDirect_data();
     void acSweepsMatchNgspiceDirect();
+    void acTableOneOperatingPoint();
     void splitSweepProgress();
     void codeModelsStartAfresh();
 };
@@ -584,12 +576,18 @@ void TestEngine::memoryPerRun_data()
     QTest::addColumn<QByteArray>("block"); // %1: the runs
     QTest::addColumn<int>("runs");
     QTest::addColumn<int>("rowsPerRun");
+    QTest::addColumn<QByteArray>("diode"); // makes the operating point nonlinear
     QTest::newRow("dc divider") << QByteArray("  solve_type=dc\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n")
-                                << 4000 << 1;
+                                << 4000 << 1 << QByteArray();
     QTest::newRow("ac of 401 points")
         << QByteArray("  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n"
                       "  vary_freq from 1 to 1e4 type=log n_points=401\n")
-        << 150 << 401;
+        << 150 << 401 << QByteArray();
+    // Each run loads the circuit and its small-signal copy.
+    QTest::newRow("ac table, diode")
+        << QByteArray("  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n"
+                      "  vary_freq type=table 10 70 2k 3k 45k\n")
+        << 150 << 5 << QByteArray("  eelement type=diode name=D1 a=a k=g rs=3\n");
 }
 
 void TestEngine::memoryPerRun()
@@ -597,11 +595,12 @@ void TestEngine::memoryPerRun()
     QFETCH(QByteArray, block);
     QFETCH(int, runs);
     QFETCH(int, rowsPerRun);
+    QFETCH(QByteArray, diode);
     if (qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
         QSKIP("memory per run is not measurable under the sanitizers: they hold freed memory back");
     const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=s\n  eelement type=vsrc_dc name=V2 p=s n=g\n"
                                "  eelement type=resistor name=R1 p=in n=a\n  eelement type=capacitor name=C1 p=a n=g c=1u\n"
-                               "  eelement type=resistor name=R2 p=a n=g\n  refnode=g\n  outvar: va=nodev_of_a\n"
+                               "  eelement type=resistor name=R2 p=a n=g\n" + diode + "  refnode=g\n  outvar: va=nodev_of_a\n"
                                "  outvar: vac=nodev_ac_of_a\n";
     const QByteArray variables = rowsPerRun > 1 ? "mag_of_vac phase_of_vac" : "va va";
     QTemporaryDir dir;
@@ -906,7 +905,7 @@ void TestEngine::sweepsMatchSeparateRuns()
 // not: the same frequencies and values within 1e-12 of the curve's peak.
 void TestEngine::acSweepsMatchNgspiceDirect_data()
 {
-    QTest::addColumn<bool>("diode");
+    QTest::addColumn<QByteArray>("nonlinear"); // elements added to the series RLC
     QTest::addColumn<QByteArray>("sweep");
     QTest::addColumn<QString>("analysis"); // ngspice's, or empty: one per frequency
     QTest::addColumn<QVector<double>>("frequencies");
@@ -935,33 +934,42 @@ void TestEngine::acSweepsMatchNgspiceDirect_data()
         {{"log grid table", table(15, logGrid, 41), "ac dec 10 10 1e5", {}}, 1e-12},
         {{"log grid table of 5 digits", table(5, logGrid, 41), "ac dec 10 10 1e5", {}}, 5e-5},
         {{"linear grid table", table(15, [](int k) { return 100 + k * 412.5; }, 25), "ac lin 25 100 10k", {}}, 1e-12}};
+    // A diode biased through Rb; diodes with a series resistance, in breakdown and
+    // reverse biased; a switch closed by its control node.
+    const QByteArray biased = "  eelement type=vsrc_dc name=Vb p=bias n=g v=0.65\n  eelement type=resistor name=Rb p=bias n=b r=100\n"
+                              "  eelement type=diode name=D1 a=b k=g\n";
+    const QByteArray several = biased + "  eelement type=diode name=D2 a=b k=g rs=30 is=2.5n n=1.75\n"
+                               "  eelement type=vsrc_dc name=Vz p=z n=g v=7\n  eelement type=resistor name=Rz p=z n=zk r=1k\n"
+                               "  eelement type=zener name=Z1 a=g k=zk rs=2\n  eelement type=resistor name=Rzb p=zk n=b r=470\n"
+                               "  eelement type=diode name=D3 a=g k=b\n";
+    const QByteArray switched = biased + "  eelement type=switch_vc name=S1 p=b n=s cp=bias cn=g ron=50\n"
+                                "  eelement type=capacitor name=Cs p=s n=g c=2u\n";
     // Every form on the nonlinear circuit; a native and a split one on the linear
-    // circuit, for which ngspice computes no operating point.
+    // circuit, for which ngspice computes no operating point; the split one on the others.
     for (int i = 0; i < forms.size(); ++i) {
         const Form& f = forms[i];
-        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies << 1e-12;
-        if (i < 2) QTest::newRow(f.name) << false << f.sweep << f.analysis << f.frequencies << 1e-12;
+        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << biased << f.sweep << f.analysis << f.frequencies << 1e-12;
+        if (i < 2) QTest::newRow(f.name) << QByteArray() << f.sweep << f.analysis << f.frequencies << 1e-12;
     }
+    const Form& irregular = forms[1];
+    for (const auto& [name, elements] : {std::pair("table, diodes in each region", several), {"table, switch", switched}})
+        QTest::newRow(name) << elements << irregular.sweep << irregular.analysis << irregular.frequencies << 1e-12;
     for (const auto& [f, tolerance] : grids)
-        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << true << f.sweep << f.analysis << f.frequencies << tolerance;
+        QTest::newRow(qPrintable(QString(f.name) + ", biased diode")) << biased << f.sweep << f.analysis << f.frequencies << tolerance;
 }
 
 void TestEngine::acSweepsMatchNgspiceDirect()
 {
-    QFETCH(bool, diode);
+    QFETCH(QByteArray, nonlinear);
     QFETCH(QByteArray, sweep);
     QFETCH(QString, analysis);
     QFETCH(QVector<double>, frequencies);
     QFETCH(double, frequencyTolerance);
     if (!hasNgspice()) QSKIP("ngspice is not installed");
-    // Series RLC, the capacitor's node b is n3; a diode biased through Rb makes the
-    // operating point nonlinear.
+    // Series RLC, the capacitor's node b is n3.
     QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a r=20\n"
-                         "  eelement type=inductor name=L1 p=a n=b l=10m\n  eelement type=capacitor name=C1 p=b n=g c=1u\n";
-    if (diode)
-        circuit += "  eelement type=vsrc_dc name=Vb p=bias n=g v=0.65\n  eelement type=resistor name=Rb p=bias n=b r=100\n"
-                   "  eelement type=diode name=D1 a=b k=g\n";
-    circuit += "  refnode=g\n  outvar: vc=nodev_ac_of_b\n";
+                         "  eelement type=inductor name=L1 p=a n=b l=10m\n  eelement type=capacitor name=C1 p=b n=g c=1u\n" +
+                         nonlinear + "  refnode=g\n  outvar: vc=nodev_ac_of_b\n";
     QTemporaryDir dir;
     const QByteArray in = deck("", circuit, "  solve_type=ac\n  " + sweep + "\n" +
                                                 output("fourier=no output_hz=yes nyquist=yes", "mag_of_vc phase_of_vc"));
@@ -997,6 +1005,37 @@ void TestEngine::acSweepsMatchNgspiceDirect()
                          QString::number(theirs[i][2], 'g', 15)}).join(' '));
         QVERIFY2(std::fabs(ours[i][0] - theirs[i][0]) <= frequencyTolerance * theirs[i][0], qPrintable(where));
         for (int c = 1; c < 3; ++c) QVERIFY2(std::fabs(ours[i][c] - theirs[i][c]) <= 1e-12 * peak, qPrintable(where));
+    }
+}
+
+// An irregular table runs as several analyses, and on a nonlinear circuit ngspice
+// would compute the operating point for each: the engine's iterations must be those of
+// one operating point per run of the block, as for one frequency.
+void TestEngine::acTableOneOperatingPoint()
+{
+    const QByteArray circuit = "  eelement type=vsrc_ac name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=b r=20\n"
+                               "  eelement type=capacitor name=C1 p=b n=g c=1u\n"
+                               "  eelement type=vsrc_dc name=Vb p=bias n=g v=0.65\n  eelement type=resistor name=Rb p=bias n=b r=100\n"
+                               "  eelement type=diode name=D1 a=b k=g\n  eelement type=diode name=D2 a=b k=g rs=30\n"
+                               "  eelement type=zener name=Z1 a=g k=b rs=2\n  refnode=g\n  outvar: vc=nodev_ac_of_b\n";
+    const QByteArray table = "vary_freq type=table 5k 50 50 700 12k 3k 1.5k 41 9.9k";
+    const struct { const char* name; QByteArray sweep; long runs; } cases[] = {
+        {"one frequency", "set_freq 1.5k", 1},
+        {"irregular table", table, 1},
+        {"irregular table under a sweep of C1", "vary_parm c_of_C1 type=table 1u 2.2u\n  " + table, 2}};
+    long single = 0;
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const EngineResult r = runEngine(dir.path(), deck("", circuit, "  solve_type=ac\n  " + c.sweep + "\n" +
+                                                                   output("fourier=no output_hz=yes nyquist=no", "mag_of_vc")));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QRegularExpressionMatch m = QRegularExpression("(\\d+) Newton iterations in ngspice").match(r.out);
+        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        const long iterations = m.captured(1).toLong();
+        if (!single) single = iterations;
+        QVERIFY2(single > 2, qPrintable(r.out));
+        QVERIFY2(iterations == c.runs * single, qPrintable(QString("%1: %2 iterations, one operating point takes %3")
+                                                             .arg(c.name).arg(iterations).arg(single)));
     }
 }
 
