@@ -1,9 +1,10 @@
 // Fuzz target: the engine's reader of the solver input file, with the translation
-// of the circuit it reads into netlists and the changes between them. Bad input must
-// end in an input error.
+// of the circuit it reads into netlists, the changes between them and their
+// small-signal copies. Bad input must end in an input error.
 #include "ElementLibrary.h"
 #include "EngineText.h"
 #include "InputDeck.h"
+#include "SmallSignal.h"
 #include "Translator.h"
 
 #include <cstdint>
@@ -39,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto next = [&](const trv::RunSettings& rs) {
             trv::Netlist n = tr.netlist(rs);
             trv::alterations(before, n, changes);
+            if (trv::hasNonlinearDevice(n)) {
+                trv::Netlist copy;
+                std::string why;
+                trv::smallSignalCopy(n, [](std::string_view, const char*, double& v) { v = 1e-3; return true; }, copy, why);
+            }
             before = std::move(n);
         };
         for (const char* analysis : {"dc", "startup", "trns"}) {
