@@ -1,7 +1,9 @@
 #include "TestSupport.h"
+#include <algorithm>
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -336,6 +338,24 @@ qint64 statusKb(const char* key, qint64 pid)
         if (line.startsWith(key))
             return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+Cost costOf(const std::function<void()>& work)
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    const bool resettable = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    reset.close();
+    const qint64 base = statusKb("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    Cost cost;
+    cost.ms = timer.elapsed();
+    const qint64 peak = statusKb("VmHWM:");
+    // the peak is kept up lazily, and may stand below a size reached after the reset
+    if (resettable && base >= 0 && peak >= 0)
+        cost.peakKb = std::max<qint64>(peak - base, 0);
+    return cost;
 }
 
 bool loadStagedPlugins(const QString& root, const QStringList& libraries, QString* missing)

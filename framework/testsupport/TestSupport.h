@@ -126,6 +126,15 @@ QByteArray deepXml(int levels, const QByteArray& root = "a", const QByteArray& p
 // -1 when unknown.
 qint64 statusKb(const char* key, qint64 pid = 0);
 
+// What work costs: its wall time, and how far this process's peak resident size rose
+// above its size before (the peak is reset first, so earlier peaks do not count);
+// peakKb is -1 when the peak cannot be reset or read.
+struct Cost {
+    qint64 ms = 0;
+    qint64 peakKb = -1;
+};
+Cost costOf(const std::function<void()>& work);
+
 // Makes root an installation of the staged plug-ins named (links to them and to the
 // staged data) and loads its components. False with the missing file in *missing.
 bool loadStagedPlugins(const QString& root, const QStringList& libraries, QString* missing);

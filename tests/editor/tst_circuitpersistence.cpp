@@ -13,7 +13,6 @@
 #include <TestSupport.h>
 
 #include <QDomDocument>
-#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -634,19 +633,14 @@ private slots:
             file = writeBytes(dir, QStringLiteral("bad.ckt"), bytes);
         bytes.clear();
         BoxTestSupport::Responder answers;
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-        reset.close();
-        const qint64 base = ZefTest::statusKb("VmRSS:");
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!b.canvas->load(file));
-        const qint64 ms = timer.elapsed(), peakKb = ZefTest::statusKb("VmHWM:") - base;
-        std::printf("Load circuit: %-32s refused in %5lld ms, peak memory %+7lld kB\n", data.constData(), ms, peakKb);
+        bool loaded = true;
+        const ZefTest::Cost cost = ZefTest::costOf([&] { loaded = b.canvas->load(file); });
+        QVERIFY(!loaded);
+        std::printf("Load circuit: %-32s refused in %5lld ms, peak memory %+7lld kB\n", data.constData(), cost.ms,
+                    cost.peakKb);
         std::fflush(stdout);
-        QVERIFY(ms < 5000);
-        QVERIFY(peakKb < 256 * 1024);
+        QVERIFY(cost.ms < 5000);
+        QVERIFY(cost.peakKb >= 0 && cost.peakKb < 256 * 1024);
         Bench::settle();
         QCOMPARE(answers.messages.size(), 1);
         QVERIFY2(answers.messages.first().startsWith(QStringLiteral("Load failed: ")), qPrintable(answers.messages.first()));

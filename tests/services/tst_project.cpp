@@ -10,7 +10,6 @@
 #include <Zef/ObjectIterator.h>
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -383,18 +382,10 @@ private slots:
         }
         records.clear();
         ZefTest::ScriptedResponder responder;
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-        reset.close();
-        const qint64 base = ZefTest::statusKb("VmRSS:");
-        QElapsedTimer timer;
-        timer.start();
-        const bool opened = manager->openProject(bad);
-        const qint64 ms = timer.elapsed();
-        const qint64 peakKb = ZefTest::statusKb("VmHWM:") - base;
+        bool opened = false;
+        const ZefTest::Cost cost = ZefTest::costOf([&] { opened = manager->openProject(bad); });
         std::printf("Open Project: %-40s %s in %5lld ms, peak memory %+7lld kB\n", QTest::currentDataTag(),
-                    opened ? "opened " : "refused", ms, peakKb);
+                    opened ? "opened " : "refused", cost.ms, cost.peakKb);
         std::fflush(stdout);
         QFile::remove(bad);
         QDir(bad).removeRecursively();
@@ -412,8 +403,8 @@ private slots:
         QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
         QCOMPARE(manager->currentProjectFileName(), path("good.trvproj"));
         QVERIFY(manager->isModified());
-        QVERIFY(ms < 5000);
-        QVERIFY(peakKb < 256 * 1024);
+        QVERIFY(cost.ms < 5000);
+        QVERIFY(cost.peakKb >= 0 && cost.peakKb < 256 * 1024);
     }
 
     // Parts load in their order whatever the file's: the part whose turn it is reads

@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QUndoCommand>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -766,17 +765,11 @@ private:
         ZefTest::writeFile(w.root.path(), QStringLiteral("eight.trvproj"), text.toUtf8());
         w.project()->newProject();
         answers.shown.clear();
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-        reset.close();
-        const qint64 base = ZefTest::statusKb("VmRSS:");
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(w.project()->openProject(project));
-        const qint64 ms = timer.elapsed(), peakKb = ZefTest::statusKb("VmHWM:") - base;
+        bool opened = false;
+        const ZefTest::Cost cost = ZefTest::costOf([&] { opened = w.project()->openProject(project); });
+        QVERIFY(opened);
         std::printf("project of 8 lvl4 elements (248,880 internal elements) opened with 3 built in %lld ms, peak memory "
-                    "%+lld kB\n", ms, peakKb);
+                    "%+lld kB\n", cost.ms, cost.peakKb);
         std::fflush(stdout);
         QCOMPARE(w.circuit()->elementCount(), 8);
         int built = 0;
@@ -786,7 +779,7 @@ private:
         QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Refused"});
         QVERIFY(answers.shown.first().text.contains(QStringLiteral("would hold 124,440 internal elements")));
         QCOMPARE(circuitRunRefusals(w.circuit()).size(), 5);
-        QVERIFY(ms < 15000);
+        QVERIFY(cost.ms < 15000);
         // Nothing lost: the eight records are saved back.
         const QString copy = w.root.path() + QStringLiteral("/copy.trvproj");
         QVERIFY(w.project()->saveProjectAs(copy));
