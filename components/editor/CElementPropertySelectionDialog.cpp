@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 struct CElementPropertySelectionDialog::Data
 {
@@ -25,8 +24,9 @@ struct CElementPropertySelectionDialog::Data
 };
 
 CCircuitView::CCircuitView(CElementPropertySelectionDialog* dialog, CCircuitEditor* editor)
-    : QGraphicsView(dialog), m_dialog(dialog), m_circuitEditor(editor)
+    : CZoomableGraphicsView(dialog), m_dialog(dialog), m_circuitEditor(editor)
 {
+    setControlWheelScrolls(false);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     if (editor) {
         setScene(editor->scene());
@@ -63,20 +63,6 @@ void CCircuitView::mousePressEvent(QMouseEvent* event)
     else
         m_dialog->setElementProperty(nullptr, QString());
     viewport()->update();
-}
-
-void CCircuitView::wheelEvent(QWheelEvent* event)
-{
-    const double f = event->angleDelta().y() > 0 ? 1.1 : 0.9;
-    scale(f, f);
-    event->accept();
-}
-
-void CCircuitView::resizeEvent(QResizeEvent* event)
-{
-    QGraphicsView::resizeEvent(event);
-    if (!m_visibleRect.isNull())
-        fitInView(m_visibleRect, Qt::KeepAspectRatio);
 }
 
 void CCircuitView::drawForeground(QPainter* painter, const QRectF& rect)

@@ -2,15 +2,17 @@
 // The dialog in which the user picks the element and property an element-property
 // box shows: a preview of the canvas's scene where a click on an element offers its
 // properties.
+#include <CZoomableGraphicsView.h>
+
 #include <QDialog>
-#include <QGraphicsView>
 
 class CCircuitEditor;
 class CElementPropertySelectionDialog;
 class ICircuitElement;
 class QLabel;
 
-class CCircuitView : public QGraphicsView
+// Fitted to the canvas's visible items; the wheel zooms, a click offers properties.
+class CCircuitView : public CZoomableGraphicsView
 {
     Q_OBJECT
 
@@ -19,11 +21,10 @@ public:
     ~CCircuitView() override;
 
     QRectF visibleRect() const { return m_visibleRect; }
+    QRectF boundingRect() const override { return m_visibleRect; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:

@@ -8,11 +8,13 @@
 
 #include <IEditableProperties.h>
 
+#include <QApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using namespace EditorFixture;
 using BoxTestSupport::sendKey;
@@ -265,6 +267,46 @@ private slots:
         QCOMPARE(dialog.label()->text(), QStringLiteral("No element selected"));
         QCOMPARE(dialog.size(), QSize(640, 480));
         QCOMPARE(dialog.view()->scene(), b.canvas->scene());
+    }
+
+    // The preview fits the canvas's visible items as it is resized; the wheel zooms in
+    // and out, with Control held too, and then a resize keeps the zoom.
+    void previewFitsAndZooms()
+    {
+        Bench b;
+        b.place("resistor.ece", QPointF(100, 100));
+        b.place("capacitor.ece", QPointF(400, 300));
+        CElementPropertySelectionDialog dialog(b.canvas.get());
+        CCircuitView* view = dialog.view();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRectF visible = b.canvas->visibleItemsBoundingRect();
+        QVERIFY(!visible.isEmpty());
+        QCOMPARE(view->visibleRect(), visible);
+        const auto shownWhole = [&] {
+            const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+            return shown.adjusted(-1, -1, 1, 1).contains(visible) &&
+                   (shown.width() < visible.width() * 1.02 || shown.height() < visible.height() * 1.02);
+        };
+        QVERIFY(shownWhole());
+        dialog.resize(900, 700);
+        QTRY_VERIFY(shownWhole());
+        const double fitted = view->transform().m11();
+        const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+            const QPoint at = view->viewport()->rect().center();
+            QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &e);
+        };
+        wheel(120, Qt::NoModifier);
+        QVERIFY(qAbs(view->transform().m11() - fitted * 1.1) < 1e-9);
+        wheel(120, Qt::ControlModifier);
+        QVERIFY(qAbs(view->transform().m11() - fitted * 1.21) < 1e-9);
+        wheel(-120, Qt::NoModifier);
+        QVERIFY(qAbs(view->transform().m11() - fitted * 1.21 * 0.9) < 1e-9);
+        dialog.resize(700, 500);
+        QTest::qWait(50);
+        QVERIFY(qAbs(view->transform().m11() - fitted * 1.21 * 0.9) < 1e-9);
     }
 
     void elementMenuEntries()
