@@ -269,8 +269,8 @@ private slots:
         QCOMPARE(dialog.view()->scene(), b.canvas->scene());
     }
 
-    // The preview fits the canvas's visible items as it is resized; the wheel zooms in
-    // and out, with Control held too, and then a resize keeps the zoom.
+    // The preview (a dialog of fixed size) shows the canvas's visible items fitted; the
+    // wheel zooms in and out by steps, with Control held too.
     void previewFitsAndZooms()
     {
         Bench b;
@@ -283,14 +283,9 @@ private slots:
         const QRectF visible = b.canvas->visibleItemsBoundingRect();
         QVERIFY(!visible.isEmpty());
         QCOMPARE(view->visibleRect(), visible);
-        const auto shownWhole = [&] {
-            const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-            return shown.adjusted(-1, -1, 1, 1).contains(visible) &&
-                   (shown.width() < visible.width() * 1.02 || shown.height() < visible.height() * 1.02);
-        };
-        QVERIFY(shownWhole());
-        dialog.resize(900, 700);
-        QTRY_VERIFY(shownWhole());
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QVERIFY(shown.adjusted(-1, -1, 1, 1).contains(visible));
+        QVERIFY(shown.width() < visible.width() * 1.02 || shown.height() < visible.height() * 1.02);
         const double fitted = view->transform().m11();
         const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
             const QPoint at = view->viewport()->rect().center();
@@ -303,9 +298,6 @@ private slots:
         wheel(120, Qt::ControlModifier);
         QVERIFY(qAbs(view->transform().m11() - fitted * 1.21) < 1e-9);
         wheel(-120, Qt::NoModifier);
-        QVERIFY(qAbs(view->transform().m11() - fitted * 1.21 * 0.9) < 1e-9);
-        dialog.resize(700, 500);
-        QTest::qWait(50);
         QVERIFY(qAbs(view->transform().m11() - fitted * 1.21 * 0.9) < 1e-9);
     }
 
