@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,6 +118,35 @@ bool queue(MHD_Connection* connection, const HttpResponse& answer)
     return queued;
 }
 
+// Bytes that came on the socket and are not read yet.
+int unreadBytes(int fd)
+{
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 ? unread : 0;
+}
+
+// The socket's receive buffer is (nearly) full: its client could send no more.
+bool heldBack(int fd, int unread)
+{
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0 || size <= 0)
+        return false;
+    // The kernel reports twice the room it grants data; a full buffer holds over half.
+    return unread >= size / 4;
+}
+
+// A whole answer as written on the wire, closing the connection.
+QByteArray closingAnswer(const HttpResponse& answer)
+{
+    const char* reason = MHD_get_reason_phrase_for(unsigned(answer.status));
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + QByteArray(reason ? reason : "") + "\r\n";
+    for (const auto& header : answer.headers)
+        text += header.first + ": " + header.second + "\r\n";
+    text += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+    return text;
+}
+
 }  // namespace
 
 bool splitAbsoluteTarget(const QByteArray& target, QByteArray* scheme, QByteArray* authority, QByteArray* path)
@@ -154,6 +184,11 @@ HttpResponse HttpHandler::tooLargeResponse(qint64 limit) const
 HttpResponse HttpHandler::refusedResponse(int status, const QByteArray& code, const QString& message) const
 {
     return HttpResponse(status, "text/plain", code + ": " + message.toUtf8() + '\n');
+}
+
+HttpResponse HttpHandler::timeoutResponse(qint64 limitMs) const
+{
+    return HttpResponse(408, "text/plain", "request not received within " + QByteArray::number(limitMs) + " ms\n");
 }
 
 HttpResponse::HttpResponse(int status, const QByteArray& contentType, const QByteArray& body)
@@ -539,7 +574,7 @@ void HttpDaemon::connectionStarted(MHD_Connection* connection)
     Open open;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     open.fd = info ? int(info->connect_fd) : -1;
-    open.since = readableTime();
+    open.since = m_clock.elapsed();
     m_open.insert(connection, open);
 }
 
@@ -548,46 +583,68 @@ void HttpDaemon::requestEnded(MHD_Connection* connection)
     // A kept-alive connection waits for its next request from now.
     const auto open = m_open.find(connection);
     if (open != m_open.end()) {
-        open->since = readableTime();
+        open->since = m_clock.elapsed();
+        open->forgiven = 0;
         open->waiting = true;
     }
 }
 
-void HttpDaemon::catchUp()
+qint64 HttpDaemon::catchUp()
 {
     const qint64 now = m_clock.elapsed();
     const qint64 gap = now - m_lastBeat;
     m_lastBeat = now;
     if (gap <= HeldMilliseconds || m_open.isEmpty())
-        return;
-    m_held += gap - BeatMilliseconds;
-    // The library counts idleness from each connection's last read; a timeout set anew
-    // after none starts that count again, so a connection is not charged for the spell.
-    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        return 0;
+    const qint64 spell = gap - BeatMilliseconds;
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        const int unread = it->fd < 0 ? 0 : unreadBytes(it->fd);
+        if (unread <= 0)
+            continue;  // it sent nothing meanwhile: its clocks ran on
+        // The library counts idleness from each connection's last read; a timeout set
+        // anew starts that count again, so that what came is read before it is judged.
         MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, 0u);
         MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, m_options.idleTimeoutSeconds);
+        // A client that the spell held back (its socket's buffer filled) is not charged
+        // for it: once per request, at most the deadline.
+        if (it->waiting && it->forgiven == 0 && heldBack(it->fd, unread))
+            it->forgiven = m_options.requestTimeoutMs > 0 ? qMin(spell, m_options.requestTimeoutMs) : spell;
     }
+    return spell;
 }
 
 void HttpDaemon::beat()
 {
     if (!m_daemon || m_running)
         return;
-    catchUp();
-    if (m_options.requestTimeoutMs <= 0)
-        return;
-    const qint64 now = readableTime();
-    bool closing = false;
-    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
-        if (!it->waiting || it->fd < 0 || now - it->since < m_options.requestTimeoutMs)
-            continue;
-        // Past its deadline: the library finds the socket ended and closes the connection.
-        it->waiting = false;
-        ::shutdown(it->fd, SHUT_RDWR);
-        closing = true;
-    }
-    if (closing)
+    // After a spell, what came meanwhile is read before any deadline is judged.
+    if (catchUp() > 0)
         run();
+    if (!m_daemon || m_options.requestTimeoutMs <= 0)
+        return;
+    const qint64 now = m_clock.elapsed();
+    QList<QPair<MHD_Connection*, int>> late;
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (it->waiting && it->fd >= 0 && now - it->since - it->forgiven >= m_options.requestTimeoutMs)
+            late.append({it.key(), it->fd});
+    }
+    for (const auto& connection : late)
+        cut(connection.first, connection.second);
+    if (!late.isEmpty())
+        run();
+}
+
+void HttpDaemon::cut(MHD_Connection* connection, int fd)
+{
+    m_open[connection].waiting = false;
+    // Nothing of an answer is under way (the library writes only once a request is in,
+    // or a refusal before its body, whose connection closes anyway): the timeout's
+    // answer goes first. The library finds the socket ended and closes the connection.
+    if (!isTls() && !m_lingerWanted.contains(connection)) {
+        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(m_options.requestTimeoutMs));
+        ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 void HttpDaemon::connectionClosed(MHD_Connection* connection)

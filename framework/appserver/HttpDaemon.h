@@ -75,6 +75,9 @@ public:
     // The answer to a request the daemon refuses by its headers (wrong Host, foreign
     // Origin, a body of another type); `code` names the reason.
     virtual HttpResponse refusedResponse(int status, const QByteArray& code, const QString& message) const;
+    // The answer to a request not received within the request deadline, sent as the
+    // connection is closed.
+    virtual HttpResponse timeoutResponse(qint64 limitMs) const;
 };
 
 class HttpDaemon : public QObject {
@@ -134,11 +137,11 @@ private:
     void endLinger(int fd);
     void run();
     void scheduleRun();
-    // The time the daemon could read its connections: the monotonic clock less the
-    // spells in which the thread was held elsewhere.
-    qint64 readableTime() const { return m_clock.elapsed() - m_held; }
-    void catchUp();
+    // After a spell in which the thread was held elsewhere: the connections that sent
+    // meanwhile are not idle; the spell's length, or 0 when there was none.
+    qint64 catchUp();
     void beat();
+    void cut(MHD_Connection* connection, int fd);
 
     HttpHandler* m_handler;
     Options m_options;
@@ -166,14 +169,14 @@ private:
     // Open connections: their socket and when the wait for their next request began.
     struct Open {
         int fd = -1;
-        qint64 since = 0;     // readable time
+        qint64 since = 0;     // on m_clock
+        qint64 forgiven = 0;  // held time not counted against the request's deadline
         bool waiting = true;  // a request's head or body is still to come
     };
     QHash<MHD_Connection*, Open> m_open;
     QTimer* m_beatTimer = nullptr;
     QElapsedTimer m_clock;
     qint64 m_lastBeat = 0;
-    qint64 m_held = 0;
 };
 
 }  // namespace ZefAppServer

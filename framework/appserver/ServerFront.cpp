@@ -119,6 +119,11 @@ HttpResponse ServerFront::refusedResponse(int status, const QByteArray& code, co
     return errorResponse(status, code, message);
 }
 
+HttpResponse ServerFront::timeoutResponse(qint64 limitMs) const
+{
+    return errorResponse(408, "E_TIMEOUT", QStringLiteral("the request did not come within %1 ms").arg(limitMs));
+}
+
 HttpResponse ServerFront::answerNow(const ApiRequest& request)
 {
     switch (request.kind) {

@@ -35,6 +35,7 @@ public:
     bool handleRequest(quint64 ticket, const HttpRequest& request, HttpResponse* response) override;
     HttpResponse tooLargeResponse(qint64 limit) const override;
     HttpResponse refusedResponse(int status, const QByteArray& code, const QString& message) const override;
+    HttpResponse timeoutResponse(qint64 limitMs) const override;
 
     // Stops taking requests, answers the queue 503, tells the components to stop a
     // running call (answered 503) and emits stopped() once no call runs.

@@ -36,6 +36,10 @@ private slots:
     void clientKeptDuringItsOwnCall();
     void slowHeadsLeaveRoomForOthers();
     void requestsInProgressSurviveAHeldServer();
+    void busyClientLeavesDeadlinesRunning_data();
+    void busyClientLeavesDeadlinesRunning();
+    void lateRequestsAnswered408();
+    void uploadHeldBackByACallIsForgiven();
     void otherLoopbackAddressAnswered();
     void requestBehindARefusalAnswered();
     void pictureRequestCallsNoOtherMethod();
@@ -348,6 +352,15 @@ void TestTarvelServer::stagedServerLoadsTheDesktopPlugins()
         QVERIFY2(::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1) > 0, qPrintable(link));
         QCOMPARE(QString::fromLocal8Bit(target), "../../plugins/lib" + plugin + ".so");
         QVERIFY(QFileInfo(link).exists());
+        // Its run path resolves from the link's folder: every library is found there,
+        // not only because the program has loaded it already.
+        QProcess ldd;
+        ldd.start("ldd", {link});
+        QVERIFY2(ldd.waitForFinished(20000) && ldd.exitCode() == 0, "ldd did not run");
+        const QByteArray found = ldd.readAllStandardOutput();
+        QVERIFY2(!found.contains("not found"), (link.toUtf8() + ":\n" + found).constData());
+        QVERIFY2(found.contains("libZef2.so => " TARVEL_STAGE_DIR "/server/plugins/../lib/libZef2.so"),
+                 (link.toUtf8() + ":\n" + found).constData());
     }
     QProcess process;
     process.start(TARVEL_STAGE_DIR "/TarvelServer", {"--listen", "127.0.0.1:0"});
@@ -582,6 +595,176 @@ void TestTarvelServer::requestsInProgressSurviveAHeldServer()
     QCOMPARE(late.json().value("result").toString(), QStringLiteral("b"));
     QCOMPARE(d.receive().status, 200);
     QTRY_COMPARE_WITH_TIMEOUT(quiet.socket().state(), QAbstractSocket::UnconnectedState, 4000);
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::busyClientLeavesDeadlinesRunning_data()
+{
+    QTest::addColumn<bool>("dribbling");
+    QTest::newRow("silent peers") << false;
+    QTest::newRow("slow-header peers") << true;
+}
+
+void TestTarvelServer::busyClientLeavesDeadlinesRunning()
+{
+    // One client holds the server's thread again and again (each call longer than a
+    // beat may be late); every other place is taken by peers that send nothing, or
+    // their heads a byte at a time. Their deadlines still run: a health check behind
+    // them is answered within the deadline and about one held call.
+    QFETCH(bool, dribbling);
+    ServerProcess server;
+    QVERIFY(server.install());
+    const int deadlineMs = 1500, holdMs = 900;
+    QVERIFY2(server.start({"--max-connections", "8", "--idle-timeout", "30s", "--request-timeout",
+                           QString::number(deadlineMs) + "ms"}),
+             server.errors().constData());
+    const quint16 port = server.port;
+    HttpClient busy(port);
+    QVERIFY(busy.connect());
+    const QString id = busy.newClient();
+    QVERIFY(!id.isEmpty());
+    const QByteArray hold = "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"hold\",\"args\":["
+                            + QByteArray::number(holdMs) + "]}";
+    auto sendHold = [&] {
+        busy.socket().write("POST /api/v1/call HTTP/1.1\r\n" + hostLine(port) + "Content-Type: application/json\r\n"
+                            "Content-Length: " + QByteArray::number(hold.size()) + "\r\n\r\n" + hold);
+    };
+    QByteArray busyBuffer;
+    int holds = 0, busyFailed = 0;
+    QObject::connect(&busy.socket(), &QTcpSocket::readyRead, [&] {
+        busyBuffer += busy.socket().readAll();
+        QByteArray head, body;
+        while (takeAnswer(busyBuffer, &head, &body)) {
+            ++holds;
+            busyFailed += !head.startsWith("http/1.1 200");
+            sendHold();
+        }
+    });
+    sendHold();
+
+    std::vector<std::unique_ptr<QTcpSocket>> peers(7);
+    auto open = [&](std::unique_ptr<QTcpSocket>& socket) {
+        socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (dribbling)
+            socket->write("GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "X-Slow: ");
+    };
+    for (auto& socket : peers)
+        open(socket);
+    QTimer dribble;
+    dribble.setInterval(300);
+    QObject::connect(&dribble, &QTimer::timeout, [&] {
+        for (auto& socket : peers) {
+            if (socket->state() == QAbstractSocket::UnconnectedState)
+                open(socket);
+            else
+                socket->write("x");
+        }
+    });
+    if (dribbling)
+        dribble.start();
+    QTest::qWait(300);  // every place taken; the first call holds the thread
+    QElapsedTimer waited;
+    waited.start();
+    const int boundMs = deadlineMs + holdMs;
+    const QByteArray answer = rawExchange(port, "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "\r\n", boundMs + 2500);
+    const qint64 ms = waited.elapsed();
+    qInfo("health check behind a busy client and %s peers: %lld ms (deadline %d ms, held calls %d ms, bound %d ms)",
+          dribbling ? "slow-header" : "silent", ms, deadlineMs, holdMs, boundMs);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), qPrintable(QStringLiteral("after %1 ms: ").arg(ms) + answer));
+    QVERIFY2(ms < boundMs + 2500, qPrintable(QString::number(ms)));
+    QVERIFY2(holds >= 2 && busyFailed == 0, qPrintable(QStringLiteral("%1 held calls, %2 failed").arg(holds).arg(busyFailed)));
+    dribble.stop();
+    peers.clear();
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::lateRequestsAnswered408()
+{
+    // A head, a body and a stalled body not received within the deadline: each gets
+    // 408 with "Connection: close" before its connection is closed, not at once.
+    ServerProcess server;
+    QVERIFY(server.install());
+    const int deadlineMs = 1000;
+    QVERIFY2(server.start({"--idle-timeout", "30s", "--request-timeout", QString::number(deadlineMs) + "ms"}),
+             server.errors().constData());
+    const quint16 port = server.port;
+    const QByteArray post = "POST /api/v1/call HTTP/1.1\r\n" + hostLine(port)
+                            + "Content-Type: application/json\r\nContent-Length: 60000\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray start;
+        QByteArray more;  // sent every 100 ms
+    } cases[] = {
+        {"slow head", "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "X-Slow: ", "x"},
+        {"slow body", post + "[\"", QByteArray(500, 'a')},
+        {"stalled body", post + "[\"aaaa", QByteArray()},
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QVector<QByteArray> received(3);
+    QVector<qint64> closedAt(3, -1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket* socket = sockets.back().get();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&, i, socket] { received[i] += socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::disconnected, [&, i, socket] {
+            received[i] += socket->readAll();
+            closedAt[i] = clock.elapsed();
+        });
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket->waitForConnected(2000));
+        socket->write(cases[i].start);
+    }
+    QTimer more;
+    more.setInterval(100);
+    QObject::connect(&more, &QTimer::timeout, [&] {
+        for (int i = 0; i < 3; ++i)
+            if (received[i].isEmpty() && sockets[i]->state() == QAbstractSocket::ConnectedState && !cases[i].more.isEmpty())
+                sockets[i]->write(cases[i].more);
+    });
+    more.start();
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(closedAt.begin(), closedAt.end(), [](qint64 at) { return at >= 0; }),
+                             deadlineMs + 5000);
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray& answer = received[i];
+        const QByteArray head = answer.left(answer.indexOf("\r\n\r\n")).toLower();
+        QVERIFY2(answer.startsWith("HTTP/1.1 408 Request Timeout\r\n"), (QByteArray(cases[i].name) + ": " + answer).constData());
+        QVERIFY2(head.contains("\r\nconnection: close"), cases[i].name);
+        QVERIFY2(answer.contains("\"E_TIMEOUT\""), cases[i].name);
+        QVERIFY2(closedAt[i] >= deadlineMs - 100, qPrintable(QStringLiteral("%1 closed after %2 ms").arg(cases[i].name).arg(closedAt[i])));
+    }
+    // The server goes on answering.
+    QVERIFY(rawExchange(port, "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "\r\n").startsWith("HTTP/1.1 200"));
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::uploadHeldBackByACallIsForgiven()
+{
+    // A client sends a 1 MB body as fast as it can while a call holds the server's
+    // thread past the request deadline: its socket's buffer fills, so the spell is not
+    // counted against it, and its call is answered.
+    ServerProcess server;
+    QVERIFY(server.install());
+    const int deadlineMs = 2000, holdMs = 3000;
+    QVERIFY2(server.start({"--max-body", "2M", "--request-timeout", QString::number(deadlineMs) + "ms"}),
+             server.errors().constData());
+    const quint16 port = server.port;
+    HttpClient a(port), b(port);
+    QVERIFY(a.connect() && b.connect());
+    const QString id = a.newClient();
+    a.send("POST", "/api/v1/call",
+           "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"hold\",\"args\":["
+               + QByteArray::number(holdMs) + "]}");
+    QTest::qWait(100);
+    const QByteArray text(1 << 20, 'u');
+    b.send("POST", "/api/v1/call",
+           "{\"client\":\"" + id.toLatin1() + "\",\"component\":\"FakeWS\",\"method\":\"echo\",\"args\":[\"" + text + "\"]}");
+    QCOMPARE(a.receive().json().value("result").toInt(), holdMs);
+    const HttpAnswer echoed = b.receive(deadlineMs + 5000);
+    QVERIFY2(echoed.status == 200, echoed.headers.constData());
+    QCOMPARE(echoed.json().value("result").toString().size(), text.size());
     QCOMPARE(server.terminate(), 0);
 }
 
