@@ -19,6 +19,7 @@
 #include <ISolveBlockStatement.h>
 #include <Zef/Application.h>
 #include <Zef/ObjectIterator.h>
+#include <Zef/PictureEncoding.h>
 #include <Zef/XmlScan.h>
 
 #include <QAtomicInt>
@@ -44,12 +45,27 @@ const QString rootTag = QStringLiteral("TarvelGUIProject");
 
 Q_GLOBAL_STATIC(QObjectCleanupHandler, registry)
 
+// A diagram's picture, made known with its PNG while it is kept: the server hands that
+// PNG out instead of encoding the picture again.
+struct KeptDiagram
+{
+    QPixmap picture;
+    KeptDiagram(const QPixmap& picture, const QByteArray& png) : picture(picture) { Zef::setPictureEncoding(picture, png); }
+    ~KeptDiagram() { Zef::forgetPictureEncoding(picture.cacheKey()); }
+    Q_DISABLE_COPY(KeptDiagram)
+};
+
 // The diagrams of the loaded projects as pictures, bounded in bytes in total; a project
 // whose picture went draws it again from its PNG.
-using DiagramCache = QCache<const CircuitFile*, QPixmap>;
+using DiagramCache = QCache<const CircuitFile*, KeptDiagram>;
 Q_GLOBAL_STATIC_WITH_ARGS(DiagramCache, diagramCache, (CircuitFile::DiagramCacheBytes))
 
 int pictureBytes(const QPixmap& picture) { return qMax(1, picture.width() * picture.height() * qMax(1, picture.depth() / 8)); }
+
+void keepDiagram(const CircuitFile* project, const QPixmap& picture, const QByteArray& png)
+{
+    diagramCache()->insert(project, new KeptDiagram(picture, png), pictureBytes(picture));
+}
 
 // A service of another plug-in, looked up until it is found and kept while it lives.
 template <class T> T* service(const char* iid)
@@ -347,12 +363,12 @@ QString CircuitFile::loadError() const { return d->error; }
 QString CircuitFile::circuitFileName() const { return d->name; }
 QPixmap CircuitFile::circuitDiagram() const
 {
-    if (const QPixmap* kept = diagramCache()->object(this))
-        return *kept;
+    if (const KeptDiagram* kept = diagramCache()->object(this))
+        return kept->picture;
     QPixmap picture;
     if (d->diagramPng.isEmpty() || !picture.loadFromData(d->diagramPng, "PNG"))
         return QPixmap();
-    diagramCache()->insert(this, new QPixmap(picture), pictureBytes(picture));
+    keepDiagram(this, picture, d->diagramPng);
     return picture;
 }
 
@@ -428,9 +444,9 @@ bool CircuitFileData::loadCircuitDiagram(QDomElement root)
     QBuffer buffer(&diagramPng);
     buffer.open(QIODevice::WriteOnly);
     // Quick compression: a schematic is mostly one colour.
-    if (!made.picture.save(&buffer, "PNG", 80))
+    if (!made.picture.save(&buffer, "PNG", Zef::QuickPngQuality))
         return false;
-    diagramCache()->insert(owner, new QPixmap(made.picture), pictureBytes(made.picture));
+    keepDiagram(owner, made.picture, diagramPng);
     return true;
 }
 

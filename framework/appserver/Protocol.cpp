@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <Zef/JSON.h>
+#include <Zef/PictureEncoding.h>
 
 #include <cmath>
 
@@ -179,20 +180,25 @@ qint64 pngCacheBytes()
 
 QByteArray pngBytes(const QPixmap& pixmap)
 {
-    // By the pixmap's cache key, which changes whenever its pixels do; bounded in bytes.
-    // An encoding is kept from the second time the same picture is asked for, so that
-    // pictures made afresh for each call (plots) take no room.
-    static QCache<qint64, QByteArray> encoded(PngCacheBytes);
-    static QList<qint64> seenOnce;  // newest last
     if (pixmap.isNull())
         return QByteArray();
+    // A picture whose component holds its PNG is not encoded again.
+    const QByteArray known = Zef::pictureEncoding(pixmap);
+    if (!known.isNull())
+        return known;
+    // By the pixmap's cache key, which changes whenever its pixels do; bounded in bytes.
+    // An encoding is kept from the second time the same picture is asked for, so that
+    // pictures made afresh for each call (plots) take no room. Each is encoded quickly,
+    // the same bytes each time.
+    static QCache<qint64, QByteArray> encoded(PngCacheBytes);
+    static QList<qint64> seenOnce;  // newest last
     const qint64 key = pixmap.cacheKey();
     if (const QByteArray* kept = encoded.object(key))
         return *kept;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
+    pixmap.save(&buffer, "PNG", Zef::QuickPngQuality);
     if (seenOnce.removeOne(key)) {
         encoded.insert(key, new QByteArray(png), qMax(1, png.size()));
     } else {

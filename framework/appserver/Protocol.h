@@ -35,9 +35,10 @@ bool isClientId(const QString& text);
 // A call's value as JSON data: maps become objects, QPointF {"x","y"}, a QPixmap
 // {"width","height","png":base64} or null when it is null, a QColor "#rrggbb".
 QVariant jsonValue(const QVariant& value);
-// The picture as PNG. The encoding of a picture asked for a second time is kept while
-// it is asked for again (a project's diagram is one picture until the project is loaded
-// anew), so a picture handed out many times is encoded twice at most.
+// The picture as PNG: the encoding its component made known (Zef::setPictureEncoding),
+// else a new one. The encoding of a picture asked for a second time is kept while it is
+// asked for again, so a picture handed out many times is encoded twice at most (at a
+// quick compression level).
 QByteArray pngBytes(const QPixmap& pixmap);
 // The most the kept encodings take, and what they take now.
 constexpr int PngCacheBytes = 32 * 1024 * 1024;

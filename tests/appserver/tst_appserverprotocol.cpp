@@ -2,12 +2,14 @@
 #include <Protocol.h>
 #include <ServerMain.h>
 
+#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QPixmap>
 #include <QPointF>
 #include <QtTest>
 #include <Zef/JSON.h>
+#include <Zef/PictureEncoding.h>
 
 using namespace ZefAppServer;
 
@@ -168,6 +170,31 @@ private slots:
         QCOMPARE(pngCacheBytes(), before + first.size());
         QCOMPARE(pngBytes(diagram), first);
         QVERIFY(pngCacheBytes() <= PngCacheBytes);
+    }
+
+    // A picture whose component made its PNG known is not encoded again: a copy of it
+    // gets those bytes; once they are forgotten it is encoded, to the same pixels.
+    void knownEncodingHandedOut()
+    {
+        QPixmap diagram(40, 30);
+        diagram.fill(Qt::transparent);
+        QImage drawn = diagram.toImage();
+        drawn.setPixelColor(5, 7, QColor(200, 10, 10));
+        diagram = QPixmap::fromImage(drawn);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(diagram.save(&buffer, "PNG", Zef::QuickPngQuality));
+        Zef::setPictureEncoding(diagram, png);
+        const QPixmap copy = diagram;
+        QVERIFY(pngBytes(copy).constData() == png.constData());  // shared, not encoded
+        QCOMPARE(QByteArray::fromBase64(jsonValue(copy).toMap().value("png").toByteArray()), png);
+        Zef::forgetPictureEncoding(diagram.cacheKey());
+        const QByteArray encoded = pngBytes(copy);
+        QVERIFY(encoded.constData() != png.constData());
+        QCOMPARE(QImage::fromData(encoded, "PNG").convertToFormat(QImage::Format_ARGB32),
+                 QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(QImage::fromData(encoded, "PNG").pixelColor(5, 7), QColor(200, 10, 10));
     }
 
     void clientIds()

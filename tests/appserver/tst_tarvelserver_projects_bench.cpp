@@ -72,6 +72,13 @@ bool startWithDemos(ServerProcess& server, const QStringList& arguments = {})
     return true;
 }
 
+// The first figure of /proc/loadavg, for the figures printed.
+QByteArray loadAverage()
+{
+    QFile file("/proc/loadavg");
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0) : QByteArray("?");
+}
+
 // Open and close cycles of one project; the count of answers that were not 200.
 int cycle(quint16 port, const QString& client, int cycles)
 {
@@ -165,41 +172,48 @@ private slots:
 
 void TestTarvelServerProjectsBench::diagramClients()
 {
-    const int clients = 50, diagrams = 20;
-    ServerProcess server;
-    QVERIFY(startWithDemos(server));
-    const QStringList demos = QDir(TARVEL_SOURCE_DIR "/data/examples").entryList({"*.trvproj"});
-    std::vector<std::unique_ptr<DiagramCaller>> callers;
-    for (int i = 0; i < clients; ++i) {
-        callers.push_back(std::make_unique<DiagramCaller>());
-        callers.back()->demo = demos.at(i % demos.size());
-    }
-    QVector<qint64> latencies;
-    KeepAliveRun run;
-    run.request = [](KeepAliveCaller* c) { return static_cast<DiagramCaller*>(c)->request(); };
-    run.answered = [&](KeepAliveCaller* k, const QByteArray&, const QByteArray& body, qint64 us) {
-        auto* c = static_cast<DiagramCaller*>(k);
-        const QJsonObject answer = QJsonDocument::fromJson(body).object();
-        if (c->step == 0)
-            c->client = answer.value("client").toString().toLatin1();
-        else if (c->step == 1 && !answer.value("result").toBool())
-            ++c->failed;
-        else if (c->step > 1) {
-            latencies.append(us);
-            if (answer.value("result").toObject().value("png").toString().isEmpty())
-                ++c->failed;
+    // Each client loads a demo (clients of one demo share its project) and asks for its
+    // diagram again and again, the first calls while other projects still load.
+    const int diagrams = 20;
+    const double targetMs = 20;
+    for (const int clients : {10, 50}) {
+        ServerProcess server;
+        QVERIFY(startWithDemos(server));
+        const QStringList demos = QDir(TARVEL_SOURCE_DIR "/data/examples").entryList({"*.trvproj"});
+        std::vector<std::unique_ptr<DiagramCaller>> callers;
+        for (int i = 0; i < clients; ++i) {
+            callers.push_back(std::make_unique<DiagramCaller>());
+            callers.back()->demo = demos.at(i % demos.size());
         }
-        return ++c->step < 2 + diagrams;
-    };
-    int running = 0;
-    const qint64 wallMs = run.run(callers, server.port, &running);
-    QCOMPARE(running, 0);
-    QCOMPARE(failedCalls(callers), 0);
-    const double p50 = quantileMs(latencies, 0.5), p95 = quantileMs(latencies, 0.95);
-    qInfo("%d clients x %d circuitDiagram calls in %lld ms: p50 %.2f ms, p95 %.2f ms, max %.2f ms (target: p95 < 50 ms)",
-          clients, diagrams, wallMs, p50, p95, latencies.last() / 1000.0);
-    QVERIFY2(p95 < 500, "ten times the target");
-    QCOMPARE(server.terminate(), 0);
+        QVector<qint64> latencies;
+        KeepAliveRun run;
+        run.request = [](KeepAliveCaller* c) { return static_cast<DiagramCaller*>(c)->request(); };
+        run.answered = [&](KeepAliveCaller* k, const QByteArray&, const QByteArray& body, qint64 us) {
+            auto* c = static_cast<DiagramCaller*>(k);
+            const QJsonObject answer = QJsonDocument::fromJson(body).object();
+            if (c->step == 0)
+                c->client = answer.value("client").toString().toLatin1();
+            else if (c->step == 1 && !answer.value("result").toBool())
+                ++c->failed;
+            else if (c->step > 1) {
+                latencies.append(us);
+                if (answer.value("result").toObject().value("png").toString().isEmpty())
+                    ++c->failed;
+            }
+            return ++c->step < 2 + diagrams;
+        };
+        int running = 0;
+        const qint64 wallMs = run.run(callers, server.port, &running);
+        QCOMPARE(running, 0);
+        QCOMPARE(failedCalls(callers), 0);
+        const double p50 = quantileMs(latencies, 0.5), p95 = quantileMs(latencies, 0.95);
+        qInfo("%d clients x %d circuitDiagram calls in %lld ms: p95 %.2f ms (target < %.0f ms: %s), p50 %.2f ms, "
+              "max %.2f ms, load %s",
+              clients, diagrams, wallMs, p95, targetMs, p95 < targetMs ? "met" : "MISSED", p50,
+              latencies.last() / 1000.0, loadAverage().constData());
+        QVERIFY2(p95 < 10 * targetMs, "ten times the target");
+        QCOMPARE(server.terminate(), 0);
+    }
 }
 
 void TestTarvelServerProjectsBench::idleConnections()
