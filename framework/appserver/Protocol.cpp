@@ -265,6 +265,21 @@ HttpResponse jsonResponse(int status, const QVariant& data)
     return HttpResponse(status, "application/json", JSON::serialize(data).toUtf8());
 }
 
+HttpResponse resultResponse(const QVariant& value)
+{
+    if (value.userType() != QMetaType::QPixmap || value.value<QPixmap>().isNull())
+        return jsonResponse(200, QVariantMap{{QStringLiteral("result"), jsonValue(value)}});
+    // As JSON writes it: keys in order, no blanks.
+    const QPixmap picture = value.value<QPixmap>();
+    const QByteArray png = pngBytes(picture);
+    QByteArray body;
+    body.reserve(64 + (png.size() + 2) / 3 * 4);
+    body += "{\"result\":{\"height\":" + QByteArray::number(picture.height()) + ",\"png\":\"";
+    body += png.toBase64();
+    body += "\",\"width\":" + QByteArray::number(picture.width()) + "}}";
+    return HttpResponse(200, "application/json", body);
+}
+
 HttpResponse errorResponse(int status, const QByteArray& code, const QString& message)
 {
     return jsonResponse(status, QVariantMap{{QStringLiteral("error"),

@@ -45,6 +45,9 @@ constexpr int PngCacheBytes = 32 * 1024 * 1024;
 qint64 pngCacheBytes();
 
 HttpResponse jsonResponse(int status, const QVariant& data);
+// 200 with {"result":value} (value as by jsonValue). A picture's is written directly,
+// the same text: its Base64 needs no escaping.
+HttpResponse resultResponse(const QVariant& value);
 HttpResponse errorResponse(int status, const QByteArray& code, const QString& message);
 // 503 E_BUSY with Retry-After.
 HttpResponse busyResponse(const QString& message);

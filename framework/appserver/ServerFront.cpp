@@ -193,7 +193,7 @@ HttpResponse ServerFront::run(const ApiRequest& request)
             return HttpResponse(204, "image/png", QByteArray());
         return HttpResponse(200, "image/png", pngBytes(picture));
     }
-    return jsonResponse(200, QVariantMap{{QStringLiteral("result"), jsonValue(result.value)}});
+    return resultResponse(result.value);
 }
 
 void ServerFront::serveNext()

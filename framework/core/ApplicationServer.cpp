@@ -24,7 +24,10 @@ QObject* ApplicationServer::core(const QString& component) const
 {
     if (!m_components.contains(component))
         return nullptr;
-    return AbstractComponent::findObject(component + QStringLiteral(".Core"));
+    QPointer<QObject>& found = m_cores[component];
+    if (!found)
+        found = AbstractComponent::findObject(component + QStringLiteral(".Core"));
+    return found;
 }
 
 QList<QMetaMethod> ApplicationServer::callableMethods(const QMetaObject* meta)

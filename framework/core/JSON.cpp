@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <Zef/JSON.h>
 
+#include <algorithm>
+
 namespace JSON
 {
 
@@ -18,6 +20,9 @@ QVariantMap parse(const QString& json)
 
 static QString escapeNonAscii(const QByteArray& utf8)
 {
+    // Mostly all ASCII (long texts such as Base64 pictures): taken whole.
+    if (std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(utf8);
     const QString text = QString::fromUtf8(utf8);
     QString out;
     out.reserve(text.size());

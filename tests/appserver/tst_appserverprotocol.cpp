@@ -197,6 +197,20 @@ private slots:
         QCOMPARE(QImage::fromData(encoded, "PNG").pixelColor(5, 7), QColor(200, 10, 10));
     }
 
+    // A picture's answer is written directly: the very text the JSON writer gives.
+    void pictureAnswerAsJsonWritesIt()
+    {
+        QPixmap picture(17, 5);
+        picture.fill(QColor(1, 2, 3));
+        for (const QVariant& value : {QVariant::fromValue(picture), QVariant::fromValue(QPixmap()), QVariant(QStringLiteral("x"))}) {
+            const HttpResponse direct = resultResponse(value);
+            const HttpResponse written = jsonResponse(200, QVariantMap{{QStringLiteral("result"), jsonValue(value)}});
+            QCOMPARE(direct.status, 200);
+            QCOMPARE(direct.body, written.body);
+            QCOMPARE(direct.headers, written.headers);
+        }
+    }
+
     void clientIds()
     {
         const QString a = newClientId();

@@ -2,10 +2,12 @@
 // Calls by name for remote clients: the invokable methods of the object "Core" that a
 // served component exposes, one call at a time, with the caller's identifier in the
 // object's dynamic property "CurrentClientGUID" for the length of the call.
+#include <QHash>
 #include <QList>
 #include <QMetaMethod>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -63,6 +65,8 @@ private:
     QList<QPair<QString, QByteArray>> namedByClassInfo(const char* name) const;
 
     QStringList m_components;
+    // Each component's object "Core", found once (looking it up walks every object).
+    mutable QHash<QString, QPointer<QObject>> m_cores;
     bool m_busy = false;
 };
 
