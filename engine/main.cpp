@@ -365,12 +365,16 @@ std::vector<double> Engine::sweepValues(const BlockPlan& p, const Sweep& sw) con
     const double a = num(sw.values.front()), b = num(sw.values.back());
     if (!sw.div.empty()) {
         const double d = num(sw.div);
-        if (d == 0 || (b - a) / d < 0) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
-        if ((b - a) / d > double(kMaxSweepValues))
+        // The steps from a towards b, counted before any value is made: a step of the
+        // wrong sign or of zero never reaches b.
+        const double steps = (b - a) / d;
+        if (d == 0 || !(steps > -1e-9))
+            throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        if (!(steps < double(kMaxSweepValues)))
             throw InputError(sw.line, "the sweep step div=" + sw.div + " makes more than " + std::to_string(kMaxSweepValues) +
                                           " values, the engine's limit for one sweep");
-        for (long k = 0; a + d * double(k) <= b + std::fabs(d) * 1e-9 || (d < 0 && a + d * double(k) >= b - std::fabs(d) * 1e-9); ++k)
-            v.push_back(a + d * double(k));
+        const long count = long(std::floor(steps + 1e-9)) + 1;
+        for (long k = 0; k < count; ++k) v.push_back(a + d * double(k));
         return v;
     }
     const double n = num(sw.nPoints);

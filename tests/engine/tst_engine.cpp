@@ -50,6 +50,15 @@ long enginePeakKb(const QString& dir)
     return p.readAllStandardOutput().trimmed().toLong();
 }
 
+// The divider fixture with its sweep replaced by one of R1 (R2 is 1k, Vin 1 V); empty
+// when the fixture lacks its sweep.
+QByteArray dividerSweep(const QByteArray& sweep)
+{
+    QByteArray in = fixture("dc_sweep.in");
+    const QByteArray from = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
+    return in.contains(from) ? in.replace(from, "vary_parm r_of_R1 " + sweep) : QByteArray();
+}
+
 bool hasNgspice() { return !QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(); }
 
 } // namespace
@@ -79,6 +88,8 @@ private slots:
     void longRunsStopAtTheRowLimit();
     void oneValueSweeps_data();
     void oneValueSweeps();
+    void divisionSweeps_data();
+    void divisionSweeps();
     void memoryPerRun_data();
     void memoryPerRun();
     void sweepChecksAndLimits_data();
@@ -556,10 +567,8 @@ void TestEngine::oneValueSweeps_data()
 void TestEngine::oneValueSweeps()
 {
     QFETCH(QByteArray, sweep);
-    QByteArray in = fixture("dc_sweep.in");
-    const QByteArray from = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
-    QVERIFY(in.contains(from));
-    in.replace(from, "vary_parm r_of_R1 " + sweep);
+    const QByteArray in = dividerSweep(sweep);
+    QVERIFY(!in.isEmpty());
     QTemporaryDir dir;
     const EngineResult r = runEngine(dir.path(), in);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -567,6 +576,53 @@ void TestEngine::oneValueSweeps()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].size(), 2);
     QCOMPARE(rows[0][0], 0.25);
+}
+
+// Sweeps by a step (div), rising and falling: the values from the first towards the
+// last, or the step refused. Each run is bounded, so a sweep that never ends fails fast.
+void TestEngine::divisionSweeps_data()
+{
+    QTest::addColumn<QByteArray>("sweep");
+    QTest::addColumn<QList<double>>("r1"); // the values run; empty: refused
+    QTest::addColumn<QString>("message");
+    const QString noEnd = "tmp.in:20: error: the sweep step div=%1 does not reach the end";
+    QTest::newRow("rising") << QByteArray("from 1k to 3k type=linear div=1k") << QList<double>{1e3, 2e3, 3e3} << QString();
+    QTest::newRow("falling") << QByteArray("from 3k to 1k type=linear div=-1k") << QList<double>{3e3, 2e3, 1e3} << QString();
+    QTest::newRow("falling, a step that ends short of the last value")
+        << QByteArray("from 3k to 0.5k type=linear div=-1k") << QList<double>{3e3, 2e3, 1e3} << QString();
+    QTest::newRow("one value, falling step") << QByteArray("from 3k to 3k type=linear div=-1k") << QList<double>{3e3} << QString();
+    QTest::newRow("rising values, falling step") << QByteArray("from 1k to 3k type=linear div=-1k") << QList<double>()
+                                                 << noEnd.arg("-1k");
+    QTest::newRow("falling values, rising step") << QByteArray("from 3k to 1k type=linear div=1k") << QList<double>()
+                                                 << noEnd.arg("1k");
+    QTest::newRow("zero step") << QByteArray("from 1k to 3k type=linear div=0") << QList<double>() << noEnd.arg("0");
+    QTest::newRow("falling past the limit")
+        << QByteArray("from 3k to 1k type=linear div=-1m") << QList<double>()
+        << "tmp.in:20: error: the sweep step div=-1m makes more than 1000000 values, the engine's limit for one sweep";
+}
+
+void TestEngine::divisionSweeps()
+{
+    QFETCH(QByteArray, sweep);
+    QFETCH(QList<double>, r1);
+    QFETCH(QString, message);
+    const QByteArray in = dividerSweep(sweep);
+    QVERIFY(!in.isEmpty());
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in, QProcessEnvironment::systemEnvironment(), 10000);
+    QVERIFY2(r.exitCode >= 0, "the engine did not end within 10 s");
+    if (r1.isEmpty()) {
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err.trimmed(), message);
+        QVERIFY(!QFile::exists(dir.filePath("sweep.dat")));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVector<double> vmid;
+    for (const auto& row : readRows(dir.filePath("sweep.dat")))
+        if (!row.isEmpty()) vmid << row[0];
+    QCOMPARE(vmid.size(), r1.size());
+    for (int k = 0; k < r1.size(); ++k) QVERIFY2(std::fabs(vmid[k] - 1e3 / (1e3 + r1[k])) < 1e-12, qPrintable(QString::number(k)));
 }
 
 // What a run keeps does not stay behind, in the engine or in ngspice: ten times the
