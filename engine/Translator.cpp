@@ -120,6 +120,8 @@ size_t generatedNumber(const std::string& s, char letter, size_t count)
     return n <= count ? n : 0;
 }
 
+} // namespace
+
 // A plain number in the digits-and-exponent form: "-2.50e-3" as "-250e-5". Both of
 // ngspice's number readers build that form's mantissa exactly (at most 15 digits) and
 // scale it by the same power of ten. Empty for anything else (a scale suffix, more
@@ -158,8 +160,6 @@ std::string exactNumberText(std::string_view t)
     if (digits.size() > 15) return std::string();
     return out + digits + "e" + std::to_string(exponent);
 }
-
-} // namespace
 
 bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands)
 {

@@ -70,6 +70,10 @@ private:
 // two are the same circuit.
 bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands);
 
+// A plain number in the digits-and-exponent form that both of ngspice's number readers
+// read exactly ("-2.50e-3" as "-250e-5"); empty for any other text.
+std::string exactNumberText(std::string_view text);
+
 // The vectors an output expression reads, as "v(<node>)" and "i(<device>)", in order.
 std::vector<std::string> vectorsOf(std::string_view expr);
 

@@ -5,7 +5,9 @@
 // and AC sweeps of every form, logarithmic, grid table, irregular table and linear, on a
 // series RLC, on the ladder and on a ladder of diodes, each at two sizes, against ngspice
 // doing the same work as a user writes it, for a list of frequencies one analysis each
-// (target: at most 1.2 times ngspice's time; it fails at ten times that).
+// (target: at most 1.2 times ngspice's time; it fails at ten times that), and a DC sweep
+// of the diode ladder's source at two sizes against ngspice's "dc" of the same sweep
+// (the same target).
 #include "EngineRun.h"
 
 #include <QElapsedTimer>
@@ -138,7 +140,7 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
             best.allMs = 1000 * all;
             best.phases = phases;
         }
-        best.points = int(ours.size());
+        best.points = dataRows(ours);
     }
 }
 
@@ -154,6 +156,8 @@ private slots:
     void rcLadder();
     void acSweeps_data();
     void acSweeps();
+    void dcSweeps_data();
+    void dcSweeps();
 };
 
 void BenchEngine::rcLadder()
@@ -247,6 +251,32 @@ void BenchEngine::acSweeps()
           qPrintable(form), qPrintable(what), b.points, rounds, loadAverage().constData(), b.engineMs, qPrintable(command),
           b.directMs, ratio, "at most 1.2", b.engineIterations, b.directIterations, 100 * b.share,
           qPrintable(b.phases));
+    QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
+}
+
+void BenchEngine::dcSweeps_data()
+{
+    QTest::addColumn<int>("size"); // the ladder's diodes
+    for (int diodes : {500, 2000}) QTest::newRow(qPrintable(QString("diode ladder %1 diodes").arg(diodes))) << diodes;
+}
+
+void BenchEngine::dcSweeps()
+{
+    QFETCH(int, size);
+    // The source of the ladder from 0 to 10 V in 101 values, as a user writes it in a
+    // block and for ngspice; the source is the netlist's first element.
+    const QByteArray in = ladder("eelement type=vsrc_dc name=VB p=n$0 n=gnd",
+                                 "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
+    const QString command = "dc Ve1 0 10 0.1";
+    Figures b;
+    race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, 3);
+    if (QTest::currentTestFailed()) return;
+    const double ratio = b.engineMs / b.directMs;
+    qInfo("DC sweep, diode ladder of %d diodes, %d values, best of 3 rounds (load average %s): engine %.0f ms, ngspice "
+          "(%s) %.0f ms, ratio %.3f (target at most 1.2: %s); Newton iterations %ld in the engine, %ld directly; engine's "
+          "own share %.1f%% (%s)",
+          size, b.points, loadAverage().constData(), b.engineMs, qPrintable(command), b.directMs, ratio,
+          ratio <= 1.2 ? "met" : "MISSED", b.engineIterations, b.directIterations, 100 * b.share, qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 
