@@ -630,27 +630,13 @@ std::string Engine::dcSweepDevice(const BlockPlan& p, const BlockPlan::SweepLeve
     if (!(step != 0) || !std::isfinite(step)) return {};
     for (size_t k = 0; k < v.size(); ++k)
         if (std::fabs(v[k] - (a + step * double(k))) > 1e-12 * scale) return {};
+    const std::string device = m_tr.dcValueDevice(level.target.first, level.target.second);
+    if (device.empty()) return {};
     PhaseScope phase(Phase::Translating);
     RunSettings at = rs;
     at.params[level.target] = formatNumber(a);
     first = m_tr.netlist(at);
-    if (!hasOneDcSolution(first)) return {};
-    // The netlists at the second and the last value differ from the first in that
-    // source's DC value alone, and it is the sweep's value.
-    std::string device;
-    for (double value : {v[1], b}) {
-        const std::string text = formatNumber(value);
-        at.params[level.target] = text;
-        std::vector<std::string> changes;
-        if (!alterations(first, m_tr.netlist(at), changes) || changes.size() != 1) return {};
-        const auto words = splitBlanks(changes[0]); // alter <device> dc = <value>
-        double altered, wanted;
-        if (words.size() != 5 || words[2] != "dc" || !parseNumber(words[4], altered) || !parseNumber(text, wanted) ||
-            altered != wanted || (!device.empty() && device != words[1]))
-            return {};
-        device = words[1];
-    }
-    return device;
+    return hasOneDcSolution(first) ? device : std::string();
 }
 
 bool Engine::analyseDcSweep(const BlockPlan& p, const BlockPlan::SweepLevel& level, RunSettings rs,

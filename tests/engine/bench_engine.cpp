@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 const int kSections = 5000; // a resistor and a capacitor each
@@ -67,6 +69,7 @@ QByteArray seriesRlc(const QByteArray& sweep)
 struct Figures {
     int points = 0;
     double engineMs = 0, directMs = 0, share = 1, worstShare = 0, ownMs = 0, allMs = 0;
+    double engineCpuMs = 0, directCpuMs = 0; // processor time, the steadier figure on a loaded machine
     QString phases;
     long engineIterations = 0, directIterations = 0; // Newton iterations in ngspice
 };
@@ -74,6 +77,14 @@ struct Figures {
 // Best of a few rounds, the engine and ngspice taking turns on the same deck (the
 // engine's netlist with analysis and a wrdata of outputs), both timed from start to
 // exit; the machine is shared, so every round is printed.
+// Processor time of the children this process has waited for, in ms.
+double childCpuMs()
+{
+    rusage u;
+    getrusage(RUSAGE_CHILDREN, &u);
+    return 1e3 * double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-3 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 void race(const QByteArray& in, const QStringList& analysis, Figures& best, int rounds = 5)
 {
     QTemporaryDir dir;
@@ -97,13 +108,17 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer t;
         t.start();
+        double cpu = childCpuMs();
         const EngineResult r = runEngine(dir.path(), in);
         const double engineMs = double(t.nsecsElapsed()) / 1e6;
+        const double engineCpuMs = childCpuMs() - cpu;
         QCOMPARE(r.exitCode, 0);
         QFile::remove(dir.path() + "/direct.dat"); // appended to
         t.restart();
+        cpu = childCpuMs();
         const EngineResult direct = runProgram(QStringLiteral("ngspice"), {"-b", "direct.cir"}, dir.path());
         const double directMs = double(t.nsecsElapsed()) / 1e6;
+        const double directCpuMs = childCpuMs() - cpu;
         QVERIFY2(direct.exitCode >= 0, qPrintable(direct.err)); // batch ngspice answers 1 after a .control run
         const auto ours = readRows(dir.path() + "/out.dat");
         const auto theirs = readRows(dir.path() + "/direct.dat");
@@ -129,10 +144,13 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
         QVERIFY2(total >= 0, qPrintable(direct.out.right(2000)));
         best.directIterations = direct.out.mid(total + 19).section('\n', 0, 0).trimmed().toLong();
         const double share = (all - inSpice) / all;
-        qInfo("round %d: engine %.0f ms, ngspice directly %.0f ms; engine's own %.0f of %.0f ms = %.1f%% (%s)", round,
-              engineMs, directMs, 1000 * (all - inSpice), 1000 * all, 100 * share, qPrintable(phases));
+        qInfo("round %d: engine %.0f ms (processor %.0f ms), ngspice directly %.0f ms (processor %.0f ms); engine's own "
+              "%.0f of %.0f ms = %.1f%% (%s)", round, engineMs, engineCpuMs, directMs, directCpuMs, 1000 * (all - inSpice),
+              1000 * all, 100 * share, qPrintable(phases));
         if (round == 1 || engineMs < best.engineMs) best.engineMs = engineMs;
         if (round == 1 || directMs < best.directMs) best.directMs = directMs;
+        if (round == 1 || engineCpuMs < best.engineCpuMs) best.engineCpuMs = engineCpuMs;
+        if (round == 1 || directCpuMs < best.directCpuMs) best.directCpuMs = directCpuMs;
         best.worstShare = std::max(best.worstShare, share);
         if (share < best.share) {
             best.share = share;
@@ -269,14 +287,18 @@ void BenchEngine::dcSweeps()
                                  "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
     const QString command = "dc Ve1 0 10 0.1";
     Figures b;
-    race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, 3);
+    const int rounds = 5;
+    race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, rounds);
     if (QTest::currentTestFailed()) return;
-    const double ratio = b.engineMs / b.directMs;
-    qInfo("DC sweep, diode ladder of %d diodes, %d values, best of 3 rounds (load average %s): engine %.0f ms, ngspice "
-          "(%s) %.0f ms, ratio %.3f (target at most 1.2: %s); Newton iterations %ld in the engine, %ld directly; engine's "
-          "own share %.1f%% (%s)",
-          size, b.points, loadAverage().constData(), b.engineMs, qPrintable(command), b.directMs, ratio,
-          ratio <= 1.2 ? "met" : "MISSED", b.engineIterations, b.directIterations, 100 * b.share, qPrintable(b.phases));
+    // Processor time is the figure compared: on a loaded machine the time from start to
+    // exit measures the other programs as much.
+    const double ratio = b.engineCpuMs / b.directCpuMs;
+    qInfo("DC sweep, diode ladder of %d diodes, %d values, best of %d rounds (load average %s): engine %.0f ms processor "
+          "(%.0f ms from start to exit), ngspice (%s) %.0f ms processor (%.0f ms), ratio %.3f (target at most 1.2: %s; "
+          "start to exit %.3f); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
+          size, b.points, rounds, loadAverage().constData(), b.engineCpuMs, b.engineMs, qPrintable(command), b.directCpuMs,
+          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineMs / b.directMs, b.engineIterations,
+          b.directIterations, 100 * b.share, qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 
