@@ -295,7 +295,7 @@ private:
     // Runs the sweep as that analysis, each value a run of the output; false (nothing
     // collected) when ngspice cannot finish it or its values are not the sweep's.
     bool analyseDcSweep(const BlockPlan& p, const BlockPlan::SweepLevel& level, RunSettings rs, const std::string& device,
-                        Netlist& first, std::vector<std::vector<RunData>>& perOutput, std::map<std::string, double>& solution);
+                        Netlist* first, std::vector<std::vector<RunData>>& perOutput, std::map<std::string, double>& solution);
     // Each output expression is read once over the points [from, to) of x; perPoint
     // makes every point a run of its own (the values of a dc sweep).
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
@@ -620,6 +620,16 @@ bool Engine::loadSmallSignal()
     return true;
 }
 
+// ngspice keeps every vector of every point of an analysis (a node voltage or a branch
+// current, a few per netlist line): a dc sweep runs as analyses of at most this many
+// values, so that one keeps an eighth of a run's values at most, and the engine's copies
+// of its points stay small.
+size_t dcSweepChunk(const Netlist& circuit)
+{
+    const double vectors = 5.0 * double(std::max<size_t>(circuit.size(), 1));
+    return size_t(std::max(2.0, std::min({double(kMaxRunValues) / 8 / vectors, 10000.0, double(maxRunRows())})));
+}
+
 std::string Engine::dcSweepDevice(const BlockPlan& p, const BlockPlan::SweepLevel& level, const RunSettings& rs,
                                   Netlist& first) const
 {
@@ -640,18 +650,20 @@ std::string Engine::dcSweepDevice(const BlockPlan& p, const BlockPlan::SweepLeve
 }
 
 bool Engine::analyseDcSweep(const BlockPlan& p, const BlockPlan::SweepLevel& level, RunSettings rs,
-                            const std::string& device, Netlist& first, std::vector<std::vector<RunData>>& perOutput,
+                            const std::string& device, Netlist* first, std::vector<std::vector<RunData>>& perOutput,
                             std::map<std::string, double>& solution)
 {
     const auto& v = level.values;
     rs.params[level.target] = formatNumber(v.front());
-    load(rs, &first);
+    load(rs, first);
     const double step = (v.back() - v.front()) / double(v.size() - 1);
     auto text = [](double x) {
         const std::string t = exactNumberText(formatNumber(x));
         return t.empty() ? formatNumber(x) : t;
     };
-    const std::string cmd = "dc " + device + " " + text(v.front()) + " " + text(v.back()) + " " + text(step);
+    // ngspice ends where the value it adds up passes the end: half a step beyond the last
+    // value, the last point is that value, whatever the rounding of the step.
+    const std::string cmd = "dc " + device + " " + text(v.front()) + " " + text(v.back() + step / 2) + " " + text(step);
     std::string err;
     bool ok;
     { SpiceClock clock; ok = m_sim.run(cmd, err); }
@@ -988,23 +1000,31 @@ void Engine::runBlock(const BlockPlan& p)
             return;
         }
         const auto& target = p.sweepPoints[level].target;
+        const auto& values = p.sweepPoints[level].values;
+        size_t done = 0; // values run by dc analyses
         if (level + 1 == p.sweepPoints.size()) {
-            // The innermost sweep of a source's DC value: one dc analysis, when ngspice finishes it.
+            // The innermost sweep of a source's DC value: one dc analysis (a long one
+            // several) as far as ngspice finishes them; the rest value by value.
             Netlist first;
             const std::string device = dcSweepDevice(p, p.sweepPoints[level], rs, first);
-            const auto& values = p.sweepPoints[level].values;
             if (!device.empty()) {
-                std::printf("progress: %s_of_%s from %s to %s, %zu values in one dc analysis\n", target.second.c_str(),
+                const size_t chunk = dcSweepChunk(first);
+                const size_t analyses = (values.size() + chunk - 1) / chunk;
+                std::printf("progress: %s_of_%s from %s to %s, %zu values in %s dc analys%s\n", target.second.c_str(),
                             target.first.c_str(), formatNumber(values.front()).c_str(),
-                            formatNumber(values.back()).c_str(), values.size());
-                if (analyseDcSweep(p, p.sweepPoints[level], rs, device, first, perOutput, solution)) {
+                            formatNumber(values.back()).c_str(), values.size(),
+                            analyses == 1 ? "one" : std::to_string(analyses).c_str(), analyses == 1 ? "is" : "es");
+                for (; done + 2 <= values.size(); done += chunk) {
+                    const auto from = values.begin() + long(done), to = from + long(std::min(chunk, values.size() - done));
+                    const BlockPlan::SweepLevel part{target, std::vector<double>(from, to)};
+                    if (!analyseDcSweep(p, part, rs, device, done == 0 ? &first : nullptr, perOutput, solution)) break;
                     spool();
-                    return;
                 }
+                done = std::min(done, values.size());
             }
         }
-        for (double v : p.sweepPoints[level].values) {
-            const std::string value = formatNumber(v);
+        for (size_t k = done; k < values.size(); ++k) {
+            const std::string value = formatNumber(values[k]);
             RunSettings next = rs;
             if (target.first == "glbl") next.globals[target.second] = value;
             else next.params[target] = value;

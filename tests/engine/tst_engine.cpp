@@ -645,6 +645,9 @@ void TestEngine::memoryPerRun_data()
     QTest::addColumn<QByteArray>("diode"); // makes the operating point nonlinear
     QTest::newRow("dc divider") << QByteArray("  solve_type=dc\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n")
                                 << 4000 << 1 << QByteArray();
+    // One dc analysis per 10,000 values.
+    QTest::newRow("dc sweep of a source") << QByteArray("  solve_type=dc\n  vary_parm v_of_V2 from 0 to 1 type=linear n_points=%1\n")
+                                          << 4000 << 1 << QByteArray();
     QTest::newRow("ac of 401 points")
         << QByteArray("  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n"
                       "  vary_freq from 1 to 1e4 type=log n_points=401\n")
