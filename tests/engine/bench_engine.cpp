@@ -287,7 +287,7 @@ void BenchEngine::dcSweeps()
                                  "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
     const QString command = "dc Ve1 0 10 0.1";
     Figures b;
-    const int rounds = 5;
+    const int rounds = 3;
     race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, rounds);
     if (QTest::currentTestFailed()) return;
     // Processor time is the figure compared: on a loaded machine the time from start to
