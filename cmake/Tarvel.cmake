@@ -225,11 +225,12 @@ endfunction()
 
 set(TARVEL_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
 
-# tarvel_add_test(NAME <n> SOURCES ... [LIBS ...])
+# tarvel_add_test(NAME <n> SOURCES ... [LIBS ...] [ARGS ...])
 # A QtTest program run headless by CTest. TARVEL_STAGE_DIR points at the
-# runnable tree so tests can load the real plug-ins and data.
+# runnable tree so tests can load the real plug-ins and data. ARGS: the
+# program's arguments in the test (test functions to run).
 function(tarvel_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
   # The sanitizer suite never runs benchmarks: they are not built there.
   if(TARVEL_SANITIZE AND T_NAME MATCHES "bench")
     return()
@@ -252,7 +253,7 @@ function(tarvel_add_test)
     TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testbin)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   set(timeout 120)
   if(TARVEL_SANITIZE)
     set(timeout 600)

@@ -274,7 +274,8 @@ bool Simulator::evaluate(const std::string& expr, std::vector<std::complex<doubl
 std::vector<double> Simulator::scale()
 {
     std::vector<double> x;
-    for (const char* n : {"time", "frequency"}) {
+    // A dc analysis of a voltage or current source sweeps "v-sweep" or "i-sweep".
+    for (const char* n : {"time", "frequency", "v-sweep", "i-sweep"}) {
         std::vector<char> buf(n, n + std::strlen(n) + 1);
         vector_info* v = ngGet_Vec_Info(buf.data());
         if (!v) continue;

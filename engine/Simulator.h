@@ -29,6 +29,7 @@ public:
     bool run(const std::string& command, std::string& error);
     // The values of an expression over the current plot.
     bool evaluate(const std::string& expr, std::vector<std::complex<double>>& out, std::string& error);
+    // The X values of the current plot: time, frequency or a dc analysis's source values.
     std::vector<double> scale();
     // Every vector of the current plot: name -> values.
     std::map<std::string, std::vector<double>> allVectors();

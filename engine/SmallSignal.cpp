@@ -86,6 +86,18 @@ bool hasNonlinearDevice(const Netlist& circuit)
     return false;
 }
 
+bool hasOneDcSolution(const Netlist& circuit)
+{
+    bool diodes = false, controlled = false;
+    for (size_t i = 1; i < circuit.size(); ++i) {
+        const char kind = kindOf(circuit[i]);
+        if (kind == 'd') diodes = true;
+        else if (nonlinearLine(circuit[i])) return false;
+        controlled |= kind == 'e' || kind == 'f' || kind == 'g' || kind == 'h';
+    }
+    return !(diodes && controlled);
+}
+
 bool smallSignalCopy(const Netlist& circuit, const OperatingPointValue& value, Netlist& out, std::string& why)
 {
     std::map<std::string, std::map<std::string, std::string>> models;

@@ -23,4 +23,11 @@ bool smallSignalCopy(const Netlist& circuit, const OperatingPointValue& value, N
 // Whether the circuit holds a device whose AC values depend on the operating point.
 bool hasNonlinearDevice(const Netlist& circuit);
 
+// Whether the circuit has one DC solution, whatever its source values: it is linear, or
+// its nonlinear devices are diodes among resistors, reactances and independent sources
+// (no controlled source: with gain, diodes can make a circuit with several solutions).
+// Then a DC sweep that starts each point from the one before finds the same solutions
+// as operating points computed afresh.
+bool hasOneDcSolution(const Netlist& circuit);
+
 } // namespace trv

@@ -120,6 +120,8 @@ size_t generatedNumber(const std::string& s, char letter, size_t count)
     return n <= count ? n : 0;
 }
 
+} // namespace
+
 // A plain number in the digits-and-exponent form: "-2.50e-3" as "-250e-5". Both of
 // ngspice's number readers build that form's mantissa exactly (at most 15 digits) and
 // scale it by the same power of ten. Empty for anything else (a scale suffix, more
@@ -158,8 +160,6 @@ std::string exactNumberText(std::string_view t)
     if (digits.size() > 15) return std::string();
     return out + digits + "e" + std::to_string(exponent);
 }
-
-} // namespace
 
 bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands)
 {
@@ -458,6 +458,50 @@ void Translator::checkParameter(const std::string& element, const std::string& p
     if (k == e->lib->paramKind.end() || (startup && k->second != 's'))
         throw InputError(line, "the element " + element + " (" + e->line->type + ") has no " +
                                    (startup ? "start-up " : "") + "parameter " + param);
+}
+
+std::string Translator::dcValueDevice(const std::string& element, const std::string& param) const
+{
+    const Element* e = this->element(element);
+    if (!e || e->table->only.count(param)) return {};
+    // Every placeholder naming the parameter ("<v>", "<if:v:...>"): the one allowed is
+    // "DC <v>" in a net line.
+    const std::string plain = "<" + param + ">";
+    std::string device;
+    int uses = 0;
+    auto scan = [&](const std::string& text, bool net) {
+        for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+            const size_t close = text.find('>', open);
+            if (close == std::string::npos) break;
+            const std::string inner = text.substr(open + 1, close - open - 1);
+            bool names = false;
+            for (size_t from = 0; from <= inner.size();) {
+                const size_t to = std::min(inner.find_first_of(":=", from), inner.size());
+                names |= inner.compare(from, to - from, param) == 0 && to - from == param.size();
+                from = to + 1;
+            }
+            if (!names) continue;
+            ++uses;
+            const bool dcValue = net && text.compare(open, plain.size(), plain) == 0 && open >= 3 &&
+                                 lower(text.substr(open - 3, 3)) == "dc " &&
+                                 (open + plain.size() == text.size() || text[open + plain.size()] == ' ');
+            if (!dcValue) return false;
+            const std::string first = text.substr(0, text.find(' '));
+            const size_t id = first.find("<id>");
+            if (id == std::string::npos || first.find('<', id + 4) != std::string::npos ||
+                first.find('<') != id)
+                return false;
+            device = lower(first.substr(0, id) + idOf(*e) + first.substr(id + 4));
+        }
+        return true;
+    };
+    for (const auto& l : e->table->net)
+        if (!scan(l, true)) return {};
+    for (const auto& l : e->table->startup)
+        if (!scan(l, false)) return {};
+    for (const auto& [key, expr] : e->table->out)
+        if (!scan(expr, false)) return {};
+    return uses == 1 ? device : std::string();
 }
 
 std::string Translator::senseName(const Element& e, const std::string& term) const

@@ -70,6 +70,10 @@ private:
 // two are the same circuit.
 bool alterations(const Netlist& loaded, const Netlist& next, std::vector<std::string>& commands);
 
+// A plain number in the digits-and-exponent form that both of ngspice's number readers
+// read exactly ("-2.50e-3" as "-250e-5"); empty for any other text.
+std::string exactNumberText(std::string_view text);
+
 // The vectors an output expression reads, as "v(<node>)" and "i(<device>)", in order.
 std::vector<std::string> vectorsOf(std::string_view expr);
 
@@ -93,6 +97,10 @@ public:
     // Checks a parameter override: element exists and has the parameter.
     void checkParameter(const std::string& element, const std::string& param, bool startup, int line) const;
     bool hasGlobal(const std::string& name) const;
+    // The ngspice device (lower case) whose DC value the element's parameter is, written
+    // as it is ("DC <v>" in one net line) and read by no other placeholder of the
+    // element; empty for any other parameter.
+    std::string dcValueDevice(const std::string& element, const std::string& param) const;
     double numberOf(std::string_view text, const RunSettings* run, const std::string& what, int line) const;
     const std::vector<std::string>& notes() const { return m_notes; }
 

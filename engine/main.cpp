@@ -280,13 +280,27 @@ private:
     void note(const std::string& text);
     // The output variable an entry of variables: reads ("mag_of_v" reads v).
     std::string outputName(const std::string& entry) const;
-    void load(const RunSettings& rs);
+    // Gives ngspice the circuit of rs (translated: its netlist, when already made).
+    void load(const RunSettings& rs, Netlist* translated = nullptr);
     bool loadSmallSignal();
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
+    // The device whose DC value a sweep sets, where the whole sweep can be one ngspice
+    // "dc" analysis: a dc block, values in equal steps, each the source's DC value, and
+    // a circuit with one DC solution (so that starting each value from the one before
+    // finds what a run of its own finds). Empty otherwise. first: the netlist at the
+    // sweep's first value.
+    std::string dcSweepDevice(const BlockPlan& p, const BlockPlan::SweepLevel& level, const RunSettings& rs,
+                              Netlist& first) const;
+    // Runs the sweep as that analysis, each value a run of the output; false (nothing
+    // collected) when ngspice cannot finish it or its values are not the sweep's.
+    bool analyseDcSweep(const BlockPlan& p, const BlockPlan::SweepLevel& level, RunSettings rs, const std::string& device,
+                        Netlist* first, std::vector<std::vector<RunData>>& perOutput, std::map<std::string, double>& solution);
+    // Each output expression is read once over the points [from, to) of x; perPoint
+    // makes every point a run of its own (the values of a dc sweep).
     void collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
                  size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid = {},
-                 const std::vector<size_t>& pick = {});
+                 const std::vector<size_t>& pick = {}, bool perPoint = false);
     void writeSolution(const OutputBlock& ob, const std::map<std::string, double>& solution);
     // Refuses a run that keeps at least rows points before it starts.
     void checkRows(const BlockPlan& p, double rows) const;
@@ -365,12 +379,16 @@ std::vector<double> Engine::sweepValues(const BlockPlan& p, const Sweep& sw) con
     const double a = num(sw.values.front()), b = num(sw.values.back());
     if (!sw.div.empty()) {
         const double d = num(sw.div);
-        if (d == 0 || (b - a) / d < 0) throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
-        if ((b - a) / d > double(kMaxSweepValues))
+        // The steps from a towards b, counted before any value is made: a step of the
+        // wrong sign or of zero never reaches b.
+        const double steps = (b - a) / d;
+        if (d == 0 || !(steps > -1e-9))
+            throw InputError(sw.line, "the sweep step div=" + sw.div + " does not reach the end");
+        if (!(steps < double(kMaxSweepValues)))
             throw InputError(sw.line, "the sweep step div=" + sw.div + " makes more than " + std::to_string(kMaxSweepValues) +
                                           " values, the engine's limit for one sweep");
-        for (long k = 0; a + d * double(k) <= b + std::fabs(d) * 1e-9 || (d < 0 && a + d * double(k) >= b - std::fabs(d) * 1e-9); ++k)
-            v.push_back(a + d * double(k));
+        const long count = long(std::floor(steps + 1e-9)) + 1;
+        for (long k = 0; k < count; ++k) v.push_back(a + d * double(k));
         return v;
     }
     const double n = num(sw.nPoints);
@@ -488,7 +506,7 @@ std::string Engine::outputName(const std::string& entry) const
 
 void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perOutput, const std::vector<double>& x,
                      size_t from, size_t to, double shift, bool appendPoints, const std::vector<double>& grid,
-                     const std::vector<size_t>& pick)
+                     const std::vector<size_t>& pick, bool perPoint)
 {
     PhaseScope phase(Phase::Output);
     const auto& outs = p.block->outputs;
@@ -538,20 +556,30 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
             }
             for (size_t k = x.empty() ? 0 : from; k < end; ++k) rd.values[c].push_back(vals[k]);
         }
+        if (perPoint) {
+            // One run per point, without X values, as a dc run of its own writes it.
+            RunData all = std::move(rd);
+            perOutput[o].pop_back();
+            for (size_t k = 0; k < all.x.size(); ++k) {
+                RunData one;
+                for (const auto& column : all.values) one.values.push_back({column[k]});
+                perOutput[o].push_back(std::move(one));
+            }
+        }
     }
 }
 
 // Gives ngspice the circuit of rs: a circuit whose values alone differ from the loaded
 // one is changed in place, an unchanged one is kept. Every analysis starts afresh from
 // the circuit's values and start-up settings, so the results are those of a new load.
-void Engine::load(const RunSettings& rs)
+void Engine::load(const RunSettings& rs, Netlist* translated)
 {
     Netlist lines;
     std::vector<std::string> changes;
     bool inPlace;
     {
         PhaseScope phase(Phase::Translating);
-        lines = m_tr.netlist(rs);
+        lines = translated ? std::move(*translated) : m_tr.netlist(rs);
         inPlace = m_isLoaded && alterations(m_loaded, lines, changes);
     }
     std::string err;
@@ -589,6 +617,69 @@ bool Engine::loadSmallSignal()
     if (!m_sim.load(copy, err)) throw RunFailure("ngspice refused the small-signal circuit: " + err);
     m_loaded = std::move(copy);
     m_isLoaded = true;
+    return true;
+}
+
+// ngspice keeps every vector of every point of an analysis (a node voltage or a branch
+// current, a few per netlist line): a dc sweep runs as analyses of at most this many
+// values, so that one keeps an eighth of a run's values at most, and the engine's copies
+// of its points stay small.
+size_t dcSweepChunk(const Netlist& circuit)
+{
+    const double vectors = 5.0 * double(std::max<size_t>(circuit.size(), 1));
+    return size_t(std::max(2.0, std::min({double(kMaxRunValues) / 8 / vectors, 10000.0, double(maxRunRows())})));
+}
+
+std::string Engine::dcSweepDevice(const BlockPlan& p, const BlockPlan::SweepLevel& level, const RunSettings& rs,
+                                  Netlist& first) const
+{
+    const auto& v = level.values;
+    if (p.block->type != "dc" || v.size() < 2 || level.target.first == "glbl") return {};
+    const double a = v.front(), b = v.back(), step = (b - a) / double(v.size() - 1);
+    const double scale = std::max(std::fabs(a), std::fabs(b));
+    if (!(step != 0) || !std::isfinite(step)) return {};
+    for (size_t k = 0; k < v.size(); ++k)
+        if (std::fabs(v[k] - (a + step * double(k))) > 1e-12 * scale) return {};
+    const std::string device = m_tr.dcValueDevice(level.target.first, level.target.second);
+    if (device.empty()) return {};
+    PhaseScope phase(Phase::Translating);
+    RunSettings at = rs;
+    at.params[level.target] = formatNumber(a);
+    first = m_tr.netlist(at);
+    return hasOneDcSolution(first) ? device : std::string();
+}
+
+bool Engine::analyseDcSweep(const BlockPlan& p, const BlockPlan::SweepLevel& level, RunSettings rs,
+                            const std::string& device, Netlist* first, std::vector<std::vector<RunData>>& perOutput,
+                            std::map<std::string, double>& solution)
+{
+    const auto& v = level.values;
+    rs.params[level.target] = formatNumber(v.front());
+    load(rs, first);
+    const double step = (v.back() - v.front()) / double(v.size() - 1);
+    auto text = [](double x) {
+        const std::string t = exactNumberText(formatNumber(x));
+        return t.empty() ? formatNumber(x) : t;
+    };
+    // ngspice ends where the value it adds up passes the end: half a step beyond the last
+    // value, the last point is that value, whatever the rounding of the step.
+    const std::string cmd = "dc " + device + " " + text(v.front()) + " " + text(v.back() + step / 2) + " " + text(step);
+    std::string err;
+    bool ok;
+    { SpiceClock clock; ok = m_sim.run(cmd, err); }
+    if (!ok) return false;
+    // ngspice adds the step to the value point by point: its values must be the sweep's.
+    std::vector<double> x;
+    { SpiceClock clock; x = m_sim.scale(); }
+    const double scale = std::max(std::fabs(v.front()), std::fabs(v.back()));
+    bool same = x.size() == v.size();
+    for (size_t k = 0; same && k < v.size(); ++k) same = std::fabs(x[k] - v[k]) <= 1e-9 * scale;
+    if (!same) return false;
+    collect(p, perOutput, x, 0, x.size(), 0, false, {}, {}, true);
+    if (p.keepSolution) {
+        solution = m_sim.lastValues();
+        for (const char* scaleName : {"v-sweep", "i-sweep"}) solution.erase(scaleName);
+    }
     return true;
 }
 
@@ -891,23 +982,49 @@ void Engine::runBlock(const BlockPlan& p)
         std::_Exit(3);
     });
     PhaseScope phase(Phase::Translating);
+    // Each run's lines go to its spool at once: the block's memory stays that of one run.
+    auto spool = [&]() {
+        PhaseScope output(Phase::Output);
+        for (size_t o = 0; o < perOutput.size(); ++o) {
+            for (const RunData& rd : perOutput[o]) spools[o].add(rd);
+            std::vector<RunData>().swap(perOutput[o]);
+        }
+    };
     // Every combination of the sweeps, the first sweep outermost.
     std::function<void(size_t, RunSettings)> sweep = [&](size_t level, RunSettings rs) {
         if (level == p.sweepPoints.size()) {
             if (sb.type == "trns")
                 m_sim.setRowLimit(std::min<long>(maxRunRows(), long(maxBlockPoints(m_blockEntries)) - m_blockPoints));
             analyse(p, rs, perOutput, solution);
-            // Each run's lines go to its spool at once: the block's memory stays that of one run.
-            PhaseScope output(Phase::Output);
-            for (size_t o = 0; o < perOutput.size(); ++o) {
-                for (const RunData& rd : perOutput[o]) spools[o].add(rd);
-                std::vector<RunData>().swap(perOutput[o]);
-            }
+            spool();
             return;
         }
         const auto& target = p.sweepPoints[level].target;
-        for (double v : p.sweepPoints[level].values) {
-            const std::string value = formatNumber(v);
+        const auto& values = p.sweepPoints[level].values;
+        size_t done = 0; // values run by dc analyses
+        if (level + 1 == p.sweepPoints.size()) {
+            // The innermost sweep of a source's DC value: one dc analysis (a long one
+            // several) as far as ngspice finishes them; the rest value by value.
+            Netlist first;
+            const std::string device = dcSweepDevice(p, p.sweepPoints[level], rs, first);
+            if (!device.empty()) {
+                const size_t chunk = dcSweepChunk(first);
+                const size_t analyses = (values.size() + chunk - 1) / chunk;
+                std::printf("progress: %s_of_%s from %s to %s, %zu values in %s dc analys%s\n", target.second.c_str(),
+                            target.first.c_str(), formatNumber(values.front()).c_str(),
+                            formatNumber(values.back()).c_str(), values.size(),
+                            analyses == 1 ? "one" : std::to_string(analyses).c_str(), analyses == 1 ? "is" : "es");
+                for (; done + 2 <= values.size(); done += chunk) {
+                    const auto from = values.begin() + long(done), to = from + long(std::min(chunk, values.size() - done));
+                    const BlockPlan::SweepLevel part{target, std::vector<double>(from, to)};
+                    if (!analyseDcSweep(p, part, rs, device, done == 0 ? &first : nullptr, perOutput, solution)) break;
+                    spool();
+                }
+                done = std::min(done, values.size());
+            }
+        }
+        for (size_t k = done; k < values.size(); ++k) {
+            const std::string value = formatNumber(values[k]);
             RunSettings next = rs;
             if (target.first == "glbl") next.globals[target.second] = value;
             else next.params[target] = value;

@@ -36,13 +36,14 @@ inline EngineResult runProgram(const QString& program, const QStringList& args, 
 }
 
 inline EngineResult runEngine(const QString& dir, const QByteArray& input,
-                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                              int timeoutMs = 240000)
 {
     QFile f(dir + "/tmp.in");
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(input);
     f.close();
-    return runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir, 240000, env);
+    return runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir, timeoutMs, env);
 }
 
 // Lines of numbers; an empty row stands for a blank line.

@@ -5,11 +5,15 @@
 // and AC sweeps of every form, logarithmic, grid table, irregular table and linear, on a
 // series RLC, on the ladder and on a ladder of diodes, each at two sizes, against ngspice
 // doing the same work as a user writes it, for a list of frequencies one analysis each
-// (target: at most 1.2 times ngspice's time; it fails at ten times that).
+// (target: at most 1.2 times ngspice's time; it fails at ten times that), and a DC sweep
+// of the diode ladder's source at two sizes against ngspice's "dc" of the same sweep
+// (the same target).
 #include "EngineRun.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -65,6 +69,7 @@ QByteArray seriesRlc(const QByteArray& sweep)
 struct Figures {
     int points = 0;
     double engineMs = 0, directMs = 0, share = 1, worstShare = 0, ownMs = 0, allMs = 0;
+    double engineCpuMs = 0, directCpuMs = 0; // processor time, the steadier figure on a loaded machine
     QString phases;
     long engineIterations = 0, directIterations = 0; // Newton iterations in ngspice
 };
@@ -72,6 +77,14 @@ struct Figures {
 // Best of a few rounds, the engine and ngspice taking turns on the same deck (the
 // engine's netlist with analysis and a wrdata of outputs), both timed from start to
 // exit; the machine is shared, so every round is printed.
+// Processor time of the children this process has waited for, in ms.
+double childCpuMs()
+{
+    rusage u;
+    getrusage(RUSAGE_CHILDREN, &u);
+    return 1e3 * double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-3 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 void race(const QByteArray& in, const QStringList& analysis, Figures& best, int rounds = 5)
 {
     QTemporaryDir dir;
@@ -95,13 +108,17 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer t;
         t.start();
+        double cpu = childCpuMs();
         const EngineResult r = runEngine(dir.path(), in);
         const double engineMs = double(t.nsecsElapsed()) / 1e6;
+        const double engineCpuMs = childCpuMs() - cpu;
         QCOMPARE(r.exitCode, 0);
         QFile::remove(dir.path() + "/direct.dat"); // appended to
         t.restart();
+        cpu = childCpuMs();
         const EngineResult direct = runProgram(QStringLiteral("ngspice"), {"-b", "direct.cir"}, dir.path());
         const double directMs = double(t.nsecsElapsed()) / 1e6;
+        const double directCpuMs = childCpuMs() - cpu;
         QVERIFY2(direct.exitCode >= 0, qPrintable(direct.err)); // batch ngspice answers 1 after a .control run
         const auto ours = readRows(dir.path() + "/out.dat");
         const auto theirs = readRows(dir.path() + "/direct.dat");
@@ -127,10 +144,13 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
         QVERIFY2(total >= 0, qPrintable(direct.out.right(2000)));
         best.directIterations = direct.out.mid(total + 19).section('\n', 0, 0).trimmed().toLong();
         const double share = (all - inSpice) / all;
-        qInfo("round %d: engine %.0f ms, ngspice directly %.0f ms; engine's own %.0f of %.0f ms = %.1f%% (%s)", round,
-              engineMs, directMs, 1000 * (all - inSpice), 1000 * all, 100 * share, qPrintable(phases));
+        qInfo("round %d: engine %.0f ms (processor %.0f ms), ngspice directly %.0f ms (processor %.0f ms); engine's own "
+              "%.0f of %.0f ms = %.1f%% (%s)", round, engineMs, engineCpuMs, directMs, directCpuMs, 1000 * (all - inSpice),
+              1000 * all, 100 * share, qPrintable(phases));
         if (round == 1 || engineMs < best.engineMs) best.engineMs = engineMs;
         if (round == 1 || directMs < best.directMs) best.directMs = directMs;
+        if (round == 1 || engineCpuMs < best.engineCpuMs) best.engineCpuMs = engineCpuMs;
+        if (round == 1 || directCpuMs < best.directCpuMs) best.directCpuMs = directCpuMs;
         best.worstShare = std::max(best.worstShare, share);
         if (share < best.share) {
             best.share = share;
@@ -138,7 +158,7 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
             best.allMs = 1000 * all;
             best.phases = phases;
         }
-        best.points = int(ours.size());
+        best.points = dataRows(ours);
     }
 }
 
@@ -154,6 +174,8 @@ private slots:
     void rcLadder();
     void acSweeps_data();
     void acSweeps();
+    void dcSweeps_data();
+    void dcSweeps();
 };
 
 void BenchEngine::rcLadder()
@@ -247,6 +269,36 @@ void BenchEngine::acSweeps()
           qPrintable(form), qPrintable(what), b.points, rounds, loadAverage().constData(), b.engineMs, qPrintable(command),
           b.directMs, ratio, "at most 1.2", b.engineIterations, b.directIterations, 100 * b.share,
           qPrintable(b.phases));
+    QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
+}
+
+void BenchEngine::dcSweeps_data()
+{
+    QTest::addColumn<int>("size"); // the ladder's diodes
+    for (int diodes : {500, 2000}) QTest::newRow(qPrintable(QString("diode ladder %1 diodes").arg(diodes))) << diodes;
+}
+
+void BenchEngine::dcSweeps()
+{
+    QFETCH(int, size);
+    // The source of the ladder from 0 to 10 V in 101 values, as a user writes it in a
+    // block and for ngspice; the source is the netlist's first element.
+    const QByteArray in = ladder("eelement type=vsrc_dc name=VB p=n$0 n=gnd",
+                                 "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
+    const QString command = "dc Ve1 0 10 0.1";
+    Figures b;
+    const int rounds = 3;
+    race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, rounds);
+    if (QTest::currentTestFailed()) return;
+    // Processor time is the figure compared: on a loaded machine the time from start to
+    // exit measures the other programs as much.
+    const double ratio = b.engineCpuMs / b.directCpuMs;
+    qInfo("DC sweep, diode ladder of %d diodes, %d values, best of %d rounds (load average %s): engine %.0f ms processor "
+          "(%.0f ms from start to exit), ngspice (%s) %.0f ms processor (%.0f ms), ratio %.3f (target at most 1.2: %s; "
+          "start to exit %.3f); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
+          size, b.points, rounds, loadAverage().constData(), b.engineCpuMs, b.engineMs, qPrintable(command), b.directCpuMs,
+          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineMs / b.directMs, b.engineIterations,
+          b.directIterations, 100 * b.share, qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 

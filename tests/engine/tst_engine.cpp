@@ -50,6 +50,23 @@ long enginePeakKb(const QString& dir)
     return p.readAllStandardOutput().trimmed().toLong();
 }
 
+// The divider fixture with its sweep replaced by one of R1 (R2 is 1k, Vin 1 V); empty
+// when the fixture lacks its sweep.
+QByteArray dividerSweep(const QByteArray& sweep)
+{
+    QByteArray in = fixture("dc_sweep.in");
+    const QByteArray from = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
+    return in.contains(from) ? in.replace(from, "vary_parm r_of_R1 " + sweep) : QByteArray();
+}
+
+QList<QByteArray> solutionLines(const QString& path)
+{
+    QFile f(path);
+    QList<QByteArray> lines = f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
 bool hasNgspice() { return !QStandardPaths::findExecutable(QStringLiteral("ngspice")).isEmpty(); }
 
 } // namespace
@@ -79,6 +96,8 @@ private slots:
     void longRunsStopAtTheRowLimit();
     void oneValueSweeps_data();
     void oneValueSweeps();
+    void divisionSweeps_data();
+    void divisionSweeps();
     void memoryPerRun_data();
     void memoryPerRun();
     void sweepChecksAndLimits_data();
@@ -90,6 +109,8 @@ private slots:
     void outputVectors_data();
     void outputVectors();
     void sweepsMatchSeparateRuns();
+    void dcSweepsMatchSeparateRuns_data();
+    void dcSweepsMatchSeparateRuns();
     void acSweepsMatchNgspiceDirect_data();
     void acSweepsMatchNgspiceDirect();
     void acTableOneOperatingPoint();
@@ -556,10 +577,8 @@ void TestEngine::oneValueSweeps_data()
 void TestEngine::oneValueSweeps()
 {
     QFETCH(QByteArray, sweep);
-    QByteArray in = fixture("dc_sweep.in");
-    const QByteArray from = "vary_parm v_of_Vin from 1 to 5 type=linear n_points=5";
-    QVERIFY(in.contains(from));
-    in.replace(from, "vary_parm r_of_R1 " + sweep);
+    const QByteArray in = dividerSweep(sweep);
+    QVERIFY(!in.isEmpty());
     QTemporaryDir dir;
     const EngineResult r = runEngine(dir.path(), in);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -567,6 +586,53 @@ void TestEngine::oneValueSweeps()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].size(), 2);
     QCOMPARE(rows[0][0], 0.25);
+}
+
+// Sweeps by a step (div), rising and falling: the values from the first towards the
+// last, or the step refused. Each run is bounded, so a sweep that never ends fails fast.
+void TestEngine::divisionSweeps_data()
+{
+    QTest::addColumn<QByteArray>("sweep");
+    QTest::addColumn<QList<double>>("r1"); // the values run; empty: refused
+    QTest::addColumn<QString>("message");
+    const QString noEnd = "tmp.in:20: error: the sweep step div=%1 does not reach the end";
+    QTest::newRow("rising") << QByteArray("from 1k to 3k type=linear div=1k") << QList<double>{1e3, 2e3, 3e3} << QString();
+    QTest::newRow("falling") << QByteArray("from 3k to 1k type=linear div=-1k") << QList<double>{3e3, 2e3, 1e3} << QString();
+    QTest::newRow("falling, a step that ends short of the last value")
+        << QByteArray("from 3k to 0.5k type=linear div=-1k") << QList<double>{3e3, 2e3, 1e3} << QString();
+    QTest::newRow("one value, falling step") << QByteArray("from 3k to 3k type=linear div=-1k") << QList<double>{3e3} << QString();
+    QTest::newRow("rising values, falling step") << QByteArray("from 1k to 3k type=linear div=-1k") << QList<double>()
+                                                 << noEnd.arg("-1k");
+    QTest::newRow("falling values, rising step") << QByteArray("from 3k to 1k type=linear div=1k") << QList<double>()
+                                                 << noEnd.arg("1k");
+    QTest::newRow("zero step") << QByteArray("from 1k to 3k type=linear div=0") << QList<double>() << noEnd.arg("0");
+    QTest::newRow("falling past the limit")
+        << QByteArray("from 3k to 1k type=linear div=-1m") << QList<double>()
+        << "tmp.in:20: error: the sweep step div=-1m makes more than 1000000 values, the engine's limit for one sweep";
+}
+
+void TestEngine::divisionSweeps()
+{
+    QFETCH(QByteArray, sweep);
+    QFETCH(QList<double>, r1);
+    QFETCH(QString, message);
+    const QByteArray in = dividerSweep(sweep);
+    QVERIFY(!in.isEmpty());
+    QTemporaryDir dir;
+    const EngineResult r = runEngine(dir.path(), in, QProcessEnvironment::systemEnvironment(), 10000);
+    QVERIFY2(r.exitCode >= 0, "the engine did not end within 10 s");
+    if (r1.isEmpty()) {
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err.trimmed(), message);
+        QVERIFY(!QFile::exists(dir.filePath("sweep.dat")));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVector<double> vmid;
+    for (const auto& row : readRows(dir.filePath("sweep.dat")))
+        if (!row.isEmpty()) vmid << row[0];
+    QCOMPARE(vmid.size(), r1.size());
+    for (int k = 0; k < r1.size(); ++k) QVERIFY2(std::fabs(vmid[k] - 1e3 / (1e3 + r1[k])) < 1e-12, qPrintable(QString::number(k)));
 }
 
 // What a run keeps does not stay behind, in the engine or in ngspice: ten times the
@@ -579,6 +645,9 @@ void TestEngine::memoryPerRun_data()
     QTest::addColumn<QByteArray>("diode"); // makes the operating point nonlinear
     QTest::newRow("dc divider") << QByteArray("  solve_type=dc\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n")
                                 << 4000 << 1 << QByteArray();
+    // One dc analysis per 10,000 values.
+    QTest::newRow("dc sweep of a source") << QByteArray("  solve_type=dc\n  vary_parm v_of_V2 from 0 to 1 type=linear n_points=%1\n")
+                                          << 4000 << 1 << QByteArray();
     QTest::newRow("ac of 401 points")
         << QByteArray("  solve_type=ac\n  vary_parm r_of_R1 from 1 to 1k type=linear n_points=%1\n"
                       "  vary_freq from 1 to 1e4 type=log n_points=401\n")
@@ -898,6 +967,107 @@ void TestEngine::sweepsMatchSeparateRuns()
     }
     QVERIFY(trSweep.size() > 20);
     QCOMPARE(trSweep, trAlone);
+}
+
+// A dc sweep of a source's DC value runs as one ngspice dc analysis, each value started
+// from the one before: its lines are those of a run per value within twice ngspice's
+// convergence tolerance (0.1% of the value, plus 1 uV or 1 pA; each solution lies
+// within it), its runs apart by blank lines, its solution that of the last value. Circuits where starting from the value
+// before could find another solution run value by value.
+void TestEngine::dcSweepsMatchSeparateRuns_data()
+{
+    QTest::addColumn<QByteArray>("circuit");
+    QTest::addColumn<QByteArray>("sweeps");
+    QTest::addColumn<QList<QByteArray>>("runs"); // the set_parm lines of each run, in order
+    QTest::addColumn<QByteArray>("currents");    // per output column: 'i' a current, 'v' a voltage
+    QTest::addColumn<bool>("oneAnalysis");
+    // The set_parm lines of a sweep's values, each after every line of before.
+    auto values = [](const QByteArray& target, double a, double b, int n, const QList<QByteArray>& before = {QByteArray()}) {
+        QList<QByteArray> runs;
+        for (const QByteArray& outer : before)
+            for (int k = 0; k < n; ++k)
+                runs << outer + "  set_parm " + target + "=" + QByteArray::number(a + (b - a) * k / (n - 1), 'g', 15) + "\n";
+        return runs;
+    };
+    const QByteArray outs = "  outvar: va=nodev_of_a\n  outvar: vb=nodev_of_b\n  outvar: id=i_of_D1\n  outvar: ir=i_of_R1\n";
+    const QByteArray diodes = "  eelement type=vsrc_dc name=V1 p=in n=g v=1\n  eelement type=resistor name=R1 p=in n=a r=1k\n"
+                              "  eelement type=diode name=D1 a=a k=b\n  eelement type=zener name=D2 a=g k=b rs=2\n"
+                              "  eelement type=resistor name=R2 p=b n=g r=470\n  eelement type=isrc_dc name=I1 p=g n=b i=1m\n"
+                              "  refnode=g\n" + outs;
+    QTest::newRow("divider") << QByteArray("  eelement type=vsrc_dc name=V1 p=in n=g\n  eelement type=resistor name=R1 p=in n=a\n"
+                                           "  eelement type=resistor name=R2 p=a n=b r=3k\n  eelement type=resistor name=D1 p=b n=g\n"
+                                           "  refnode=g\n  outvar: va=nodev_of_a\n  outvar: vb=nodev_of_b\n"
+                                           "  outvar: id=i_of_D1\n  outvar: ir=i_of_R1\n")
+                             << QByteArray("  vary_parm v_of_V1 from -2 to 7 type=linear n_points=10\n") << values("v_of_V1", -2, 7, 10)
+                             << QByteArray("vvii") << true;
+    QTest::newRow("diodes and a zener, rising")
+        << diodes << QByteArray("  vary_parm v_of_V1 from 0 to 12 type=linear n_points=25\n") << values("v_of_V1", 0, 12, 25)
+        << QByteArray("vvii") << true;
+    QTest::newRow("diodes and a zener, falling by div")
+        << diodes << QByteArray("  vary_parm v_of_V1 from 3 to -9 type=linear div=-0.75\n") << values("v_of_V1", 3, -9, 17)
+        << QByteArray("vvii") << true;
+    QTest::newRow("current source, inside a resistor sweep")
+        << diodes << QByteArray("  vary_parm r_of_R2 type=table 100 10k\n  vary_parm i_of_I1 from -5m to 20m type=linear n_points=6\n")
+        << values("i_of_I1", -5e-3, 20e-3, 6, {"  set_parm r_of_R2=100\n", "  set_parm r_of_R2=10k\n"})
+        << QByteArray("vvii") << true;
+    // A diode behind a gain may have several solutions: value by value, each from afresh.
+    QTest::newRow("diode behind a gain")
+        << QByteArray(diodes).replace("  refnode=g\n", "  eelement type=vcvs name=E1 p=c n=g cp=a cn=g gain=0.5\n"
+                                                       "  eelement type=resistor name=R3 p=c n=b r=2k\n  refnode=g\n")
+        << QByteArray("  vary_parm v_of_V1 from 0 to 12 type=linear n_points=5\n") << values("v_of_V1", 0, 12, 5)
+        << QByteArray("vvii") << false;
+}
+
+void TestEngine::dcSweepsMatchSeparateRuns()
+{
+    QFETCH(QByteArray, circuit);
+    QFETCH(QByteArray, sweeps);
+    QFETCH(QList<QByteArray>, runs);
+    QFETCH(QByteArray, currents);
+    QFETCH(bool, oneAnalysis);
+    const QByteArray outputs = output("fourier=no output_hz=yes nyquist=no", "va vb id ir") +
+                               "  begin_output\n    filename=last.sol limit_lines=100000 append=no fourier=no output_hz=yes "
+                               "nyquist=no\n    variables: solution\n  end_output\n";
+    QTemporaryDir dir;
+    EngineResult r = runEngine(dir.path(), deck("", circuit, "  solve_type=dc\n" + sweeps + outputs));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.out.contains("values in one dc analysis"), oneAnalysis);
+    const auto swept = readRows(dir.filePath("out.dat"));
+    const QList<QByteArray> sweptSolution = solutionLines(dir.filePath("last.sol"));
+    QVector<QVector<double>> alone;
+    for (const QByteArray& run : runs) {
+        r = runEngine(dir.path(), deck("", circuit, "  solve_type=dc\n" + run + outputs));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const auto rows = readRows(dir.filePath("out.dat"));
+        QCOMPARE(rows.size(), 1);
+        if (!alone.isEmpty()) alone << QVector<double>();
+        alone << rows[0];
+    }
+    QCOMPARE(swept.size(), alone.size());
+    double worst = 0;
+    auto near = [&](double a, double b, bool current) {
+        // Each solution lies within ngspice's tolerance of the exact one: two lie within twice that.
+        const double tolerance = 2 * (1e-3 * std::max(std::fabs(a), std::fabs(b)) + (current ? 1e-12 : 1e-6));
+        worst = std::max(worst, std::fabs(a - b) / tolerance);
+        return std::fabs(a - b) <= tolerance;
+    };
+    for (int k = 0; k < swept.size(); ++k) {
+        QCOMPARE(swept[k].size(), alone[k].size());
+        for (int c = 0; c < swept[k].size(); ++c)
+            QVERIFY2(near(swept[k][c], alone[k][c], currents[c] == 'i'),
+                     qPrintable(QString("line %1 column %2: %3 swept, %4 alone").arg(k + 1).arg(c + 1).arg(swept[k][c], 0, 'g', 15)
+                                    .arg(alone[k][c], 0, 'g', 15)));
+    }
+    // The solution file after the last run: the same variables, the same values.
+    const QList<QByteArray> aloneSolution = solutionLines(dir.filePath("last.sol"));
+    QCOMPARE(sweptSolution.size(), aloneSolution.size());
+    QVERIFY(sweptSolution.size() > 3);
+    for (int k = 0; k < sweptSolution.size(); ++k) {
+        const QList<QByteArray> a = sweptSolution[k].split(' '), b = aloneSolution[k].split(' ');
+        QVERIFY2(a.size() == 3 && b.size() == 3 && a[0] == b[0] && a[1] == b[1], sweptSolution[k].constData());
+        QVERIFY2(near(a[2].toDouble(), b[2].toDouble(), a[0] == "i"), qPrintable(sweptSolution[k] + " / " + aloneSolution[k]));
+    }
+    qInfo("worst difference: %.3g of the tolerance", worst);
 }
 
 // Every form of AC sweep against ngspice run directly, as one analysis where ngspice
