@@ -5,6 +5,7 @@
 // repainted, and the peak memory. Target: one frame (16 ms) each; fails only far above
 // it, or when a move was not repainted.
 #include "BenchScene.h"
+#include "PaintCounter.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"
@@ -22,18 +23,6 @@ using namespace EditorFixture;
 namespace
 {
 const double TargetMs = 16.0;
-
-// Counts the paint events of the object it filters.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        paints += e->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 struct Figures
 {
