@@ -7,17 +7,15 @@
 // grow linearly: 100 ms per step at 50,000, 2 ms per connection at 10,000. Fails only at
 // ten times a target, or when a step was not repainted.
 #include "EditorFixture.h"
-#include "PaintCounter.h"
+#include "BenchSupport.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <ctime>
 
 using namespace EditorFixture;
 
@@ -25,24 +23,10 @@ namespace
 {
 const int columns = 100;
 
-// The processor time of this thread: what the canvas spends, apart from the machine's load.
-double threadMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 double median(QVector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     return ms.at(ms.size() / 2);
-}
-
-QString load()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').first()) : QStringLiteral("?");
 }
 } // namespace
 
@@ -184,7 +168,7 @@ private slots:
                         ms < target ? "met" : "MISSED");
         };
         std::printf("bench_ladder: %d elements, ground net of %d terminals, built and fitted in %lld ms, load %s\n",
-                    elements, rungs + 1, buildMs, qPrintable(load()));
+                    elements, rungs + 1, buildMs, qPrintable(loadAverage()));
         line("Zoom to Fit and its frame", fit, wallOf(0, w0), stepTarget);
         line("select all with the rectangle and its frame", select, wallOf(w0, selects.size()), stepTarget);
         line("move a fifth one grid step and its frame", move, wallOf(w1, moves.size()), stepTarget);
