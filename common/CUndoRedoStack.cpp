@@ -64,8 +64,14 @@ void CUndoRedoGroupCmd::insert(int index, QUndoCommand* command)
 {
     if (!command)
         return;
-    m_commands.insert(qBound(0, index, m_commands.count()), command);
-    layOut();
+    if (index >= m_commands.count()) {
+        // At the end: the others keep their places, and a group of thousands fills in linear time.
+        m_commands.append(command);
+        layOut(m_commands.count() - 1);
+        return;
+    }
+    m_commands.insert(qMax(0, index), command);
+    layOut(0);
 }
 
 QUndoCommand* CUndoRedoGroupCmd::take(int index)
@@ -75,15 +81,16 @@ QUndoCommand* CUndoRedoGroupCmd::take(int index)
     QUndoCommand* c = m_commands.takeAt(index);
     if (auto* member = dynamic_cast<CUndoRedoCmdBase*>(c))
         member->m_group = nullptr;
-    layOut();
+    layOut(0);
     return c;
 }
 
-void CUndoRedoGroupCmd::layOut()
+void CUndoRedoGroupCmd::layOut(int from)
 {
-    m_referencedObjects.clear();
-    for (QUndoCommand* c : qAsConst(m_commands))
-        if (auto* member = dynamic_cast<CUndoRedoCmdBase*>(c)) {
+    if (from == 0)
+        m_referencedObjects.clear();
+    for (int i = from; i < m_commands.count(); ++i)
+        if (auto* member = dynamic_cast<CUndoRedoCmdBase*>(m_commands.at(i))) {
             member->m_group = this;
             member->m_groupOffset = m_referencedObjects.count();
             m_referencedObjects += member->m_referencedObjects;

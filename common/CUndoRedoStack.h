@@ -75,7 +75,9 @@ public:
 
 private:
     friend class CUndoRedoCmdBase;
-    void layOut();
+    // The commands' places in the list of references, from the command at `from` on
+    // (the list holds those of the commands before it).
+    void layOut(int from);
     CUndoRedoCmdBase* memberAt(int index, int* local) const;
     QList<QUndoCommand*> m_commands;
 };

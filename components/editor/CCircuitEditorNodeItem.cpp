@@ -1,5 +1,6 @@
 #include "CCircuitEditorNodeItem.h"
 
+#include "AxisRuns.h"
 #include "CCircuitEditor.h"
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorElementNodeItem.h"
@@ -470,27 +471,7 @@ bool CCircuitEditorNodeItem::axisSegments() const
         }
         if (m_segmentsState == 2)
             m_segments.clear();
-        // Runs on one line that meet end to end become one (the two halves of a straight wire).
-        auto merge = [](QLineF& a, const QLineF& b) {
-            const bool horizontal = a.y1() == a.y2() && b.y1() == b.y2() && a.y1() == b.y1();
-            const bool vertical = a.x1() == a.x2() && b.x1() == b.x2() && a.x1() == b.x1();
-            if (!horizontal && !vertical)
-                return false;
-            const QRectF ra = QRectF(a.p1(), a.p2()).normalized(), rb = QRectF(b.p1(), b.p2()).normalized();
-            // Only runs that just meet: overlapping thin runs show darker, as the stroker draws them.
-            if (horizontal ? qMax(ra.left(), rb.left()) != qMin(ra.right(), rb.right())
-                           : qMax(ra.top(), rb.top()) != qMin(ra.bottom(), rb.bottom()))
-                return false;
-            const QRectF u = ra | rb;
-            a = QLineF(u.topLeft(), u.bottomRight());
-            return true;
-        };
-        for (int i = 0; i < m_segments.count(); ++i)
-            for (int j = i + 1; j < m_segments.count(); ++j)
-                if (merge(m_segments[i], m_segments.at(j))) {
-                    m_segments.removeAt(j);
-                    j = i; // the grown run may now meet one passed over
-                }
+        m_segments = AxisRuns::joinMeeting(m_segments);
     }
     return m_segmentsState == 1;
 }

@@ -136,9 +136,25 @@ void writeNode(QDomDocument doc, QDomElement parent, ICircuitNode* node, CCircui
 }
 } // namespace
 
+namespace
+{
+// The wires hold a line of some length: their outline then lies inside their bounds
+// and is not empty (stroking a ground net's outline costs more than the rest).
+bool drawsLine(const CCircuitEditorNodeItem* item)
+{
+    const QPainterPath path = item->internalShape();
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i), before = path.elementAt(i - 1);
+        if (e.isLineTo() && (e.x != before.x || e.y != before.y))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 // The items whose shape meets the scene rectangle, as QGraphicsScene::items() with
 // Qt::IntersectsItemShape answers. Terminal dots are left out (the selection never
-// takes them); an element or text box whose bounds lie inside takes no shape test.
+// takes them); an element, text box or wire whose bounds lie inside takes no shape test.
 QList<QGraphicsItem*> CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scene, const QRectF& rect)
 {
     QList<QGraphicsItem*> hits = scene->items(rect, Qt::IntersectsItemBoundingRect);
@@ -149,7 +165,8 @@ QList<QGraphicsItem*> CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scen
         const int type = item->type();
         if (type == CCircuitEditorElementNodeItem::Type)
             continue;
-        const bool plain = type == CCircuitEditorElementItem::Type || qgraphicsitem_cast<CCircuitEditorTextBox*>(item);
+        const bool plain = type == CCircuitEditorElementItem::Type || qgraphicsitem_cast<CCircuitEditorTextBox*>(item) ||
+                           (type == CCircuitEditorNodeItem::Type && drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
         if ((plain && rect.contains(item->sceneBoundingRect())) ||
             item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
             hits[kept++] = item;

@@ -56,15 +56,17 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
         case CCircuitEditorNodeItem::Type: {
             ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
             QList<QGraphicsItem*> elements;
+            CompactPointerSet<QGraphicsItem> seen; // a ground net joins thousands
             bool all = true;
-            for (int t = 0; node && t < node->elementNodeCount(); ++t) {
+            for (int t = 0; node && all && t < node->elementNodeCount(); ++t) {
                 ICircuitElementNode* terminal = node->elementNode(t);
                 CCircuitEditorElementItem* e =
                     terminal && m_editor ? m_editor->elementItem(terminal->parentElement()) : nullptr;
-                if (!e || elements.contains(e))
+                if (!e || seen.contains(e))
                     continue;
+                seen.insert(e);
                 elements.append(e);
-                all = all && given.contains(e);
+                all = given.contains(e);
             }
             if (!all)
                 break;

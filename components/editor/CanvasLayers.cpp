@@ -82,7 +82,8 @@ QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
     QRectF r;
     if (!scene)
         return r;
-    const QList<QGraphicsItem*> all = scene->items();
+    // In no order: a union needs none, and sorting a large scene's items costs more than the rest.
+    const QList<QGraphicsItem*> all = scene->items(Qt::SortOrder(-1));
     for (const QGraphicsItem* item : all)
         if (item->isVisible() && !isHolder(item))
             r |= item->sceneBoundingRect();

@@ -5,6 +5,7 @@
 // repainted, and the peak memory. Target: one frame (16 ms) each; fails only far above
 // it, or when a move was not repainted.
 #include "BenchScene.h"
+#include "BenchSupport.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"
@@ -16,24 +17,13 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <functional>
 
 using namespace EditorFixture;
 
 namespace
 {
 const double TargetMs = 16.0;
-
-// Counts the paint events of the object it filters.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        paints += e->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 struct Figures
 {
@@ -174,11 +164,12 @@ private slots:
         QVERIFY2(one.median < 10 * TargetMs, "repainting at 1:1 is far above one frame");
     }
 
-    // 5,000 chained elements; 1,000 of them (ten rows) taken with the rectangle,
-    // copied and pasted beside the rest, three times. Target: 100 ms per step.
+    // 5,000 chained elements; 100 of them (a row) and 1,000 (ten rows) taken with the
+    // rectangle, copied and pasted beside the rest, three times each. Prints the median
+    // times in processor time (wall time beside them) with the load. Target: 100 ms per
+    // step at 1,000, linear (10 ms at 100).
     void selectCopyPaste()
     {
-        const double target = 100.0;
         Bench b;
         CClipboard board;
         b.canvas->setClipboard(&board);
@@ -202,34 +193,51 @@ private slots:
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ControlModifier);
             QApplication::sendEvent(c->viewport(), &e);
         };
-        QVector<double> selects, copies, pastes;
+        struct Step
+        {
+            QVector<double> cpu, wall;
+        };
         QElapsedTimer t;
-        for (int round = 0; round < 3; ++round) {
+        auto timed = [&](Step& step, const std::function<void()>& call) {
             t.start();
-            mouse(QEvent::MouseButtonPress, QPointF(-7100, -3100));
-            mouse(QEvent::MouseMove, QPointF(8100, -1860));
-            mouse(QEvent::MouseButtonRelease, QPointF(8100, -1860));
-            selects << t.nsecsElapsed() / 1e6;
-            QCOMPARE(c->groupSelection()->elementList().size(), 1000);
-            t.start();
-            c->copy();
-            copies << t.nsecsElapsed() / 1e6;
-            const int before = b.circuit()->elementCount();
-            t.start();
-            c->paste(QPointF(-7000, 4000 + round * 1500));
-            pastes << t.nsecsElapsed() / 1e6;
-            QCOMPARE(b.circuit()->elementCount(), before + 1000);
-            printf("  round %d: select 1,000 of %d elements %.1f ms, copy %.1f ms, paste %.1f ms (target %.0f ms each)\n",
-                   round + 1, before, selects.last(), copies.last(), pastes.last(), target);
-            fflush(stdout);
+            const double cpu = threadMs();
+            call();
+            step.cpu << threadMs() - cpu;
+            step.wall << t.nsecsElapsed() / 1e6;
+        };
+        bool farAbove = false;
+        int pasteRow = 0;
+        for (int rows : {1, 10}) {
+            const int selected = rows * 100;
+            const double target = selected / 10.0;
+            Step select, copy, paste;
+            for (int round = 0; round < 3; ++round) {
+                timed(select, [&]() {
+                    mouse(QEvent::MouseButtonPress, QPointF(-7100, -3100));
+                    mouse(QEvent::MouseMove, QPointF(8100, -3000 + (rows - 1) * 120 + 60));
+                    mouse(QEvent::MouseButtonRelease, QPointF(8100, -3000 + (rows - 1) * 120 + 60));
+                });
+                QCOMPARE(c->groupSelection()->elementList().size(), selected);
+                timed(copy, [c]() { c->copy(); });
+                const int before = b.circuit()->elementCount();
+                timed(paste, [&]() { c->paste(QPointF(-7000, 4000 + pasteRow * 150)); });
+                pasteRow += rows + 1;
+                QCOMPARE(b.circuit()->elementCount(), before + selected);
+            }
+            auto line = [&](const char* what, const Step& s) {
+                const double cpu = figures(s.cpu).median;
+                std::printf("canvas clipboard: %-6s %4d of 5,000+ elements: %7.1f ms processor, %7.1f ms wall "
+                            "(target %.0f ms) %s\n",
+                            what, selected, cpu, figures(s.wall).median, target, cpu < target ? "met" : "MISSED");
+                farAbove = farAbove || cpu >= 10 * target;
+            };
+            line("select", select);
+            line("copy", copy);
+            line("paste", paste);
         }
-        const Figures select = figures(selects), copy = figures(copies), paste = figures(pastes);
-        printf("canvas clipboard: median select %.1f ms, copy %.1f ms, paste %.1f ms (target %.0f ms each)\n",
-               select.median, copy.median, paste.median, target);
+        std::printf("canvas clipboard: load %s\n", qPrintable(loadAverage()));
         fflush(stdout);
-        QVERIFY2(select.median < 10 * target, "the rectangle selection is far above its target");
-        QVERIFY2(copy.median < 10 * target, "copying is far above its target");
-        QVERIFY2(paste.median < 10 * target, "pasting is far above its target");
+        QVERIFY2(!farAbove, "a clipboard step is far above its target");
     }
 };
 

@@ -8,27 +8,13 @@
 // under 2 ms per connection at 10,000 elements and a ratio under 2; fails only at ten
 // times either, or when fewer than 90 % of the connections were repainted.
 #include "EditorFixture.h"
+#include "BenchSupport.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 
 using namespace EditorFixture;
-
-namespace
-{
-// Counts the canvas's paint events.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        paints += e->type() == QEvent::Paint;
-        return false;
-    }
-};
-} // namespace
 
 class BenchWiring : public QObject
 {
