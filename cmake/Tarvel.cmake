@@ -8,7 +8,9 @@ option(TARVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitiz
 option(TARVEL_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
 set(TARVEL_FUZZ_SECONDS 10 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
 set(TARVEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../scripts/lsan-suppressions.txt)
-set(TARVEL_TEST_ENV "QT_QPA_PLATFORM=offscreen")
+# A program that cannot write its installation writes into the per-user data folder:
+# in tests a folder of the build tree, never the real home's.
+set(TARVEL_TEST_ENV "QT_QPA_PLATFORM=offscreen" "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
 if(TARVEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -84,7 +84,9 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
                 entry.columns.append(QStringLiteral("time"));
             else if (solveType == QLatin1String("ac"))
                 entry.columns.append(QStringLiteral("frequency"));
-            entry.columns += continuedAt(text, v + 10).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList variables = continuedAt(text, v + 10).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            entry.columns += variables;
+            entry.variableCount = variables.size();
             files.append(entry);
             r = o + 24;
         }

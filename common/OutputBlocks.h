@@ -10,6 +10,8 @@ struct OutputFileEntry
     QString fileName; // as written after "filename="
     QString path;     // the circuit file's directory, "/", the file name
     QStringList columns;
+    // How many of the columns the block names after "variables:" (none: the file holds no results).
+    int variableCount = 0;
     // The names the solve block sweeps ("vary_parm <name> ..."), outermost first.
     QStringList swept;
 };

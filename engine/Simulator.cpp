@@ -91,6 +91,8 @@ void Simulator::onRunStart(int vectors)
 void Simulator::onPoint(const char* scaleName, double scaleValue)
 {
     ++m_rows;
+    m_scaleName = scaleName ? scaleName : "";
+    m_scaleValue = scaleValue;
     if (m_exceeded && (m_rows > m_maxRows || m_rows * m_vectors > m_maxValues)) m_exceeded(m_rows, m_vectors);
     progress(scaleName, scaleValue);
 }
@@ -226,6 +228,7 @@ bool Simulator::run(const std::string& cmd, std::string& error)
     m_percent.clear();
     m_analysis = cmd.substr(0, cmd.find(' '));
     m_rows = 0;
+    m_scaleName.clear();
     const int rc = command(cmd);
     m_collect = false;
     const char* after = ngSpice_CurPlot();
@@ -240,7 +243,14 @@ bool Simulator::run(const std::string& cmd, std::string& error)
             fatal = e;
     if (fatal.empty() && (rc != 0 || m_exited || now == prev))
         fatal = m_errors.empty() ? "ngspice could not finish the analysis" : m_errors.back();
-    if (fatal.empty()) return true;
+    if (fatal.empty()) {
+        // A run shorter than the interval between lines ends with its whole count.
+        if (m_rows > 0) {
+            m_lastLine = {};
+            progress(m_scaleName.c_str(), m_scaleValue);
+        }
+        return true;
+    }
     // A singular matrix names its node: the most telling reason.
     error = fatal;
     for (const auto& s : m_errors)

@@ -71,6 +71,8 @@ private:
     std::chrono::steady_clock::time_point m_lastLine;
     std::chrono::milliseconds m_interval{1000};
     long m_rows = 0;
+    std::string m_scaleName; // of the run's last point
+    double m_scaleValue = 0;
     long m_pointsBefore = 0, m_pointsTotal = 0;
     long m_vectors = 0;
     long m_maxRows = 0;

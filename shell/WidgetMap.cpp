@@ -246,6 +246,23 @@ void addWidget(const QWidget* w, QJsonArray& out)
     if (named) {
         QJsonObject e = entry(QStringLiteral("widget"), w, text, globalRect(w, w->rect()));
         e.insert("focus", w->hasFocus());
+        // A canvas's selection, also of items the map does not list (no tool tip): each
+        // as "type x y bx by bw bh", its scene position and scene bounding box.
+        if (auto* canvas = qobject_cast<const QGraphicsView*>(w); canvas && canvas->scene()) {
+            QJsonArray selection;
+            for (const QGraphicsItem* item : canvas->scene()->selectedItems()) {
+                const QRectF box = item->sceneBoundingRect();
+                selection.append(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                     .arg(item->type())
+                                     .arg(item->scenePos().x())
+                                     .arg(item->scenePos().y())
+                                     .arg(box.x())
+                                     .arg(box.y())
+                                     .arg(box.width())
+                                     .arg(box.height()));
+            }
+            e.insert("selection", selection);
+        }
         out.append(e);
     }
     if (tabs)

@@ -1,4 +1,6 @@
 #include "CCircuitFileIOComponent.h"
+#include <OutputBlocks.h>
+#include <WritableFolder.h>
 
 #include <ElementRunRefusal.h>
 #include "CCircuitBlockWriter.h"
@@ -54,6 +56,7 @@ public:
     QPointer<QProcess> process;
     int option = 0;
     QString runDirectory = QStringLiteral(".");
+    QString runFolder; // where the current run writes: the run directory or its per-user stand-in
     IGraphSystem* graph = nullptr;
     QPointer<QObject> graphObject;
     QPointer<Zef::AbstractComponent> graphComponent;
@@ -110,7 +113,7 @@ CCircuitFile* CCircuitFileIOComponent::circuitFile() const { return d->file; }
 CCircuitFileViewer* CCircuitFileIOComponent::viewer() const { return d->viewer; }
 CSolverOutputPane* CCircuitFileIOComponent::solverOutputPane() const { return d->pane; }
 IGraphSystem* CCircuitFileIOComponent::graphSystem() const { return d->graphObject ? d->graph : nullptr; }
-QString CCircuitFileIOComponent::circuitFilePath() const { return d->runDirectory; }
+QString CCircuitFileIOComponent::circuitFilePath() const { return WritableFolder::choose(d->runDirectory); }
 void CCircuitFileIOComponent::setCircuitFilePath(const QString& path) { d->runDirectory = path; }
 QString CCircuitFileIOComponent::osPlatform() const { return QStringLiteral("Linux"); }
 
@@ -290,6 +293,9 @@ void CCircuitFileIOComponent::slotProjectCleared()
         graph->closeAllOpenGraphWindows();
         graph->loadCircuitFile(QString());
     }
+    // The output of the last project's run goes with it; a run still going keeps its own.
+    if (d->pane && !d->process)
+        d->pane->clearPane();
 }
 
 QString CCircuitFileIOComponent::productName() const { return QStringLiteral("Circuit File"); }
@@ -375,8 +381,15 @@ bool CCircuitFileIOComponent::runSolver()
     }
 
     d->outputFiles.clear();
-    const QString input = d->runDirectory + QStringLiteral("/tmp.in");
-    QDir().mkpath(d->runDirectory);
+    QString folderProblem;
+    d->runFolder = WritableFolder::choose(d->runDirectory, &folderProblem);
+    if (!folderProblem.isEmpty()) {
+        appendToPane(folderProblem);
+        Zef::Prompts::warning(componentHostWidget(), QStringLiteral("Circuit Error"),
+                              QStringLiteral("The solver input file cannot be written. ") + folderProblem);
+        return false;
+    }
+    const QString input = d->runFolder + QStringLiteral("/tmp.in");
     d->file->setModelFolders(CircuitRunSupport::modelFolders(d->project()));
     d->file->writeCircuitFile(input);
     TimingTrace::mark("circuit file written");
@@ -394,7 +407,7 @@ bool CCircuitFileIOComponent::runSolver()
     const QString projectFile = d->project() ? d->project()->currentProjectFileName() : QString();
     const QString base = CircuitRunSupport::projectBaseName(projectFile);
     if (!base.isEmpty() && base != QLatin1String("tmp")) {
-        const QString copy = d->runDirectory + QLatin1Char('/') + base + QStringLiteral(".in");
+        const QString copy = d->runFolder + QLatin1Char('/') + base + QStringLiteral(".in");
         QFile source(input);
         QString error;
         if (!source.open(QIODevice::ReadOnly))
@@ -418,8 +431,8 @@ bool CCircuitFileIOComponent::runSolver()
 
     if (d->pane)
         d->pane->clearPane();
-    process->setWorkingDirectory(d->runDirectory);
-    appendToPane(QStringLiteral("CWD = ") + d->runDirectory);
+    process->setWorkingDirectory(d->runFolder);
+    appendToPane(QStringLiteral("CWD = ") + d->runFolder);
     d->completed = false;
     d->markerTail.clear();
 
@@ -530,12 +543,17 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
         releaseProcess();
         endRun(false, false, QStringLiteral("TARVEL Solver Crashed"));
     } else if (d->completed && code == 0) {
-        const QString input = d->runDirectory + QStringLiteral("/tmp.in");
+        const QString input = d->runFolder + QStringLiteral("/tmp.in");
         QFile file(input);
         if (file.open(QIODevice::ReadOnly))
             d->outputFiles = CircuitRunSupport::outputFiles(file.readAll(), QFileInfo(input).absolutePath());
         releaseProcess();
         endRun(false, true, QString());
+        // The engine completes a block that names nothing to write, leaving an empty file.
+        for (const OutputFileEntry& entry : scanOutputBlocks(readCircuitFileText(input), QFileInfo(input).absolutePath()))
+            if (entry.variableCount == 0)
+                appendToPane(QStringLiteral("The output block of %1 names no output variable: the file holds no results.")
+                                 .arg(entry.fileName));
         appendToPane(QStringLiteral("Finished"));
         if (IGraphSystem* graph = graphSystem()) {
             graph->loadCircuitFile(input);

@@ -464,11 +464,14 @@ QLabel* CCircuitEditor::statusLabel() const
 bool CCircuitEditor::event(QEvent* event)
 {
     // Tab with a selection steps through the items; Qt's focus chain would take the key
-    // before keyPressEvent sees it. Without a selection it moves the focus on as usual.
+    // before keyPressEvent sees it. A shown group rectangle keeps the key too, so a Delete
+    // pressed next still reaches it. Without either it moves the focus on as usual.
     if (event->type() == QEvent::KeyPress) {
         QKeyEvent* k = static_cast<QKeyEvent*>(event);
+        const bool group = d->selectionRect && d->selectionRect->isVisible();
         if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            !isReadOnly() && d->mode != OutVarSelectionMode && scene() && !scene()->selectedItems().isEmpty()) {
+            !isReadOnly() && d->mode != OutVarSelectionMode && scene() &&
+            (group || !scene()->selectedItems().isEmpty())) {
             keyPressEvent(k);
             return true;
         }

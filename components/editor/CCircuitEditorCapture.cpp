@@ -18,6 +18,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -212,6 +213,16 @@ void CCircuitEditor::captureToSVG() { captureTo(SVG); }
 
 void CCircuitEditor::captureTo(CaptureFormat format)
 {
+    // The boxes can leave no window active and no widget with the focus: the canvas's
+    // window is activated and the canvas takes the focus, so that its keys (Ctrl+Z) work
+    // at once.
+    const auto refocus = qScopeGuard([this] {
+        if (!isVisible())
+            return;
+        if (!window()->isActiveWindow())
+            window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    });
     if (format < PostScript || format > SVG || refuseEmpty(this))
         return;
     const QString formatName = QLatin1String(kFormats[format].name);

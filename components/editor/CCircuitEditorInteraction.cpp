@@ -208,13 +208,55 @@ void CCircuitEditorInteraction::variablePopup(ICircuitElement* element)
         emit m_editor->outvarSelected(element, chosen->text(), chosen->data().toBool());
 }
 
+namespace
+{
+// The point of a node's wires (scene coordinates) where a wire ending near `near` joins
+// them: the grid point when it lies on a wire, else the nearest point of the wires.
+QPointF nearestOn(const QPointF& from, const QPointF& to, const QPointF& p)
+{
+    const QPointF d = to - from;
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0 ? qBound(0.0, QPointF::dotProduct(p - from, d) / length2, 1.0) : 0.0;
+    return from + t * d;
+}
+
+double distance2(const QPointF& a, const QPointF& b) { return QPointF::dotProduct(a - b, a - b); }
+
+QPointF onWire(const CCircuitEditorNodeItem* item, const QPointF& snapped, const QPointF& near)
+{
+    const QPainterPath wires = item->internalShape();
+    QPointF best = snapped;
+    double bestDistance = -1;
+    QPointF from;
+    for (int i = 0; i < wires.elementCount(); ++i) {
+        const QPainterPath::Element e = wires.elementAt(i);
+        const QPointF to = item->mapToScene(QPointF(e.x, e.y));
+        if (e.isLineTo()) {
+            if (distance2(nearestOn(from, to, snapped), snapped) < 0.01)
+                return snapped;
+            const QPointF p = nearestOn(from, to, near);
+            if (bestDistance < 0 || distance2(p, near) < bestDistance) {
+                bestDistance = distance2(p, near);
+                best = p;
+            }
+        }
+        from = to;
+    }
+    return best;
+}
+} // namespace
+
 void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF& scenePos)
 {
     CCircuitEditor* c = m_editor;
     const int type = target ? target->type() : 0;
     const bool onTerminal = type == CCircuitEditorElementNodeItem::Type;
-    const bool endPress = onTerminal || type == CCircuitEditorNodeItem::Type;
-    const QPointF point = onTerminal ? target->scenePos() : c->snapToGrid(scenePos);
+    const bool onNode = type == CCircuitEditorNodeItem::Type;
+    const bool endPress = onTerminal || onNode;
+    // An end on a terminal or on a wire stays where it joins; a bend goes to the grid.
+    const QPointF point = onTerminal ? target->scenePos()
+                          : onNode   ? onWire(static_cast<CCircuitEditorNodeItem*>(target), c->snapToGrid(scenePos), scenePos)
+                                     : c->snapToGrid(scenePos);
     if (!c->connectionStartItem()) {
         if (!endPress)
             return;
@@ -225,7 +267,7 @@ void CCircuitEditorInteraction::manualPress(QGraphicsItem* target, const QPointF
     if (c->connectionEndItem())
         return;
     if (CManualConnectorLineItem* l = c->manualConnectorLine())
-        l->addPoint(point, onTerminal);
+        l->addPoint(point, endPress);
     if (!endPress)
         return;
     c->setConnectionEndItem(target);
@@ -409,8 +451,14 @@ void CCircuitEditorInteraction::keyPress(QKeyEvent* event)
         const QList<QGraphicsItem*> selected = scene->selectedItems();
         if (selected.isEmpty() || !selected.first())
             return;
+        // Only what a press could select: a hidden or unselectable item would end the walk.
         QList<QGraphicsItem*> all = scene->items();
-        all.erase(std::remove_if(all.begin(), all.end(), &CanvasLayers::isHolder), all.end());
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [](const QGraphicsItem* item) {
+                                     return CanvasLayers::isHolder(item) || !item->isVisible() || !item->isEnabled() ||
+                                            !(item->flags() & QGraphicsItem::ItemIsSelectable);
+                                 }),
+                  all.end());
         const int i = all.indexOf(selected.first());
         scene->clearSelection();
         if (!all.isEmpty())

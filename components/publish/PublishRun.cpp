@@ -232,9 +232,12 @@ QString PW_PublishPage::runSteps()
         return Cancelled;
 
     log(tr("Generating first simulation output"));
-    generateFirstSimulationOutput(folder);
+    const bool simulated = generateFirstSimulationOutput(folder);
     if (m_cancelled)
         return Cancelled;
+    // a package without its results would pass for a good one
+    if (!simulated)
+        return NoFile;
 
     log(tr("Writing mobile app project file"));
     writeMobileAppProject(folder + QStringLiteral("/circuit.json"));
@@ -273,13 +276,13 @@ bool PW_PublishPage::saveLogged(const QString& path, const QByteArray& bytes)
     return false;
 }
 
-void PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
+bool PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
 {
     auto* process = ZEF_FIND_FIRST(ICircuitSolverProcess);
     if (!process) {
         m_failed = true;
         log(QStringLiteral("Solver Error: no solver runner was found"));
-        return;
+        return false;
     }
     CircuitSolverProcessListener listener(this);
     QObject* source = process->containerObject();
@@ -291,7 +294,7 @@ void PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
     if (!process->runSolver()) {
         m_failed = true;
         log(QStringLiteral("Solver Error: the run was refused"));
-        return;
+        return false;
     }
     // a started run always ends with one of the two signals; a cancel stops it
     m_solverRun = &listener;
@@ -301,19 +304,28 @@ void PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
     if (listener.hasError()) {
         m_failed = true;
         log(QStringLiteral("Solver Error: ") + listener.message());
-        return;
+        return false;
     }
+    bool copied = true;
     for (const QString& path : process->outputFilePaths()) {
         const QString name = QFileInfo(path).fileName();
         const QString target = folder + QLatin1Char('/') + name;
         QFile file(path);
-        if (name.startsWith(QLatin1Char('.')) || QFileInfo::exists(target) || !file.open(QIODevice::ReadOnly)) {
-            writeFailed(name);
+        const QString why = name.startsWith(QLatin1Char('.')) ? QStringLiteral("a hidden name is not packed")
+                            : QFileInfo::exists(target)       ? QStringLiteral("a file of that name is in the package")
+                            : !file.open(QIODevice::ReadOnly) ? file.errorString()
+                                                              : QString();
+        if (!why.isEmpty()) {
+            writeFailed(name, why);
+            copied = false;
             continue;
         }
         if (saveLogged(target, file.readAll()))
             m_outputFileNames << name;
+        else
+            copied = false;
     }
+    return copied;
 }
 
 void PW_PublishPage::generateCircuitSnapshot(const QString& path)

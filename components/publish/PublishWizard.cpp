@@ -1,4 +1,5 @@
 #include "PublishWizard.h"
+#include "WritableFolder.h"
 #include "EditableVariables.h"
 #include "PublishPackage.h"
 #include "ui_PW_OutputPage.h"
@@ -228,11 +229,9 @@ QString PW_OutputPage::nameProblem(const QString& name)
 
 QString PW_OutputPage::defaultOutputPath()
 {
-    const QString name = QStringLiteral("PublishedProjects");
-    const QFileInfo installed(Zef::Application::applicationRoot() + QLatin1Char('/') + name);
-    const bool usable = installed.exists() ? installed.isDir() && installed.isWritable()
-                                           : QFileInfo(installed.absolutePath()).isWritable();
-    return usable ? installed.filePath() : QDir::homePath() + QLatin1Char('/') + name;
+    // Made by the run, not by the page.
+    return WritableFolder::choose(Zef::Application::applicationRoot() + QStringLiteral("/PublishedProjects"), nullptr,
+                                  WritableFolder::Make::Later);
 }
 
 void PW_OutputPage::recheck()

@@ -121,7 +121,8 @@ public:
     void initializePage() override;
     void publish();
 
-    void generateFirstSimulationOutput(const QString& folder);
+    // False when the run failed or a result could not be copied (logged).
+    bool generateFirstSimulationOutput(const QString& folder);
     Q_INVOKABLE void writeMobileAppProject(const QString& path);
     void generateCircuitSnapshot(const QString& path);
     Q_INVOKABLE bool compressProjectFolder(const QString& folder, const QString& compressedFile);

@@ -3,6 +3,7 @@
 #include "BoundedUncompress.h"
 #include "RegularFile.h"
 #include "SubCircuitLimits.h"
+#include "WritableFolder.h"
 #include "CSubCircuit.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
@@ -226,11 +227,9 @@ QObject* CSubCircuitComponent::containerObject()
 
 QString CSubCircuitComponent::subCircuitsDirectory() const
 {
-    // The root is read on every call: tests set it after start.
-    const QString dirName = Zef::Application::applicationRoot() + QStringLiteral("/SubCircuits");
-    if (!QDir(dirName).exists())
-        QDir().mkpath(dirName);
-    return dirName;
+    // The root is read on every call: tests set it after start. A read-only installation
+    // keeps the library among the user's data.
+    return WritableFolder::choose(Zef::Application::applicationRoot() + QStringLiteral("/SubCircuits"));
 }
 
 QColor CSubCircuitComponent::subCircuitItemColor() const

@@ -400,8 +400,10 @@ void CSubCircuitSaveDialog::accept()
             return;
         }
     }
-    if (!d->saveSubCircuit(name)) {
-        Zef::Prompts::information(this, tr("Save Failure"), tr("Could not save sub-circuit information into ") + name);
+    QString why;
+    if (!d->saveSubCircuit(name, &why)) {
+        Zef::Prompts::information(this, tr("Save Failure"),
+                                  tr("Could not save sub-circuit information into %1: %2.").arg(name, why));
         return;
     }
     d->fileName = name;

@@ -56,7 +56,8 @@ public:
     // Writes <library>/<name>.subckt as a whole. Every service is looked up before
     // anything is changed; false, with the old file untouched, when one is missing,
     // a part cannot be written or the file cannot be saved.
-    bool saveSubCircuit(const QString& name);
+    // False with the reason (naming the folder or file) in why when nothing was saved.
+    bool saveSubCircuit(const QString& name, QString* why = nullptr);
     // The text saveSubCircuit writes, streamed in the layout the document model gives
     // (document type line, one space of indentation a level); false when a part
     // could not be written.

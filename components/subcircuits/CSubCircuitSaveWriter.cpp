@@ -43,28 +43,44 @@ QString CSubCircuitSaveDialogData::libraryFile(const QString& name)
     return component ? component->subCircuitsDirectory() + QLatin1Char('/') + name + QStringLiteral(".subckt") : QString();
 }
 
-bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name)
+bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name, QString* why)
 {
+    QString unused;
+    QString& reason = why ? *why : unused;
     const QString path = libraryFile(name);
-    if (!circuit || path.isEmpty())
+    if (!circuit || path.isEmpty()) {
+        reason = QStringLiteral("there is no circuit or no sub-circuit library");
         return false;
+    }
     // Resolving global variables changes the live circuit: nothing is begun that
     // cannot be finished.
-    if (!ZEF_FIND_FIRST(IQObjectLoadSave) || !ZEF_FIND_FIRST(IXmlUtils) || !projectObject())
+    if (!ZEF_FIND_FIRST(IQObjectLoadSave) || !ZEF_FIND_FIRST(IXmlUtils) || !projectObject()) {
+        reason = QStringLiteral("the project services are missing");
         return false;
+    }
     // The library writes only its own files: never through a link of that name.
-    if (Zef::isSymbolicLink(path))
+    if (Zef::isSymbolicLink(path)) {
+        reason = QStringLiteral("%1 is a symbolic link").arg(path);
         return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
     {
-        QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.save-XXXXXX"));
-        if (!probe.open())
+        QTemporaryFile probe(folder + QStringLiteral("/.save-XXXXXX"));
+        if (!probe.open()) {
+            reason = QStringLiteral("the folder %1 cannot be written: %2").arg(folder, probe.errorString());
             return false;
+        }
     }
     QByteArray text;
-    if (!buildText(&text))
+    if (!buildText(&text)) {
+        reason = QStringLiteral("the circuit could not be described");
         return false;
+    }
     // Never written through a link: the library writes only its own files.
-    return Zef::saveFile(path, text, Zef::LinkPolicy::Refuse).isEmpty();
+    const QString error = Zef::saveFile(path, text, Zef::LinkPolicy::Refuse);
+    if (!error.isEmpty())
+        reason = QStringLiteral("%1 could not be written: %2").arg(path, error);
+    return error.isEmpty();
 }
 
 bool CSubCircuitSaveDialogData::buildText(QByteArray* out)

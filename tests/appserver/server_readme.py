@@ -2,8 +2,9 @@
 """The README's application server commands as written (the block marked "server-road"),
 run by bash from a checkout whose build tree is a private installation of the staged
 TarvelServer, on a free port instead of 8642: the project opens, the diagram and the plot
-come back as PNG pictures, the listing names the parameters and the element query
-component answers; SIGTERM ends the server.   server_readme.py SOURCE_DIR STAGE_DIR"""
+come back as PNG pictures in a scratch folder (none in the checkout), the listing names the
+parameters and the element query component answers, and the commands end the server
+themselves.   server_readme.py SOURCE_DIR STAGE_DIR"""
 import os
 import re
 import shutil
@@ -53,12 +54,14 @@ def main():
         checkout = os.path.join(work, "checkout")
         os.makedirs(checkout)
         install(checkout)
-        script = commands.replace("127.0.0.1:8642", "127.0.0.1:%d" % free_port()) + '\necho "pid $!"\n'
+        script = commands.replace("127.0.0.1:8642", "127.0.0.1:%d" % free_port()) + '\necho "pid $server"\n'
+        scratch = os.path.join(work, "tmp")
+        os.makedirs(scratch)
         # files, not pipes: the server started with & keeps them open
         with open(os.path.join(work, "out"), "wb+") as out_file, open(os.path.join(work, "err"), "wb+") as err_file:
             code = subprocess.run(["bash", "-e", "-c", script], cwd=checkout, stdin=subprocess.DEVNULL,
                                   stdout=out_file, stderr=err_file, timeout=300 if os.environ.get("TARVEL_SANITIZED") else 60,
-                                  env=dict(os.environ, HOME=work)).returncode
+                                  env=dict(os.environ, HOME=work, TMPDIR=scratch)).returncode
             out_file.seek(0)
             err_file.seek(0)
             out, err = (f.read().decode("utf-8", "replace") for f in (out_file, err_file))
@@ -75,14 +78,19 @@ def main():
                 raise Failure("the answers hold no %s:\n%s" % (wanted, out))
         if not re.search(r'\{"result":\["[^"]+"', out):
             raise Failure("no element categories in:\n%s" % out)
-        for picture in ("diagram.png", "plot.png"):
-            path = os.path.join(checkout, picture)
-            if not os.path.isfile(path) or open(path, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
-                raise Failure("%s is no PNG picture" % picture)
-        os.kill(pid, signal.SIGTERM)
         if not ends_within(pid, 20):
-            raise Failure("TarvelServer still ran 20 s after SIGTERM")
+            raise Failure("TarvelServer still ran 20 s after the commands ended it")
         pid = None
+        # mktemp's folder (the server keeps its runtime folder beside it)
+        folders = [f for f in os.listdir(scratch) if f.startswith("tmp.")]
+        if len(folders) != 1:
+            raise Failure("the commands made %s in the scratch folder, not one folder" % os.listdir(scratch))
+        for picture in ("diagram.png", "plot.png"):
+            path = os.path.join(scratch, folders[0], picture)
+            if not os.path.isfile(path) or open(path, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+                raise Failure("%s is no PNG picture" % path)
+            if os.path.exists(os.path.join(checkout, picture)):
+                raise Failure("the commands wrote %s into the checkout" % picture)
     finally:
         if pid:
             try:

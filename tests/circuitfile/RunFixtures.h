@@ -110,6 +110,7 @@ public:
         ++turns;
         out << (m_text.contains(QLatin1String("%1")) ? m_text.arg(turns) : m_text);
     }
+    void setText(const QString& text) { m_text = text; }
     ICircuitFile* file = nullptr;
     QStringList errors;
     int turns = 0;

@@ -7,6 +7,7 @@
 #include "CCircuitFileViewer.h"
 #include "CSolverOutputPane.h"
 #include "RunFixtures.h"
+#include <WritableFolder.h>
 
 #include <TestSupport.h>
 #include <Zef/Application.h>
@@ -42,10 +43,10 @@ class TestSolverRun : public QObject
     HostComponent* m_host = nullptr;
     Scene* m_scene = nullptr;
     // the solve blocks: two output files
-    TestPartWriter m_solve{3, QStringLiteral("Solve Blocks"),
-                           QStringLiteral("begin_solve\nsolve_type=trns\nbegin_output\n  filename=out1.dat "
-                                          "limit_lines=100000\n  variables: v1\nend_output\nbegin_output\n"
-                                          "  filename=out2.dat\n  variables: v2\nend_output\nend_solve\n")};
+    const QString m_solveText = QStringLiteral("begin_solve\nsolve_type=trns\nbegin_output\n  filename=out1.dat "
+                                               "limit_lines=100000\n  variables: v1\nend_output\nbegin_output\n"
+                                               "  filename=out2.dat\n  variables: v2\nend_output\nend_solve\n");
+    TestPartWriter m_solve{3, QStringLiteral("Solve Blocks"), m_solveText};
     ZefTest::ScriptedResponder* m_prompts = nullptr;
 
     QString runDir() const { return m_root.filePath(QStringLiteral("Output")); }
@@ -196,6 +197,19 @@ private slots:
         QVERIFY(pane().contains("\nERROR: bad value\nERROR: two\n"));
     }
 
+    // A completed run whose block names no variable says so: its file is empty.
+    void blockWithoutVariables()
+    {
+        m_solve.setText(QStringLiteral("begin_solve\nsolve_type=dc\nbegin_output\n  filename=dc.dat\n  variables:\n"
+                                       "end_output\nbegin_output\n  filename=kept.dat\n  variables: v1\nend_output\nend_solve\n"));
+        const Outcome o = run("ok");
+        m_solve.setText(m_solveText);
+        QCOMPARE(o.finished.value(0).value(0).toBool(), true);
+        QVERIFY2(pane().endsWith("\nThe output block of dc.dat names no output variable: the file holds no results.\nFinished"),
+                 qPrintable(pane()));
+        QVERIFY(!pane().contains("kept.dat"));
+    }
+
     void groundChecks_data()
     {
         QTest::addColumn<int>("grounds");
@@ -261,14 +275,34 @@ private slots:
                                 "'Solver Output' tab for details"));
         QCOMPARE(QFileInfo(runDir() + "/tmp.in").size(), 0);
 
+        // A run folder that cannot be made runs in the per-user folder of that name ...
         m_solve.errors.clear();
         ZefTest::writeFile(m_root.path(), QStringLiteral("plainfile"), "x");
-        m_comp->setCircuitFilePath(m_root.filePath(QStringLiteral("plainfile/Output")));
+        const QString blocked = m_root.filePath(QStringLiteral("plainfile/Output"));
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_root.filePath(QStringLiteral("data")).toLocal8Bit());
+        m_comp->setCircuitFilePath(blocked);
         o = run("ok");
+        const QString user = m_comp->circuitFilePath();
+        QVERIFY(o.returned);
+        QCOMPARE(user, WritableFolder::perUser(blocked));
+        QVERIFY(user.startsWith(m_root.filePath(QStringLiteral("data/"))));
+        QVERIFY(QFileInfo(user + "/tmp.in").size() > 0);
+        QVERIFY2(pane().startsWith("CWD = " + user + "\n"), qPrintable(pane()));
+
+        // ... and where that cannot be made either, it is refused with both folders named
+        ZefTest::writeFile(m_root.path(), QStringLiteral("nodata"), "x");
+        m_comp->setCircuitFilePath(m_root.filePath(QStringLiteral("plainfile/Output2")));
+        qputenv("XDG_DATA_HOME", m_root.filePath(QStringLiteral("nodata/sub")).toLocal8Bit());
+        o = run("ok");
+        qputenv("XDG_DATA_HOME", dataHome);
         m_comp->setCircuitFilePath(runDir());
         QVERIFY(!o.returned);
         QCOMPARE(o.started + o.finished.size() + o.aborted, 0);
-        QVERIFY2(pane().contains("could not be written"), qPrintable(pane()));
+        QVERIFY2(pane().contains("The folder " + m_root.filePath(QStringLiteral("plainfile/Output2")) + " cannot be made: "
+                                 + m_root.filePath(QStringLiteral("plainfile")) + " is a file.")
+                     && pane().contains(m_root.filePath(QStringLiteral("nodata/sub"))),
+                 qPrintable(pane()));
         QCOMPARE(m_prompts->titles(), (QStringList{"Circuit Error", "Circuit Error"}));
     }
 
@@ -509,6 +543,8 @@ private slots:
         QVERIFY(!m_host->isActive());
         emit m_host->project.projectCleared();
         QVERIFY(m_host->graph.calls.isEmpty());
+        // the last project's run output goes with the project
+        QCOMPARE(pane(), QString());
         m_comp->creationAnnounced(); // found again
         QCOMPARE(m_comp->graphSystem(), static_cast<IGraphSystem*>(&m_host->graph));
     }

@@ -53,6 +53,16 @@ def overlap(marks, begin, end):
     return total
 
 
+def graph_marked(marks):
+    """Whether the trace holds what the analysis reads of "New Graph": after its press
+    the curve drawn and the page's slide over (the curve may come after the slide)."""
+    presses = [t for t, e in marks if e == "press"]
+    if len(presses) < len(STEPS):
+        return False
+    last = presses[len(STEPS) - 1]
+    return all(first(marks, mark, last) is not None for mark in ("curve drawn", "slide finished"))
+
+
 def analyse(marks):
     """The steps' times from the trace: a dict of figures (seconds)."""
     presses = [t for t, e in marks if e == "press"]
@@ -126,7 +136,7 @@ def road(build, work):
         s.click(kind="item", owner="lstXValues", text=re.compile("^time"))
         s.click(kind="item", owner="lstYValues", text=re.compile(r"^vout\b"))
         s.click(kind="widget", text="New Graph", enabled=True)
-        s.wait_for(lambda: first(read_trace(trace, began), "slide finished", began), "the graph's page", 30)
+        s.wait_for(lambda: graph_marked(read_trace(trace, began)), "the curve drawn and the page's slide over", 60)
         figures = analyse(read_trace(trace, began))
 
         # The curve is on the screen (checked after the timing).

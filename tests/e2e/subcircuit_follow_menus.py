@@ -6,7 +6,6 @@ live on, delete X1, and rebuild the circuit only after each menu or dialog is go
                                                         subcircuit_follow_menus.py BUILD_DIR"""
 import os
 import re
-import time
 
 from edit_road import distance, property_row, wait_value
 from leg_fixture import ELEMENT, REBUILT, TITLE, element, leg_subckt, legs_project, modified, write_legs_project
@@ -17,6 +16,18 @@ def rewrite(path, y, parameter=None):
     """The library file with D3_a's port moved to `y`: every element follows it."""
     with open(path, "wb") as f:
         f.write(leg_subckt(parameter=parameter).replace(b'X="0" Y="30"', b'X="0" Y="%d"' % y))
+
+
+DEFERRED = r"Subcircuit library: leg\.subckt changed; the circuit is rebuilt once the open menu, dialog or edit is done"
+
+
+def noticed(s):
+    return len(re.findall(DEFERRED, s.output()))
+
+
+def wait_noticed(s, before):
+    """Waits for the program to log that it saw the change and put the rebuild off."""
+    s.wait_for(lambda: noticed(s) > before, "the change of leg.subckt noticed and put off", timeout=20)
 
 
 def status_bar(s, pattern):
@@ -55,8 +66,9 @@ def told(build):
                             if distance(*s.centre(e), box) == 0], "the value's editor in the property editor")
         s.key("ctrl+a")
         s.type("4k7")
+        deferred = noticed(s)
         rewrite(library, 31, parameter="nUp")
-        time.sleep(1.5)
+        wait_noticed(s, deferred)
         if len(re.findall(REBUILT, s.output())) != rebuilds:
             raise Failure("the circuit was rebuilt while a value was being typed:\n" + s.output())
         s.key("Return")
@@ -77,8 +89,9 @@ def menus(build):
 
         s.input.click(*s.centre(element(s, "X1")), button=3)
         s.find(kind="action", text="Delete Element", enabled=True)
+        deferred = noticed(s)
         rewrite(library, 31)
-        time.sleep(1.5)
+        wait_noticed(s, deferred)
         if len(re.findall(REBUILT, s.output())):
             raise Failure("the circuit was rebuilt while the element's menu was open:\n" + s.output())
         s.click(kind="action", text="Delete Element", enabled=True)
@@ -89,8 +102,9 @@ def menus(build):
         s.input.click(*s.centre(element(s, "X2")), button=3)
         s.click(kind="action", text="Output Variables", enabled=True)
         s.wait_window("^Output Variables Selection Dialog$")
+        deferred = noticed(s)
         rewrite(library, 32)
-        time.sleep(1.5)
+        wait_noticed(s, deferred)
         if len(re.findall(REBUILT, s.output())) != 1:
             raise Failure("the circuit was rebuilt while the dialog was open:\n" + s.output())
         s.key("Escape")

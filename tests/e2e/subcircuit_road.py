@@ -75,15 +75,14 @@ def run_solver(s):
     return os.path.join(tree, "rc_trns.dat"), os.path.join(tree, "tmp.in")
 
 
-def wizard_road(s):
-    """Circuit > Save as Sub-Circuit..., filled in as a user does; returns the file."""
+def wizard_with_port(s):
+    """Circuit > Save as Sub-Circuit..., Yes to the globals question; in the wizard C1's p
+    dragged from the preview onto the middle of the symbol's right side (its band)."""
     s.click(kind="tab", text="Circuit Editor")
     s.menu("Circuit", "Save as Sub-Circuit...")
     s.find(kind="window", text="The global parameters usages to be replaced")
     s.click(kind="widget", owner="qt_msgbox_buttonbox", text="Yes")
     s.wait_window(WIZARD)
-
-    # C1's p from the preview onto the middle of the symbol's right side (its band)
     view = s.find(kind="widget", name="subCircuitView")
     picture = os.path.join(s.work, "wizard-before.png")
     symbol = s.wait_for(lambda: s.screenshot(picture) and s.colour_box(picture, view, CYAN),
@@ -91,6 +90,11 @@ def wizard_road(s):
     terminal = s.find(kind="graphic", name="circuitView", owner="C1 (capacitor)", text="out (p)")
     s.input.drag(*s.centre(terminal), symbol["x"] + symbol["w"] - 1, symbol["y"] + symbol["h"] // 2, steps=20)
     s.find(kind="graphic", name="subCircuitView", text=re.compile(r"^Name : C1_p \(Default : C1_p\)"))
+
+
+def wizard_road(s):
+    """Circuit > Save as Sub-Circuit..., filled in as a user does; returns the file."""
+    wizard_with_port(s)
 
     # the exposures' panel: R1's i and C1's v renamed (which checks them)
     s.click(kind="widget", name="panelComboBox")

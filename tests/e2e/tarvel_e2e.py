@@ -109,6 +109,7 @@ class Session:
         width, height = self.screen.split("x")[:2]
         environment = dict(os.environ, QT_QPA_PLATFORM="xcb", TARVEL_WIDGET_MAP=self.map_file,
                            TMPDIR=self.tmp, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                           XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                            XDG_RUNTIME_DIR=self.runtime, QT_LOGGING_RULES="qt.qpa.*=false")
         environment.update(env or {})
         self.log = open(self.log_file, "w")

@@ -1228,6 +1228,22 @@ void TestEngine::splitSweepProgress()
     QVERIFY2(lines.size() > 20, qPrintable(r.out));
     QVERIFY2(lines.first().startsWith("progress: ac: 2% (1 point, frequency=1)"), qPrintable(lines.first()));
     QVERIFY2(lines.last().startsWith("progress: ac: 100% (50 points, frequency="), qPrintable(lines.last()));
+
+    // A run shorter than the second between lines ends with its whole count, as the
+    // file holds it, not with its first point.
+    const QByteArray rc = "  eelement type=vsrc_sin name=V p=in n=g\n  eelement type=resistor name=R p=in n=o\n"
+                          "  eelement type=capacitor name=C p=o n=g v0=2\n  refnode=g\n  outvar: vo=nodev_of_o\n";
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(deck("greal te=20m\ngreal dt=20u\n", rc, "  solve_type=trns\n  method: t_end=te\n  method: delt_max=dt\n" +
+                             output("fourier=no output_hz=yes nyquist=no", "vo")));
+    f.close();
+    const EngineResult t = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path(),
+                                      30000, QProcessEnvironment::systemEnvironment());
+    QVERIFY2(t.exitCode == 0, qPrintable(t.err));
+    const int points = readRows(dir.filePath("out.dat")).size();
+    lines = t.out.split('\n').filter(QStringLiteral("progress: tran"));
+    QVERIFY2(points > 100 && !lines.isEmpty() && lines.last().contains(QStringLiteral("(%1 points, time=").arg(points)),
+             qPrintable(QString("%1 rows; %2").arg(points).arg(t.out)));
 }
 
 void TestEngine::codeModelsStartAfresh()

@@ -1047,8 +1047,10 @@ private slots:
         QTest::newRow("upload, empty reply") << "uploadProject:empty" << QStringList {u, local} << true << false;
         QTest::newRow("upload, wrong key") << "key"
             << QStringList {"E_KEY: The publish key does not match", u, local} << true << false;
+        // a package without the results of its first simulation is not made
         QTest::newRow("failing engine") << "engine"
-            << QStringList {"Generating circuit snapshot as image", "Finishing up", "Wrote", local} << true << false;
+            << QStringList {"Solver Error: TARVEL Solver reported error in circuit.",
+                            "Publishing failed: no project file was written"} << false << false;
         QTest::newRow("unwritable output path") << "unwritable"
             << QStringList {"Preparing output directory", "ERROR: Could not write", "Publishing failed: no project file was written"}
             << false << false;

@@ -438,8 +438,15 @@ private slots:
                                    ? ZefTest::hindered(ZefTest::Hindrance::ReadOnlyFolder, c.w.folder(), work)
                                : how == QLatin1String("link") ? work()
                                                               : ZefTest::inChild(work);
-        QCOMPARE(result, QStringLiteral("0||Overwrite confirmation,Save Failure|"
-                                        "Could not save sub-circuit information into amp|gr"));
+        // The box names what failed and why: the folder or the file for a write.
+        const QString reason = how == QLatin1String("read-only")
+                                   ? QStringLiteral("the folder %1 cannot be written: .+").arg(QRegularExpression::escape(c.w.folder()))
+                               : how == QLatin1String("link") ? QStringLiteral(".*amp\\.subckt is a symbolic link")
+                                                              : QStringLiteral("the project services are missing");
+        const QRegularExpression expected(QStringLiteral("^0\\|\\|Overwrite confirmation,Save Failure\\|"
+                                                         "Could not save sub-circuit information into amp: %1\\.\\|gr$")
+                                              .arg(reason));
+        QVERIFY2(expected.match(result).hasMatch(), qPrintable(result));
         QCOMPARE(ZefTest::readFile(path), QByteArray("old"));
     }
 
