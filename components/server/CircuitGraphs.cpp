@@ -1,5 +1,7 @@
 #include "CircuitGraphs.h"
 
+#include <RegularFile.h>
+
 #include "CircuitFile.h"
 
 #include <OutputBlocks.h>
@@ -377,8 +379,8 @@ QPixmap CircuitGraphs::plotGraph(const QString& fileName, const QString& yAxisCo
                  MaxOutputFileSize);
         return QPixmap();
     }
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
+    QFile probe;
+    if (!RegularFile::open(&probe, path, nullptr, MaxOutputFileSize))
         return QPixmap();
     probe.close();
     const Points points = readPoints(path, xColumn, yColumn);
