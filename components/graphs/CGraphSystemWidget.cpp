@@ -223,11 +223,18 @@ bool CGraphSystemWidget::readOutputFile(const QString& fileName, QByteArray* byt
     QString problem;
     if (RegularFile::read(fileName, bytes, &problem, SolverOutputFile::MaxFileSize))
         return true;
+    sayRefused(fileName, problem);
+    return false;
+}
+
+bool CGraphSystemWidget::sayRefused(const QString& fileName, const QString& problem)
+{
     // A file the run has not written yet is no error.
     const QFileInfo info(fileName);
-    if (info.exists() || info.isSymLink())
-        Zef::Prompts::warning(this, QStringLiteral("Output File"), SolverOutputFile::refusal(fileName, problem));
-    return false;
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    Zef::Prompts::warning(this, QStringLiteral("Output File"), SolverOutputFile::refusal(fileName, problem));
+    return true;
 }
 
 void CGraphSystemWidget::slotOutputFileChanged(const QString& fileName)
@@ -322,6 +329,12 @@ void CGraphSystemWidget::on_next_clicked()
     QStringList yLeftNames, yRightNames;
     if (!d->simulationOutputExplorer->fetchGraphParams(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames))
         return;
+    // No window for a file that cannot be read.
+    QFile probe;
+    QString problem;
+    if (!RegularFile::open(&probe, fileName, &problem, SolverOutputFile::MaxFileSize) && sayRefused(fileName, problem))
+        return;
+    probe.close();
     CGraphDisplayWidget* window =
         d->graphDisplayWS->graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
     if (!window)

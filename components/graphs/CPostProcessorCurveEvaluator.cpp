@@ -77,9 +77,6 @@ struct WaitCursor
 };
 } // namespace
 
-// The largest post-processor registry read.
-constexpr qint64 MaxRegistrySize = qint64(4) << 20;
-
 QString PPBaseDir()
 {
     if (baseDir().isEmpty())
@@ -469,7 +466,6 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
     case PostProcessorResult::Ok:
         break;
     }
-    output.close();
 
     CEvaluatedCurveDisplayDialog dialog(parent);
     dialog.setWindowTitle(d->name);

@@ -11,6 +11,7 @@
 #include <IProject.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/SaveFile.h>
+#include <RegularFile.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -306,12 +307,13 @@ void PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
     for (const QString& path : process->outputFilePaths()) {
         const QString name = QFileInfo(path).fileName();
         const QString target = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        if (name.startsWith(QLatin1Char('.')) || QFileInfo::exists(target) || !file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes;
+        if (name.startsWith(QLatin1Char('.')) || QFileInfo::exists(target)
+            || !RegularFile::read(path, &bytes, nullptr, PublishPackage::MaximumPayload)) {
             writeFailed(name);
             continue;
         }
-        if (saveLogged(target, file.readAll()))
+        if (saveLogged(target, bytes))
             m_outputFileNames << name;
     }
 }
@@ -396,8 +398,8 @@ bool PW_PublishPage::uploadToPublishServer(const QString& compressedFile, const 
     const PublishPackage::Key key = PublishPackage::readKey(PublishPackage::keyFilePath());
     if (key.exposed)
         log(QStringLiteral("WARNING: other users may read the publish key file %1").arg(PublishPackage::keyFilePath()));
-    QFile file(compressedFile);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    RegularFile::read(compressedFile, &bytes, nullptr, PublishPackage::MaximumPayload); // empty when it cannot be
     WebServiceCall call;
     call.setAutoDelete(false);
     call.setUrl(QUrl(server));

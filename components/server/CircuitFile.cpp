@@ -240,6 +240,17 @@ QString refusedName(const QString& name)
 }
 } // namespace
 
+namespace
+{
+// What the opener says of a path that is no regular file.
+QString whatIsThere(const QString& path)
+{
+    QFile probe;
+    QString problem;
+    return RegularFile::open(&probe, path, &problem) ? QStringLiteral("not a regular file") : problem;
+}
+} // namespace
+
 QString CircuitFile::canonicalName(const QString& name, QString* error)
 {
     QString why = refusedName(name);
@@ -247,10 +258,10 @@ QString CircuitFile::canonicalName(const QString& name, QString* error)
         const QString folder = QFileInfo(projectsFolder()).canonicalFilePath();
         const QFileInfo info(projectsFolder() + QLatin1Char('/') + name);
         const QString path = info.canonicalFilePath();
-        if (folder.isEmpty() || path.isEmpty())
+        if (folder.isEmpty() || (path.isEmpty() && !info.isSymLink()))
             why = QStringLiteral("no project \"%1\" in the projects folder").arg(name);
-        else if (!QFileInfo(path).isFile())
-            why = QStringLiteral("\"%1\" is not a file").arg(name);
+        else if (path.isEmpty() || !QFileInfo(path).isFile())
+            why = QStringLiteral("\"%1\" is not a file: %2").arg(name, whatIsThere(info.filePath()));
         else if (!path.startsWith(folder + QLatin1Char('/')))
             why = QStringLiteral("\"%1\" lies outside the projects folder").arg(name);
         else

@@ -18,7 +18,8 @@ bool isSymbolicLink(const QString& path)
 namespace
 {
 // Why the entry at fileName (followed when it is a link) is not one a save may
-// replace: empty for a regular file or nothing there.
+// replace: empty for a regular file, for nothing there and for a link to nothing
+// (the save makes its target).
 QString placeRefusal(const QString& fileName)
 {
     const QByteArray name = QFile::encodeName(fileName);
@@ -29,9 +30,9 @@ QString placeRefusal(const QString& fileName)
     if (::stat(name.constData(), &st) != 0) {
         const int error = errno;
         struct stat link;
-        if (::lstat(name.constData(), &link) != 0)
-            return QString(); // nothing there: the save makes it
-        return say(error == ELOOP ? "a link that leads to itself" : "a link to nothing");
+        if (::lstat(name.constData(), &link) != 0 || error != ELOOP)
+            return QString(); // nothing there, or at the link's end: the save makes it
+        return say("a link that leads to itself");
     }
     if (S_ISREG(st.st_mode))
         return QString();
