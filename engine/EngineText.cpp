@@ -170,9 +170,9 @@ std::string readAll(FILE* f, bool& ok)
 // What a path that is no regular file is.
 const char* kindOf(mode_t mode)
 {
-    if (S_ISFIFO(mode)) return "it is a named pipe, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-    if (S_ISDIR(mode)) return "it is a folder, not a regular file";
+    if (S_ISFIFO(mode)) return "it is not a regular file but a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is not a regular file but a device";
+    if (S_ISDIR(mode)) return "it is not a regular file but a folder";
     return "it is not a regular file";
 }
 
@@ -234,7 +234,7 @@ FILE* openOutputFile(const std::string& path, bool append, std::string& why)
     const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : (there ? 0 : O_TRUNC));
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
-        why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is a named pipe, not a regular file" : std::strerror(errno);
+        why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is not a regular file but a named pipe" : std::strerror(errno);
         return nullptr;
     }
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -185,7 +185,9 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
     const QString dir = QFileInfo(circuitFilePath).absolutePath();
     QString problem;
     const QString text = readCircuitFileText(circuitFilePath, &problem);
-    if (!problem.isEmpty()) {
+    // A file that is there but cannot be read is named in a box; a missing one gets the hint.
+    const QFileInfo info(circuitFilePath);
+    if (!problem.isEmpty() && (info.exists() || info.isSymLink())) {
         Zef::Prompts::warning(this, QStringLiteral("Open Graph"),
                               QStringLiteral("The circuit file %1 cannot be read: %2.").arg(circuitFilePath, problem));
         d->hint = QStringLiteral("%1 could not be read. Open another circuit file with Graph > Open Graph...")

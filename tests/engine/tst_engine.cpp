@@ -509,11 +509,13 @@ void TestEngine::runFolderOddFiles_data()
     QTest::addColumn<QString>("message");
     const QString output = "the output file sweep.dat cannot be written: it is ";
     const QString input = "error: the input file tmp.in cannot be read: it is ";
+    // RegularFile's words for the kind, after the engine's "not a regular file but".
     const QStringList links{"link to /dev/zero", "self-link", "dangling link"};
     for (const QString& kind : ZefTest::OddFile::kinds()) {
         if (kind.endsWith("sparse") || kind == "over the cap")
             continue; // a regular file: an output replaces it
-        const QString what = links.contains(kind) ? QString("a symbolic link") : ZefTest::OddFile::whatOf(kind);
+        const QString what = links.contains(kind) ? QString("a symbolic link")
+                                                  : "not a regular file but " + ZefTest::OddFile::whatOf(kind);
         QTest::newRow(qPrintable("output " + kind)) << "sweep.dat" << kind << output + what;
         QTest::newRow(qPrintable("input " + kind)) << "tmp.in" << kind << input + what;
     }
