@@ -1,6 +1,10 @@
 #include "OutputBlocks.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
+
+#include <algorithm>
 
 namespace
 {
@@ -94,14 +98,15 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
     return files;
 }
 
-QString readCircuitFileText(const QString& fileName)
+QString readCircuitFileText(const QString& fileName, QString* problem)
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (fileName.isEmpty() || !RegularFile::read(fileName, &bytes, problem, MaxCircuitFileTextSize))
         return QString();
-    QByteArray bytes = file.readAll();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
+    // Read as text: carriage returns are dropped.
+    bytes.truncate(int(std::remove(bytes.begin(), bytes.end(), '\r') - bytes.begin()));
     return QString::fromLatin1(bytes);
 }

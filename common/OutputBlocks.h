@@ -19,6 +19,10 @@ struct OutputFileEntry
 // Scans the text of a circuit file; dir is its absolute directory.
 QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir);
 
+// The largest circuit file readCircuitFileText() reads.
+constexpr qint64 MaxCircuitFileTextSize = qint64(64) << 20;
+
 // Reads a circuit file the way the scan expects it (Latin-1 up to the first NUL);
-// empty when it cannot be read.
-QString readCircuitFileText(const QString& fileName);
+// empty when it cannot be read, with the reason in *problem when it is no regular
+// file of at most MaxCircuitFileTextSize bytes (RegularFile's words).
+QString readCircuitFileText(const QString& fileName, QString* problem = nullptr);

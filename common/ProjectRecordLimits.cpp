@@ -15,24 +15,34 @@ namespace
 {
 constexpr qint64 Elements = SubCircuitLimits::MaxInternalElements;
 
+// "*" as a path: the records of the part on no other kind's path (of a kind the
+// reader does not know, or inside one it does); "*" as the part: the records of
+// the parts no kind names (kept by the project as they are).
 const Kind Kinds[] = {
     {"TarvelCircuit", "CircuitElement", "elements", Elements},
-    {"TarvelCircuit", "CircuitElement/Property", "element properties", 20 * Elements},
+    {"TarvelCircuit", "CircuitElement/Property", "element properties", 10 * Elements},
     {"TarvelCircuit", "CircuitNode", "nodes", 2 * Elements},
     {"TarvelCircuit", "CircuitNode/ElementNode", "node terminals", 4 * Elements},
-    {"TarvelCircuit", "CircuitNode/Shape/ShapeElement", "wire points", 10 * Elements},
-    {"TarvelCircuit", "CircuitNode/Property", "node properties", 20 * Elements},
+    {"TarvelCircuit", "CircuitNode/Shape/ShapeElement", "wire points", 5 * Elements},
+    {"TarvelCircuit", "CircuitNode/Property", "node properties", 4 * Elements},
     {"TarvelCircuit", "GlobalVar", "global variables", Elements / 10},
     {"TarvelCircuit", "TextBox", "text boxes", Elements / 10},
     {"TarvelCircuit", "EPTextBox", "element property boxes", Elements / 10},
     {"TarvelCircuit", "GlobalParamTextBox", "global parameter boxes", Elements / 10},
+    {"TarvelCircuit", "*", "circuit records of other kinds", 10 * Elements},
     {"OutputVariables", "OutputVar", "output variables", Elements},
+    {"OutputVariables", "*", "output variable records of other kinds", Elements},
     {"SolveBlockSet", "SolveBlock", "solve blocks", Elements / 10},
     {"SolveBlockSet", "SolveBlock/Property", "solve block properties", Elements},
     {"SolveBlockSet", "SolveBlock/Statement", "statements", Elements},
-    {"SolveBlockSet", "SolveBlock/Statement/Property", "statement properties", 20 * Elements},
+    {"SolveBlockSet", "SolveBlock/Statement/Property", "statement properties", 5 * Elements},
+    {"SolveBlockSet", "*", "solve block records of other kinds", Elements},
+    {"*", "*", "records in parts no reader takes", 10 * Elements},
 };
 constexpr int KindCount = int(std::size(Kinds));
+// All the records above together: what the kinds allow one at a time, some of them
+// together.
+const Kind AllRecords = {"", "", "records", 20 * Elements};
 
 // Counts the records below one part element, the reader on its start: the kinds'
 // paths as a tree of tags, walked as the elements open, with no text made per element.
@@ -45,6 +55,10 @@ public:
         for (int i = 0; i < KindCount; ++i) {
             if (part != QLatin1String(Kinds[i].part))
                 continue;
+            if (qstrcmp(Kinds[i].path, "*") == 0) {
+                m_other = i;
+                continue;
+            }
             int at = 0;
             for (const QString& tag : QString::fromLatin1(Kinds[i].path).split(QLatin1Char('/'))) {
                 int next = -1;
@@ -81,6 +95,8 @@ public:
                 open.append(at);
                 if (at >= 0 && m_nodes.at(at).kind >= 0)
                     ++counts[m_nodes.at(at).kind];
+                else if (at < 0 && m_other >= 0)
+                    ++counts[m_other];
             } else if (token == QXmlStreamReader::EndElement) {
                 if (open.isEmpty())
                     return; // the part's own end
@@ -96,20 +112,29 @@ private:
         int kind = -1;
     };
     QVector<Node> m_nodes;
+    int m_other = -1;
 };
 
 Excess firstExcess(const QVector<qint64>& counts)
 {
     Excess excess;
-    for (int i = 0; i < KindCount; ++i)
-        if (counts.at(i) > Kinds[i].limit) {
+    qint64 all = 0;
+    for (int i = 0; i < KindCount; ++i) {
+        all += counts.at(i);
+        if (counts.at(i) > Kinds[i].limit && !excess) {
             excess.kind = &Kinds[i];
             excess.count = counts.at(i);
-            break;
         }
+    }
+    if (!excess && all > AllRecords.limit) {
+        excess.kind = &AllRecords;
+        excess.count = all;
+    }
     return excess;
 }
 } // namespace
+
+const Kind& allRecords() { return AllRecords; }
 
 const Kind* kinds(int* count)
 {
@@ -140,7 +165,7 @@ Excess checkProject(const QByteArray& text)
         if (part.bounded())
             part.read(xml, counts);
         else
-            xml.skipCurrentElement();
+            PartCounter(QStringLiteral("*")).read(xml, counts); // the parts no kind names
     }
     return firstExcess(counts);
 }

@@ -17,8 +17,11 @@ struct Kind
     qint64 limit;
 };
 
-// Every bounded kind.
+// Every bounded kind. A path "*" stands for the part's records on no other kind's
+// path, a part "*" for the parts no kind names.
 const Kind* kinds(int* count);
+// The bound of all records of a text together.
+const Kind& allRecords();
 
 // The first kind a text holds more records of than allowed.
 struct Excess

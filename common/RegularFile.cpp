@@ -4,12 +4,36 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace RegularFile
 {
+namespace
+{
+QString sizeText(qint64 size, qint64 maxSize)
+{
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+    return QStringLiteral("it is %1 bytes; at most %2 are read").arg(numbers.toString(size), numbers.toString(maxSize));
+}
+
+QString kindText(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe, not a regular file");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device, not a regular file");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder, not a regular file");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket, not a regular file");
+    return QStringLiteral("not a regular file");
+}
+} // namespace
+
 bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize)
 {
     QString why;
@@ -26,27 +50,49 @@ bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize)
         struct stat st;
         if (::lstat(name.constData(), &st) != 0)
             return refuse(QStringLiteral("the file is missing"));
-        if (error == ENOENT || error == ELOOP)
+        if (error == ELOOP)
+            return refuse(QStringLiteral("a link that leads to itself"));
+        if (error == ENOENT)
             return refuse(QStringLiteral("a link to nothing"));
         return refuse(QStringLiteral("cannot be read: %1").arg(qt_error_string(error)));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const mode_t mode = st.st_mode;
         ::close(fd);
-        return refuse(QStringLiteral("not a regular file"));
+        return refuse(kindText(mode));
     }
     if (maxSize >= 0 && st.st_size > maxSize) {
         ::close(fd);
-        QLocale numbers = QLocale::c();
-        numbers.setNumberOptions(QLocale::DefaultNumberOptions);
-        return refuse(QStringLiteral("it is %1 bytes; at most %2 are read")
-                          .arg(numbers.toString(qint64(st.st_size)), numbers.toString(maxSize)));
+        return refuse(sizeText(qint64(st.st_size), maxSize));
     }
     // Reads block again: a regular file never waits.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return refuse(QStringLiteral("cannot be read: %1").arg(file->errorString()));
+    }
+    return true;
+}
+
+bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize)
+{
+    QFile file;
+    if (!open(&file, path, problem, maxSize))
+        return false;
+    // One more byte than allowed tells a file that grew since it was measured.
+    *bytes = file.read(qMin<qint64>(maxSize, qint64(INT_MAX) - 1) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        if (problem)
+            *problem = QStringLiteral("cannot be read: %1").arg(file.errorString());
+        bytes->clear();
+        return false;
+    }
+    if (bytes->size() > maxSize) {
+        bytes->clear();
+        if (problem)
+            *problem = sizeText(file.size(), maxSize);
+        return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "SolverOutputFile.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
 
 #include <charconv>
@@ -26,25 +28,21 @@ inline bool lowerEquals(const char* p, const char* end, const char* word)
 }
 } // namespace
 
-bool SolverOutputFile::load(const QString& fileName, const QVector<int>& wanted)
+bool SolverOutputFile::load(const QString& fileName, const QVector<int>& wanted, QString* problem)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // One read into a buffer of the file's size (a device of unknown size is
-    // read to its end). Not mapped: a file cut short by its writer while mapped
-    // would end the program.
-    const qint64 fileSize = file.size();
+    // One read into a buffer of the file's size. Not mapped: a file cut short by
+    // its writer while mapped would end the program.
     QByteArray bytes;
-    if (fileSize > 0 && fileSize < qint64(INT_MAX)) {
-        bytes.resize(int(file.size()));
-        bytes.resize(int(qMax<qint64>(0, file.read(bytes.data(), bytes.size()))));
-    } else {
-        bytes = file.readAll();
-    }
+    if (!RegularFile::read(fileName, &bytes, problem, MaxFileSize))
+        return false;
     // An array of its own always ends with a NUL.
     readTerminated(bytes.constData(), bytes.size(), wanted);
     return true;
+}
+
+QString SolverOutputFile::refusal(const QString& fileName, const QString& problem)
+{
+    return QStringLiteral("The output file %1 cannot be read: %2.").arg(fileName, problem);
 }
 
 void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)

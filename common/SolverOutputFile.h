@@ -4,6 +4,7 @@
 // the whole file held in memory; no text object per token.
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QVector>
 
 class SolverOutputFile
@@ -12,9 +13,15 @@ public:
     // The X column that stands for the run number (1, 2, ...) of a sweep.
     static constexpr int RunNumberColumn = -2;
 
+    // The largest file load() reads.
+    static constexpr qint64 MaxFileSize = qint64(512) << 20;
+
     // Reads the file and, in the same pass, the values of the wanted columns;
-    // false when it cannot be opened.
-    bool load(const QString& fileName, const QVector<int>& wanted = {});
+    // false when it is not a regular file of at most MaxFileSize bytes or cannot be
+    // read, with the reason (RegularFile's) in *problem.
+    bool load(const QString& fileName, const QVector<int>& wanted = {}, QString* problem = nullptr);
+    // The sentence a box says of a file that load() refused for problem.
+    static QString refusal(const QString& fileName, const QString& problem);
     // The same over bytes (taken up to the first NUL).
     void read(const QByteArray& bytes, const QVector<int>& wanted = {});
 

@@ -167,28 +167,50 @@ std::string readAll(FILE* f, bool& ok)
     return text;
 }
 
+// What a path that is no regular file is.
+const char* kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode)) return "it is not a regular file but a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is not a regular file but a device";
+    if (S_ISDIR(mode)) return "it is not a regular file but a folder";
+    return "it is not a regular file";
+}
+
+// A regular file opened for reading, without blocking on a pipe; nullptr with why.
+FILE* openRegular(const std::string& path, bool followLinks, std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = fd < 0 && errno == ELOOP ? (followLinks ? "it is a link that leads to itself" : "it is a symbolic link")
+              : fd < 0                 ? std::strerror(errno)
+                                       : kindOf(st.st_mode);
+        if (fd >= 0) ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
 } // namespace
 
 std::string readFile(const std::string& path, bool& ok)
 {
-    return readAll(std::fopen(path.c_str(), "rb"), ok);
+    std::string why;
+    return readAll(openRegular(path, true, why), ok);
 }
 
 std::string readRegularFile(const std::string& path, bool& ok, std::string& why)
 {
     // No link is followed and a pipe cannot block the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = fd < 0 && errno == ELOOP ? "it is a symbolic link"
-              : fd < 0                 ? std::strerror(errno)
-                                       : "it is not a regular file";
-        if (fd >= 0) ::close(fd);
-        ok = false;
-        return std::string();
-    }
-    FILE* f = fdopen(fd, "rb");
-    if (!f) ::close(fd);
+    FILE* f = openRegular(path, false, why);
+    ok = false;
+    if (!f) return std::string();
     std::string text = readAll(f, ok);
     if (!ok) why = "it cannot be read";
     return text;
@@ -202,12 +224,31 @@ FILE* openOutputFile(const std::string& path, bool append, std::string& why)
         why = "it is a symbolic link";
         return nullptr;
     }
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    // A pipe, a device or a folder in the file's place is refused by what it is; the
+    // open does not block on a pipe that nobody reads, and is checked again.
+    const bool there = lstat(path.c_str(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        why = kindOf(st.st_mode);
         return nullptr;
     }
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : (there ? 0 : O_TRUNC));
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is not a regular file but a named pipe" : std::strerror(errno);
+        return nullptr;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = kindOf(st.st_mode);
+        ::close(fd);
+        return nullptr;
+    }
+    // Emptied only once it is known to be a regular file.
+    if (!append && there && ftruncate(fd, 0) != 0) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* f = fdopen(fd, append ? "ab" : "wb");
     if (!f) {
         why = std::strerror(errno);

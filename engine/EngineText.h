@@ -41,12 +41,15 @@ std::string formatNumber(double v);
 void appendNumber(std::string& out, double v);
 // A bare file name: no directory parts, not empty, not "." or "..".
 bool isPlainFileName(std::string_view name);
+// The whole of a regular file, links followed; a pipe, a device or a folder is not
+// read (ok false), nor waited on.
 std::string readFile(const std::string& path, bool& ok);
 // The same for a file that must be a regular file itself (no link, pipe or device);
 // why says what stopped it.
 std::string readRegularFile(const std::string& path, bool& ok, std::string& why);
 // Opens a file of the run folder for writing, replacing or appending; a symbolic link
-// in its place is never written through, dangling or not. Null with why set on failure.
+// in its place is never written through, dangling or not, and a pipe, a device or a
+// folder there is refused without waiting on it. Null with why set on failure.
 FILE* openOutputFile(const std::string& path, bool append, std::string& why);
 // Writes text into out and closes it; false when any of it failed.
 bool writeAndClose(FILE* out, const std::string& text);

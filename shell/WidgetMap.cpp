@@ -3,6 +3,8 @@
 #include <ICanvasItemToolTips.h>
 #include <TimingTrace.h>
 
+#include <Zef/SaveFile.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -17,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextDocument>
@@ -335,11 +336,7 @@ private:
         const QJsonArray map = Shell::widgetMap();
         if (map != m_last) {
             m_last = map;
-            QSaveFile file(m_fileName);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QJsonDocument(map).toJson(QJsonDocument::Indented));
-                file.commit();
-            }
+            Zef::saveFile(m_fileName, QJsonDocument(map).toJson(QJsonDocument::Indented)); // the next change tries again
         }
         TimingTrace::mark("widget map done");
     }

@@ -1,11 +1,13 @@
 #include "CCircuitElementSymbol.h"
 
 #include <IXmlUtils.h>
+#include <RegularFile.h>
 
 #include <Zef/XmlScan.h>
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QtMath>
 #include <QSvgRenderer>
@@ -88,9 +90,13 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
         qWarning("Element name '%s' cannot name a symbol file", qPrintable(name));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Symbol file for element '%s' not found", qPrintable(name));
+    QFile file;
+    QString problem;
+    if (!RegularFile::open(&file, path, &problem)) {
+        if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+            qWarning("Symbol file for element '%s' cannot be read: %s", qPrintable(name), qPrintable(problem));
+        else
+            qWarning("Symbol file for element '%s' not found", qPrintable(name));
         return false;
     }
     // one byte more than a symbol file may hold, so that a larger one is refused

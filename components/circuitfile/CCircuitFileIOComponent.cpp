@@ -11,6 +11,10 @@
 #include "CSolverOutputPane.h"
 #include "CircuitRunSupport.h"
 
+#include <OutputBlocks.h>
+#include <RegularFile.h>
+#include <SolverProcess.h>
+
 #include <ElementRunRefusal.h>
 #include <SolverProgram.h>
 #include <TimingTrace.h>
@@ -53,7 +57,7 @@ public:
     CCircuitFile* file = nullptr;
     QPointer<CCircuitFileViewer> viewer;
     QPointer<CSolverOutputPane> pane;
-    QPointer<QProcess> process;
+    QPointer<SolverProcess> process;
     int option = 0;
     QString runDirectory = QStringLiteral(".");
     QString runFolder; // where the current run writes: the run directory or its per-user stand-in
@@ -95,7 +99,9 @@ CCircuitFileIOComponent::CCircuitFileIOComponent() : d(new CCircuitFileIOCompone
 CCircuitFileIOComponent::~CCircuitFileIOComponent()
 {
     if (d->process) {
+        // On quit, the engine and all it started end with the program.
         d->process->disconnect(this);
+        d->process->killGroup();
         delete d->process;
     }
     if (d->waitCursor)
@@ -408,17 +414,15 @@ bool CCircuitFileIOComponent::runSolver()
     const QString base = CircuitRunSupport::projectBaseName(projectFile);
     if (!base.isEmpty() && base != QLatin1String("tmp")) {
         const QString copy = d->runFolder + QLatin1Char('/') + base + QStringLiteral(".in");
-        QFile source(input);
+        QByteArray bytes;
         QString error;
-        if (!source.open(QIODevice::ReadOnly))
-            error = source.errorString();
-        else
-            error = Zef::saveFile(copy, source.readAll(), Zef::LinkPolicy::Refuse);
+        if (RegularFile::read(input, &bytes, &error, MaxCircuitFileTextSize))
+            error = Zef::saveFile(copy, bytes, Zef::LinkPolicy::Refuse);
         if (!error.isEmpty())
             qWarning().noquote() << QStringLiteral("The project copy %1 could not be written: %2").arg(copy, error);
     }
 
-    auto* process = new QProcess(this);
+    auto* process = new SolverProcess(this);
     d->process = process;
     updateSolverActions();
     connect(process, &QProcess::started, this, &CCircuitFileIOComponent::on_started);
@@ -544,9 +548,9 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
         endRun(false, false, QStringLiteral("TARVEL Solver Crashed"));
     } else if (d->completed && code == 0) {
         const QString input = d->runFolder + QStringLiteral("/tmp.in");
-        QFile file(input);
-        if (file.open(QIODevice::ReadOnly))
-            d->outputFiles = CircuitRunSupport::outputFiles(file.readAll(), QFileInfo(input).absolutePath());
+        QByteArray bytes;
+        if (RegularFile::read(input, &bytes, nullptr, MaxCircuitFileTextSize))
+            d->outputFiles = CircuitRunSupport::outputFiles(bytes, QFileInfo(input).absolutePath());
         releaseProcess();
         endRun(false, true, QString());
         // The engine completes a block that names nothing to write, leaving an empty file.
@@ -614,12 +618,12 @@ void CCircuitFileIOComponent::stopSolver()
                                QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    QProcess* process = d->process;
+    SolverProcess* process = d->process;
     d->process = nullptr;
     updateSolverActions();
     process->disconnect(this);
-    process->kill();
-    process->waitForFinished(5000);
+    // The engine and every process it started.
+    process->killGroup();
     delete process;
     appendToPane(QStringLiteral("Solver terminated..."));
     endRun(true, false, QString());

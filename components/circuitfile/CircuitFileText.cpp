@@ -1,5 +1,7 @@
 #include "CircuitFileText.h"
 
+#include <RegularFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -191,11 +193,9 @@ bool readModelFile(const QString& path, const QStringList& folders, QString* tex
         *error = QStringLiteral("it lies outside the project and model library folders");
         return false;
     }
-    QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QFile file;
+    if (!RegularFile::open(&file, canonical, error))
         return false;
-    }
     if (file.size() > maxModelFileSize) {
         *error = QStringLiteral("it is larger than 16 MiB");
         return false;

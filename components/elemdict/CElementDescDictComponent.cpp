@@ -3,6 +3,7 @@
 #include "CElementDescParser.h"
 #include "CElementDescSnapshotTreeWidget.h"
 
+#include <RegularFile.h>
 #include <Zef/ComponentFactory.h>
 
 #include <QApplication>
@@ -248,11 +249,10 @@ IElementDesc* CElementDescDictComponent::desc(const QString& completeName)
 
 void CElementDescDictComponent::captureSnapshot(const QString& path)
 {
-    QFile file(path);
-    const QFileInfo info(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        qWarning("Element library file \"%s\" cannot be read: %s", qPrintable(path),
-            info.exists() ? "not a readable file" : "no such file");
+    QFile file;
+    QString problem;
+    if (!RegularFile::open(&file, path, &problem)) {
+        qWarning("Element library file \"%s\" cannot be read: %s", qPrintable(path), qPrintable(problem));
         return;
     }
     // One sequential read; lines are cut out of the buffer.
@@ -265,7 +265,7 @@ void CElementDescDictComponent::captureSnapshot(const QString& path)
     file.close();
 
     static const Latin1Space latin1;
-    const QString type = info.fileName().section(QLatin1Char('.'), 0, 0);
+    const QString type = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
     const QString headerText = type + QStringLiteral(" name");
     const QString endText = QStringLiteral("end") + type;
     const uchar headerFirst = uchar(headerText.at(0).toLatin1());
@@ -385,8 +385,8 @@ IElementDescParser* CElementDescDictComponent::parser(int index)
 IElementDesc* CElementDescDictComponent::loadDesc(
     const QString& name, const QString& fileName, int start, int end)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::open(&file, fileName, nullptr))
         return nullptr;
     // The range is clamped to the file; an empty or reversed range is refused.
     const qint64 size = file.size();

@@ -559,7 +559,14 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     for (const AxisInfo& info : yLeft + yRight)
         wanted.append(info.column);
     SolverOutputFile file;
-    if (!file.load(fileName, wanted) || file.dataLineCount() == 0)
+    QString problem;
+    if (!file.load(fileName, wanted, &problem)) {
+        const QFileInfo info(fileName);
+        if (info.exists() || info.isSymLink())
+            Zef::Prompts::warning(this, QStringLiteral("Output File"), SolverOutputFile::refusal(fileName, problem));
+        return;
+    }
+    if (file.dataLineCount() == 0)
         return;
     const int columnCount = file.columnCount();
     // An X column the first data line does not hold cannot give the X values; the

@@ -5,6 +5,8 @@
 #include "CSimulationOutputExplorerWidget.h"
 #include "SolverOutputFile.h"
 
+#include <RegularFile.h>
+
 #include <TimingTrace.h>
 
 #include <Zef/Prompts.h>
@@ -216,24 +218,52 @@ void CGraphSystemWidget::loadGraph(const QString& fileName)
     emit graphStateChanged();
 }
 
+bool CGraphSystemWidget::readOutputFile(const QString& fileName, QByteArray* bytes)
+{
+    QString problem;
+    if (RegularFile::read(fileName, bytes, &problem, SolverOutputFile::MaxFileSize))
+        return true;
+    sayRefused(fileName, problem);
+    return false;
+}
+
+bool CGraphSystemWidget::sayRefused(const QString& fileName, const QString& problem)
+{
+    // A file the run has not written yet is no error.
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    Zef::Prompts::warning(this, QStringLiteral("Output File"), SolverOutputFile::refusal(fileName, problem));
+    return true;
+}
+
 void CGraphSystemWidget::slotOutputFileChanged(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readOutputFile(fileName, &bytes)) {
+        d->nextButton->setProperty("NumberOfLines", QVariant());
+        d->nextButton->setProperty("Sweep", QVariant());
+        d->tableButton->hide();
         return;
+    }
     int count = 0;
-    while (count < 2) {
-        QByteArray line = file.readLine();
+    for (int at = 0; count < 2 && at < bytes.size(); ++count) {
+        int end = bytes.indexOf('\n', at);
+        if (end < 0)
+            end = bytes.size();
+        QByteArray line = bytes.mid(at, end - at);
         const int nul = line.indexOf('\0');
         if (nul >= 0)
             line.truncate(nul);
         if (QString::fromLatin1(line).simplified().isEmpty())
             break;
-        ++count;
+        at = end + 1;
     }
     // Several runs of one line each are a sweep, graphed over the runs.
     SolverOutputFile lines;
-    const bool sweep = count == 1 && lines.load(fileName) && lines.isSweep();
+    if (count == 1)
+        lines.read(bytes);
+    const bool sweep = count == 1 && lines.isSweep();
     d->nextButton->setProperty("NumberOfLines", count);
     d->nextButton->setProperty("Sweep", sweep);
     d->nextButton->setText(showsTable() ? QStringLiteral("Show Table") : QStringLiteral("New Graph"));
@@ -251,13 +281,15 @@ void CGraphSystemWidget::showTable()
     // The values of the first line; of a sweep, those of every run.
     const bool sweep = d->nextButton->property("Sweep").toBool();
     QList<QStringList> runs;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly)) {
-        do {
-            const QString line = QString::fromLatin1(file.readLine()).simplified();
-            if (!line.isEmpty() || !sweep)
-                runs.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        } while (sweep && !file.atEnd());
+    QByteArray bytes;
+    if (!readOutputFile(fileName, &bytes))
+        return;
+    for (const QByteArray& text : bytes.split('\n')) {
+        const QString line = QString::fromLatin1(text).simplified();
+        if (!line.isEmpty() || !sweep)
+            runs.append(line.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        if (!sweep)
+            break;
     }
     if (runs.isEmpty())
         runs.append(QStringList());
@@ -297,6 +329,12 @@ void CGraphSystemWidget::on_next_clicked()
     QStringList yLeftNames, yRightNames;
     if (!d->simulationOutputExplorer->fetchGraphParams(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames))
         return;
+    // No window for a file that cannot be read.
+    QFile probe;
+    QString problem;
+    if (!RegularFile::open(&probe, fileName, &problem, SolverOutputFile::MaxFileSize) && sayRefused(fileName, problem))
+        return;
+    probe.close();
     CGraphDisplayWidget* window =
         d->graphDisplayWS->graph(fileName, x, xTitle, yLeft, yLeftNames, yRight, yRightNames);
     if (!window)

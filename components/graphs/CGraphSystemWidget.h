@@ -89,6 +89,12 @@ private:
     void createTimeline();
     void updateButtonTips();
     void showTable();
+    // The whole output file; false, after a box that names it and what it is,
+    // when it cannot be read (silently when it does not exist).
+    bool readOutputFile(const QString& fileName, QByteArray* bytes);
+    // The box for an output file refused for problem; false (no box) when there is
+    // no file at all.
+    bool sayRefused(const QString& fileName, const QString& problem);
     // The selected file is one line of one run: "New Graph" shows its table.
     bool showsTable() const;
     CGraphSystemWidgetData* d;

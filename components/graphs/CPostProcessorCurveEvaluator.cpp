@@ -7,6 +7,7 @@
 #include "TarvelCurve.h"
 
 #include <IGraphSystem.h>
+#include <RegularFile.h>
 #include <IGraphWindow.h>
 #include <Zef/Application.h>
 #include <Zef/Prompts.h>
@@ -226,13 +227,14 @@ void CPostProcessorCurveEvaluator::RegisterPostProcessors(IGraphSystem* graphSys
         qDebug().noquote() << quoted(path) + " does not exist";
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Cannot open " + quoted(path) + " for reading";
+    QByteArray registry;
+    QString problem;
+    if (!RegularFile::read(path, &registry, &problem, MaxRegistrySize)) {
+        qWarning().noquote() << "Cannot read " + quoted(path) + ": " + problem;
         return;
     }
     QList<PostProcessorRegistry::Entry> entries;
-    if (!PostProcessorRegistry::parse(file.readAll(), &entries)) {
+    if (!PostProcessorRegistry::parse(registry, &entries)) {
         qDebug().noquote() << "Invalid PostProcessorRegistry XML File";
         return;
     }
@@ -439,13 +441,19 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
                                   QStringLiteral("%1 could not post-process the current set of values").arg(d->name));
         return;
     }
-    QFile output(outputPath);
-    if (!output.exists() || !output.open(QIODevice::ReadOnly)) {
+    QByteArray output;
+    QString problem;
+    if (!QFileInfo::exists(outputPath)) {
         Zef::Prompts::information(parent, kError, QStringLiteral("%1 did not generate any output").arg(d->name));
         return;
     }
+    if (!RegularFile::read(outputPath, &output, &problem, SolverOutputFile::MaxFileSize)) {
+        Zef::Prompts::information(parent, kError,
+                                  QStringLiteral("The output %1 of %2 cannot be read: %3.").arg(outputPath, d->name, problem));
+        return;
+    }
     QVector<QVector<double>> columns;
-    switch (PostProcessorResult::parse(output.readAll(), &columns)) {
+    switch (PostProcessorResult::parse(output, &columns)) {
     case PostProcessorResult::NoOutput:
         Zef::Prompts::information(parent, kError, QStringLiteral("%1 did not generate any output").arg(d->name));
         return;
@@ -458,7 +466,6 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
     case PostProcessorResult::Ok:
         break;
     }
-    output.close();
 
     CEvaluatedCurveDisplayDialog dialog(parent);
     dialog.setWindowTitle(d->name);

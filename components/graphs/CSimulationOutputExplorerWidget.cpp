@@ -183,7 +183,17 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
     d->hint = QStringLiteral("%1 is empty or could not be read. Open another circuit file with Graph > Open Graph...")
                   .arg(shownName);
     const QString dir = QFileInfo(circuitFilePath).absolutePath();
-    const QString text = readCircuitFileText(circuitFilePath);
+    QString problem;
+    const QString text = readCircuitFileText(circuitFilePath, &problem);
+    // A file that is there but cannot be read is named in a box; a missing one gets the hint.
+    const QFileInfo info(circuitFilePath);
+    if (!problem.isEmpty() && (info.exists() || info.isSymLink())) {
+        Zef::Prompts::warning(this, QStringLiteral("Open Graph"),
+                              QStringLiteral("The circuit file %1 cannot be read: %2.").arg(circuitFilePath, problem));
+        d->hint = QStringLiteral("%1 could not be read. Open another circuit file with Graph > Open Graph...")
+                      .arg(shownName);
+        return;
+    }
     if (text.isEmpty())
         return;
     d->hint = QStringLiteral("%1 lists no output files: give a solve block an output block with a file name "

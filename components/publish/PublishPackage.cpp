@@ -1,5 +1,7 @@
 #include "PublishPackage.h"
 
+#include <RegularFile.h>
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -26,8 +28,12 @@ QByteArray payload(const QString& folder, QString* error)
             *error = QStringLiteral("The project folder holds more than %1 bytes").arg(MaximumPayload);
             return QByteArray();
         }
-        QFile file(path);
-        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QByteArray content;
+        QString problem;
+        if (!RegularFile::read(path, &content, &problem, MaximumPayload)) {
+            *error = QStringLiteral("The project folder's file %1 cannot be read: %2").arg(name, problem);
+            return QByteArray();
+        }
         if (bytes.size() + 8 + 2 * qint64(name.size()) + content.size() > MaximumPayload) {
             *error = QStringLiteral("The project folder holds more than %1 bytes").arg(MaximumPayload);
             return QByteArray();

@@ -11,6 +11,7 @@
 #include <IProject.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/SaveFile.h>
+#include <RegularFile.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -310,17 +311,19 @@ bool PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
     for (const QString& path : process->outputFilePaths()) {
         const QString name = QFileInfo(path).fileName();
         const QString target = folder + QLatin1Char('/') + name;
-        QFile file(path);
+        QByteArray bytes;
+        QString readError;
         const QString why = name.startsWith(QLatin1Char('.')) ? QStringLiteral("a hidden name is not packed")
                             : QFileInfo::exists(target)       ? QStringLiteral("a file of that name is in the package")
-                            : !file.open(QIODevice::ReadOnly) ? file.errorString()
-                                                              : QString();
+                            : !RegularFile::read(path, &bytes, &readError, PublishPackage::MaximumPayload)
+                                ? (readError.isEmpty() ? QStringLiteral("it cannot be read") : readError)
+                                : QString();
         if (!why.isEmpty()) {
             writeFailed(name, why);
             copied = false;
             continue;
         }
-        if (saveLogged(target, file.readAll()))
+        if (saveLogged(target, bytes))
             m_outputFileNames << name;
         else
             copied = false;
@@ -408,8 +411,8 @@ bool PW_PublishPage::uploadToPublishServer(const QString& compressedFile, const 
     const PublishPackage::Key key = PublishPackage::readKey(PublishPackage::keyFilePath());
     if (key.exposed)
         log(QStringLiteral("WARNING: other users may read the publish key file %1").arg(PublishPackage::keyFilePath()));
-    QFile file(compressedFile);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    RegularFile::read(compressedFile, &bytes, nullptr, PublishPackage::MaximumPayload); // empty when it cannot be
     WebServiceCall call;
     call.setAutoDelete(false);
     call.setUrl(QUrl(server));

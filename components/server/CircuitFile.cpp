@@ -4,6 +4,7 @@
 
 #include <CircuitRecordReader.h>
 #include <ProjectRecordLimits.h>
+#include <RegularFile.h>
 #include <OutputVariableKeyword.h>
 #include <TerminalNodeName.h>
 
@@ -255,6 +256,17 @@ QString refusedName(const QString& name)
 }
 } // namespace
 
+namespace
+{
+// What the opener says of a path that is no regular file.
+QString whatIsThere(const QString& path)
+{
+    QFile probe;
+    QString problem;
+    return RegularFile::open(&probe, path, &problem) ? QStringLiteral("not a regular file") : problem;
+}
+} // namespace
+
 QString CircuitFile::canonicalName(const QString& name, QString* error)
 {
     QString why = refusedName(name);
@@ -262,10 +274,10 @@ QString CircuitFile::canonicalName(const QString& name, QString* error)
         const QString folder = QFileInfo(projectsFolder()).canonicalFilePath();
         const QFileInfo info(projectsFolder() + QLatin1Char('/') + name);
         const QString path = info.canonicalFilePath();
-        if (folder.isEmpty() || path.isEmpty())
+        if (folder.isEmpty() || (path.isEmpty() && !info.isSymLink()))
             why = QStringLiteral("no project \"%1\" in the projects folder").arg(name);
-        else if (!QFileInfo(path).isFile())
-            why = QStringLiteral("\"%1\" is not a file").arg(name);
+        else if (path.isEmpty() || !QFileInfo(path).isFile())
+            why = QStringLiteral("\"%1\" is not a file: %2").arg(name, whatIsThere(info.filePath()));
         else if (!path.startsWith(folder + QLatin1Char('/')))
             why = QStringLiteral("\"%1\" lies outside the projects folder").arg(name);
         else
@@ -389,18 +401,19 @@ void CircuitFile::writePart(QTextStream& out) { out << d->solveBlockText; }
 bool CircuitFileData::loadFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists() && !info.isSymLink())
         return fail(QStringLiteral("no project \"%1\" in the projects folder").arg(name));
-    if (!info.isFile())
-        return fail(QStringLiteral("\"%1\" is not a file").arg(name));
-    if (info.size() > CircuitFile::MaxProjectSize)
+    if (info.isFile() && info.size() > CircuitFile::MaxProjectSize)
         return fail(QStringLiteral("\"%1\" is larger than %2 bytes").arg(name).arg(CircuitFile::MaxProjectSize));
+    // Opened before anything else looks at what it is: a pipe, a device or a folder
+    // is refused here, unread.
+    QFile file;
+    QString problem;
+    if (!RegularFile::open(&file, path, &problem, CircuitFile::MaxProjectSize))
+        return fail(QStringLiteral("\"%1\" is not a file: %2").arg(name, problem));
     const QString folder = QFileInfo(CircuitFile::projectsFolder()).canonicalFilePath();
     if (folder.isEmpty() || !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))
         return fail(QStringLiteral("\"%1\" lies outside the projects folder").arg(name));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open \"%1\": %2").arg(name, file.errorString()));
     const QByteArray bytes = file.read(CircuitFile::MaxProjectSize + 1);
     file.close();
     // Counted before anything is built, as the desktop counts them.

@@ -1,9 +1,12 @@
 #include "CircuitGraphs.h"
 
+#include <RegularFile.h>
+
 #include "CircuitFile.h"
 
 #include <OutputBlocks.h>
 #include <SolverOutputFile.h>
+#include <SolverProcess.h>
 #include <SolverProgram.h>
 
 #include <Zef/Application.h>
@@ -18,10 +21,6 @@
 #include <QPen>
 #include <QPointer>
 #include <QTimer>
-
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
@@ -62,38 +61,6 @@ namespace
 int s_runsStarted = 0;
 QPointer<CircuitGraphs> s_running;
 
-// The engine in a process group of its own (so that stopping it stops what it
-// started), killed by the kernel when the server dies.
-class EngineProcess : public QProcess
-{
-public:
-    EngineProcess() : m_parent(::getpid()) {}
-
-    // The whole group, and waits for the engine.
-    void killGroup()
-    {
-        if (state() == QProcess::NotRunning)
-            return;
-        const qint64 pid = processId();
-        if (pid > 0)
-            ::kill(-pid_t(pid), SIGKILL);
-        kill();
-        waitForFinished(5000);
-    }
-
-protected:
-    void setupChildProcess() override
-    {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != m_parent)
-            ::_exit(127);  // the server died before the line above
-    }
-
-private:
-    pid_t m_parent;
-};
-
 // A name inside the run directory: no directory part, no "..".
 bool isPlainFileName(const QString& name)
 {
@@ -114,7 +81,7 @@ public:
     CircuitFile* file = nullptr;
     QVariantMap outputVariables;
     QString log;
-    EngineProcess* process = nullptr;
+    SolverProcess* process = nullptr;
     QEventLoop* loop = nullptr;  // the run's, while it waits
     bool runOver = false;
     double runTimeLimit = 600;
@@ -158,7 +125,7 @@ void CircuitGraphsData::releaseProcess()
 {
     if (!process)
         return;
-    EngineProcess* p = process;
+    SolverProcess* p = process;
     process = nullptr;
     p->disconnect();
     p->killGroup();
@@ -232,7 +199,7 @@ void CircuitGraphs::runSolver() const
     }
 
     auto* self = const_cast<CircuitGraphs*>(this);
-    auto* process = new EngineProcess;
+    auto* process = new SolverProcess;
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), self, &CircuitGraphs::on_finished);
     connect(process, &QProcess::readyReadStandardError, self, &CircuitGraphs::on_readyReadStandardError);
     connect(process, &QProcess::readyReadStandardOutput, self, &CircuitGraphs::on_readyReadStandardOutput);
@@ -377,8 +344,8 @@ QPixmap CircuitGraphs::plotGraph(const QString& fileName, const QString& yAxisCo
                  MaxOutputFileSize);
         return QPixmap();
     }
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
+    QFile probe;
+    if (!RegularFile::open(&probe, path, nullptr, MaxOutputFileSize))
         return QPixmap();
     probe.close();
     const Points points = readPoints(path, xColumn, yColumn);

@@ -5,8 +5,10 @@
 #include <ISolveBlockStatementFactoryExplorer.h>
 
 #include <Zef/XmlScan.h>
+#include <RegularFile.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaProperty>
 #include <QtDebug>
 
@@ -19,9 +21,12 @@ void CMandatoryStatements::read(const QString& path)
 {
     if (path == m_path)
         return;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString problem;
+    if (RegularFile::open(&file, path, &problem))
         readContent(file.read(MaxFileSize + 1), path); // a larger one is refused
+    else if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+        qWarning().noquote() << QStringLiteral("The mandatory statements file %1 cannot be read: %2").arg(path, problem);
 }
 
 bool CMandatoryStatements::readContent(const QByteArray& content, const QString& path)

@@ -16,6 +16,10 @@ exit1)   echo "$marker"; exit 1 ;;
 nomark)  echo "Solving"; exit 0 ;;
 crash)   echo "Solving"; kill -SEGV $$ ;;
 hang)    echo "Solving"; exec sleep 30 ;;
+# tree: two children (one with a child of its own) whose IDs go to FAKE_ENGINE_CHILDREN
+tree)    sleep 30 & echo $! >> "$FAKE_ENGINE_CHILDREN"
+         sh -c 'sleep 30 & wait' & echo $! >> "$FAKE_ENGINE_CHILDREN"
+         echo "Solving"; wait ;;
 slow)    echo "Solving"; sleep 2; echo "$marker"; exit 0 ;;
 stderr)  printf 'bad value\n' >&2; sleep 0.3; printf 'two\r\n' >&2; sleep 0.3; echo "$marker"; exit 0 ;;
 lines)   seq 1 "${FAKE_ENGINE_LINES:-1000}" | sed 's/^/engine line /'; echo "$marker"; exit 0 ;;

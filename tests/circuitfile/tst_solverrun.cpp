@@ -10,10 +10,13 @@
 #include <WritableFolder.h>
 
 #include <TestSupport.h>
+#include "OddFiles.h"
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -54,6 +57,29 @@ class TestSolverRun : public QObject
     QString shippedEngine() const { return m_root.filePath(QStringLiteral("engine/runtrvcpp_fixed")); }
     QString pane() const { return m_comp->solverOutputPane()->paneText(); }
 
+    // Starts the "tree" engine and waits for its two children: the engine's ID (its
+    // process group's), then theirs; empty when they did not start.
+    QList<qint64> startTree()
+    {
+        const QString pidFile = m_home.filePath(QStringLiteral("engine.pid"));
+        const QString children = m_home.filePath(QStringLiteral("engine.children"));
+        QFile::remove(pidFile);
+        QFile::remove(children);
+        qputenv("FAKE_ENGINE_PID", QFile::encodeName(pidFile));
+        qputenv("FAKE_ENGINE_CHILDREN", QFile::encodeName(children));
+        const auto unset = qScopeGuard([] {
+            qunsetenv("FAKE_ENGINE_PID");
+            qunsetenv("FAKE_ENGINE_CHILDREN");
+        });
+        if (!run("tree").returned || !QTest::qWaitFor([&] { return ZefTest::processIdsIn(children).size() == 2; }, 10000)
+            || ZefTest::processIdsIn(pidFile).size() != 1)
+            return {};
+        const QList<qint64> tree = ZefTest::processIdsIn(pidFile) + ZefTest::processIdsIn(children);
+        if (ZefTest::livingProcesses(tree.mid(1)).size() != 2)
+            return {};
+        return tree;
+    }
+
     Outcome run(const QByteArray& mode)
     {
         qputenv("FAKE_ENGINE_MODE", mode);
@@ -65,9 +91,9 @@ class TestSolverRun : public QObject
         Outcome o;
         o.returned = m_comp->runSolver();
         o.endedBeforeReturn = finished.count() + aborted.count();
-        if (o.returned && mode != "hang")
+        if (o.returned && mode != "hang" && mode != "tree")
             (void)QTest::qWaitFor([&] { return finished.count() + aborted.count() > 0; }, 15000);
-        QTest::qWait(mode == "hang" ? 300 : 100); // and nothing more follows
+        QTest::qWait(mode == "hang" || mode == "tree" ? 300 : 100); // and nothing more follows
         o.started = started.count();
         o.aborted = aborted.count();
         for (const QVariantList& args : qAsConst(finished))
@@ -127,9 +153,16 @@ private slots:
 
     void cleanupTestCase()
     {
+        // Quit: the engine ends with the component, and every process it started.
+        const QList<qint64> tree = startTree();
+        QVERIFY(!tree.isEmpty());
+        QElapsedTimer quit;
+        quit.start();
         // The component's page and pane go with it.
         const QPointer<QWidget> viewer(m_comp->viewer()), pane(m_comp->solverOutputPane());
         Zef::ComponentFactory::instance()->destroyAllComponents();
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
+        std::printf("Quit: the engine's process tree gone in %lld ms\n", quit.elapsed());
         QVERIFY(!viewer && !pane);
         delete m_scene;
     }
@@ -497,6 +530,21 @@ private slots:
         QCOMPARE(m_prompts->titles().mid(1), (QStringList{"Stop Solver Confirmation", "Stop Solver Confirmation"}));
         QCOMPARE(pane(), QStringLiteral("Solver terminated..."));
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // Stop Solver ends the engine and every process it started, within 2 s: an
+    // engine script that starts the solver as its child leaves nothing running.
+    void stopEndsTheWholeProcessTree()
+    {
+        const QList<qint64> tree = startTree();
+        QVERIFY(!tree.isEmpty());
+        m_prompts->buttons = {QMessageBox::Yes};
+        QElapsedTimer stopped;
+        stopped.start();
+        m_comp->stopSolver();
+        QVERIFY(!m_comp->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
+        std::printf("Stop Solver: the engine's process tree gone in %lld ms\n", stopped.elapsed());
     }
 
     // Every path in turn: each run that started ends exactly once, refused ones never.

@@ -53,33 +53,39 @@ def literal(arg):
     return m.group(1) if m else None
 
 
-def found_calls(source_root):
-    calls = []
-    for root in ROOTS:
+def sources(source_root, roots=ROOTS, suffixes=SUFFIXES):
+    """Each source file below the roots: its path from source_root, and its text."""
+    for root in roots:
         for folder, _, files in os.walk(os.path.join(source_root, root)):
             for name in sorted(files):
-                if not name.endswith(SUFFIXES):
+                if not name.endswith(suffixes):
                     continue
                 path = os.path.join(folder, name)
-                rel = os.path.relpath(path, source_root)
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                # Comments are not calls.
-                text = re.sub(r"//[^\n]*", lambda m: " " * len(m.group(0)), text)
-                for m in CALL.finditer(text):
-                    line = text.count("\n", 0, m.start()) + 1
-                    args = arguments(text, m.end())
-                    if m.group(1) == "invokeMethod":
-                        if len(args) < 2 or args[0] == "this" or args[1].startswith(("&", "[")):
-                            continue
-                        what = literal(args[1]) or args[1]
-                    else:
-                        what = literal(args[0]) or args[0]
-                    calls.append((rel, m.group(1), what, line))
+                    yield os.path.relpath(path, source_root), f.read()
+
+
+def found_calls(source_root):
+    calls = []
+    for rel, text in sources(source_root):
+        # Comments are not calls.
+        text = re.sub(r"//[^\n]*", lambda m: " " * len(m.group(0)), text)
+        for m in CALL.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            args = arguments(text, m.end())
+            if m.group(1) == "invokeMethod":
+                if len(args) < 2 or args[0] == "this" or args[1].startswith(("&", "[")):
+                    continue
+                what = literal(args[1]) or args[1]
+            else:
+                what = literal(args[0]) or args[0]
+            calls.append((rel, m.group(1), what, line))
     return calls
 
 
-def allowed(list_path):
+def listed(list_path, form="file kind name"):
+    """The entries of a list of 'file kind name -- why' lines, each with the numbers
+    of the lines that give it."""
     entries = {}
     with open(list_path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
@@ -89,9 +95,13 @@ def allowed(list_path):
             head, sep, why = line.partition(" -- ")
             parts = head.split()
             if not sep or len(parts) != 3 or not why.strip():
-                sys.exit("%s:%d: expected 'file kind name -- why'" % (list_path, number))
-            entries[tuple(parts)] = number
+                sys.exit("%s:%d: expected '%s -- why'" % (list_path, number, form))
+            entries.setdefault(tuple(parts), []).append(number)
     return entries
+
+
+def allowed(list_path):
+    return {key: numbers[0] for key, numbers in listed(list_path).items()}
 
 
 def main():

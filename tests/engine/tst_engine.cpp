@@ -7,7 +7,10 @@
 #include "InputDeck.h"
 #include "Translator.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include "TestSupport.h"
+#include "OddFiles.h"
 #include <QtTest>
 
 #include <cmath>
@@ -92,6 +95,8 @@ private slots:
     void inputChecks();
     void runFolderLinks_data();
     void runFolderLinks();
+    void runFolderOddFiles_data();
+    void runFolderOddFiles();
     void longRunsStopAtTheRowLimit_data();
     void longRunsStopAtTheRowLimit();
     void oneValueSweeps_data();
@@ -513,6 +518,51 @@ void TestEngine::runFolderLinks()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), in);
     }
+}
+
+// A pipe, a device or a folder under an output file's name, or under the input's, is
+// refused with the name before the run, at once: nothing waits on a pipe nobody
+// reads or writes. Links are refused as links.
+void TestEngine::runFolderOddFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString output = "the output file sweep.dat cannot be written: it is ";
+    const QString input = "error: the input file tmp.in cannot be read: it is ";
+    // RegularFile's words for the kind, after the engine's "not a regular file but".
+    const QStringList links{"link to /dev/zero", "self-link", "dangling link"};
+    for (const QString& kind : ZefTest::OddFile::kinds()) {
+        if (kind.endsWith("sparse") || kind == "over the cap")
+            continue; // a regular file: an output replaces it
+        const QString what = links.contains(kind) ? QString("a symbolic link")
+                                                  : "not a regular file but " + ZefTest::OddFile::whatOf(kind);
+        QTest::newRow(qPrintable("output " + kind)) << "sweep.dat" << kind << output + what;
+        QTest::newRow(qPrintable("input " + kind)) << "tmp.in" << kind << input + what;
+    }
+}
+
+void TestEngine::runFolderOddFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QByteArray in = fixture("dc_sweep.in");
+    QTemporaryDir dir;
+    if (name != "tmp.in") {
+        QFile f(dir.filePath("tmp.in"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(in) == in.size());
+    }
+    ZefTest::OddFile odd(kind, dir.filePath(name));
+    if (!odd.unmade.isEmpty())
+        QSKIP(qPrintable(odd.unmade));
+    QElapsedTimer timer;
+    timer.start();
+    const EngineResult r = runProgram(enginePath(), {QStringLiteral("tmp.in")}, dir.path(), 20000);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(r.exitCode, name == "tmp.in" ? 2 : 3);
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
 }
 
 // A transient of 1e8 s on the half-wave rectifier: with delt_max its points are known

@@ -1,12 +1,14 @@
 // Data stores, DOM path queries, the bounded XML scan, JSON, prompts, folder deletion
 // and saving files.
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QDomDocument>
 #include <QDialog>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <TestSupport.h>
+#include "OddFiles.h"
 #include <Zef/Application.h>
 #include <Zef/DataStore.h>
 #include <Zef/DomAccess.h>
@@ -15,6 +17,8 @@
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -436,6 +440,50 @@ private slots:
         // No temporary file is left behind.
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
                  QStringList{QStringLiteral("file.txt")});
+    }
+
+    // A save replaces only a regular file: a device, a pipe or a folder in the file's
+    // place or at a link's end stays as it was, and the answer names the file and
+    // what it is. No temporary file is left behind.
+    void saveReplacesOnlyARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");   // an odd file's kind
+        QTest::addColumn<bool>("linked");    // saved through a link to it
+        QTest::addColumn<QString>("what");
+        for (const QString& kind : {"device", "pipe", "pipe with a writer", "folder"}) {
+            QTest::newRow(qPrintable(kind)) << kind << false << ZefTest::OddFile::whatOf(kind);
+            QTest::newRow(qPrintable("link to a " + kind)) << kind << true << ZefTest::OddFile::whatOf(kind);
+        }
+        QTest::newRow("self-link") << "self-link" << false << "a link that leads to itself";
+    }
+    void saveReplacesOnlyARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, linked);
+        QFETCH(QString, what);
+        QTemporaryDir tmp;
+        const QString odd = tmp.filePath(QStringLiteral("odd"));
+        ZefTest::OddFile made(kind, odd);
+        if (!made.unmade.isEmpty())
+            QSKIP(qPrintable(made.unmade));
+        const QString file = linked ? tmp.filePath(QStringLiteral("x.trvproj")) : odd;
+        if (linked)
+            QVERIFY(QFile::link(odd, file));
+        struct stat before, after;
+        QCOMPARE(::lstat(QFile::encodeName(odd).constData(), &before), 0);
+        QElapsedTimer timer;
+        timer.start();
+        const QString answer = Zef::saveFile(file, QByteArray("the project"));
+        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY2(answer.contains(QStringLiteral("\"%1\" is ").arg(file)) && answer.contains(what), qPrintable(answer));
+        QCOMPARE(::lstat(QFile::encodeName(odd).constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QFileInfo(file).isSymLink(), linked || kind == QLatin1String("self-link"));
+        QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+        left.removeAll(QStringLiteral("odd"));
+        left.removeAll(QStringLiteral("x.trvproj"));
+        QCOMPARE(left, QStringList());
     }
 
     void deleteDirectory()

@@ -6,6 +6,8 @@
 #include "CGraphSystemWidget.h"
 #include "CSimulationOutputExplorerWidget.h"
 #include "GraphFixtures.h"
+#include "OutputBlocks.h"
+#include "SolverOutputFile.h"
 #include "TarvelCurve.h"
 
 #include <IGraphCurveEvaluator.h>
@@ -22,6 +24,8 @@
 #include <QTimeLine>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include "OddFiles.h"
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_text.h>
@@ -132,6 +136,58 @@ private slots:
         QCOMPARE(title, QString("out.dat - Output Variable Values"));
         QCOMPARE(cells, (QStringList{"Variable", "Value", "time", "1.5", "va", "2.5", "vb", ""}));
         QVERIFY(w.graphDisplayWS()->subWindowList().isEmpty());
+    }
+
+    // An output file or a circuit file that is no regular file, or is too large, is
+    // refused with a box naming it and what it is, at once and unread: choosing it
+    // in the Output Files tree, "New Graph" over it, and Graph > Open Graph.
+    void oddFilesAreRefusedWithABox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : ZefTest::OddFile::kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void oddFilesAreRefusedWithABox()
+    {
+        QFETCH(QString, kind);
+        CGraphSystemWidget w;
+        const QString tmpIn = ZefTest::writeFile(m_dir.path(), "tmp.in", twoBlockCircuit());
+        const QString out = m_dir.filePath("out.dat");
+        ZefTest::ScriptedResponder responder;
+        const auto refusedOnce = [&](const char* reader, const QString& title, const QString& path,
+                                     const ZefTest::OddFile& odd, const std::function<void()>& act) {
+            responder.shown.clear();
+            const ZefTest::Cost cost = ZefTest::costOf(act);
+            std::printf("%-22s %-20s refused in %4lld ms, peak memory %+6lld kB\n", reader, qPrintable(kind), cost.ms,
+                        cost.peakKb);
+            std::fflush(stdout);
+            QCOMPARE(responder.titles(), QStringList{title});
+            const QString text = responder.shown.at(0).text;
+            QVERIFY2(text.contains(path) && text.contains(odd.what), qPrintable(text));
+            QVERIFY2(cost.ms < 1000, qPrintable(QString::number(cost.ms)));
+            QVERIFY(cost.peakKb < 64 * 1024);
+        };
+        {
+            ZefTest::OddFile odd(kind, out, SolverOutputFile::MaxFileSize);
+            if (!odd.unmade.isEmpty())
+                QSKIP(qPrintable(odd.unmade));
+            w.loadCircuitFile(tmpIn);
+            QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+            refusedOnce("Output Files tree", "Output File", out, odd, [&] { tree->setCurrentItem(tree->topLevelItem(0)); });
+            QVERIFY(!w.nextButton()->property("NumberOfLines").isValid());
+            refusedOnce("New Graph", "Output File", out, odd, [&] { newGraph(w); });
+            QVERIFY(w.graphDisplayWS()->subWindowList().isEmpty());
+        }
+        const QString circuit = m_dir.filePath("odd.in");
+        ZefTest::OddFile odd(kind, circuit, MaxCircuitFileTextSize);
+        refusedOnce("Graph > Open Graph", "Open Graph", circuit, odd, [&] { w.loadGraph(circuit); });
+        QCOMPARE(w.simulationOutputExplorer()->ui().lstOutputExp->topLevelItemCount(), 0);
+        // Still usable: a good circuit file lists its output files.
+        responder.shown.clear();
+        ZefTest::writeFile(m_dir.path(), "out.dat", "1 2 3\n4 5 6\n");
+        w.loadGraph(tmpIn);
+        QVERIFY(responder.shown.isEmpty());
+        QVERIFY(w.simulationOutputExplorer()->ui().lstOutputExp->topLevelItemCount() > 0);
     }
 
     void sweepGraphedOverRuns_data()

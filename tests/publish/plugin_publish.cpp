@@ -18,6 +18,7 @@
 #include <IGraphSystem.h>
 #include <IProject.h>
 #include <TestSupport.h>
+#include "OddFiles.h"
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
@@ -294,13 +295,22 @@ class TestPublishPlugin : public QObject
         }
     }
     // The engine the runner starts: one in HOME that fails, or the shipped one.
-    // The staged engine, one that fails, or one that runs 20 s.
+    // The staged engine, one that fails, or one that runs 20 s. The slow one starts
+    // two children first (one with a child of its own), their IDs in engineChildren(),
+    // and its own in enginePid().
     void setEngine(bool failing, bool slow = false)
     {
+        QFile::remove(enginePid());
+        QFile::remove(engineChildren());
+        const QByteArray children = QFile::encodeName(engineChildren()), pid = QFile::encodeName(enginePid());
         setEngineScript(!failing && !slow ? QByteArray()
-                        : slow            ? QByteArray("#!/bin/sh\necho 'slow engine'\nexec sleep 20\n")
-                                          : QByteArray("#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n"));
+                        : slow ? "#!/bin/sh\necho $$ > '" + pid + "'\nsleep 20 & echo $! >> '" + children
+                                     + "'\nsh -c 'sleep 20 & wait' & echo $! >> '" + children
+                                     + "'\necho 'slow engine'\nexec sleep 20\n"
+                               : QByteArray("#!/bin/sh\necho 'Error: bad circuit' >&2\nexit 3\n"));
     }
+    QString enginePid() const { return m_home.filePath("engine.pid"); }
+    QString engineChildren() const { return m_home.filePath("engine.children"); }
     // The engine in HOME runs this script; none: the staged engine runs.
     void setEngineScript(const QByteArray& script)
     {
@@ -1106,9 +1116,16 @@ private slots:
                 stopWhen(wizard, stop, fault.section(':', 1),
                          fault.contains("Solver started") ? 0 : (slow ? 1000 : 300), stopped);
         });
-        // a stop ends the solver at once (it would run 20 s)
-        if (slow)
+        // a stop ends the solver at once (it would run 20 s), and all it started
+        if (slow) {
             QVERIFY2(stopped->isValid() && stopped->elapsed() < 3000, qPrintable(QString::number(stopped->elapsed())));
+            const QList<qint64> children = ZefTest::processIdsIn(engineChildren());
+            QCOMPARE(children.size(), 2);
+            QCOMPARE(ZefTest::processIdsIn(enginePid()).size(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(children, ZefTest::processIdsIn(enginePid()).at(0)).isEmpty(),
+                                     qMax<qint64>(0, 2000 - stopped->elapsed()));
+            std::printf("Publish cancel: the engine's process tree gone %lld ms after the stop\n", stopped->elapsed());
+        }
         // a stop during a call ends it at once (the call would take 5 s)
         if (fault.endsWith(":Publish Server with Solver"))
             QVERIFY2(stopped->isValid() && stopped->elapsed() < 1000, qPrintable(QString::number(stopped->elapsed())));

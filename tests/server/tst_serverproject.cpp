@@ -4,6 +4,7 @@
 #include "CircuitFileWSComponent.h"
 #include "ServerProjectPlugins.h"
 #include "TestSupport.h"
+#include "OddFiles.h"
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -282,6 +283,31 @@ private slots:
         QVERIFY(text("B", "nativeCircuitFile").contains("begin_circuit"));
         QVERIFY(call("A", "loadFile", {"plain.trvproj"}).toBool());
         QVERIFY(text("A", "loadError").isEmpty());
+    }
+
+    // A project that is no regular file, or too large, is refused with an error answer
+    // naming it and what it is, at once; the client can open another one then.
+    void oddProjectFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : ZefTest::OddFile::kinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void oddProjectFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        ZefTest::OddFile odd(kind, m_projects + "/odd.trvproj", CircuitFile::MaxProjectSize);
+        if (!odd.unmade.isEmpty())
+            QSKIP(qPrintable(odd.unmade));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!call("A", "loadFile", {"odd.trvproj"}).toBool());
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        const QString why = text("A", "loadError");
+        const bool large = kind.endsWith("sparse") || kind == "over the cap";
+        QVERIFY2(why.contains("\"odd.trvproj\"") && why.contains(large ? QString("is larger than") : odd.what),
+                 qPrintable(why));
+        QVERIFY(call("A", "loadFile", {"plain.trvproj"}).toBool());
     }
 
     void aLinkOutOfTheFolderIsRefused()

@@ -348,6 +348,26 @@ private slots:
             << "records"
             << repeated("SolveBlockSet", "<SolveBlock>" + QByteArray("<Statement ID=\"x\"/>").repeated(1001) + "</SolveBlock>", 100)
             << "it holds 100,100 statements; at most 100,000 are read";
+        QTest::newRow("1,000,001 unknown circuit records")
+            << "records" << repeated("TarvelCircuit", "<x/>", 1000001)
+            << "it holds 1,000,001 circuit records of other kinds; at most 1,000,000 are read";
+        QTest::newRow("1,000,001 records in an unclaimed part")
+            << "records" << repeated("Other", "<x/>", 1000001)
+            << "it holds 1,000,001 records in parts no reader takes; at most 1,000,000 are read";
+        QTest::newRow("1,000,001 element properties")
+            << "records"
+            << repeated("TarvelCircuit",
+                        QByteArray("<CircuitElement>" + QByteArray("<Property/>").repeated(10) + "</CircuitElement>").repeated(99999)
+                            + "<CircuitElement>" + QByteArray("<Property/>").repeated(11) + "</CircuitElement>",
+                        1)
+            << "it holds 1,000,001 element properties; at most 1,000,000 are read";
+        QTest::newRow("2,100,000 records, none over its kind's limit")
+            << "records"
+            << repeated("TarvelCircuit",
+                        QByteArray("<CircuitElement>" + QByteArray("<Property/>").repeated(10) + "</CircuitElement>").repeated(100000)
+                            + QByteArray("<CircuitNode><ElementNode/><ElementNode/><Property/><Property/></CircuitNode>").repeated(200000),
+                        1)
+            << "it holds 2,100,000 records; at most 2,000,000 are read";
         QTest::newRow("records of other parts are not counted")
             << "records" << repeated("Other", "<SolveBlock/>", 10001) + repeated("SolveBlockSet", "<Other/>", 10001) << "";
     }

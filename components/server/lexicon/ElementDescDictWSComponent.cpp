@@ -5,6 +5,7 @@
 #include <ICircuitElement.h>
 #include <ICircuitSolver.h>
 #include <IElementDescDict.h>
+#include <RegularFile.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 
@@ -146,8 +147,8 @@ void ElementDescDictWSComponent::readLibrary()
         d->categories[name.section(QLatin1Char('.'), -1)].append(name);
         std::shared_ptr<QFile>& file = files[snap.fileName];
         if (!file) {
-            file = std::make_shared<QFile>(snap.fileName);
-            file->open(QIODevice::ReadOnly);
+            file = std::make_shared<QFile>();
+            RegularFile::open(file.get(), snap.fileName, nullptr); // a file that is not one gives no text
         }
         QByteArray bytes;
         if (file->isOpen() && snap.endPos > snap.startPos && file->seek(snap.startPos))

@@ -17,6 +17,10 @@ enum class LinkPolicy
 
 // Replaces fileName with bytes through a QSaveFile. Every write and the flush are
 // checked; on any error the save is cancelled and the old file is left untouched.
+// Only a regular file is replaced (with Follow, the regular file a link leads to, or
+// made where a link to nothing leads): a device, a named pipe or a folder there, or
+// a link that leads to itself, is refused with a text that names the file and what
+// it is, and nothing is written.
 // Returns the error text, empty when the file was saved.
 QString saveFile(const QString& fileName, const QByteArray& bytes, LinkPolicy links = LinkPolicy::Follow);
 

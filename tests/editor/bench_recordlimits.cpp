@@ -1,0 +1,157 @@
+// What the record limits let a project cost: projects that hold a twentieth of the
+// limit of one kind (element properties; records of kinds the reader does not know,
+// in the circuit part and in a part nobody claims; elements; wire points), and of the
+// limit of all records together (elements of ten properties each with their nodes),
+// are opened as the project manager opens them (read, counted, the circuit streamed
+// to the canvas, a part nobody claims kept as a document) and the time and the peak
+// memory scaled to the limit. Each line gives the figure at the
+// limit against the target of opening any project the limits allow (30 s, 1 GB);
+// fails only at ten times that.
+#include "EditorFixture.h"
+
+#include <ProjectRecordLimits.h>
+#include <TestSupport.h>
+#include <Zef/Memory.h>
+#include <Zef/XmlScan.h>
+
+#include <QDomDocument>
+#include <QFile>
+#include <QXmlStreamReader>
+
+using namespace EditorFixture;
+
+namespace
+{
+const int Fraction = 20;
+const double TargetSeconds = 30, TargetMb = 1024;
+
+qint64 limitOf(const char* part, const char* path)
+{
+    int count = 0;
+    const ProjectRecordLimits::Kind* kinds = ProjectRecordLimits::kinds(&count);
+    for (int i = 0; i < count; ++i)
+        if (qstrcmp(kinds[i].part, part) == 0 && qstrcmp(kinds[i].path, path) == 0)
+            return kinds[i].limit;
+    return -1;
+}
+
+QByteArray resistor(int id, int properties)
+{
+    QByteArray e = "<CircuitElement ElementType=\"resistor.ece\" ID=\"" + QByteArray::number(id)
+                   + "\" Y=\"0.00\" X=\"" + QByteArray::number(id * 150) + ".00\" ModelName=\"\">"
+                   + "<Property Value=\"R" + QByteArray::number(id) + "\" Name=\"Caption\"/>"
+                   + "<Property Value=\"1k\" Name=\"r\" Group=\"rparams\"/>";
+    for (int p = 2; p < properties; ++p)
+        e += "<Property Value=\"1\" Name=\"x" + QByteArray::number(p) + "\"/>";
+    return e + "</CircuitElement>";
+}
+
+QByteArray project(const QByteArray& circuit, const QByteArray& other = QByteArray())
+{
+    return "<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject><ProjectPart ID=\"TarvelCircuit\">" + circuit
+           + "</ProjectPart>" + (other.isEmpty() ? QByteArray() : "<ProjectPart ID=\"Other\">" + other + "</ProjectPart>")
+           + "</TarvelGUIProject>";
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+// Opens text as the project manager does; false when it was refused or failed.
+bool open(const QByteArray& text, QString* refusal)
+{
+    if (const ProjectRecordLimits::Excess excess = ProjectRecordLimits::checkProject(text)) {
+        *refusal = excess.text();
+        return false;
+    }
+    if (text.contains("<ProjectPart ID=\"Other\">")) {
+        QDomDocument kept; // what the manager keeps of a part nobody claims
+        return kept.setContent(text);
+    }
+    Bench b;
+    b.canvas->setEditorSize(40000);
+    QXmlStreamReader xml(text);
+    if (!xml.readNextStartElement() || !xml.readNextStartElement() || !b.canvas->readProjectPart(xml))
+        return false;
+    const bool ok = b.canvas->initializeProjectPart();
+    Bench::settle();
+    return ok;
+}
+} // namespace
+
+class BenchRecordLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void atTheLimits_data()
+    {
+        QTest::addColumn<QString>("kind"); // the limit's records
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("element properties") << "element properties" << limitOf("TarvelCircuit", "CircuitElement/Property");
+        QTest::newRow("unknown records in the circuit") << "unknown circuit records" << limitOf("TarvelCircuit", "*");
+        QTest::newRow("records of an unclaimed part") << "unclaimed part records" << limitOf("*", "*");
+        QTest::newRow("elements") << "elements" << limitOf("TarvelCircuit", "CircuitElement");
+        QTest::newRow("wire points") << "wire points" << limitOf("TarvelCircuit", "CircuitNode/Shape/ShapeElement");
+        QTest::newRow("all records") << "all records" << ProjectRecordLimits::allRecords().limit;
+    }
+    void atTheLimits()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, limit);
+        QVERIFY(limit > 0);
+        const qint64 n = limit / Fraction;
+        // The records of a twentieth of the limit, and one more than the limit.
+        const auto text = [&](qint64 count) {
+            QByteArray circuit, other;
+            if (kind == "element properties") {
+                const int perElement = 20;
+                for (qint64 id = 0; id * perElement < count; ++id)
+                    circuit += resistor(int(id), int(qMin<qint64>(perElement, count - id * perElement) + 1));
+            } else if (kind == "unknown circuit records") {
+                circuit = QByteArray("<x/>").repeated(int(count));
+            } else if (kind == "unclaimed part records") {
+                other = QByteArray("<x/>").repeated(int(count));
+            } else if (kind == "all records") {
+                // Elements of ten properties, each with a node of its two terminals,
+                // its name and two wire points: 18 records an element.
+                for (qint64 id = 0; id * 18 < count; ++id) {
+                    const QByteArray n = QByteArray::number(id), next = n;
+                    circuit += resistor(int(id), 10) + "<CircuitNode Name=\"n" + n + "\"><ElementNode Name=\"n\" ElementID=\""
+                               + n + "\"/><ElementNode Name=\"p\" ElementID=\"" + next
+                               + "\"/><Property Value=\"n" + n + "\" Name=\"NodeName\"/><Shape>"
+                               "<ShapeElement Type=\"0\" X=\"0\" Y=\"0\"/><ShapeElement Type=\"1\" X=\"40\" Y=\"0\"/>"
+                               "</Shape></CircuitNode>";
+                }
+            } else if (kind == "elements") {
+                for (qint64 id = 0; id < count; ++id)
+                    circuit += resistor(int(id), 2);
+            } else {
+                circuit = "<CircuitNode Name=\"a\"><ElementNode Name=\"p\" ElementID=\"0\"/>"
+                          "<ElementNode Name=\"n\" ElementID=\"0\"/><Shape>"
+                          + QByteArray("<ShapeElement Type=\"1\" X=\"1\" Y=\"1\"/>").repeated(int(count))
+                          + "</Shape></CircuitNode>" + resistor(0, 2);
+            }
+            return project(circuit, other);
+        };
+        QString refusal;
+        const QByteArray bytes = text(n);
+        bool opened = false;
+        Zef::releaseFreeMemory();
+        const ZefTest::Cost cost = ZefTest::costOf([&] { opened = open(bytes, &refusal); });
+        QVERIFY2(opened, qPrintable(refusal));
+        const double seconds = cost.ms / 1000.0 * Fraction, mb = cost.peakKb / 1024.0 * Fraction;
+        std::printf("%-24s 1/%d of %9lld: %6lld ms, peak %+7.1f MB; at the limit about %5.1f s, %6.0f MB "
+                    "(target %.0f s, %.0f MB; load %s)\n",
+                    qPrintable(kind), Fraction, limit, cost.ms, cost.peakKb / 1024.0, seconds, mb, TargetSeconds,
+                    TargetMb, qPrintable(loadAverage()));
+        std::fflush(stdout);
+        QVERIFY(seconds < 10 * TargetSeconds);
+        QVERIFY(cost.peakKb < 0 || mb < 10 * TargetMb);
+    }
+};
+
+QTEST_MAIN(BenchRecordLimits)
+#include "bench_recordlimits.moc"
