@@ -15,6 +15,7 @@
 #include <qwt_symbol.h>
 #include <qwt_transform.h>
 
+#include <algorithm>
 #include <cmath>
 
 TarvelCurve::TarvelCurve(const QList<int>& segmentBreaks, CGraphDisplayWidgetData* graphData)
@@ -283,10 +284,11 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     // of points; other runs are walked point by point.
     const QList<QPair<int, int>> all = runs();
     Cache& c = cache();
-    int direction = 0;
-    for (int k = 0; k < all.size(); ++k)
-        if (all.at(k).first <= from && to <= all.at(k).second)
-            direction = c.directions.at(k);
+    // The run that holds from..to: the last that starts at or before from.
+    const auto next = std::upper_bound(all.constBegin(), all.constEnd(), from,
+                                        [](int i, const QPair<int, int>& run) { return i < run.first; });
+    const int held = int(next - all.constBegin()) - 1;
+    const int direction = held >= 0 && to <= all.at(held).second ? c.directions.at(held) : 0;
     if (direction == 0)
         return walkedPolyline(xMap, yMap, from, to, align);
 
