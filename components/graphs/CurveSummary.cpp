@@ -27,18 +27,18 @@ bool CurveSummary::counts(int i) const
 CurveSummary::Node CurveSummary::merged(const Node& a, const Node& b)
 {
     // Ties go to the earlier point, so the order of merging does not matter.
-    if (a.at.low < 0)
+    if (a.low < 0)
         return b;
-    if (b.at.low < 0)
+    if (b.low < 0)
         return a;
     Node out = a;
-    if (b.low < a.low || (b.low == a.low && b.at.low < a.at.low)) {
+    if (b.lowValue < a.lowValue || (b.lowValue == a.lowValue && b.low < a.low)) {
+        out.lowValue = b.lowValue;
         out.low = b.low;
-        out.at.low = b.at.low;
     }
-    if (b.high > a.high || (b.high == a.high && b.at.high < a.at.high)) {
+    if (b.highValue > a.highValue || (b.highValue == a.highValue && b.high < a.high)) {
+        out.highValue = b.highValue;
         out.high = b.high;
-        out.at.high = b.at.high;
     }
     return out;
 }
@@ -50,18 +50,18 @@ CurveSummary::Node CurveSummary::scanned(int from, int to) const
     for (int i = from; i <= to; ++i) {
         if (!counts(i))
             continue;
-        if (out.at.low < 0) {
-            out.at.low = out.at.high = i;
-            out.low = out.high = v[i];
+        if (out.low < 0) {
+            out.low = out.high = i;
+            out.lowValue = out.highValue = v[i];
             continue;
         }
-        if (v[i] < out.low) {
-            out.low = v[i];
-            out.at.low = i;
+        if (v[i] < out.lowValue) {
+            out.lowValue = v[i];
+            out.low = i;
         }
-        if (v[i] > out.high) {
-            out.high = v[i];
-            out.at.high = i;
+        if (v[i] > out.highValue) {
+            out.highValue = v[i];
+            out.high = i;
         }
     }
     return out;
@@ -73,7 +73,7 @@ CurveSummary::LowHigh CurveSummary::lowHigh(int from, int to) const
         return {};
     int first = from / BlockSize, last = to / BlockSize;
     if (last - first < 2)
-        return scanned(from, to).at;
+        return scanned(from, to);
     // Partly covered blocks at both ends are read point by point.
     Node out;
     if (from % BlockSize != 0)
@@ -86,7 +86,7 @@ CurveSummary::LowHigh CurveSummary::lowHigh(int from, int to) const
         if (r & 1)
             out = merged(out, m_tree.at(--r));
     }
-    return out.at;
+    return out;
 }
 
 int CurveSummary::firstCounted(int from, int to) const

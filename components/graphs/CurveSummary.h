@@ -17,6 +17,7 @@ public:
     struct LowHigh
     {
         int low = -1, high = -1; // -1: no value of the range takes part
+        double lowValue = 0, highValue = 0;
     };
 
     CurveSummary() = default;
@@ -24,7 +25,8 @@ public:
 
     bool isBuilt() const { return m_built; }
 
-    // The first point of lowest and the first point of highest value in from..to.
+    // The first point of lowest and the first point of highest value in from..to,
+    // with their values.
     LowHigh lowHigh(int from, int to) const;
     // The first and the last point of from..to that takes part, or -1.
     int firstCounted(int from, int to) const;
@@ -33,14 +35,10 @@ public:
 private:
     bool counts(int i) const;
     // A node keeps its values beside their points, so a query reads the tree only.
-    struct Node
-    {
-        LowHigh at;
-        double low = 0, high = 0;
-    };
+    using Node = LowHigh;
     static Node merged(const Node& a, const Node& b);
     Node scanned(int from, int to) const;
-    bool blockCounts(int block) const { return m_tree.at(m_blocks + block).at.low >= 0; }
+    bool blockCounts(int block) const { return m_tree.at(m_blocks + block).low >= 0; }
 
     QVector<double> m_values;
     Counted m_counted = AllValues;

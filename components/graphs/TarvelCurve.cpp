@@ -400,9 +400,14 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
         const int first = summary.firstCounted(s, e);
         if (first >= 0) {
             const CurveSummary::LowHigh lh = summary.lowHigh(s, e);
+            // Aligned, every point of the column is drawn at its key.
+            auto extreme = [&](int i, double value) {
+                return align ? QPointF(key(s), qRound(yMap.transform(value))) : device(i);
+            };
+            const bool lowFirst = lh.low < lh.high;
             push(device(first));
-            push(device(qMin(lh.low, lh.high)));
-            push(device(qMax(lh.low, lh.high)));
+            push(lowFirst ? extreme(lh.low, lh.lowValue) : extreme(lh.high, lh.highValue));
+            push(lowFirst ? extreme(lh.high, lh.highValue) : extreme(lh.low, lh.lowValue));
             push(device(summary.lastCounted(s, e)));
         }
         if (after(key(s))) {

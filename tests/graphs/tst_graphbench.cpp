@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <qwt_scale_map.h>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qwt_plot.h>
@@ -106,6 +107,23 @@ private slots:
         w.plotWidget()->replot();
         const double firstMs = timer.nsecsElapsed() / 1e6;
         const double reducedMs = replotMs();
+        // The reduced line alone, without painting it (what a replot reads of the
+        // points).
+        double lineMs = 0;
+        {
+            const QwtScaleMap xMap = w.plotWidget()->canvasMap(QwtPlot::xBottom);
+            const QwtScaleMap yMap = w.plotWidget()->canvasMap(QwtPlot::yLeft);
+            const auto run = reduced->runs().first();
+            QVector<double> times;
+            for (int i = 0; i < 7; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QVERIFY(!reduced->reducedPolyline(xMap, yMap, run.first, run.second, true).isEmpty());
+                times.append(t.nsecsElapsed() / 1e6);
+            }
+            std::sort(times.begin(), times.end());
+            lineMs = times.at(times.size() / 2);
+        }
         reduced->setVisible(false);
         const double emptyMs = replotMs();
 
@@ -126,10 +144,10 @@ private slots:
         const QByteArray ratioNote = full ? QByteArray("target >= ") + QByteArray::number(ratioTarget) + "x: "
                                                 + met(ratio >= ratioTarget)
                                           : QByteArray("no target below a million points");
-        std::printf("graph bench: %d points, %s: replot %.2f ms, %.2fx the plot without curves' %.2f ms (target <= "
+        std::printf("graph bench: %d points, %s: replot %.2f ms (its line read in %.2f ms), %.2fx the plot without curves' %.2f ms (target <= "
                     "%.0fx: %s); plain Qwt %.1f ms, %.0fx slower (%s); read %lld ms (target < "
                     "%.0f ms: %s); first replot %.1f ms, drawn into a window in %lld ms; load %s\n",
-                    count, dense ? "dense" : "smooth", reducedMs, emptyRatio, emptyMs, emptyRatioTarget, met(emptyRatio <= emptyRatioTarget),
+                    count, dense ? "dense" : "smooth", reducedMs, lineMs, emptyRatio, emptyMs, emptyRatioTarget, met(emptyRatio <= emptyRatioTarget),
                     plainMs, ratio, ratioNote.constData(), readMs, readTargetMs,
                     met(readMs < readTargetMs), firstMs, graphMs, ZefTest::loadAverage().constData());
         std::fflush(stdout);
