@@ -1,5 +1,6 @@
 #include "Shell.h"
 #include "GUIExtenders.h"
+#include "LazyIconStyle.h"
 
 #include <ICircuitEditor.h>
 #include <IProject.h>
@@ -56,7 +57,7 @@ void configure(QApplication& app)
         style = QStyleFactory::create(QStringLiteral("Fusion"));
     }
     if (style)
-        app.setStyle(style);
+        app.setStyle(new LazyIconStyle(style));
 
     Zef::registerGuiXmlExtender(new DataGuiXmlNodeExtender);
     registerShellResources();

@@ -1,6 +1,7 @@
 #include "TarvelCurve.h"
 
 #include "CGraphDisplayWidgetData.h"
+#include "CurveSummary.h"
 #include "PlotRanges.h"
 
 #include <TimingTrace.h>
@@ -12,7 +13,9 @@
 #include <qwt_point_data.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
+#include <qwt_transform.h>
 
+#include <algorithm>
 #include <cmath>
 
 TarvelCurve::TarvelCurve(const QList<int>& segmentBreaks, CGraphDisplayWidgetData* graphData)
@@ -20,10 +23,36 @@ TarvelCurve::TarvelCurve(const QList<int>& segmentBreaks, CGraphDisplayWidgetDat
 {
 }
 
+struct TarvelCurve::Cache
+{
+    bool runsKnown = false;
+    QList<QPair<int, int>> runs;
+    QVector<signed char> directions; // per run: 1 X never falls, -1 X never rises, 0 neither
+    bool boundsKnown = false;
+    QRectF bounds;
+    CurveSummary values, positiveValues;
+};
+
 TarvelCurve::~TarvelCurve() = default;
+
+TarvelCurve::Cache& TarvelCurve::cache() const
+{
+    if (!m_cache)
+        m_cache = std::make_unique<Cache>();
+    return *m_cache;
+}
+
+void TarvelCurve::dataChanged()
+{
+    m_cache.reset();
+    QwtPlotCurve::dataChanged();
+}
 
 QList<QPair<int, int>> TarvelCurve::runs() const
 {
+    Cache& c = cache();
+    if (c.runsKnown)
+        return c.runs;
     // The runs of the file, each cut where a point has no finite value.
     QList<QPair<int, int>> out;
     const QwtSeriesData<QPointF>* series = data();
@@ -57,6 +86,18 @@ QList<QPair<int, int>> TarvelCurve::runs() const
     }
     if (from <= last)
         add(from, last);
+
+    c.directions.clear();
+    for (const QPair<int, int>& run : qAsConst(out)) {
+        bool rises = false, falls = false;
+        for (int i = run.first; xs && i < run.second && !(rises && falls); ++i) {
+            rises = rises || xs[i + 1] > xs[i];
+            falls = falls || xs[i + 1] < xs[i];
+        }
+        c.directions.append(!xs || (rises && falls) ? 0 : falls ? -1 : 1);
+    }
+    c.runs = out;
+    c.runsKnown = true;
     return out;
 }
 
@@ -68,7 +109,15 @@ void TarvelCurve::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScal
     TimingTrace::mark("curve drawn");
 }
 
-QRectF TarvelCurve::boundingRect() const { return PlotRanges::finiteBounds(data()); }
+QRectF TarvelCurve::boundingRect() const
+{
+    Cache& c = cache();
+    if (!c.boundsKnown) {
+        c.bounds = PlotRanges::finiteBounds(data());
+        c.boundsKnown = true;
+    }
+    return c.bounds;
+}
 
 QwtGraphic TarvelCurve::legendIcon(int index, const QSizeF& size) const
 {
@@ -103,10 +152,15 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
         QwtPlotCurve::drawLines(painter, xMap, yMap, canvasRect, from, to);
         return;
     }
-    QPolygonF line = reducedPolyline(xMap, yMap, from, to, QwtPainter::roundingAlignment(painter));
+    const bool align = QwtPainter::roundingAlignment(painter);
+    QPolygonF line;
     if (testPaintAttribute(ClipPolygons)) {
         const qreal pw = qMax(qreal(1.0), painter->pen().widthF());
-        line = QwtClipper::clipPolygonF(canvasRect.adjusted(-pw, -pw, pw, pw), line, false);
+        const QRectF clip = canvasRect.adjusted(-pw, -pw, pw, pw);
+        line = reducedPolyline(xMap, yMap, from, to, align, clip.left(), clip.right());
+        line = QwtClipper::clipPolygonF(clip, line, false);
+    } else {
+        line = reducedPolyline(xMap, yMap, from, to, align);
     }
     // One polyline: the reduced line is short, and cut into pieces its joins
     // would differ from the full curve's. A run of one point shows as a dot.
@@ -118,6 +172,24 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
 
 namespace
 {
+// A point in device coordinates, rounded when the painter aligns to pixels.
+QPointF devicePoint(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QPointF& p, bool align)
+{
+    double px = xMap.transform(p.x());
+    double py = yMap.transform(p.y());
+    if (align) {
+        px = qRound(px);
+        py = qRound(py);
+    }
+    return QPointF(px, py);
+}
+
+void pushDistinct(QPolygonF& out, const QPointF& p)
+{
+    if (out.isEmpty() || out.last() != p)
+        out.append(p);
+}
+
 // The points of one pixel column, in the order they were met: the first, the
 // lowest, the highest and the last. Values are compared as the axis maps them
 // (untransformed when the map is linear, which keeps their order).
@@ -150,8 +222,8 @@ struct Column
 };
 } // namespace
 
-QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to,
-                                       bool align) const
+QPolygonF TarvelCurve::walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to,
+                                      bool align) const
 {
     QPolygonF out;
     const QwtSeriesData<QPointF>* series = data();
@@ -163,20 +235,8 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     auto sample = [&](int i) { return xs ? QPointF(xs[i], ys[i]) : series->sample(size_t(i)); };
     const bool linearY = !yMap.transformation();
 
-    auto device = [&](int i) {
-        const QPointF s = sample(i);
-        double px = xMap.transform(s.x());
-        double py = yMap.transform(s.y());
-        if (align) {
-            px = qRound(px);
-            py = qRound(py);
-        }
-        return QPointF(px, py);
-    };
-    auto push = [&out](const QPointF& p) {
-        if (out.isEmpty() || out.last() != p)
-            out.append(p);
-    };
+    auto device = [&](int i) { return devicePoint(xMap, yMap, sample(i), align); };
+    auto push = [&out](const QPointF& p) { pushDistinct(out, p); };
     Column column;
     auto flush = [&]() {
         push(device(column.first));
@@ -203,5 +263,170 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     }
     if (column.used)
         flush();
+    return out;
+}
+
+QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
+                                       double clipLeft, double clipRight) const
+{
+    const auto* arrays = dynamic_cast<const QwtPointArrayData*>(data());
+    if (!arrays || from > to || !m_summaryUsed)
+        return walkedPolyline(xMap, yMap, from, to, align);
+    // Linear and log maps keep the order of the values; a log map shows only those
+    // above zero.
+    auto known = [](const QwtTransform* t) {
+        return !t || dynamic_cast<const QwtNullTransform*>(t) || dynamic_cast<const QwtLogTransform*>(t);
+    };
+    auto isLog = [](const QwtTransform* t) { return t && dynamic_cast<const QwtLogTransform*>(t); };
+    if (!known(xMap.transformation()) || !known(yMap.transformation()))
+        return walkedPolyline(xMap, yMap, from, to, align);
+    // The X values of a run that goes one way put each pixel column in one stretch
+    // of points; other runs are walked point by point.
+    const QList<QPair<int, int>> all = runs();
+    Cache& c = cache();
+    // The run that holds from..to: the last that starts at or before from.
+    const auto next = std::upper_bound(all.constBegin(), all.constEnd(), from,
+                                        [](int i, const QPair<int, int>& run) { return i < run.first; });
+    const int held = int(next - all.constBegin()) - 1;
+    const int direction = held >= 0 && to <= all.at(held).second ? c.directions.at(held) : 0;
+    if (direction == 0)
+        return walkedPolyline(xMap, yMap, from, to, align);
+
+    const double* xs = arrays->xData().constData();
+    const bool logY = isLog(yMap.transformation());
+    CurveSummary& summary = logY ? c.positiveValues : c.values;
+    if (!summary.isBuilt())
+        summary = CurveSummary(arrays->yData(), logY ? CurveSummary::PositiveValues : CurveSummary::AllValues);
+
+    // A log X map shows no point at or below zero: those end the run on one side.
+    if (isLog(xMap.transformation())) {
+        int lo = from, hi = to + 1; // the first point above zero (rising X) or at/below it (falling X)
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if ((xs[mid] > 0) == (direction > 0))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (direction > 0)
+            from = lo;
+        else
+            to = lo - 1;
+        if (from > to)
+            return {};
+    }
+
+    auto key = [&](int i) {
+        const double px = xMap.transform(xs[i]);
+        return align ? double(qRound(px)) : std::floor(px);
+    };
+    const double leftKey = std::floor(clipLeft) - 1, rightKey = std::ceil(clipRight) + 1;
+    // Columns wholly outside the bounds before the first point in them, and after.
+    auto before = [&](double k) { return direction > 0 ? k < leftKey : k > rightKey; };
+    auto after = [&](double k) { return direction > 0 ? k > rightKey : k < leftKey; };
+    // The last point of the column that starts at s (X is monotonic, so each
+    // column is one stretch of points), tried first where a column as long as the
+    // one before would end.
+    auto columnEnd = [&](int s, int guess) {
+        const double k = key(s);
+        int lo = s, end = to + 1; // key(lo) == k; end is to + 1 or a point of another column
+        const int g = s + guess - 1;
+        if (guess > 1 && g <= to) {
+            if (key(g) == k) {
+                if (g == to || key(g + 1) != k)
+                    return g;
+                lo = g + 1;
+            } else if (key(g - 1) == k) {
+                return g - 1;
+            } else {
+                end = g - 1;
+            }
+        }
+        for (int step = 1; end == to + 1 && lo + step <= to; step *= 2) {
+            if (key(lo + step) != k)
+                end = lo + step;
+            else
+                lo += step;
+        }
+        while (end - lo > 1) {
+            const int mid = lo + (end - lo) / 2;
+            if (key(mid) == k)
+                lo = mid;
+            else
+                end = mid;
+        }
+        return lo;
+    };
+    // The first point of the column that holds point i.
+    auto columnStart = [&](int i) {
+        const double k = key(i);
+        int first = from, last = i;
+        while (first < last) {
+            const int mid = first + (last - first) / 2;
+            if (key(mid) == k)
+                last = mid;
+            else
+                first = mid + 1;
+        }
+        return first;
+    };
+
+    int start = from;
+    bool cut = false;
+    if (before(key(from))) {
+        int lo = from, hi = to + 1; // the first point not before the bounds
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (before(key(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo > to)
+            return {};
+        // Back to the nearest column before the bounds that has a point drawn.
+        const int shown = summary.lastCounted(from, lo - 1);
+        start = shown >= 0 ? columnStart(shown) : lo;
+        cut = start > from;
+    }
+
+    QPolygonF out;
+    const double* ys = arrays->yData().constData();
+    auto device = [&](int i) { return devicePoint(xMap, yMap, QPointF(xs[i], ys[i]), align); };
+    auto push = [&out](const QPointF& p) { pushDistinct(out, p); };
+    for (int s = start, guess = 0; s <= to;) {
+        const int e = columnEnd(s, guess);
+        guess = e - s + 1;
+        const int first = summary.firstCounted(s, e);
+        if (first >= 0) {
+            const CurveSummary::LowHigh lh = summary.lowHigh(s, e);
+            // Aligned, every point of the column is drawn at its key.
+            auto extreme = [&](int i, double value) {
+                return align ? QPointF(key(s), qRound(yMap.transform(value))) : device(i);
+            };
+            const bool lowFirst = lh.low < lh.high;
+            push(device(first));
+            push(lowFirst ? extreme(lh.low, lh.lowValue) : extreme(lh.high, lh.highValue));
+            push(lowFirst ? extreme(lh.high, lh.highValue) : extreme(lh.low, lh.lowValue));
+            push(device(summary.lastCounted(s, e)));
+        }
+        if (after(key(s))) {
+            if (first >= 0) {
+                cut = cut || e < to;
+                break;
+            }
+            // On to the next column beyond the bounds that has a point drawn.
+            const int next = summary.firstCounted(e + 1, to);
+            if (next < 0)
+                break;
+            s = next; // the points of its column before it are not drawn
+            continue;
+        }
+        s = e + 1;
+    }
+    // A single point left of a cut line lies outside the bounds; clipped, the
+    // whole line would be gone.
+    if (cut && out.size() < 2)
+        out.clear();
     return out;
 }

@@ -3,11 +3,16 @@
 // lines) is drawn as its own polyline, and a point without a finite value breaks
 // the line as a blank line does; such points take no part in the bounds. The line drawn is reduced per pixel column
 // to the first, lowest, highest and last point of the column, which gives the same
-// picture as drawing every point; the curve keeps all its points.
+// picture as drawing every point; the curve keeps all its points. A run whose X
+// values go one way finds its columns by search and their lowest and highest points
+// in a summary built once, so a replot does not read every point.
 #include <QList>
 #include <QPair>
 #include <QVector>
 #include <qwt_plot_curve.h>
+
+#include <limits>
+#include <memory>
 
 class CGraphDisplayWidgetData;
 
@@ -26,6 +31,9 @@ public:
     // Off: every point of a run goes to the painter (as a plain curve draws).
     void setReducedDrawing(bool on) { m_reduced = on; }
     bool reducedDrawing() const { return m_reduced; }
+    // Off: the columns are found by reading every point of the run, the reference
+    // the summary's columns equal.
+    void setSummaryUsed(bool on) { m_summaryUsed = on; }
 
     void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
               const QRectF& canvasRect) const override;
@@ -33,18 +41,28 @@ public:
     QwtGraphic legendIcon(int index, const QSizeF& size) const override;
 
     // The polyline drawn for points from..to (device coordinates, rounded when
-    // the painter aligns to pixels).
-    QPolygonF reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to,
-                              bool align) const;
+    // the painter aligns to pixels). Columns left of clipLeft or right of clipRight
+    // may be left out but for the nearest one on each side: clipped to those
+    // bounds the line is the same.
+    QPolygonF reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
+                              double clipLeft = -std::numeric_limits<double>::infinity(),
+                              double clipRight = std::numeric_limits<double>::infinity()) const;
 
 protected:
+    void dataChanged() override;
     void drawCurve(QPainter* painter, int style, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
                    const QRectF& canvasRect, int from, int to) const override;
     void drawLines(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
                    const QRectF& canvasRect, int from, int to) const override;
 
 private:
+    struct Cache;
+    Cache& cache() const;
+    QPolygonF walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align) const;
+
     QList<int> m_segmentBreaks;
     CGraphDisplayWidgetData* m_graphData;
     bool m_reduced = true;
+    bool m_summaryUsed = true;
+    mutable std::unique_ptr<Cache> m_cache; // what the points give, until they change
 };

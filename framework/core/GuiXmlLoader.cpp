@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <Zef/AbstractComponent.h>
+#include <Zef/LazyIcon.h>
 #include <Zef/Application.h>
 #include <Zef/EnumText.h>
 #include <Zef/XmlScan.h>
@@ -238,7 +239,7 @@ void readAction(AbstractComponent* comp, AbstractComponentData* d, const QDomEle
     if (has("title"))
         a->setText(e.attribute(QStringLiteral("title")));
     if (has("icon"))
-        a->setIcon(QIcon(GuiXmlLoader::substitute(e.attribute(QStringLiteral("icon")))));
+        a->setIcon(pictureFileIcon({qMakePair(GuiXmlLoader::substitute(e.attribute(QStringLiteral("icon"))), QSize())}));
     if (has("shortcut"))
         a->setShortcut(QKeySequence(e.attribute(QStringLiteral("shortcut"))));
     if (has("tooltip"))

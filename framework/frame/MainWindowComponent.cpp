@@ -1,6 +1,7 @@
 #include "Zef/Application.h"
 #include "Zef/ComponentFactory.h"
 #include "Zef/MainWindow.h"
+#include "Zef/LazyIcon.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -22,15 +23,15 @@ QIcon pictureIcon(const QString& path)
     const QFileInfo picture(path);
     const QString stem = picture.path() + QLatin1Char('/') + picture.completeBaseName() + QLatin1Char('-');
     const QString suffix = QLatin1Char('.') + picture.suffix();
-    QIcon icon;
+    QVector<QPair<QString, QSize>> files;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString file = stem + QString::number(size) + suffix;
         if (QFile::exists(file))
-            icon.addFile(file, QSize(size, size));
+            files.append(qMakePair(file, QSize(size, size)));
     }
-    if (icon.isNull())
-        icon.addFile(path);
-    return icon;
+    if (files.isEmpty())
+        files.append(qMakePair(path, QSize()));
+    return pictureFileIcon(files);
 }
 
 namespace Components

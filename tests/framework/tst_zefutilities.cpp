@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QDomDocument>
 #include <QDialog>
+#include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include <Zef/DataStore.h>
 #include <Zef/DomAccess.h>
 #include <Zef/JSON.h>
+#include <Zef/LazyIcon.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
@@ -484,6 +486,58 @@ private slots:
         left.removeAll(QStringLiteral("odd"));
         left.removeAll(QStringLiteral("x.trvproj"));
         QCOMPARE(left, QStringList());
+    }
+
+    // An icon is made when first drawn, once for all its copies; what it tells
+    // before (null, sizes) it tells without being made.
+    void lazyIcons()
+    {
+        int made = 0;
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        bool nullAsked = false;
+        const QIcon icon = Zef::lazyIcon(
+            [&]() {
+                ++made;
+                return QIcon(QPixmap::fromImage(red));
+            },
+            {QSize(16, 16)}, [&]() { return nullAsked = true, false; });
+        QAction action(nullptr);
+        action.setIcon(icon);
+        const QIcon copy = action.icon();
+        QVERIFY(!copy.isNull());
+        QVERIFY(nullAsked);
+        QCOMPARE(copy.availableSizes(), QList<QSize>{QSize(16, 16)});
+        QCOMPARE(made, 0);
+        QCOMPARE(copy.pixmap(16).toImage().pixel(3, 3), QColor(Qt::red).rgb());
+        QCOMPARE(icon.pixmap(16).toImage().pixel(3, 3), QColor(Qt::red).rgb());
+        QCOMPARE(made, 1);
+
+        // Picture files: the icon of the same files.
+        QTemporaryDir dir;
+        const QString small = dir.filePath("a-16.png"), large = dir.filePath("a-32.png");
+        QVERIFY(red.save(small));
+        QImage blue(32, 32, QImage::Format_ARGB32);
+        blue.fill(Qt::blue);
+        QVERIFY(blue.save(large));
+        const QIcon pictures = Zef::pictureFileIcon({{small, QSize(16, 16)}, {large, QSize(32, 32)}});
+        QIcon direct;
+        direct.addFile(small, QSize(16, 16));
+        direct.addFile(large, QSize(32, 32));
+        QCOMPARE(pictures.availableSizes(), direct.availableSizes());
+        for (int size : {16, 24, 32, 64})
+            QCOMPARE(pictures.pixmap(size).toImage(), direct.pixmap(size).toImage());
+        QVERIFY(!Zef::pictureFileIcon({{large, QSize()}}).isNull());
+        QCOMPARE(Zef::pictureFileIcon({{large, QSize()}}).availableSizes(), QList<QSize>{QSize(32, 32)});
+        QFile broken(dir.filePath("broken.png"));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+        broken.close();
+        for (const QString& file : {dir.filePath("missing.png"), broken.fileName(), QString()}) {
+            const QIcon lazy = Zef::pictureFileIcon({{file, QSize()}});
+            QCOMPARE(lazy.isNull(), QIcon(file).isNull());
+            QCOMPARE(lazy.pixmap(16).isNull(), QIcon(file).pixmap(16).isNull());
+            QCOMPARE(lazy.availableSizes(), QIcon(file).availableSizes());
+        }
     }
 
     void deleteDirectory()

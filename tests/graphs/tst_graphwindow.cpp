@@ -556,33 +556,53 @@ private slots:
     void reducedDrawingGivesSamePicture_data()
     {
         QTest::addColumn<bool>("symbols");
+        QTest::addColumn<bool>("logX");
         QTest::addColumn<bool>("logY");
-        QTest::newRow("lines") << false << false;
-        QTest::newRow("lines and symbols") << true << false;
-        QTest::newRow("log scale") << false << true;
+        QTest::addColumn<QByteArray>("shape");
+        QTest::newRow("lines") << false << false << false << QByteArray("rising");
+        QTest::newRow("lines and symbols") << true << false << false << QByteArray("rising");
+        QTest::newRow("log scale") << false << false << true << QByteArray("rising");
+        QTest::newRow("log scale, values at and below zero") << false << false << true << QByteArray("low");
+        QTest::newRow("log X, falling X") << false << true << false << QByteArray("falling");
+        QTest::newRow("log X and Y, points without a value") << false << true << true << QByteArray("gaps");
+        QTest::newRow("X back and forth") << false << false << false << QByteArray("zigzag");
     }
     void reducedDrawingGivesSamePicture()
     {
         QFETCH(bool, symbols);
+        QFETCH(bool, logX);
         QFETCH(bool, logY);
+        QFETCH(QByteArray, shape);
+        const bool logLeavesOut = (logY && shape == "low") || (logX && shape == "gaps");
         // A noisy 100,000-point curve in several runs.
         QByteArray bytes;
         QRandomGenerator rng(22);
         const int count = symbols ? 20000 : 100000;
+        const int run = count / 5;
         for (int i = 0; i < count; ++i) {
-            if (i > 0 && i % (count / 5) == 0)
+            if (i > 0 && i % run == 0)
                 bytes += "\n";
-            const double t = i % (count / 5);
-            const double v = 2.0 + std::sin(t / 3000.0) + rng.generateDouble() * 0.8 - 0.4;
-            bytes += QByteArray::number(t, 'g', 9) + ' ' + QByteArray::number(v, 'g', 9) + '\n';
+            double t = i % run;
+            if (shape == "falling")
+                t = run - t;
+            else if (shape == "zigzag")
+                t = (i % 2000 < 1000 ? i % 1000 : 1000 - i % 1000) * 7.0 + i % 13;
+            double v = 2.0 + std::sin(t / 3000.0) + rng.generateDouble() * 0.8 - 0.4;
+            if (shape == "low")
+                v -= 2.2;
+            const bool gap = shape == "gaps" && i % 997 == 0;
+            bytes += QByteArray::number(t, 'g', 9) + ' ' + (gap ? QByteArray("nan") : QByteArray::number(v, 'g', 9))
+                     + '\n';
         }
         CGraphDisplayWidget w;
         draw(w, file(bytes, "noisy.dat"), {1});
         QCOMPARE(w.curveCount(), 1);
         auto* c = static_cast<TarvelCurve*>(w.curve(0));
-        QCOMPARE(c->runs().size(), 5);
+        QCOMPARE(c->runs().size(), shape == "gaps" ? 5 + count / 997 : 5);
         if (symbols)
             w.action("Show Symbol")->trigger();
+        if (logX)
+            w.setXAxisScale(IGraphWindow::LogScale);
         if (logY)
             w.setYLeftAxisScale(IGraphWindow::LogScale);
         w.resize(900, 600);
@@ -592,29 +612,63 @@ private slots:
         // as one polyline here, as the reduced one is.
         const bool splitting = QwtPainter::polylineSplitting();
         QwtPainter::setPolylineSplitting(false);
-        auto render = [&](bool reduced) {
-            c->setReducedDrawing(reduced);
+        enum Drawing { AllPoints, ColumnsByWalk, Columns };
+        auto render = [&](Drawing drawing) {
+            c->setReducedDrawing(drawing != AllPoints);
+            c->setSummaryUsed(drawing == Columns);
             w.plotWidget()->replot();
             return w.plotWidget()->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
-        const QImage full = render(false);
-        const QImage reduced = render(true);
-        QwtPainter::setPolylineSplitting(splitting);
+        auto differing = [](const QImage& a, const QImage& b) {
+            int count = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y) && ++count < 10)
+                        qInfo("differs at %d,%d: %08x %08x", x, y, a.pixel(x, y), b.pixel(x, y));
+            return count;
+        };
+        // The whole curve equals every point drawn, but for the points a log axis
+        // cannot show, which the columns leave out. At any zoom the columns read from
+        // the summary equal those found by reading every point: the whole curve, a
+        // narrow slice inside it, slices over its ends and a zoom that cuts the
+        // values at the top and the bottom.
+        const QImage full = render(AllPoints);
+        const QImage reduced = render(Columns);
         QCOMPARE(reduced.size(), full.size());
-        int differing = 0;
-        for (int y = 0; y < full.height(); ++y)
-            for (int x = 0; x < full.width(); ++x)
-                if (full.pixel(x, y) != reduced.pixel(x, y) && ++differing < 20)
-                    qInfo("differs at %d,%d: %08x %08x", x, y, full.pixel(x, y), reduced.pixel(x, y));
-        QCOMPARE(differing, 0);
+        if (!logLeavesOut)
+            QCOMPARE(differing(full, reduced), 0);
+        const QRectF base = w.data()->zoomer->zoomBase();
+        const double lo = logX ? 10 : base.left(), hi = base.right();
+        const QList<QRectF> zooms = {
+            base,
+            QRectF(QPointF(lo + (hi - lo) * 0.4, base.top()), QPointF(lo + (hi - lo) * 0.41, base.bottom())),
+            QRectF(QPointF(lo + (hi - lo) * 0.9, base.top()), QPointF(hi * 1.3, base.bottom())),
+            QRectF(QPointF(logX ? lo / 3 : lo - (hi - lo) * 0.3, base.top()), QPointF(lo + (hi - lo) * 0.1, base.bottom())),
+            QRectF(QPointF(lo, base.top() + base.height() * 0.45), QPointF(hi, base.top() + base.height() * 0.55)),
+        };
+        for (const QRectF& zoom : zooms) {
+            w.data()->zoomer->zoom(zoom);
+            const int count = differing(render(ColumnsByWalk), render(Columns));
+            QVERIFY2(count == 0, qPrintable(QString("%1 pixels differ in the zoom to x %2..%3, y %4..%5")
+                                                .arg(count)
+                                                .arg(zoom.left())
+                                                .arg(zoom.right())
+                                                .arg(zoom.top())
+                                                .arg(zoom.bottom())));
+        }
+        QwtPainter::setPolylineSplitting(splitting);
         // And it draws far fewer points than the curve holds.
+        w.data()->zoomer->zoom(base);
+        if (shape == "zigzag")
+            return;
         const QwtScaleMap xMap = w.plotWidget()->canvasMap(QwtPlot::xBottom);
         const QwtScaleMap yMap = w.plotWidget()->canvasMap(QwtPlot::yLeft);
-        const auto run = c->runs().first();
-        QVERIFY(c->reducedPolyline(xMap, yMap, run.first, run.second, true).size() < 4 * w.width());
+        const auto first = c->runs().first();
+        QVERIFY(c->reducedPolyline(xMap, yMap, first.first, first.second, true).size() < 4 * w.width());
         // The curve keeps every point.
         QCOMPARE(int(c->dataSize()), count);
-        QCOMPARE(c->boundingRect(), c->data()->boundingRect());
+        if (shape != "gaps")
+            QCOMPARE(c->boundingRect(), c->data()->boundingRect());
     }
 };
 

@@ -226,6 +226,28 @@ private slots:
         QCOMPARE(QSurfaceFormat::defaultFormat().renderableType(), QSurfaceFormat::OpenGL);
     }
 
+    // The style's standard icons are made once per kind and direction (a dock
+    // widget's layout asks for its buttons' icons each time) and draw as the
+    // style's own.
+    void standardIconsMadeOnce()
+    {
+        QStyle* style = QApplication::style();
+        QStyleOption option;
+        option.direction = Qt::LeftToRight;
+        const QIcon close = style->standardIcon(QStyle::SP_TitleBarCloseButton, &option);
+        QCOMPARE(style->standardIcon(QStyle::SP_TitleBarCloseButton).cacheKey(), close.cacheKey());
+        QVERIFY(style->standardIcon(QStyle::SP_TitleBarNormalButton).cacheKey() != close.cacheKey());
+        option.direction = Qt::RightToLeft;
+        const QIcon back = style->standardIcon(QStyle::SP_ArrowBack, &option);
+        QVERIFY(back.cacheKey() != style->standardIcon(QStyle::SP_ArrowBack).cacheKey());
+
+        QScopedPointer<QStyle> plain(QStyleFactory::create(style->objectName()));
+        QVERIFY(plain);
+        QCOMPARE(close.availableSizes(), plain->standardIcon(QStyle::SP_TitleBarCloseButton).availableSizes());
+        QCOMPARE(close.pixmap(16).toImage(), plain->standardIcon(QStyle::SP_TitleBarCloseButton).pixmap(16).toImage());
+        QCOMPARE(back.pixmap(32).toImage(), plain->standardIcon(QStyle::SP_ArrowBack, &option).pixmap(32).toImage());
+    }
+
     void statusTipsKeepTheMessage()
     {
         MainWindow* w = MainWindow::instance();

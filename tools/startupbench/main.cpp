@@ -1,6 +1,9 @@
 // Times TarvelGUI's start-up: the program's own steps, with the plug-ins of an
 // installation, up to allComponentsLoaded(), the first painted frame of the main
-// window, and the resident memory then. Run it under Xvfb for the figures users see.
+// window, and the resident memory then. Before that it starts itself in turns as
+// TarvelGUI and as a plain Qt main window, each a new process, and compares their
+// first painted frames (wall time from the start of the process, and its processor
+// time). Run it under Xvfb for the figures users see.
 //   tarvel_startup_bench [installation folder]   (default: the build's stage)
 #include "Shell.h"
 
@@ -8,12 +11,29 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/MainWindow.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -56,10 +76,154 @@ private:
     QElapsedTimer* m_clock;
     bool m_seen = false;
 };
+
+double processorMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A child's report: its first frame is painted; its processor time so far. The
+// child ends without tearing down.
+[[noreturn]] void reportFirstFrame()
+{
+    std::printf("painted %.3f\n", processorMs());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// The child "plain": a plain Qt main window with a status bar, shown maximised.
+int plainWindow(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.statusBar()->showMessage(QStringLiteral("Ready"));
+    QElapsedTimer clock;
+    clock.start();
+    FirstFrame frame(&window, &clock);
+    window.showMaximized();
+    while (frame.painted < 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    reportFirstFrame();
+}
+
+struct Round
+{
+    double wallMs = -1, processorMs = -1;
+};
+
+// Starts this program as the child named and waits (ten seconds at most) for its
+// report; wall time counts from the start of the child process.
+Round startChild(const char* self, const char* which, const char* root)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> args{const_cast<char*>(self), const_cast<char*>("--child"), const_cast<char*>(which)};
+    if (root)
+        args.push_back(const_cast<char*>(root));
+    args.push_back(nullptr);
+    const double start = nowMs();
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    Round round;
+    if (spawned == 0) {
+        char line[256] = {};
+        size_t used = 0;
+        while (used + 1 < sizeof line && !std::memchr(line, '\n', used)) {
+            pollfd fd{pipeFds[0], POLLIN, 0};
+            const int left = int(10000 - (nowMs() - start));
+            if (left <= 0 || poll(&fd, 1, left) <= 0)
+                break;
+            const ssize_t n = read(pipeFds[0], line + used, sizeof line - 1 - used);
+            if (n <= 0)
+                break;
+            used += size_t(n);
+        }
+        double cpu = -1;
+        if (std::sscanf(line, "painted %lf", &cpu) == 1) {
+            round.wallMs = nowMs() - start;
+            round.processorMs = cpu;
+        }
+        kill(pid, SIGKILL); // gone already unless it hung
+        waitpid(pid, nullptr, 0);
+    }
+    close(pipeFds[0]);
+    return round;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Paired rounds of TarvelGUI and a plain Qt window, one line of figures and targets.
+// False when a child gave no report or TarvelGUI is far above its target.
+bool comparePlainWindow(const char* self, const char* root)
+{
+    const int rounds = 5;
+    const double target = 2.0;
+    std::vector<double> wall, cpu, plainWall, plainCpu;
+    for (int i = 0; i < rounds; ++i) {
+        const Round plain = startChild(self, "plain", nullptr);
+        const Round tarvel = startChild(self, "tarvel", root);
+        if (plain.wallMs < 0 || tarvel.wallMs < 0) {
+            std::printf("start-up bench: round %d: %s gave no first frame\n", i + 1,
+                        plain.wallMs < 0 ? "the plain Qt window" : "TarvelGUI");
+            return false;
+        }
+        wall.push_back(tarvel.wallMs);
+        cpu.push_back(tarvel.processorMs);
+        plainWall.push_back(plain.wallMs);
+        plainCpu.push_back(plain.processorMs);
+    }
+    const double wallRatio = median(wall) / std::max(median(plainWall), 1.0);
+    const double cpuRatio = median(cpu) / std::max(median(plainCpu), 1.0);
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readAll().split(' ').mid(0, 3).join(' ')
+                                                               : QByteArray("?");
+    auto met = [&](double ratio) { return ratio <= target ? "met" : "MISSED"; };
+    std::printf("start-up bench: first painted window %.0f ms from the process start, a plain Qt window's %.0f ms "
+                "(%.2fx, target <= %.0fx: %s); processor time %.0f ms, the plain window's %.0f ms (%.2fx, target "
+                "<= %.0fx: %s); medians of %d paired rounds; load %s\n",
+                median(wall), median(plainWall), wallRatio, target, met(wallRatio), median(cpu), median(plainCpu),
+                cpuRatio, target, met(cpuRatio), rounds, load.constData());
+    std::fflush(stdout);
+    return wallRatio < 10 * target && cpuRatio < 10 * target;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool child = argc > 2 && std::strcmp(argv[1], "--child") == 0;
+    if (child && std::strcmp(argv[2], "plain") == 0)
+        return plainWindow(argc, argv);
+    bool compared = true;
+    if (!child)
+        compared = comparePlainWindow("/proc/self/exe", argc > 1 ? argv[1] : nullptr);
+    // The child "tarvel" takes its installation folder after its name.
+    if (child) {
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
+
     QElapsedTimer clock;
     clock.start();
     Shell::prepare();
@@ -78,6 +242,10 @@ int main(int argc, char** argv)
     // one that is never painted ends the run after ten seconds.
     while (frame.painted < 0 && clock.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (child && frame.painted >= 0)
+        reportFirstFrame();
+    if (child)
+        return 1;
     const double resident = residentMegabytes();
 
     const QStringList plugins = QDir(Zef::Application::pluginDirectory())
@@ -95,5 +263,5 @@ int main(int argc, char** argv)
         static_cast<long long>(frame.painted), paintedInTime ? "met" : "MISSED", resident,
         smallEnough ? "met" : "MISSED");
     const bool far = frame.painted < 0 || frame.painted >= 3000 || resident >= 600;
-    return loaded >= 0 && !far ? 0 : 1;
+    return loaded >= 0 && !far && compared ? 0 : 1;
 }
