@@ -5,7 +5,7 @@
 // repainted, and the peak memory. Target: one frame (16 ms) each; fails only far above
 // it, or when a move was not repainted.
 #include "BenchScene.h"
-#include "BenchSupport.h"
+#include "CanvasBench.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"

@@ -7,7 +7,7 @@
 // grow linearly: 100 ms per step at 50,000, 2 ms per connection at 10,000. Fails only at
 // ten times a target, or when a step was not repainted.
 #include "EditorFixture.h"
-#include "BenchSupport.h"
+#include "CanvasBench.h"
 
 #include "CanvasHelperItems.h"
 #include "CCircuitEditorSelection.h"

@@ -10,6 +10,7 @@
 #include "EditorFixture.h"
 
 #include <ProjectRecordLimits.h>
+#include <BenchSupport.h>
 #include <TestSupport.h>
 #include <Zef/Memory.h>
 #include <Zef/XmlScan.h>
@@ -51,12 +52,6 @@ QByteArray project(const QByteArray& circuit, const QByteArray& other = QByteArr
     return "<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject><ProjectPart ID=\"TarvelCircuit\">" + circuit
            + "</ProjectPart>" + (other.isEmpty() ? QByteArray() : "<ProjectPart ID=\"Other\">" + other + "</ProjectPart>")
            + "</TarvelGUIProject>";
-}
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
 }
 
 // Opens text as the project manager does; false when it was refused or failed.
@@ -146,7 +141,7 @@ private slots:
         std::printf("%-24s 1/%d of %9lld: %6lld ms, peak %+7.1f MB; at the limit about %5.1f s, %6.0f MB "
                     "(target %.0f s, %.0f MB; load %s)\n",
                     qPrintable(kind), Fraction, limit, cost.ms, cost.peakKb / 1024.0, seconds, mb, TargetSeconds,
-                    TargetMb, qPrintable(loadAverage()));
+                    TargetMb, ZefTest::loadAverage().constData());
         std::fflush(stdout);
         QVERIFY(seconds < 10 * TargetSeconds);
         QVERIFY(cost.peakKb < 0 || mb < 10 * TargetMb);

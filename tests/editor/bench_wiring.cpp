@@ -8,7 +8,7 @@
 // under 2 ms per connection at 10,000 elements and a ratio under 2; fails only at ten
 // times either, or when fewer than 90 % of the connections were repainted.
 #include "EditorFixture.h"
-#include "BenchSupport.h"
+#include "CanvasBench.h"
 
 #include <QElapsedTimer>
 

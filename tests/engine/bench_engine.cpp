@@ -10,6 +10,8 @@
 // (the same target).
 #include "EngineRun.h"
 
+#include <BenchSupport.h>
+
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -42,12 +44,6 @@ QByteArray ladder(const QByteArray& source, const QByteArray& block, int section
           "    variables: " + (block.contains("solve_type=ac") ? "mag_of_v1 mag_of_vend" : "v1 vend") +
           "\n  end_output\nend_solve\n\nend_cf\n\n";
     return in;
-}
-
-QByteArray loadAverage()
-{
-    QFile load("/proc/loadavg");
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
 int dataRows(const QVector<QVector<double>>& rows)
@@ -189,7 +185,7 @@ void BenchEngine::rcLadder()
     qInfo("RC ladder, %d elements, %d points, best of 5 rounds (load average %s): engine %.0f ms, ngspice "
           "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
           "target under 10%%",
-          2 * kSections + 1, b.points, loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
+          2 * kSections + 1, b.points, ZefTest::loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
           100 * b.share, b.ownMs, b.allMs, qPrintable(b.phases), 100 * b.worstShare);
     QVERIFY2(b.engineMs <= 2 * b.directMs + 1000, "the engine is far slower than ngspice on the same deck");
 }
@@ -266,7 +262,7 @@ void BenchEngine::acSweeps()
                                   : QString("RC ladder of %1 elements").arg(2 * size + 1);
     qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
           "ratio %.3f (target %s); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
-          qPrintable(form), qPrintable(what), b.points, rounds, loadAverage().constData(), b.engineMs, qPrintable(command),
+          qPrintable(form), qPrintable(what), b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, qPrintable(command),
           b.directMs, ratio, "at most 1.2", b.engineIterations, b.directIterations, 100 * b.share,
           qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
@@ -296,7 +292,7 @@ void BenchEngine::dcSweeps()
     qInfo("DC sweep, diode ladder of %d diodes, %d values, best of %d rounds (load average %s): engine %.0f ms processor "
           "(%.0f ms from start to exit), ngspice (%s) %.0f ms processor (%.0f ms), ratio %.3f (target at most 1.2: %s; "
           "start to exit %.3f); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
-          size, b.points, rounds, loadAverage().constData(), b.engineCpuMs, b.engineMs, qPrintable(command), b.directCpuMs,
+          size, b.points, rounds, ZefTest::loadAverage().constData(), b.engineCpuMs, b.engineMs, qPrintable(command), b.directCpuMs,
           b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineMs / b.directMs, b.engineIterations,
           b.directIterations, 100 * b.share, qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");

@@ -2,8 +2,9 @@
 // What the canvas benchmarks share: a counter of paint events (a step and the event-loop
 // turn after it were timed with their frame only when the canvas painted), the
 // processor time of the thread, and the machine's load to print beside the figures.
+#include <BenchSupport.h>
+
 #include <QEvent>
-#include <QFile>
 #include <QObject>
 #include <QString>
 
@@ -30,10 +31,9 @@ inline double threadMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// The load average of the last minute, as /proc/loadavg gives it.
+// The load averages, printed beside the figures.
 inline QString loadAverage()
 {
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').first()) : QStringLiteral("?");
+    return QString::fromLatin1(ZefTest::loadAverage());
 }
 } // namespace EditorFixture
