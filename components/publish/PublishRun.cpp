@@ -175,6 +175,10 @@ void PW_PublishPage::publish()
         ending = runSteps();
     }
     log(ending);
+    setSubTitle(ending == Done          ? tr("Your project is published.")
+                : ending == NotUploaded ? tr("Your project was published here but not uploaded: see the log.")
+                : ending == Cancelled   ? tr("Publishing was cancelled.")
+                                        : tr("Publishing failed: see the log."));
     if (ending == Cancelled && w)
         w->reject();
 }
