@@ -258,6 +258,14 @@ private slots:
                                                   << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
                                                          + QByteArray(70000, 'A') + "\\/x\"}}"
                                                   << "" << "" << QString(70000, 'A') + "/x";
+        QTest::newRow("long key") << 200
+                                  << "{\"code\":\"SUCCESS\",\"result\":{\"" + QByteArray(70000, 'k')
+                                         + "\":1,\"name\":\"" + QByteArray(70000, 'v') + "\"}}"
+                                  << "" << "" << QString(70000, 'v');
+        QTest::newRow("long string in lines") << 200
+                                              << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
+                                                     + QByteArray("QUJD\\r\\n").repeated(10000) + "\"}}"
+                                              << "" << "" << QString("QUJD\r\n").repeated(10000);
         QTest::newRow("redirect") << 302 << QByteArray(R"({"code":"SUCCESS"})") << "E_NETWORK"
                                   << "Redirect to http://elsewhere/api not followed" << "";
     }
@@ -273,6 +281,8 @@ private slots:
         QCOMPARE(outcome.error.code, code);
         QCOMPARE(outcome.error.message, message);
         QCOMPARE(outcome.result.value("name").toString(), resultName);
+        if (QByteArray(QTest::currentDataTag()) == "long key")
+            QCOMPARE(outcome.result.value(QString(70000, 'k')).toInt(), 1);
         if (!code.isEmpty())
             QVERIFY(outcome.result.isEmpty());
     }
