@@ -442,7 +442,13 @@ void WebServiceCall::issueCall()
         request.setTransferTimeout(m_timeout);
         reply = manager()->get(request);
     } else {
-        const QByteArray body = JSON::serialize(QVariant(m_parameters), 0).toLatin1();
+        QByteArray body;
+        try {
+            body = JSON::serialize(QVariant(m_parameters), 0).toLatin1();
+        } catch (const std::bad_alloc&) {
+            fail(QStringLiteral("The request could not be held in memory"));
+            return;
+        }
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("Keep-Alive"));
