@@ -697,8 +697,13 @@ QString WebServiceCall::transportMessage() const
                    .arg(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
                         m_shownUrl.toDisplayString());
     } else if (m_reply->error() == QNetworkReply::OperationCanceledError) {
-        // nothing of ours aborted it: the transfer timeout did
+        // nothing of ours aborted it: the transfer timeout did; a chunked reply of which
+        // no data came may be sending a chunk-size line without end
         text = QStringLiteral("No data for %1 s: the call's timeout").arg(seconds(m_timeout));
+        if (m_bodyReceived == 0
+            && m_reply->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked"))
+            text += QStringLiteral(" (the reply's chunked framing gave no chunk after its headers: it is broken, or the "
+                                   "service stalled)");
     } else {
         text = m_reply->errorString();
         const QUrl sent = m_reply->request().url();

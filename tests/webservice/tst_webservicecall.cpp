@@ -484,6 +484,50 @@ private slots:
         qInfo("%s: %lld ms, %lld kB sent, peak +%lld MB", QTest::currentDataTag(), ms, server.sent() >> 10, grown >> 10);
     }
 
+    // A chunked reply whose chunk-size line never ends, sent all the time: the call
+    // names the broken framing, holding no more than a fixed amount meanwhile.
+    void endlessChunkSizeLine()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        qint64 sent = 0;
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            auto answered = std::make_shared<bool>(false);
+            const auto more = [socket, &sent] {
+                static const QByteArray digits(64 << 10, 'f');
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)
+                       && sent < (qint64(4) << 30)) {
+                    socket->write(digits);
+                    sent += digits.size();
+                }
+            };
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, answered, more] {
+                socket->readAll();
+                if (*answered)
+                    return;
+                *answered = true;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+                more();
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        });
+        WebServiceCall call;
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverVersion");
+        call.setTimeout(3000);
+        resetPeak();
+        const qint64 before = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(finish(call, 30000), 1);
+        const qint64 grown = ZefTest::statusKb("VmHWM:") - before;
+        qInfo("%lld ms, %lld MB sent, peak +%lld MB", clock.elapsed(), sent >> 20, grown >> 10);
+        QCOMPARE(call.errorString(), QString("E_NETWORK: No data for 3 s: the call's timeout (the reply's chunked framing "
+                                             "gave no chunk after its headers: it is broken, or the service stalled)"));
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QVERIFY2(grown < 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+    }
+
     // A cancel while a bomb expands ends the call at once and gives its memory back.
     void cancelWhileDecoding()
     {
