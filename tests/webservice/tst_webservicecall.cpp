@@ -475,7 +475,7 @@ private slots:
         qint64 ms = 0;
         const qint64 grown = download(call, server, cap, &ms);
         QVERIFY(grown >= 0);
-        QVERIFY(server.request().contains("\r\nAccept-Encoding: gzip, deflate\r\n"));
+        QVERIFY2(server.request().contains("\r\nAccept-Encoding: gzip, deflate\r\n"), qPrintable(call.errorString()));
         checkEnd(call, size, error);
         if (QTest::currentTestFailed())
             return;
@@ -484,33 +484,31 @@ private slots:
         qInfo("%s: %lld ms, %lld kB sent, peak +%lld MB", QTest::currentDataTag(), ms, server.sent() >> 10, grown >> 10);
     }
 
-    // A chunked reply whose chunk-size line never ends, sent all the time: the call
-    // names the broken framing, holding no more than a fixed amount meanwhile.
+    // A chunked reply whose chunk-size line never ends, sent all the time (1 MB/s): the
+    // call names the broken framing, holding no more than a fixed amount meanwhile. The
+    // network layer reads such a line a byte at a time without a pause, holding up every
+    // call, until the service stops; then the next call goes as usual.
     void endlessChunkSizeLine()
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         qint64 sent = 0;
+        QTimer pace;
+        QPointer<QTcpSocket> peer;
+        connect(&pace, &QTimer::timeout, &server, [&] {
+            if (peer && peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() < (64 << 10))
+                sent += peer->write(QByteArray(20 << 10, 'f'));
+        });
         connect(&server, &QTcpServer::newConnection, &server, [&] {
             QTcpSocket* socket = server.nextPendingConnection();
-            auto answered = std::make_shared<bool>(false);
-            const auto more = [socket, &sent] {
-                static const QByteArray digits(64 << 10, 'f');
-                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)
-                       && sent < (qint64(4) << 30)) {
-                    socket->write(digits);
-                    sent += digits.size();
-                }
-            };
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, answered, more] {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &peer, &pace] {
                 socket->readAll();
-                if (*answered)
+                if (peer)
                     return;
-                *answered = true;
+                peer = socket;
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
-                more();
+                pace.start(20);
             });
-            connect(socket, &QTcpSocket::bytesWritten, socket, more);
         });
         WebServiceCall call;
         prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverVersion");
@@ -521,11 +519,21 @@ private slots:
         clock.start();
         QCOMPARE(finish(call, 30000), 1);
         const qint64 grown = ZefTest::statusKb("VmHWM:") - before;
-        qInfo("%lld ms, %lld MB sent, peak +%lld MB", clock.elapsed(), sent >> 20, grown >> 10);
+        qInfo("%lld ms, %lld kB sent, peak +%lld MB", clock.elapsed(), sent >> 10, grown >> 10);
         QCOMPARE(call.errorString(), QString("E_NETWORK: No data for 3 s: the call's timeout (the reply's chunked framing "
                                              "gave no chunk after its headers: it is broken, or the service stalled)"));
         if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
             QVERIFY2(grown < 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+        // the service stops: the next call goes as usual
+        pace.stop();
+        QVERIFY(peer);
+        peer->abort();
+        WebServiceCall next;
+        prepare(next, m_standin.url(), "solverVersion");
+        clock.start();
+        QCOMPARE(finish(next), 1);
+        qInfo("the next call: %lld ms", clock.elapsed());
+        QVERIFY2(!next.hasError(), qPrintable(next.errorString()));
     }
 
     // A cancel while a bomb expands ends the call at once and gives its memory back.
