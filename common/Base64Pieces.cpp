@@ -7,6 +7,15 @@ namespace Base64Pieces
 Result decode(QByteArray& bytes, int piece, const std::function<bool(const char*, qint64)>& write)
 {
     piece = qMax(4, piece / 4 * 4);
+    // line breaks (the MIME form) are left out, in place
+    if (bytes.contains('\n') || bytes.contains('\r')) {
+        char* const text = bytes.data();
+        int to = 0;
+        for (int from = 0; from < bytes.size(); ++from)
+            if (text[from] != '\n' && text[from] != '\r')
+                text[to++] = text[from];
+        bytes.truncate(to);
+    }
     char* const data = bytes.data();
     const int size = bytes.size();
     int decodedSize = 0;

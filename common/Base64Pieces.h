@@ -14,7 +14,8 @@ enum class Result
     WriteRefused // write() answered false
 };
 
-// Decodes `bytes` up to the first zero byte of what they give, `piece` characters (a
+// Decodes `bytes` (line breaks left out: Base64 wrapped as in MIME is taken) up to
+// the first zero byte of what they give, `piece` characters (a
 // multiple of four) at a time: each decoded piece goes to write() and to the front of
 // `bytes`, which end as what was decoded (also when the decoding stopped early).
 Result decode(QByteArray& bytes, int piece, const std::function<bool(const char*, qint64)>& write);

@@ -1,6 +1,8 @@
 #include "WebServiceCall.h"
+#include "ReplyDecoding.h"
 
 #include <Zef/JSON.h>
+#include <Zef/Memory.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslError>
-#include <QTextCodec>
 #include <QThread>
 #include <QTimer>
 #include <QTimerEvent>
@@ -45,17 +46,57 @@ void SharedManager::release()
     s_shared.manager = nullptr;
 }
 
-// A reply body as text: UTF-8, or Latin-1 when it is no valid UTF-8; up to the
-// first zero byte.
-QString decodeBody(const QByteArray& body)
+bool isUtf8(const QByteArray& bytes)
 {
-    const int zero = body.indexOf('\0');
-    const QByteArray bytes = zero < 0 ? body : body.left(zero);
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return QString::fromLatin1(bytes);
-    return text;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80)
+            continue;
+        const int more = c >= 0xf0 && c <= 0xf4 ? 3 : c >= 0xe0 ? 2 : c >= 0xc2 && c <= 0xdf ? 1 : -1;
+        if (more < 0 || c > 0xf4 || end - p < more)
+            return false;
+        unsigned code = c & (0x3f >> more);
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xc0) != 0x80)
+                return false;
+            code = code << 6 | (*p & 0x3f);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) || (more == 3 && (code < 0x10000 || code > 0x10ffff)))
+            return false;
+    }
+    return true;
+}
+
+// A reply body as UTF-8 text, read as Latin-1 when it is no valid UTF-8; up to the
+// first zero byte. In place where it is UTF-8.
+QByteArray&& asUtf8(QByteArray& bytes)
+{
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    if (!isUtf8(bytes))
+        bytes = QString::fromLatin1(bytes).toUtf8();
+    return std::move(bytes);
+}
+
+// The escapes a plain string may hold, undone in place (each backslash starts one).
+void unescapePlain(QByteArray& bytes)
+{
+    if (!bytes.contains('\\'))
+        return;
+    char* const data = bytes.data();
+    int to = 0;
+    for (int from = 0; from < bytes.size(); ++from, ++to) {
+        char c = data[from];
+        if (c == '\\' && from + 1 < bytes.size()) {
+            c = data[++from];
+            c = c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+        }
+        data[to] = c;
+    }
+    bytes.truncate(to);
 }
 
 // A reply body as the JSON text around its long plain strings, each of which is
@@ -67,19 +108,31 @@ struct SplitBody
 };
 
 // Reads the body up to its first zero byte (where its text ends). A plain string holds
-// printable ASCII and no escape but "\/". The first long one ends up in the body's own
-// bytes, moved to their front: a result is held once.
+// printable ASCII and no escape but "\/", "\n" and "\r" (line breaks of wrapped
+// Base64). The first long one ends up in the body's own bytes, moved to their front: a
+// result is held once.
 SplitBody splitBody(QByteArray& body, const QByteArray& mark)
 {
     SplitBody out;
     char* const data = body.data();
     const int n = body.size();
     int reusedIndex = -1, reusedStart = 0, reusedSize = 0;
+    // Until a long string is met the text is written in place, to the body's front
+    // (never past what is read): a reply without one is held once, too.
+    int inPlace = 0;
+    const auto emitText = [&](const char* from, int size) {
+        if (reusedIndex < 0) {
+            ::memmove(data + inPlace, from, size_t(size));
+            inPlace += size;
+        } else {
+            out.text.append(from, size);
+        }
+    };
     for (int i = 0; i < n;) {
         int j = i;
         while (j < n && data[j] != '"' && data[j] != '\0')
             ++j;
-        out.text.append(data + i, j - i);
+        emitText(data + i, j - i);
         if (j == n || data[j] == '\0')
             break;
         bool plain = true, escape = false;
@@ -88,7 +141,7 @@ SplitBody splitBody(QByteArray& body, const QByteArray& mark)
             const auto c = static_cast<unsigned char>(data[k]);
             if (escape) {
                 escape = false;
-                plain = plain && c == '/';
+                plain = plain && (c == '/' || c == 'n' || c == 'r');
             } else if (c == '\\') {
                 escape = true;
             } else if (c == '"' || c == 0) {
@@ -98,31 +151,36 @@ SplitBody splitBody(QByteArray& body, const QByteArray& mark)
             }
         }
         if (k == n || data[k] == '\0') {
-            out.text.append(data + j, k - j); // no closing quote: the text as it stood
+            emitText(data + j, k - j); // no closing quote: the text as it stood
             break;
         }
         const int start = j + 1, size = k - start;
         if (plain && size >= WebServiceCall::BulkStringSize) {
-            out.text += '"' + mark + QByteArray::number(out.bulk.size()) + '"';
             if (reusedIndex < 0) {
+                out.text = QByteArray(data, inPlace); // from here on, text is copied
                 reusedIndex = out.bulk.size();
                 reusedStart = start;
                 reusedSize = size;
                 out.bulk << QByteArray();
             } else {
-                out.bulk << QByteArray(data + start, size).replace("\\/", "/");
+                QByteArray bytes(data + start, size);
+                unescapePlain(bytes);
+                out.bulk << bytes;
             }
+            out.text += '"' + mark + QByteArray::number(out.bulk.size() - 1) + '"';
         } else {
-            out.text.append(data + j, k + 1 - j);
+            emitText(data + j, k + 1 - j);
         }
         i = k + 1;
     }
     if (reusedIndex >= 0) {
         ::memmove(data, data + reusedStart, size_t(reusedSize));
         body.truncate(reusedSize);
-        if (body.contains('\\'))
-            body.replace("\\/", "/");
+        unescapePlain(body);
         out.bulk[reusedIndex] = std::move(body);
+    } else {
+        body.truncate(inPlace);
+        out.text = std::move(body);
     }
     body = QByteArray();
     return out;
@@ -159,6 +217,17 @@ void restoreBulk(QVariantMap& map, const QString& mark, const QList<QByteArray>&
 {
     for (QVariant& item : map)
         restoreBulk(item, mark, bulk);
+    // long keys: text again
+    QStringList marked;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.key().startsWith(mark))
+            marked << it.key();
+    for (const QString& key : qAsConst(marked)) {
+        QVariant name = key;
+        restoreBulk(name, mark, bulk);
+        if (name.type() == QVariant::ByteArray)
+            map.insert(QString::fromLatin1(name.toByteArray()), map.take(key));
+    }
 }
 
 QString seconds(int ms) { return QString::number(ms / 1000.0, 'g', 6); }
@@ -369,13 +438,21 @@ void WebServiceCall::issueCall()
             url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), ReplyDecoding::AcceptEncoding);
         request.setTransferTimeout(m_timeout);
         reply = manager()->get(request);
     } else {
-        const QByteArray body = JSON::serialize(QVariant(m_parameters), 0).toLatin1();
+        QByteArray body;
+        try {
+            body = JSON::serialize(QVariant(m_parameters), 0).toLatin1();
+        } catch (const std::bad_alloc&) {
+            fail(QStringLiteral("The request could not be held in memory"));
+            return;
+        }
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("Keep-Alive"));
+        request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), ReplyDecoding::AcceptEncoding);
         request.setTransferTimeout(m_timeout);
         reply = manager()->post(request, body);
     }
@@ -397,7 +474,9 @@ void WebServiceCall::issueCall()
         // when it was first set, and then it buffers without bound
         if (reply == m_reply)
             reply->setReadBufferSize(ReadBufferSize);
-        if (reply == m_reply && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+        if (reply == m_reply)
+            prepareDecoding(reply);
+        if (reply == m_reply && !m_decoding && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
             checkSize(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
     });
     connect(reply, &QIODevice::readyRead, this, [this, reply] {
@@ -409,7 +488,10 @@ void WebServiceCall::issueCall()
             return;
         m_bodyReceived = received;
         m_bodyTotal = total;
-        checkSize(received, total < 0);
+        if (m_decoding)
+            checkCodedSize(received);
+        else
+            checkSize(received, total < 0);
     });
     if (m_deadline > 0)
         m_deadlineTimer.start(m_deadline, this);
@@ -417,41 +499,147 @@ void WebServiceCall::issueCall()
 
 // What has arrived, read into one buffer (a large one grows in place). The network
 // layer holds at most ReadBufferSize meanwhile, so what is held stays within the cap
-// whatever the speed of the event loop.
+// whatever the speed of the event loop. A coded reply is decoded here, at most
+// DecodeSlice bytes before the event loop runs again, so that a cancel is seen.
 void WebServiceCall::takeBody(QNetworkReply* reply)
 {
-    if (m_body.capacity() == 0 && reply->bytesAvailable() > 0) {
-        // One buffer for the whole body, of the declared length or else of the cap:
-        // it never grows, so no freed copies of it stay with the allocator (grown as
-        // the bytes came, a body held two to three times its size). Pages not yet
-        // written to cost nothing.
-        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 size = declared.isValid() ? declared.toLongLong() : effectiveMaximumReplySize();
-        try {
-            m_body.reserve(int(qBound<qint64>(0, size, effectiveMaximumReplySize())));
-        } catch (const std::bad_alloc&) {
-            // Where memory is not overcommitted the cap may not be had at once: the
-            // body then grows as it comes.
+    try {
+        if (!prepareDecoding(reply))
+            return;
+        if (m_body.capacity() == 0 && reply->bytesAvailable() > 0) {
+            // One buffer for the whole body, of the declared length or else of the cap:
+            // it never grows, so no freed copies of it stay with the allocator (grown as
+            // the bytes came, a body held two to three times its size). Pages not yet
+            // written to cost nothing.
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            // (a coded body: a byte more, where it is seen to pass the cap)
+            const qint64 cap = effectiveMaximumReplySize() + (m_decoding ? 1 : 0);
+            const qint64 size = declared.isValid() && !m_decoding ? declared.toLongLong() : cap;
+            try {
+                m_body.reserve(int(qBound<qint64>(0, size, cap)));
+            } catch (const std::bad_alloc&) {
+                // Where memory is not overcommitted the cap may not be had at once: the
+                // body then grows as it comes.
+            }
         }
+        const bool more = m_decoding ? decodeSome(reply) : readSome(reply);
+        if (!more && reply == m_reply && m_replyEnded)
+            deliver();
+    } catch (const std::bad_alloc&) {
+        if (reply == m_reply)
+            abortReply(heldMessage(m_body.size()));
     }
+}
+
+bool WebServiceCall::readSome(QNetworkReply* reply)
+{
     while (reply == m_reply) {
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
-            return;
+            return false;
         if (m_body.size() + available > effectiveMaximumReplySize()) {
             checkSize(m_body.size() + available, !reply->header(QNetworkRequest::ContentLengthHeader).isValid());
-            return;
+            return false;
         }
         const int had = m_body.size();
         m_body.resize(had + int(available));
         const qint64 got = reply->read(m_body.data() + had, available);
         m_body.resize(had + int(qMax<qint64>(got, 0)));
         if (got <= 0)
-            return;
+            return false;
     }
+    return false;
 }
 
-void WebServiceCall::dropBody() { m_body = QByteArray(); }
+bool WebServiceCall::prepareDecoding(QNetworkReply* reply)
+{
+    if (m_codingKnown)
+        return true;
+    const QByteArray header = reply->rawHeader(QByteArrayLiteral("Content-Encoding"));
+    const ReplyDecoding::Coding coding = ReplyDecoding::coding(header);
+    if (coding == ReplyDecoding::Unsupported) {
+        abortReply(QStringLiteral("The reply's content coding \"%1\" was not asked for")
+                       .arg(QString::fromLatin1(header.trimmed().left(40))));
+        return false;
+    }
+    m_codingKnown = true;
+    if (coding != ReplyDecoding::Identity)
+        m_decoding.reset(new ReplyDecoding(coding));
+    return true;
+}
+
+bool WebServiceCall::decodeSome(QNetworkReply* reply)
+{
+    const qint64 cap = effectiveMaximumReplySize();
+    qint64 budget = DecodeSlice;
+    while (reply == m_reply) {
+        const qint64 available = reply->bytesAvailable();
+        if (available > 0 && m_coded.size() < CodedPiece)
+            m_coded += reply->read(qMin<qint64>(available, CodedPiece - m_coded.size()));
+        const int before = m_body.size();
+        const ReplyDecoding::Status status = m_decoding->decode(&m_coded, &m_body, qMin(budget, cap + 1 - before));
+        budget -= m_body.size() - before;
+        if (m_body.size() > cap) {
+            abortReply(QStringLiteral("The reply of at least %1 bytes after decoding exceeds the maximum reply size of "
+                                      "%2 bytes (%3)")
+                           .arg(m_body.size())
+                           .arg(cap)
+                           .arg(sizeName(cap)));
+            return false;
+        }
+        if (status == ReplyDecoding::Broken) {
+            abortReply(brokenCodingMessage());
+            return false;
+        }
+        if (status != ReplyDecoding::Full && reply->bytesAvailable() <= 0)
+            return false; // all taken: more when it comes
+        if (budget <= 0) {
+            // the rest after the events that wait
+            QMetaObject::invokeMethod(
+                this,
+                [this, reply] {
+                    if (reply == m_reply)
+                        takeBody(reply);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString WebServiceCall::brokenCodingMessage() const
+{
+    const QString name = m_decoding && m_decoding->codingInUse() == ReplyDecoding::Gzip ? QStringLiteral("gzip")
+                                                                                        : QStringLiteral("deflate");
+    return QStringLiteral("The reply's %1 coding is broken").arg(name);
+}
+
+QString WebServiceCall::heldMessage(qint64 bytes)
+{
+    return QStringLiteral("The reply of %1 bytes could not be held in memory").arg(bytes);
+}
+
+void WebServiceCall::checkCodedSize(qint64 received)
+{
+    // what codes at most the cap: the cap and the coding's framing
+    const qint64 cap = effectiveMaximumReplySize();
+    if (received > cap + cap / 256 + (qint64(1) << 20))
+        checkSize(received, true);
+}
+
+void WebServiceCall::dropBody()
+{
+    // a large body let go of goes back to the system, not to the allocator's free pages
+    const bool large = m_body.capacity() >= LargeBody;
+    m_body = QByteArray();
+    if (large)
+        Zef::releaseFreeMemory();
+    m_coded = QByteArray();
+    m_decoding.reset();
+    m_codingKnown = false;
+    m_replyEnded = false;
+}
 
 qint64 WebServiceCall::effectiveMaximumReplySize() const
 {
@@ -509,8 +697,13 @@ QString WebServiceCall::transportMessage() const
                    .arg(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
                         m_shownUrl.toDisplayString());
     } else if (m_reply->error() == QNetworkReply::OperationCanceledError) {
-        // nothing of ours aborted it: the transfer timeout did
+        // nothing of ours aborted it: the transfer timeout did; a chunked reply of which
+        // no data came may be sending a chunk-size line without end
         text = QStringLiteral("No data for %1 s: the call's timeout").arg(seconds(m_timeout));
+        if (m_bodyReceived == 0
+            && m_reply->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked"))
+            text += QStringLiteral(" (the reply's chunked framing gave no chunk after its headers: it is broken, or the "
+                                   "service stalled)");
     } else {
         text = m_reply->errorString();
         const QUrl sent = m_reply->request().url();
@@ -561,9 +754,16 @@ void WebServiceCall::onReplyFinished()
                  .arg(m_bodyTotal));
         return;
     }
-    takeBody(m_reply);
-    if (!m_reply)
-        return; // past the cap
+    m_replyEnded = true;
+    takeBody(m_reply); // delivers once all is read and decoded
+}
+
+void WebServiceCall::deliver()
+{
+    if (m_decoding && m_decoding->decode(&m_coded, &m_body, 0) != ReplyDecoding::Ended) {
+        abortReply(brokenCodingMessage() + QStringLiteral(": its stream ends early"));
+        return;
+    }
     QNetworkReply* reply = releaseReply();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
@@ -572,7 +772,15 @@ void WebServiceCall::onReplyFinished()
     dropBody();
     const qint64 bytes = body->size();
     if (bytes < ThreadedReplySize) {
-        finish(interpretReply(status, location, std::move(*body)));
+        Outcome outcome;
+        try {
+            outcome = interpretReply(status, location, std::move(*body));
+        } catch (const std::bad_alloc&) {
+            *body = QByteArray();
+            outcome = Outcome();
+            outcome.error = {NetworkCode, heldMessage(bytes)};
+        }
+        finish(outcome);
         return;
     }
     // parsing tens of megabytes takes a while: the event loop goes on meanwhile
@@ -584,15 +792,17 @@ void WebServiceCall::onReplyFinished()
             // nothing may leave the thread: out of memory, the reply is refused
             *body = QByteArray();
             *outcome = Outcome();
-            outcome->error = {NetworkCode, QStringLiteral("The reply of %1 bytes could not be held in memory").arg(bytes)};
+            outcome->error = {NetworkCode, heldMessage(bytes)};
         }
     });
     m_reader = reader;
     connect(reader, &QThread::finished, this, [this, reader, outcome] {
         const Outcome done = std::move(*outcome); // the result's only other copy goes with it
         *outcome = Outcome();
-        if (m_reader != reader)
-            return; // cancelled meanwhile
+        if (m_reader != reader) {
+            Zef::releaseFreeMemory(); // cancelled meanwhile: its body is gone
+            return;
+        }
         m_reader = nullptr;
         finish(done);
     });
@@ -634,8 +844,7 @@ WebServiceCall::Outcome WebServiceCall::interpretReply(int httpStatus, const QBy
                                           .arg(sizeName(MaximumTextSize))};
         return outcome;
     }
-    QVariantMap map = JSON::parse(decodeBody(split.text));
-    split.text.clear();
+    QVariantMap map = JSON::parse(asUtf8(split.text));
     if (map.isEmpty()) {
         outcome.error = {QStringLiteral("E_WEBSERVICE"), QStringLiteral("Received empty response!")};
         return outcome;

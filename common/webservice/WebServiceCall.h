@@ -10,9 +10,12 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QThread;
+class ReplyDecoding;
 
 class WebServiceCall : public QObject
 {
@@ -77,6 +80,12 @@ public:
     static constexpr qint64 ReadBufferSize = qint64(1) << 20;
     // A reply body from this size on is read on a thread of its own.
     static constexpr int ThreadedReplySize = 1024 * 1024;
+    // A coded reply: what is read of it at a time, and the most decoded before the
+    // event loop runs again.
+    static constexpr qint64 CodedPiece = 64 * 1024;
+    static constexpr qint64 DecodeSlice = qint64(16) << 20;
+    // A body let go of from this size on is given back to the system at once.
+    static constexpr int LargeBody = 16 << 20;
     // The error code of a call ended by cancel().
     static const QString CancelledCode;
 
@@ -152,6 +161,16 @@ private:
     qint64 effectiveMaximumReplySize() const;
     void checkSize(qint64 bytes, bool atLeast = false);
     void takeBody(QNetworkReply* reply);
+    // Read or decode what is there; true when more is queued.
+    bool readSome(QNetworkReply* reply);
+    bool decodeSome(QNetworkReply* reply);
+    // Learns the reply's coding; false (the call ended) when it is none asked for.
+    bool prepareDecoding(QNetworkReply* reply);
+    void checkCodedSize(qint64 received);
+    QString brokenCodingMessage() const;
+    static QString heldMessage(qint64 bytes);
+    // The reply has ended: its body is read.
+    void deliver();
     void dropBody();
     void finish(const Outcome& outcome);
     static QNetworkAccessManager* manager();
@@ -172,7 +191,11 @@ private:
     QBasicTimer m_deadlineTimer;
     QUrl m_shownUrl;          // the request's URL without its query
     QStringList m_sslErrors;  // certificate problems of the reply in flight
-    QByteArray m_body;         // the body of the reply in flight so far
+    QByteArray m_body;         // the body of the reply in flight so far (decoded)
+    QByteArray m_coded;        // coded bytes read and not yet decoded
+    std::unique_ptr<ReplyDecoding> m_decoding; // null: identity
+    bool m_codingKnown = false;
+    bool m_replyEnded = false; // finished: deliver once all is taken
     qint64 m_bodyReceived = 0; // body bytes of the reply in flight, and its announced
     qint64 m_bodyTotal = -1;   // length (-1: unknown)
 };

@@ -6,60 +6,138 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <new>
+#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace PublishPackage
 {
-QByteArray payload(const QString& folder, QString* error)
+namespace
+{
+const QString FolderTooLarge = QStringLiteral("The project folder holds more than %1 bytes");
+
+// The records of the folder, piece by piece to write(); false with *error set. Each
+// file is read in pieces: none is held whole.
+bool writeRecords(const QString& folder, const std::function<void(const char*, int)>& write, qint64* total,
+                  QString* error)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
     std::sort(names.begin(), names.end()); // by UTF-16 code unit
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
+    *total = 0;
+    QByteArray piece;
     for (const QString& name : qAsConst(names)) {
         const QString path = folder + QLatin1Char('/') + name;
-        const qint64 record = 8 + 2 * qint64(name.size()) + QFileInfo(path).size();
-        if (bytes.size() + record > MaximumPayload) {
-            *error = QStringLiteral("The project folder holds more than %1 bytes").arg(MaximumPayload);
-            return QByteArray();
-        }
-        QByteArray content;
+        QFile file;
         QString problem;
-        if (!RegularFile::read(path, &content, &problem, MaximumPayload)) {
-            *error = QStringLiteral("The project folder's file %1 cannot be read: %2").arg(name, problem);
-            return QByteArray();
+        if (!RegularFile::open(&file, path, &problem)) {
+            *error = QStringLiteral("The project file %1 could not be packed: %2").arg(name, problem);
+            return false;
         }
-        if (bytes.size() + 8 + 2 * qint64(name.size()) + content.size() > MaximumPayload) {
-            *error = QStringLiteral("The project folder holds more than %1 bytes").arg(MaximumPayload);
-            return QByteArray();
+        const qint64 size = file.size();
+        const qint64 record = 8 + 2 * qint64(name.size()) + size;
+        if (*total + record > MaximumPayload) {
+            *error = FolderTooLarge.arg(MaximumPayload);
+            return false;
         }
-        out << name;
-        if (content.isEmpty())
-            out << quint32(0xFFFFFFFF);
-        else
-            out.writeBytes(content.constData(), uint(content.size()));
+        QByteArray head;
+        QDataStream out(&head, QIODevice::WriteOnly);
+        out << name << quint32(size == 0 ? 0xFFFFFFFF : quint32(size));
+        write(head.constData(), head.size());
+        qint64 left = size;
+        piece.resize(int(qMin<qint64>(size, 1 << 20)));
+        while (left > 0) {
+            const qint64 got = file.read(piece.data(), qMin<qint64>(left, piece.size()));
+            if (got <= 0) {
+                *error = QStringLiteral("The project file %1 could not be packed: %2")
+                             .arg(name, got < 0 ? QStringLiteral("cannot be read: ") + file.errorString()
+                                                : QStringLiteral("it grew shorter while it was read"));
+                return false;
+            }
+            write(piece.constData(), int(got));
+            left -= got;
+        }
+        *total += record;
     }
-    if (out.status() != QDataStream::Ok) {
-        *error = QStringLiteral("The project folder could not be packed");
-        return QByteArray();
-    }
-    return bytes;
+    return true;
 }
 
+const QString HeldMessage = QStringLiteral("The project folder could not be held in memory to be packed");
+} // namespace
+
+QByteArray payload(const QString& folder, QString* error)
+{
+    error->clear();
+    try {
+        QByteArray bytes;
+        qint64 total = 0;
+        if (!writeRecords(folder, [&](const char* data, int size) { bytes.append(data, size); }, &total, error))
+            return QByteArray();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        *error = HeldMessage;
+        return QByteArray();
+    }
+}
+
+// The qCompress form made as the records come: a 4-byte big-endian length, then the
+// zlib stream of the records at zlib's default level.
 QByteArray pack(const QString& folder, QString* error)
 {
     error->clear();
-    const QByteArray records = payload(folder, error);
+    z_stream z {};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        *error = HeldMessage;
+        return QByteArray();
+    }
+    QByteArray packed;
+    bool failed = false;
+    const auto deflateSome = [&](const char* data, int size, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = uInt(size);
+        for (;;) {
+            const int used = 4 + int(z.total_out);
+            if (packed.size() - used < (64 << 10))
+                packed.resize(packed.size() + qMax(64 << 10, qMin(packed.size(), 64 << 20)));
+            z.next_out = reinterpret_cast<Bytef*>(packed.data() + used);
+            z.avail_out = uInt(packed.size() - used);
+            const int rc = deflate(&z, flush);
+            if (rc == Z_STREAM_ERROR) {
+                failed = true;
+                return;
+            }
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_in == 0 && z.avail_out > 0)
+                return;
+        }
+    };
+    qint64 total = 0;
+    try {
+        packed.resize(4 + (64 << 10));
+        const bool ok = writeRecords(folder, [&](const char* data, int size) { deflateSome(data, size, Z_NO_FLUSH); },
+                                     &total, error);
+        if (ok)
+            deflateSome(nullptr, 0, Z_FINISH);
+        packed.truncate(ok && !failed ? 4 + int(z.total_out) : 0);
+    } catch (const std::bad_alloc&) {
+        packed = QByteArray();
+        *error = HeldMessage;
+    }
+    deflateEnd(&z);
     if (!error->isEmpty())
         return QByteArray();
-    QByteArray packed = qCompress(records, -1);
-    if (packed.isEmpty())
+    if (packed.isEmpty()) {
         *error = QStringLiteral("The project folder could not be compressed");
+        return QByteArray();
+    }
+    if (total == 0)
+        return QByteArray(4, '\0'); // as qCompress gives nothing
+    qToBigEndian(quint32(total), packed.data());
     return packed;
 }
 

@@ -13,10 +13,12 @@ constexpr qint64 MaximumPayload = qint64(1) << 30;
 
 // One record per file directly in the folder (no folders, hidden files or links), in
 // name order by UTF-16 code unit: the name as a QDataStream string, then the bytes
-// with their length, 0xFFFFFFFF when reading gave none. Null with *error set when the
-// payload would pass MaximumPayload.
+// with their length, 0xFFFFFFFF for an empty file. Null with *error set when a file
+// cannot be read, when the payload would pass MaximumPayload, or when it cannot be
+// held in memory.
 QByteArray payload(const QString& folder, QString* error);
-// qCompress of the payload at zlib's default level; null with *error set on failure.
+// qCompress of the payload at zlib's default level, compressed as the files are read
+// (the payload is never held whole); null with *error set as above.
 QByteArray pack(const QString& folder, QString* error);
 
 // The picture of a scene box: eight times the rounded box, scaled to fit 3960 x 3960

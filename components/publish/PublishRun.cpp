@@ -9,9 +9,9 @@
 #include <ICircuitFile.h>
 #include <ICircuitSolverProcess.h>
 #include <IProject.h>
+#include <RegularFile.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/SaveFile.h>
-#include <RegularFile.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,6 +176,10 @@ void PW_PublishPage::publish()
         ending = runSteps();
     }
     log(ending);
+    setSubTitle(ending == Done          ? tr("Your project is published.")
+                : ending == NotUploaded ? tr("Your project was published here but not uploaded: see the log.")
+                : ending == Cancelled   ? tr("Publishing was cancelled.")
+                                        : tr("Publishing failed: see the log."));
     if (ending == Cancelled && w)
         w->reject();
 }
@@ -411,8 +415,21 @@ bool PW_PublishPage::uploadToPublishServer(const QString& compressedFile, const 
     const PublishPackage::Key key = PublishPackage::readKey(PublishPackage::keyFilePath());
     if (key.exposed)
         log(QStringLiteral("WARNING: other users may read the publish key file %1").arg(PublishPackage::keyFilePath()));
-    QByteArray bytes;
-    RegularFile::read(compressedFile, &bytes, nullptr, PublishPackage::MaximumPayload); // empty when it cannot be
+    QString base64, problem;
+    try {
+        QFile file;
+        if (RegularFile::open(&file, compressedFile, &problem)) {
+            base64 = QString::fromLatin1(file.readAll().toBase64());
+            if (file.error() != QFileDevice::NoError)
+                problem = QStringLiteral("cannot be read: ") + file.errorString();
+        }
+    } catch (const std::bad_alloc&) {
+        problem = QStringLiteral("it could not be held in memory to be sent");
+    }
+    if (!problem.isEmpty()) {
+        log(QStringLiteral("ERROR: The project file %1 could not be uploaded: %2").arg(compressedFile, problem));
+        return false;
+    }
     WebServiceCall call;
     call.setAutoDelete(false);
     call.setUrl(QUrl(server));
@@ -420,7 +437,8 @@ bool PW_PublishPage::uploadToPublishServer(const QString& compressedFile, const 
     call.setType(WebServiceCall::POST);
     call.addParameter(QStringLiteral("projectName"), QFileInfo(compressedFile).fileName());
     call.addParameter(QStringLiteral("key"), key.key);
-    call.addParameter(QStringLiteral("pfbase64"), QString::fromLatin1(bytes.toBase64()));
+    call.addParameter(QStringLiteral("pfbase64"), base64);
+    base64.clear();
     if (!waitFor(call)) {
         if (!m_cancelled)
             log(call.errorString());

@@ -289,12 +289,14 @@ PW_PublishPage::PW_PublishPage(QWidget* parent)
 {
     m_log->setMaximumBlockCount(MaximumLogLines);
     setTitle(tr("Publish"));
-    setSubTitle(tr("Please wait while your project is being published..."));
 }
 
 void PW_PublishPage::log(const QString& text)
 {
     m_log->appendPlainText(text);
+    // the latest line in view, wherever the pane was scrolled
+    m_log->moveCursor(QTextCursor::End);
+    m_log->ensureCursorVisible();
     QCoreApplication::processEvents();
 }
 
@@ -302,6 +304,7 @@ bool PW_PublishPage::isComplete() const { return m_completed; }
 
 void PW_PublishPage::initializePage()
 {
+    setSubTitle(tr("Please wait while your project is being published..."));
     if (m_completed) {
         m_completed = false;
         emit completeChanged();

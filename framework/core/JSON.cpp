@@ -9,10 +9,13 @@
 namespace JSON
 {
 
-QVariantMap parse(const QString& json)
+QVariantMap parse(const QString& json) { return parse(json.toUtf8()); }
+
+QVariantMap parse(QByteArray&& utf8)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+    utf8 = QByteArray();
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return QVariantMap();
     return doc.object().toVariantMap();

@@ -219,18 +219,30 @@ QString writeFile(const QString& dir, const QString& relative, const QByteArray&
 
 namespace
 {
-// Drops the capabilities that let root pass over file permissions.
-void dropFileOverrides()
+// Lowers (or raises again) the calling thread's capabilities that let root pass over
+// file permissions.
+void setFileOverrides(bool on)
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (syscall(SYS_capget, &header, data) != 0)
         return;
     const quint32 overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-    data[0].effective &= ~overrides;
+    if (on)
+        data[0].effective |= overrides & data[0].permitted;
+    else
+        data[0].effective &= ~overrides;
     syscall(SYS_capset, &header, data);
 }
+void dropFileOverrides() { setFileOverrides(false); }
 } // namespace
+
+void withoutFileOverrides(const std::function<void()>& work)
+{
+    setFileOverrides(false);
+    work();
+    setFileOverrides(true);
+}
 
 namespace
 {

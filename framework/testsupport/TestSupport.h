@@ -108,6 +108,10 @@ QString writeFile(const QString& dir, const QString& relative, const QByteArray&
 // before (the global thread pool is emptied first).
 QString inChild(const std::function<QString()>& work, qint64 fileSizeLimit = -1);
 
+// Runs work on this thread with no passing over file permissions when run as root
+// (files the permissions shut stay shut), as a user runs it.
+void withoutFileOverrides(const std::function<void()>& work);
+
 // The ways a save is hindered in the child.
 enum class Hindrance { ReadOnlyFolder, SizeLimit };
 // Runs work in a child hindered so: folder is read-only for the time (its old

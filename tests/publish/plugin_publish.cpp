@@ -103,6 +103,8 @@ struct Run
 {
     QStringList log;
     bool closed = false; // the wizard closed itself
+    QString subTitle;    // of the page at the end
+    bool lastLineShown = false;
 };
 
 QMap<QString, QByteArray> unpack(const QString& file)
@@ -344,11 +346,32 @@ class TestPublishPlugin : public QObject
             wizard->next();
             // the run starts once the page is shown
             QTRY_VERIFY_WITH_TIMEOUT(wizard->page(4)->isComplete(), 60000);
-            run.log = wizard->page(4)->findChild<QPlainTextEdit*>()->toPlainText().split('\n');
+            auto* pane = wizard->page(4)->findChild<QPlainTextEdit*>();
+            run.log = pane->toPlainText().split('\n');
             run.closed = rejected.count() == 1;
+            run.subTitle = wizard->page(4)->subTitle();
+            if (!run.closed) {
+                // the pane as it is painted: the last line within its view
+                pane->viewport()->repaint();
+                const QTextBlock last = pane->document()->lastBlock();
+                const QRect line = pane->cursorRect(QTextCursor(last));
+                run.lastLineShown = pane->viewport()->rect().contains(line);
+            }
             QVERIFY(wizard->isEnabled());
         });
         return run;
+    }
+    // Once the log shows "Finishing up" (the folder is complete, its packing next), the
+    // file of that name in the run's folder below out can no longer be read.
+    static void shutWhenPacked(QWizard* wizard, const QString& out, const QString& name)
+    {
+        auto* pane = wizard->page(4)->findChild<QPlainTextEdit*>();
+        connect(pane, &QPlainTextEdit::textChanged, pane, [pane, out, name] {
+            if (pane->document()->lastBlock().text() != "Finishing up")
+                return;
+            for (const QString& folder : QDir(out).entryList({".rc_lowpass-*"}, QDir::Dirs | QDir::Hidden))
+                QFile::setPermissions(out + "/" + folder + "/" + name, QFileDevice::Permissions());
+        });
     }
     // Stops the wizard once the log shows a line starting so: how is "close" (a close
     // request), "cancel" (a click on Cancel) or "escape" (the key); *stopped starts then.
@@ -900,6 +923,8 @@ private slots:
                                "Finishing up",
                                QString("Wrote %1 bytes of compressed data into %2").arg(QFileInfo(package).size()).arg(package),
                                "Done."}));
+        QCOMPARE(run.subTitle, QString("Your project is published."));
+        QVERIFY(run.lastLineShown);
         QCOMPARE(entriesOf(out), QStringList {"rc_lowpass.ctrvproj"});
 
         const QMap<QString, QByteArray> files = unpack(package);
@@ -972,6 +997,7 @@ private slots:
         });
         qInfo("a million lines: local run %lld ms, the publish run's solver step %lld ms", local, solved);
         QCOMPARE(run.log.value(run.log.size() - 1), QString("Done."));
+        QVERIFY(run.lastLineShown); // the lines dropped from the log's top leave its end in view
         const int mobile = run.log.indexOf("Writing mobile app project file");
         QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
         QVERIFY(run.log.size() <= 10000); // what the log keeps
@@ -1045,6 +1071,7 @@ private slots:
         const QString v = "ERROR: Could not validate publish server at %1";
         const QString u = "ERROR: Could not upload project to publish server at %1";
         const QString local = "Published project generated locally, but not uploaded to server";
+        const QString NoFile = "Publishing failed: no project file was written";
         QTest::newRow("validation, error code") << "solverVersion:error"
             << QStringList {"E_STANDIN: Scripted failure of solverVersion", v, local} << true << false;
         QTest::newRow("validation, 503") << "solverVersion:503" << QStringList {v, local} << true << false;
@@ -1061,6 +1088,10 @@ private slots:
         QTest::newRow("failing engine") << "engine"
             << QStringList {"Solver Error: TARVEL Solver reported error in circuit.",
                             "Publishing failed: no project file was written"} << false << false;
+        QTest::newRow("unreadable file in the folder packed") << "unreadable"
+            << QStringList {"Finishing up", "ERROR: The project file circuit.json could not be packed: cannot be read: "
+                            "Permission denied", "ERROR: Could not compress project folder at", NoFile}
+            << false << false;
         QTest::newRow("unwritable output path") << "unwritable"
             << QStringList {"Preparing output directory", "ERROR: Could not write", "Publishing failed: no project file was written"}
             << false << false;
@@ -1111,11 +1142,20 @@ private slots:
                                                                       {"delayMs", 5000}}}}});
         const QString url = m_standin.url();
         auto stopped = std::make_shared<QElapsedTimer>();
-        const Run run = publishRun("rc_lowpass", out, url, [&](QWizard* wizard) {
-            if (!stop.isEmpty())
-                stopWhen(wizard, stop, fault.section(':', 1),
-                         fault.contains("Solver started") ? 0 : (slow ? 1000 : 300), stopped);
-        });
+        Run run;
+        const auto publish = [&] {
+            run = publishRun("rc_lowpass", out, url, [&](QWizard* wizard) {
+                if (!stop.isEmpty())
+                    stopWhen(wizard, stop, fault.section(':', 1),
+                             fault.contains("Solver started") ? 0 : (slow ? 1000 : 300), stopped);
+                if (fault == "unreadable")
+                    shutWhenPacked(wizard, out, "circuit.json");
+            });
+        };
+        if (fault == "unreadable")
+            ZefTest::withoutFileOverrides(publish);
+        else
+            publish();
         // a stop ends the solver at once (it would run 20 s), and all it started
         if (slow) {
             QVERIFY2(stopped->isValid() && stopped->elapsed() < 3000, qPrintable(QString::number(stopped->elapsed())));
@@ -1134,11 +1174,16 @@ private slots:
             expected << line.arg(url);
         QStringList last = run.log.mid(run.log.size() - expected.size());
         for (int i = 0; i < expected.size(); ++i)
-            if (expected[i] == "Wrote" || expected[i] == "ERROR: Could not write")
+            if (expected[i] == "Wrote" || expected[i] == "ERROR: Could not write"
+                || expected[i] == "ERROR: Could not compress project folder at")
                 last[i] = last[i].left(expected[i].size());
         if (closed)
             QVERIFY2(!run.log.contains("Uploaded project file to server"), qPrintable(run.log.join('\n')));
         QCOMPARE(last, expected);
+        QCOMPARE(run.subTitle, closed ? QString("Publishing was cancelled.")
+                               : packaged ? QString("Your project was published here but not uploaded: see the log.")
+                                          : QString("Publishing failed: see the log."));
+        QVERIFY(closed || run.lastLineShown);
         if (fault == "engine")
             QVERIFY2(run.log.contains("Solver Error: TARVEL Solver reported error in circuit."),
                      qPrintable(run.log.join('\n')));

@@ -258,19 +258,29 @@ private slots:
 
     // A result of 64 MB is written whole, costing about its Base64 size at the peak;
     // one whose Base64 breaks after its first piece is refused and leaves no file (nor
-    // a part of one) in the run folder.
+    // a part of one) in the run folder; Base64 in lines of 76 (as mail wraps it) is taken.
     void largeResult_data()
     {
         QTest::addColumn<bool>("broken");
-        QTest::newRow("whole") << false;
-        QTest::newRow("broken past its first piece") << true;
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("whole") << false << false;
+        QTest::newRow("broken past its first piece") << true << false;
+        QTest::newRow("wrapped in lines") << false << true;
     }
     void largeResult()
     {
         QFETCH(bool, broken);
+        QFETCH(bool, wrapped);
         const QByteArray line = "engine line with a little text 0123\n"; // 37 bytes
-        const int times = (64 << 20) / line.size();
-        if (broken) {
+        const int times = (wrapped ? 4 << 20 : 64 << 20) / line.size();
+        if (wrapped) {
+            const QByteArray base64 = line.repeated(times).toBase64();
+            QByteArray lines;
+            for (int at = 0; at < base64.size(); at += 76)
+                lines += base64.mid(at, 76) + "\r\n";
+            m_standin.control(script("faults", QVariantList {QVariantMap {{"method", "solverResult"}, {"kind", "result"},
+                                                                          {"result", QVariantMap {{"base64", QString::fromLatin1(lines)}}}}}));
+        } else if (broken) {
             const QString base64 = QString("QUFB").repeated(3 << 20) + "@@@@";
             m_standin.control(script("faults", QVariantList {QVariantMap {{"method", "solverResult"}, {"kind", "result"},
                                                                           {"result", QVariantMap {{"base64", base64}}}}}));
@@ -299,7 +309,7 @@ private slots:
         // twice that
         const qint64 resultKb = out.size() / 1024;
         qInfo("a %lld MB result: peak +%lld MB", resultKb >> 10, grown >> 10);
-        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED") && !wrapped)
             QVERIFY2(grown < resultKb * 4 / 3 + 64 * 1024, qPrintable(QString("%1 kB").arg(grown)));
     }
 

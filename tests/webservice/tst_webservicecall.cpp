@@ -1,5 +1,6 @@
 // The web-service call against the stand-in service: how requests are formed, how
 // replies end, transport faults, limits and certificates.
+#include "CodedReplyServer.h"
 #include "PeakMemory.h"
 #include "StandinProcess.h"
 #include "TestSupport.h"
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -144,6 +147,12 @@ private slots:
         ZefTest::writeFile(m_dir.path(), "key", "the-key\n");
         QVERIFY2(m_standin.start({"--key-file", m_dir.filePath("key"), "--store", m_dir.filePath("store")}),
                  qPrintable(m_standin.error()));
+        if (underMemoryLimit()) {
+            // what the process has, and that much more
+            const qint64 kb = ZefTest::statusKb("VmSize:") + qEnvironmentVariableIntValue("TARVEL_WS_ADDRESS_SPACE_MB") * 1024;
+            rlimit limit {rlim_t(kb) * 1024, rlim_t(kb) * 1024};
+            QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+        }
         // the test CA, trusted by this process only
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
         const QList<QSslCertificate> ca = QSslCertificate::fromPath(StandinProcess::certificates() + "/ca.pem");
@@ -154,6 +163,54 @@ private slots:
     }
 
     void init() { m_standin.reset(); }
+
+    static bool underMemoryLimit() { return qEnvironmentVariableIsSet("TARVEL_WS_ADDRESS_SPACE_MB"); }
+    static bool outOfMemory(const WebServiceCall& call)
+    {
+        return call.error().message.endsWith(" bytes could not be held in memory");
+    }
+
+    // A result download from the server with this cap: how far the peak rose (kB), -1
+    // when the call did not end once within 60 s.
+    static qint64 download(WebServiceCall& call, const QTcpServer& server, qint64 cap, qint64* ms)
+    {
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
+        call.setMaximumReplySize(cap);
+        call.setTimeout(10000);
+        resetPeak();
+        const qint64 before = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        const int ends = finish(call, 60000);
+        *ms = clock.elapsed();
+        return ends == 1 ? ZefTest::statusKb("VmHWM:") - before : -1;
+    }
+
+    // The end a row expects: a result of size bytes in Base64 'A's, held as bytes (never a
+    // text of twice its size), or an error starting so. Under an address space limit a
+    // large body ends in the call's error instead, and others may.
+    static void checkEnd(const WebServiceCall& call, qint64 size, const QString& error)
+    {
+        if (underMemoryLimit() && error.isEmpty() && size > (qint64(512) << 20)) {
+            QVERIFY2(outOfMemory(call), qPrintable(call.errorString()));
+        } else if (underMemoryLimit() && outOfMemory(call)) {
+        } else if (error.isEmpty()) {
+            QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
+            const QVariant base64 = call.result().value("base64");
+            QCOMPARE(base64.type(), QVariant::ByteArray);
+            const QByteArray bytes = base64.toByteArray();
+            QCOMPARE(qint64(bytes.size()), size - 41);
+            QVERIFY(bytes.startsWith("AAAA") && bytes.endsWith("AAAA"));
+        } else {
+            QVERIFY2(call.error().message.startsWith(error), qPrintable(call.errorString()));
+            QVERIFY(call.result().isEmpty());
+        }
+    }
+    // The result cap; the sanitizer tree takes a smaller one.
+    static qint64 resultLimit()
+    {
+        return qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? qint64(128) << 20 : WebServiceCall::ResultMaximumReplySize;
+    }
 
     // The pure parts: the query and the reading of replies.
     void queryEncoding()
@@ -190,7 +247,7 @@ private slots:
                                                << QString::fromLatin1("\xe9") << "";
         QTest::newRow("text past its limit") << 200
                                              << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
-                                                    + QByteArray(int(WebServiceCall::MaximumTextSize), 'x') + "\\n\"}}"
+                                                    + QByteArray(int(WebServiceCall::MaximumTextSize), 'x') + "\\t\"}}"
                                              << "E_NETWORK"
                                              << QString("The reply's %1 bytes of JSON text besides its long plain strings "
                                                         "exceed the maximum reply size of 67108864 bytes (64 MiB) for such "
@@ -201,6 +258,14 @@ private slots:
                                                   << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
                                                          + QByteArray(70000, 'A') + "\\/x\"}}"
                                                   << "" << "" << QString(70000, 'A') + "/x";
+        QTest::newRow("long key") << 200
+                                  << "{\"code\":\"SUCCESS\",\"result\":{\"" + QByteArray(70000, 'k')
+                                         + "\":1,\"name\":\"" + QByteArray(70000, 'v') + "\"}}"
+                                  << "" << "" << QString(70000, 'v');
+        QTest::newRow("long string in lines") << 200
+                                              << "{\"code\":\"SUCCESS\",\"result\":{\"name\":\""
+                                                     + QByteArray("QUJD\\r\\n").repeated(10000) + "\"}}"
+                                              << "" << "" << QString("QUJD\r\n").repeated(10000);
         QTest::newRow("redirect") << 302 << QByteArray(R"({"code":"SUCCESS"})") << "E_NETWORK"
                                   << "Redirect to http://elsewhere/api not followed" << "";
     }
@@ -216,6 +281,8 @@ private slots:
         QCOMPARE(outcome.error.code, code);
         QCOMPARE(outcome.error.message, message);
         QCOMPARE(outcome.result.value("name").toString(), resultName);
+        if (QByteArray(QTest::currentDataTag()) == "long key")
+            QCOMPARE(outcome.result.value(QString(70000, 'k')).toInt(), 1);
         if (!code.isEmpty())
             QVERIFY(outcome.result.isEmpty());
     }
@@ -362,6 +429,171 @@ private slots:
         QCOMPARE(call.result().value("solver_name").toString(), QString("Tarvel Solver"));
     }
 
+    // A compressed reply is bounded by its decoded size: a bomb of a few MB ends with the
+    // cap's message as the decoded bytes pass the cap, holding no more than the cap; a
+    // good one near the cap arrives whole; a cut or unknown coding is named.
+    void codedReplies_data()
+    {
+        const qint64 result = resultLimit();
+        const qint64 usual = WebServiceCall::DefaultMaximumReplySize;
+        QTest::addColumn<int>("coding");
+        QTest::addColumn<qint64>("size"); // decoded; CodedReplyServer::Endless
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("error"); // the start of the message; empty: the result arrives
+        const QString past = QStringLiteral("The reply of at least ");
+        const qint64 endless = CodedReplyServer::Endless;
+        QTest::newRow("gzip bomb, usual cap") << int(CodedReplyServer::Gzip) << endless << false << QByteArray() << usual
+                                              << past + QString::number(usual + 1) + " bytes after decoding";
+        QTest::newRow("deflate bomb, result cap") << int(CodedReplyServer::Zlib) << endless << false << QByteArray()
+                                                  << result << past + QString::number(result + 1) + " bytes after decoding";
+        QTest::newRow("raw deflate bomb, usual cap") << int(CodedReplyServer::RawDeflate) << endless << false << QByteArray()
+                                                     << usual << past;
+        QTest::newRow("gzip near the result cap") << int(CodedReplyServer::Gzip) << result - (1 << 20) << false
+                                                  << QByteArray() << result << "";
+        QTest::newRow("deflate within the usual cap") << int(CodedReplyServer::Zlib) << (qint64(40) << 20) << false
+                                                      << QByteArray() << usual << "";
+        QTest::newRow("raw deflate, small") << int(CodedReplyServer::RawDeflate) << qint64(100000) << false << QByteArray()
+                                            << usual << "";
+        QTest::newRow("gzip cut before its end") << int(CodedReplyServer::Gzip) << (qint64(20) << 20) << true << QByteArray()
+                                                 << usual << "The reply's gzip coding is broken: its stream ends early";
+        QTest::newRow("a coding not asked for") << int(CodedReplyServer::Gzip) << qint64(100000) << false << QByteArray("br")
+                                                << usual << "The reply's content coding \"br\" was not asked for";
+    }
+    void codedReplies()
+    {
+        QFETCH(int, coding);
+        QFETCH(qint64, size);
+        QFETCH(bool, cut);
+        QFETCH(QByteArray, name);
+        QFETCH(qint64, cap);
+        QFETCH(QString, error);
+        CodedReplyServer server(CodedReplyServer::Coding(coding), size, cut, name);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        WebServiceCall call;
+        qint64 ms = 0;
+        const qint64 grown = download(call, server, cap, &ms);
+        QVERIFY(grown >= 0);
+        QVERIFY2(server.request().contains("\r\nAccept-Encoding: gzip, deflate\r\n"), qPrintable(call.errorString()));
+        checkEnd(call, size, error);
+        if (QTest::currentTestFailed())
+            return;
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QVERIFY2(grown < cap / 1024 + 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+        qInfo("%s: %lld ms, %lld kB sent, peak +%lld MB", QTest::currentDataTag(), ms, server.sent() >> 10, grown >> 10);
+    }
+
+    // A chunked reply whose chunk-size line never ends, sent all the time (1 MB/s): the
+    // call names the broken framing, holding no more than a fixed amount meanwhile. The
+    // network layer reads such a line a byte at a time without a pause, holding up every
+    // call, until the service stops; then the next call goes as usual.
+    void endlessChunkSizeLine()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        qint64 sent = 0;
+        QTimer pace;
+        QPointer<QTcpSocket> peer;
+        connect(&pace, &QTimer::timeout, &server, [&] {
+            if (peer && peer->state() == QAbstractSocket::ConnectedState && peer->bytesToWrite() < (64 << 10))
+                sent += peer->write(QByteArray(20 << 10, 'f'));
+        });
+        connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &peer, &pace] {
+                socket->readAll();
+                if (peer)
+                    return;
+                peer = socket;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+                pace.start(20);
+            });
+        });
+        WebServiceCall call;
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverVersion");
+        call.setTimeout(3000);
+        resetPeak();
+        const qint64 before = ZefTest::statusKb("VmRSS:");
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(finish(call, 30000), 1);
+        const qint64 grown = ZefTest::statusKb("VmHWM:") - before;
+        qInfo("%lld ms, %lld kB sent, peak +%lld MB", clock.elapsed(), sent >> 10, grown >> 10);
+        QCOMPARE(call.errorString(), QString("E_NETWORK: No data for 3 s: the call's timeout (the reply's chunked framing "
+                                             "gave no chunk after its headers: it is broken, or the service stalled)"));
+        if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QVERIFY2(grown < 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
+        // the service stops: the next call goes as usual
+        pace.stop();
+        QVERIFY(peer);
+        peer->abort();
+        WebServiceCall next;
+        prepare(next, m_standin.url(), "solverVersion");
+        clock.start();
+        QCOMPARE(finish(next), 1);
+        qInfo("the next call: %lld ms", clock.elapsed());
+        QVERIFY2(!next.hasError(), qPrintable(next.errorString()));
+    }
+
+    // A cancel while a bomb expands ends the call at once and gives its memory back.
+    void cancelWhileDecoding()
+    {
+        CodedReplyServer server(CodedReplyServer::Gzip, CodedReplyServer::Endless);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        WebServiceCall call;
+        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
+        call.setMaximumReplySize(resultLimit());
+        resetPeak();
+        const qint64 before = ZefTest::statusKb("VmRSS:");
+        QSignalSpy finished(&call, &WebServiceCall::finished);
+        call.go();
+        // well into the expansion
+        const qint64 into = resultLimit() / 1024 / 4;
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::statusKb("VmRSS:") - before > into || !finished.isEmpty(), 30000);
+        QVERIFY2(finished.isEmpty(), qPrintable(call.errorString()));
+        call.cancel();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(call.isCancelled());
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(ZefTest::statusKb("VmRSS:") - before < 32 * 1024,
+                                  qPrintable(QString("%1 kB held").arg(ZefTest::statusKb("VmRSS:") - before)), 2000);
+        const qint64 back = clock.elapsed();
+        const qint64 sentAtCancel = server.sent();
+        QTest::qWait(300);
+        // nothing more is taken from the service
+        QVERIFY2(server.sent() - sentAtCancel < (4 << 20), qPrintable(QString::number(server.sent() - sentAtCancel)));
+        qInfo("memory back %lld ms after the cancel", back);
+    }
+
+    // The reply sizes near the result cap where memory is not overcommitted (an address
+    // space limit): each ends in the call's error or its result, never in an abort.
+    void underAddressSpaceLimit()
+    {
+        if (qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
+            QSKIP("the sanitizers' shadow memory needs more address space than the limit leaves");
+        if (underMemoryLimit())
+            QSKIP("in the child");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVEL_WS_ADDRESS_SPACE_MB", "700");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"replySizes:exactly the result cap", "replySizes:a byte past the result cap, declared",
+                     "replySizes:endless chunked, result cap", "codedReplies:gzip near the result cap",
+                     "codedReplies:deflate bomb, result cap"});
+        QVERIFY(child.waitForStarted(10000));
+        const bool ended = child.waitForFinished(90000);
+        const QString out = QString::fromLocal8Bit(child.readAll());
+        if (!ended)
+            child.kill();
+        QVERIFY2(ended, qPrintable(out.right(2000)));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out.right(3000)));
+        QVERIFY2(out.contains("Totals: 7 passed, 0 failed"), qPrintable(out.right(3000)));
+    }
+
     // A reply of 70 MiB: past the usual cap, within the one of result downloads.
     void resultCap_data()
     {
@@ -412,8 +644,7 @@ private slots:
     // takes a smaller cap for the result calls.
     void replySizes_data()
     {
-        const qint64 result = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? qint64(128) << 20
-                                                                           : WebServiceCall::ResultMaximumReplySize;
+        const qint64 result = resultLimit();
         const qint64 usual = WebServiceCall::DefaultMaximumReplySize;
         QTest::addColumn<int>("form");
         QTest::addColumn<qint64>("size");     // of the body; BodyServer::Endless
@@ -447,37 +678,24 @@ private slots:
         BodyServer server(BodyServer::Form(form), size, declared);
         QVERIFY(server.listen(QHostAddress::LocalHost));
         WebServiceCall call;
-        prepare(call, QString("http://127.0.0.1:%1/api").arg(server.serverPort()), "solverResult");
-        call.setMaximumReplySize(cap);
-        call.setTimeout(10000);
-        resetPeak();
-        const qint64 before = ZefTest::statusKb("VmRSS:");
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(finish(call, 60000), 1);
-        const qint64 grown = ZefTest::statusKb("VmHWM:") - before;
+        qint64 ms = 0;
+        const qint64 grown = download(call, server, cap, &ms);
+        QVERIFY(grown >= 0);
         const qint64 held = cap < 0 ? WebServiceCall::ResultMaximumReplySize : cap;
-        if (error.isEmpty()) {
-            QVERIFY2(!call.hasError(), qPrintable(call.errorString()));
-            const QVariant base64 = call.result().value("base64");
-            QCOMPARE(base64.type(), QVariant::ByteArray); // never a text of twice its size
-            QCOMPARE(qint64(base64.toByteArray().size()), size - 41);
-        } else {
-            QVERIFY2(call.error().message.startsWith(error), qPrintable(call.errorString()));
-            if (error.startsWith("The reply"))
-                QVERIFY2(call.error().message.endsWith(QString("exceeds the maximum reply size of %1 bytes").arg(held)
-                                                       + call.error().message.section(" bytes", -1)),
-                         qPrintable(call.errorString()));
-            QVERIFY(call.result().isEmpty());
-        }
+        checkEnd(call, size, error);
+        if (QTest::currentTestFailed())
+            return;
+        if (error.startsWith("The reply") && !outOfMemory(call))
+            QVERIFY2(call.error().message.endsWith(QString("exceeds the maximum reply size of %1 bytes").arg(held)
+                                                   + call.error().message.section(" bytes", -1)),
+                     qPrintable(call.errorString()));
         // bounded by the cap and a fixed margin: the body and what the network layer and
         // this test's server hold on the way (a body grown from small on the heap held two
         // to three times the cap; the sanitizers' quarantine holds freed memory: no
         // figure there)
         if (!qEnvironmentVariableIsSet("TARVEL_SANITIZED"))
             QVERIFY2(grown < held / 1024 + 48 * 1024, qPrintable(QString("%1 kB").arg(grown)));
-        qInfo("%s: %lld ms, %lld MB sent, peak +%lld MB", QTest::currentDataTag(), clock.elapsed(), server.sent() >> 20,
-              grown >> 10);
+        qInfo("%s: %lld ms, %lld MB sent, peak +%lld MB", QTest::currentDataTag(), ms, server.sent() >> 20, grown >> 10);
     }
 
     void refusedPort()
