@@ -476,6 +476,9 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &collectField, &request->request.headers);
         MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, &collectField, &request->request.query);
         *conCls = request;
+        const auto open = m_open.find(connection);
+        if (open != m_open.end())
+            open->between = false;
         bool known = false;
         const qint64 length = request->request.header("Content-Length").trimmed().toLongLong(&known);
         const bool chunked = !request->request.header("Transfer-Encoding").isNull();
@@ -586,6 +589,7 @@ void HttpDaemon::requestEnded(MHD_Connection* connection)
         open->since = m_clock.elapsed();
         open->forgiven = 0;
         open->waiting = true;
+        open->between = true;
     }
 }
 
@@ -636,11 +640,14 @@ void HttpDaemon::beat()
 
 void HttpDaemon::cut(MHD_Connection* connection, int fd)
 {
-    m_open[connection].waiting = false;
+    Open& open = m_open[connection];
+    open.waiting = false;
     // Nothing of an answer is under way (the library writes only once a request is in,
     // or a refusal before its body, whose connection closes anyway): the timeout's
     // answer goes first. The library finds the socket ended and closes the connection.
-    if (!isTls() && !m_lingerWanted.contains(connection)) {
+    // A kept-alive connection idle after its answer is closed without a word: a client
+    // that sends its next request on it meanwhile would take the 408 for that request's.
+    if (!isTls() && !open.between && !m_lingerWanted.contains(connection)) {
         const QByteArray answer = closingAnswer(m_handler->timeoutResponse(m_options.requestTimeoutMs));
         ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     }

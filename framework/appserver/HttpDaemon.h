@@ -172,6 +172,7 @@ private:
         qint64 since = 0;     // on m_clock
         qint64 forgiven = 0;  // held time not counted against the request's deadline
         bool waiting = true;  // a request's head or body is still to come
+        bool between = false; // kept alive after a request, nothing of the next one seen
     };
     QHash<MHD_Connection*, Open> m_open;
     QTimer* m_beatTimer = nullptr;

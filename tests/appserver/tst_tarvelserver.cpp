@@ -735,6 +735,26 @@ void TestTarvelServer::lateRequestsAnswered408()
         QVERIFY2(answer.contains("\"E_TIMEOUT\""), cases[i].name);
         QVERIFY2(closedAt[i] >= deadlineMs - 100, qPrintable(QStringLiteral("%1 closed after %2 ms").arg(cases[i].name).arg(closedAt[i])));
     }
+    // A kept-alive connection idle after its answer is closed without a word: a client
+    // sending its next request meanwhile would read a 408 as that request's answer.
+    {
+        QTcpSocket idle;
+        QByteArray got;
+        qint64 closed = -1;
+        QObject::connect(&idle, &QTcpSocket::readyRead, [&] { got += idle.readAll(); });
+        QObject::connect(&idle, &QTcpSocket::disconnected, [&] {
+            got += idle.readAll();
+            closed = clock.elapsed();
+        });
+        idle.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(idle.waitForConnected(2000));
+        const qint64 asked = clock.elapsed();
+        idle.write("GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(closed >= 0, deadlineMs + 5000);
+        QVERIFY2(got.startsWith("HTTP/1.1 200"), got.constData());
+        QVERIFY2(!got.contains("408"), got.constData());
+        QVERIFY2(closed - asked >= deadlineMs - 100, qPrintable(QString::number(closed - asked)));
+    }
     // The server goes on answering.
     QVERIFY(rawExchange(port, "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "\r\n").startsWith("HTTP/1.1 200"));
     QCOMPARE(server.terminate(), 0);
