@@ -83,7 +83,10 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
 
 void CSelectionRectangleItem::forgetItem(QGraphicsItem* item)
 {
-    m_items.removeAll(item);
+    // A group whose last item went (an undone paste, a deleted group) leaves nothing to
+    // frame: the rectangle would still count in the drawing's bounds and take presses.
+    if (m_items.removeAll(item) && m_items.isEmpty())
+        hide();
 }
 
 void CSelectionRectangleItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)

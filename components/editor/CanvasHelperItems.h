@@ -18,7 +18,7 @@ public:
     // are all in the list (together with those elements).
     void setItemList(const QList<QGraphicsItem*>& items);
     QList<QGraphicsItem*> itemList() const { return m_items; }
-    // Drops an item that goes away.
+    // Drops an item that goes away; hides the rectangle when it was the group's last.
     void forgetItem(QGraphicsItem* item);
     // Moves the group by whole grid steps (nothing below one grid step in both axes).
     void moveGroup(const QPointF& offset);

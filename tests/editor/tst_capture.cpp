@@ -1,6 +1,8 @@
 // Pictures of the circuit diagram: each file format opens in a reader, the clipboard
 // image, the raster size bound and the failures that are reported.
 #include "BoxTestSupport.h"
+#include "CCircuitEditorSelection.h"
+#include "CanvasHelperItems.h"
 #include "EditorFixture.h"
 
 #include <CaptureFormats.h>
@@ -152,6 +154,32 @@ private slots:
         const QImage image(file);
         QVERIFY(!image.isNull());
         QVERIFY(hasDarkPixel(image));
+    }
+
+    // An undone paste leaves its group's rectangle behind no more: the picture spans
+    // the items that are there.
+    void undonePasteLeavesNoSpan()
+    {
+        Bench b;
+        b.place("resistor.ece", QPointF(30, 0));
+        b.place("capacitor.ece", QPointF(230, 0));
+        Responder responder;
+        const QString before = m_dir.filePath(QStringLiteral("before.png"));
+        const QString after = m_dir.filePath(QStringLiteral("after.png"));
+        responder.fileNames << before << after;
+        b.canvas->captureToPNG();
+        const QSize drawn = QImage(before).size();
+        QVERIFY(!drawn.isEmpty());
+
+        b.canvas->groupSelection()->initFromSelectionRect(QRectF(200, -60, 100, 120)); // the capacitor
+        b.canvas->cut();
+        b.canvas->paste(QPointF(330, 200));
+        QVERIFY(b.canvas->selectionRectangle() && b.canvas->selectionRectangle()->isVisible());
+        b.canvas->undo(); // the paste
+        b.canvas->undo(); // the cut
+        b.canvas->captureToPNG();
+        QCOMPARE(QImage(after).size(), drawn);
+        QVERIFY(!b.canvas->selectionRectangle()->isVisible());
     }
 
     void rasterSizeIsBounded()
