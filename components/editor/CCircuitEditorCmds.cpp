@@ -1,4 +1,7 @@
 #include "CCircuitEditorCmds.h"
+#include "CCircuitEditorKept.h"
+
+#include <CircuitRecordReader.h>
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorClipboard.h"
@@ -359,12 +362,13 @@ void CElementSnapshotCmd::recreateElement()
 {
     if (m_element || !CircuitElementFactory)
         return;
-    ICircuitElement* e = CircuitElementFactory->createElement(m_descName);
-    if (!e)
-        return;
     QDomDocument doc;
     doc.setContent(m_snapshot);
     const QDomElement root = doc.documentElement();
+    // A stand-in when its file cannot be used now.
+    ICircuitElement* e = CircuitRecordReader::createElement(m_descName, root, CircuitElementFactory);
+    if (!e)
+        return;
     if (QObjectLoadSave && !root.isNull())
         QObjectLoadSave->loadProperties(e->containerObject(), doc, root);
     if (Circuit)
@@ -505,11 +509,60 @@ CCircuitNodesChangeCmd::CCircuitNodesChangeCmd(const QList<Change>& changes) : m
     }
 }
 
+namespace KeptConnections
+{
+// Around a command's change of nodes: the kept connections of a port the user joined
+// since they were kept are dropped first; the ports the change joins are counted as
+// joined when they were kept, and a terminal of the restored state that its element
+// does not have now (its file changed since) is kept with the element.
+class Rebase
+{
+public:
+    explicit Rebase(ICircuit* circuit) : m_circuit(circuit)
+    {
+        for (int i = 0; i < circuit->elementCount(); ++i)
+            if (auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(circuit->element(i)->containerObject()))
+                saved->lostPortNames();
+    }
+    ~Rebase()
+    {
+        for (const auto& m : qAsConst(m_missing))
+            add(m.first, m.second);
+        for (int i = 0; i < m_circuit->elementCount(); ++i) {
+            ICircuitElement* e = m_circuit->element(i);
+            const QList<SKeptConnection> kept = of(e);
+            if (!kept.isEmpty())
+                set(e, kept);
+        }
+    }
+    void keepMissing(const SCircuitNodeState& state, ICircuitNode* node) const
+    {
+        for (const SCircuitNodeState::Terminal& t : state.terminals) {
+            if (!t.element || t.element->parentCircuit() != m_circuit || t.element->elementNode(t.name))
+                continue;
+            SKeptConnection kept;
+            kept.terminal = t.name;
+            kept.node = node ? node->nodeName() : QString();
+            for (const SCircuitNodeState::Terminal& other : state.terminals)
+                if (!(other == t) && other.element)
+                    kept.others << qMakePair(other.element->elementCaption(), other.name);
+            m_missing << qMakePair(t.element, kept);
+        }
+    }
+
+private:
+    ICircuit* m_circuit;
+    mutable QList<QPair<ICircuitElement*, SKeptConnection>> m_missing;
+};
+} // namespace KeptConnections
+
 void CCircuitNodesChangeCmd::apply(bool after)
 {
     if (!CircuitSolver || !Circuit)
         return;
     auto target = [after](const Change& c) -> const SCircuitNodeState& { return after ? c.after : c.before; };
+    // Kept connections: a port the user joined before counts; those this joins do not.
+    const KeptConnections::Rebase rebase(Circuit);
     // Nodes that go and terminals that leave first: they may be wanted elsewhere.
     for (Change& c : m_changes) {
         if (!listed(c.node)) {
@@ -544,6 +597,7 @@ void CCircuitNodesChangeCmd::apply(bool after)
         if (!t.exists)
             continue;
         const QList<ICircuitElementNode*> terminals = terminalsOf(t);
+        rebase.keepMissing(t, c.node);
         if (c.after.joinedOnly) {
             // Going forward they join again, in their order (the solver refuses a second join).
             for (ICircuitElementNode* terminal : terminals)

@@ -4,6 +4,7 @@
 #include "CSubCircuitEditor.h"
 #include "CSubCircuitSaveDialogData.h"
 
+#include <ElementRunRefusal.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
@@ -43,10 +44,19 @@ QString CSubCircuitSaveDialogData::libraryFile(const QString& name)
     return component ? component->subCircuitsDirectory() + QLatin1Char('/') + name + QStringLiteral(".subckt") : QString();
 }
 
+QString CSubCircuitSaveDialogData::unusableReason(ICircuit* circuit)
+{
+    const QStringList refusals = circuitRunRefusals(circuit);
+    if (refusals.isEmpty())
+        return QString();
+    return QObject::tr("The circuit cannot be saved as a sub-circuit while elements of it cannot be run:\n%1")
+        .arg(refusals.join(QLatin1Char('\n')));
+}
+
 bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name)
 {
     const QString path = libraryFile(name);
-    if (!circuit || path.isEmpty())
+    if (!circuit || path.isEmpty() || !unusableReason(circuit).isEmpty())
         return false;
     // Resolving global variables changes the live circuit: nothing is begun that
     // cannot be finished.

@@ -32,17 +32,7 @@ using namespace SolverInputFixture;
 
 namespace
 {
-// Two resistors in series, the ends ports firstPort and "D3_c".
-Document leg(const QString& firstPort = QStringLiteral("D3_a"))
-{
-    Document doc;
-    doc.elements = {Element(QStringLiteral("resistor.ece"), 0, QStringLiteral("R1")),
-                    Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R2"))};
-    doc.nodes = {Node{QStringLiteral("mid"), {{0, QStringLiteral("n")}, {1, QStringLiteral("p")}}}};
-    doc.ports = {Port(firstPort, QStringLiteral("e"), 0, QStringLiteral("R1_p"), -30, 0),
-                 Port(QStringLiteral("D3_c"), QStringLiteral("e"), 1, QStringLiteral("R2_n"), 30, 0)};
-    return doc;
-}
+Document leg(const QString& firstPort = QStringLiteral("D3_a")) { return twoResistorLeg(firstPort); }
 
 ICircuitElement* byCaption(ICircuit* circuit, const QString& caption)
 {
@@ -353,7 +343,7 @@ private slots:
         QVERIFY(w.project()->isModified());
         const QString saved = w.root.path() + QStringLiteral("/lost.trvproj");
         QVERIFY(w.project()->saveProjectAs(saved));
-        QVERIFY(ZefTest::readFile(saved).contains("LostConnection"));
+        QVERIFY(ZefTest::readFile(saved).contains("Name=\"KeptConnections\""));
 
         leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
         QTRY_VERIFY(whole());
