@@ -138,21 +138,22 @@ ICircuitNode* CircuitRecordReader::readNode(const QDomElement& rec)
             terminalMissing(rec, term, e);
         }
     }
+    // A damaged terminal is told whatever becomes of the node.
+    for (const QDomElement& term : qAsConst(missing))
+        if (term.attribute(NameAttr).isEmpty())
+            skip(term, "terminals have no name",
+                 QStringLiteral("an ElementNode of element %1 in node \"%2\" has no \"Name\"; its element keeps the "
+                                "connection")
+                     .arg(term.attribute(ElementIdAttr), name));
     if (found.size() < 2) {
         skip(rec, "nodes join fewer than two terminals that are there",
              QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(name));
         return nullptr;
     }
-    for (const QDomElement& term : qAsConst(missing)) {
-        if (!term.hasAttribute(NameAttr) || term.attribute(NameAttr).isEmpty())
-            skip(term, "terminals have no name",
-                 QStringLiteral("an ElementNode of element %1 in node \"%2\" has no \"Name\"; its element keeps the "
-                                "connection and cannot be run")
-                     .arg(term.attribute(ElementIdAttr), name));
-        else
+    for (const QDomElement& term : qAsConst(missing))
+        if (!term.attribute(NameAttr).isEmpty())
             skip(term, "terminals are not there",
                  QStringLiteral("ElementNode \"%1\" of element %2 is not there").arg(term.attribute(NameAttr), term.attribute(ElementIdAttr)));
-    }
     if (refused())
         return nullptr;
     ICircuitNode* node = m_solver->makeConnection(found.at(0), found.at(1));
