@@ -3,7 +3,10 @@
 // edits on files that never change: while the used file lacks a wired port every run is
 // refused; once the file is good again the circuit's nodes are the model's, terminal for
 // terminal, and it runs. Seeded; FOLLOW_MODEL_SEQUENCES sets the count (default 150),
-// FOLLOW_MODEL_SEED the first seed; a failure prints its seed and steps.
+// FOLLOW_MODEL_SEED the first seed, FOLLOW_MODEL_SECONDS a time to keep going; a failure
+// prints its seed and steps. The file's notices are handed to the component's handlers
+// as they are written (the watch's own come too, and are passed over), its quiet time
+// shortened.
 #include "SolverInputFixture.h"
 #include "SubCircuitSaveFixture.h"
 
@@ -16,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,7 +470,7 @@ private slots:
             answers.shown.clear();
         }
         CSubCircuitComponent::setFollowQuietMs(150);
-        qInfo("%d sequences from seed %u clean in %.1f s", done, first, clock.elapsed() / 1000.0);
+        fprintf(stderr, "%d sequences from seed %u clean in %.1f s\n", done, first, clock.elapsed() / 1000.0);
     }
 };
 
