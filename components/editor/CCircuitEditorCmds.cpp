@@ -354,8 +354,17 @@ void CElementSnapshotCmd::removeElement()
         return;
     if (CircuitSolver)
         CircuitSolver->disconnectElement(m_element);
+    forgetInOthers(m_element->elementCaption());
     Circuit->removeElement(m_element);
     m_element = nullptr;
+}
+
+void CElementSnapshotCmd::forgetInOthers(const QString& caption)
+{
+    if (m_forgetting || !Circuit)
+        return;
+    m_forgotten = KeptConnections::forgetOthers(Circuit, caption);
+    m_forgetting = true;
 }
 
 void CElementSnapshotCmd::recreateElement()
@@ -378,6 +387,10 @@ void CElementSnapshotCmd::recreateElement()
             item->setPos(root.attribute(QStringLiteral("X")).toDouble(), root.attribute(QStringLiteral("Y")).toDouble());
             CCircuitEditorClipboard::readPropertyBoxes(item, root);
         }
+    if (m_forgetting)
+        KeptConnections::restoreOthers(Circuit, m_forgotten);
+    m_forgetting = false;
+    m_forgotten.clear();
     QObject* o = e->containerObject();
     notifyReferenceChange(0, o);
     m_element = e;
@@ -400,7 +413,12 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
 
 CElementCreateCmd::CElementCreateCmd(ICircuitElement* element) : CElementSnapshotCmd(element, true) {}
 
-CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapshotCmd(element, false) {}
+// Made as the element is removed: the others' kept connections forget it now.
+CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapshotCmd(element, false)
+{
+    if (element)
+        forgetInOthers(element->elementCaption());
+}
 
 // ---------------------------------------------------------------- node states
 

@@ -67,6 +67,39 @@ void KeptConnections::add(ICircuitElement* element, const SKeptConnection& kept)
     set(element, list);
 }
 
+QList<KeptConnections::ForgottenOther> KeptConnections::forgetOthers(ICircuit* circuit, const QString& caption)
+{
+    QList<ForgottenOther> forgotten;
+    for (int i = 0; circuit && i < circuit->elementCount(); ++i) {
+        ICircuitElement* e = circuit->element(i);
+        QList<SKeptConnection> kept = of(e);
+        bool changed = false;
+        for (SKeptConnection& k : kept)
+            for (int j = k.others.size() - 1; j >= 0; --j)
+                if (k.others.at(j).first == caption) {
+                    forgotten << ForgottenOther{e->elementCaption(), k.terminal, k.others.takeAt(j)};
+                    changed = true;
+                }
+        if (changed)
+            set(e, kept);
+    }
+    return forgotten;
+}
+
+void KeptConnections::restoreOthers(ICircuit* circuit, const QList<ForgottenOther>& forgotten)
+{
+    for (const ForgottenOther& f : forgotten) {
+        ICircuitElement* e = byCaption(circuit, f.holder);
+        QList<SKeptConnection> kept = of(e);
+        for (SKeptConnection& k : kept)
+            if (k.terminal == f.terminal && !k.others.contains(f.other)) {
+                k.others << f.other;
+                set(e, kept);
+                break;
+            }
+    }
+}
+
 ICircuitElement* KeptConnections::byCaption(ICircuit* circuit, const QString& caption)
 {
     for (int i = 0; circuit && i < circuit->elementCount(); ++i)

@@ -22,6 +22,16 @@ QList<SKeptConnection> of(ICircuitElement* element);
 void set(ICircuitElement* element, const QList<SKeptConnection>& kept);
 // One more kept connection, unless the element keeps one of that terminal already.
 void add(ICircuitElement* element, const SKeptConnection& kept);
+// The places where kept connections of the circuit's elements named an element removed
+// now (by its caption, which a later element may take): taken out, and put back when the
+// element comes back (Undo).
+struct ForgottenOther
+{
+    QString holder, terminal;
+    QPair<QString, QString> other;
+};
+QList<ForgottenOther> forgetOthers(ICircuit* circuit, const QString& caption);
+void restoreOthers(ICircuit* circuit, const QList<ForgottenOther>& forgotten);
 // The first element of the circuit with that caption.
 ICircuitElement* byCaption(ICircuit* circuit, const QString& caption);
 // The node a terminal sits in, or null.

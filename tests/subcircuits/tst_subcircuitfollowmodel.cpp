@@ -313,13 +313,14 @@ private:
             w.canvas->copy();
         }
         const Model beforePaste = model;
+        const QList<ICircuitElement*> there = live().values(); // a new caption may be one cut
         const int steps = w.canvas->undoStack()->undoCount();
         w.canvas->paste(QPointF(2000 + 600 * (pasteRow % 5), 2000 + 600 * (pasteRow / 5 % 5)));
         ++pasteRow;
         QMap<QString, QPointF> pasted;
         const QMap<QString, ICircuitElement*> now = live();
         for (auto it = now.constBegin(); it != now.constEnd(); ++it)
-            if (!was.contains(it.key()))
+            if (!there.contains(it.value()))
                 pasted.insert(it.key(), w.canvas->elementItem(it.value())->pos());
         // The copy of each element: the same layout, moved (each snapped to the grid).
         QMap<QString, QString> copies;
@@ -337,7 +338,9 @@ private:
         if (pasted.isEmpty())
             return;
         if (copies.size() != pasted.size())
-            log << QStringLiteral("(the copies could not be told apart)");
+            log << QStringLiteral("(the copies could not be told apart: %1 -> %2; before %3; now %4)")
+                       .arg(QStringList(at.keys()).join(QLatin1Char(',')), QStringList(pasted.keys()).join(QLatin1Char(',')),
+                            QStringList(was.keys()).join(QLatin1Char(',')), QStringList(now.keys()).join(QLatin1Char(',')));
         model.paste(before, copies);
         stepped(beforePaste, steps);
     }
