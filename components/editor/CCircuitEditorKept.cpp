@@ -136,6 +136,15 @@ QStringList KeptConnections::join(ICircuit* circuit, ICircuitSolver* solver, ICi
             joined << k.terminal; // joined already (by the node records, or as another's)
             continue;
         }
+        // An element it joined that is not found by its caption was renamed (a removed
+        // one is forgotten as it goes): the connection stays kept, refused, never guessed.
+        bool unknown = false;
+        for (const auto& other : k.others)
+            unknown = unknown || !byCaption(circuit, other.first);
+        if (unknown) {
+            still << k;
+            continue;
+        }
         ICircuitNode* node = nullptr;
         QList<ICircuitElementNode*> free;
         for (const auto& other : k.others) {

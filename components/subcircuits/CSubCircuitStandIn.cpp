@@ -215,8 +215,20 @@ QStringList CSubCircuit::lostPortNames()
     return names;
 }
 
+namespace
+{
+bool hasPort(const QList<CSubCircuitElementNode*>& ports, const QString& name)
+{
+    for (CSubCircuitElementNode* port : ports)
+        if (port->name == name)
+            return true;
+    return false;
+}
+} // namespace
+
 QString CSubCircuit::runRefusal()
 {
+    const auto portNamed = [this](const QString& name) { return hasPort(d->ports, name); };
     if (isStandIn())
         return d->standInReason;
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
@@ -238,10 +250,14 @@ QString CSubCircuit::runRefusal()
     const QStringList lost = lostPortNames();
     if (lost.isEmpty())
         return QString();
-    QStringList shown;
+    QStringList shown, there;
     for (const QString& name : lost)
-        shown << (name.isEmpty() ? QStringLiteral("(a terminal without a name)") : name);
+        (portNamed(name) ? there : shown) << (name.isEmpty() ? QStringLiteral("(a terminal without a name)") : name);
     const QString type = d->desc ? d->desc->name() : QString();
+    if (shown.isEmpty())
+        return QStringLiteral("its saved connections to %1 are not joined again: an element they joined is renamed; "
+                              "reconnect or remove it")
+            .arg(there.join(QStringLiteral(", ")));
     return QStringLiteral("its saved connections to %1 are lost: %2 has no such port; reconnect or remove it")
         .arg(shown.join(QStringLiteral(", ")), type);
 }

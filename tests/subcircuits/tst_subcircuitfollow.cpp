@@ -603,6 +603,30 @@ private slots:
     // A library file that cannot be used: its element stands in for it (one box names
     // the file and the element), keeps its wires, saves back its record unchanged and
     // refuses the run; when the file is back the element is built from it.
+    // The element a kept connection joined is renamed while the port is lost: when the
+    // file has the port again the connection is not guessed; the run says why.
+    void keptConnectionOfRenamedElementIsRefused()
+    {
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("bot")));
+        byCaption(w.circuit(), QStringLiteral("R9"))->setElementCaption(QStringLiteral("R7"));
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("D3_a")));
+        const QStringList refusals = circuitRunRefusals(w.circuit());
+        QVERIFY2(refusals.size() == 1 && refusals.first().contains(QStringLiteral("D3_a are not joined again")),
+                 qPrintable(refusals.join(QLatin1Char('\n'))));
+    }
+
     // A node record whose terminal lost its "Name" (a hand edit, a damaged copy): the
     // open says which line, the element keeps the connection (a subcircuit element is
     // refused the run), and saving, opening and saving again gives the same text, the

@@ -3,7 +3,8 @@
 // edits on files that never change: while the used file lacks a wired port every run is
 // refused; once the file is good again the circuit's nodes are the model's, terminal for
 // terminal, and it runs. Seeded; FOLLOW_MODEL_SEQUENCES sets the count (default 150),
-// FOLLOW_MODEL_SEED the first seed, FOLLOW_MODEL_SECONDS a time to keep going; a failure
+// FOLLOW_MODEL_SEED the first seed, FOLLOW_MODEL_SECONDS a time to keep going (past five
+// minutes with QTEST_FUNCTION_TIMEOUT in milliseconds); a failure
 // prints its seed and steps. The file's notices are handed to the component's handlers
 // as they are written (the watch's own come too, and are passed over), its quiet time
 // shortened.
