@@ -64,23 +64,36 @@ void CircuitRecordReader::setCircuit(ICircuit* circuit, ICircuitSolver* solver, 
         m_factories = factories;
 }
 
-ICircuitElement* CircuitRecordReader::makeElement(const QString& type, const QDomElement& rec) const
+ICircuitElement* CircuitRecordReader::createElement(const QString& type, const QDomElement& rec,
+                                                    ICircuitElementFactory* factory,
+                                                    ICircuitElementFactoryCollection* factories)
 {
-    ICircuitElement* element = m_factory ? m_factory->createElement(type) : nullptr;
+    ICircuitElement* element = factory ? factory->createElement(type) : nullptr;
     if (element)
         return element;
     // The factory of the type's last dot-separated part: it makes the element, or a
     // stand-in keeping the record.
-    if (!m_factories)
-        m_factories = Zef::findFirstObject<ICircuitElementFactoryCollection>(
+    if (!factories)
+        factories = Zef::findFirstObject<ICircuitElementFactoryCollection>(
             "com.halvorix.ICircuitElementFactoryCollection/1.0");
-    ICircuitElementFactory* typed = m_factories ? m_factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
-    if (!m_factory && typed)
+    ICircuitElementFactory* typed = factories ? factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
+    if (!factory && typed)
         element = typed->createElement(type);
     auto* standIns = qobject_cast<ICircuitElementStandInFactory*>(typed ? typed->containerObject() : nullptr);
-    if (!element && standIns)
-        element = standIns->standInElement(rec);
+    if (!element && standIns) {
+        QDomElement record = rec;
+        if (record.attribute(QStringLiteral("ElementType")) != type) {
+            record = rec.cloneNode(true).toElement();
+            record.setAttribute(QStringLiteral("ElementType"), type);
+        }
+        element = standIns->standInElement(record);
+    }
     return element;
+}
+
+ICircuitElement* CircuitRecordReader::makeElement(const QString& type, const QDomElement& rec) const
+{
+    return createElement(type, rec, m_factory, m_factories);
 }
 
 ICircuitElement* CircuitRecordReader::readElement(const QDomElement& rec)
@@ -125,14 +138,22 @@ ICircuitNode* CircuitRecordReader::readNode(const QDomElement& rec)
             terminalMissing(rec, term, e);
         }
     }
+    // A damaged terminal is told whatever becomes of the node.
+    for (const QDomElement& term : qAsConst(missing))
+        if (term.attribute(NameAttr).isEmpty())
+            skip(term, "terminals have no name",
+                 QStringLiteral("an ElementNode of element %1 in node \"%2\" has no \"Name\"; its element keeps the "
+                                "connection")
+                     .arg(term.attribute(ElementIdAttr), name));
     if (found.size() < 2) {
         skip(rec, "nodes join fewer than two terminals that are there",
              QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(name));
         return nullptr;
     }
     for (const QDomElement& term : qAsConst(missing))
-        skip(term, "terminals are not there",
-             QStringLiteral("ElementNode \"%1\" of element %2 is not there").arg(term.attribute(NameAttr), term.attribute(ElementIdAttr)));
+        if (!term.attribute(NameAttr).isEmpty())
+            skip(term, "terminals are not there",
+                 QStringLiteral("ElementNode \"%1\" of element %2 is not there").arg(term.attribute(NameAttr), term.attribute(ElementIdAttr)));
     if (refused())
         return nullptr;
     ICircuitNode* node = m_solver->makeConnection(found.at(0), found.at(1));

@@ -71,6 +71,16 @@ public:
     // The element read for an ID.
     ICircuitElement* readElementOfId(int id) const { return m_byId.value(id); }
 
+    // The element of a type from the factory (else from the type's factory of the
+    // collection: the first found, without one), else a stand-in that factory makes of
+    // the record ("ElementType" and its properties); null when neither. Every path that
+    // makes an element again from what was saved of it (records, snapshots, clipboard
+    // entries) makes it here, so that an element of a file that cannot be used now is
+    // kept as a stand-in.
+    static ICircuitElement* createElement(const QString& type, const QDomElement& record,
+                                          ICircuitElementFactory* factory,
+                                          ICircuitElementFactoryCollection* factories = nullptr);
+
     // Control node and branch names become references, once every node is there.
     static void resolveControls(ICircuit* circuit);
 

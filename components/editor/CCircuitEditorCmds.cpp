@@ -1,4 +1,7 @@
 #include "CCircuitEditorCmds.h"
+#include "CCircuitEditorKept.h"
+
+#include <CircuitRecordReader.h>
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorClipboard.h"
@@ -351,20 +354,30 @@ void CElementSnapshotCmd::removeElement()
         return;
     if (CircuitSolver)
         CircuitSolver->disconnectElement(m_element);
+    forgetInOthers(m_element->elementCaption());
     Circuit->removeElement(m_element);
     m_element = nullptr;
+}
+
+void CElementSnapshotCmd::forgetInOthers(const QString& caption)
+{
+    if (m_forgetting || !Circuit)
+        return;
+    m_forgotten = KeptConnections::forgetOthers(Circuit, caption);
+    m_forgetting = true;
 }
 
 void CElementSnapshotCmd::recreateElement()
 {
     if (m_element || !CircuitElementFactory)
         return;
-    ICircuitElement* e = CircuitElementFactory->createElement(m_descName);
-    if (!e)
-        return;
     QDomDocument doc;
     doc.setContent(m_snapshot);
     const QDomElement root = doc.documentElement();
+    // A stand-in when its file cannot be used now.
+    ICircuitElement* e = CircuitRecordReader::createElement(m_descName, root, CircuitElementFactory);
+    if (!e)
+        return;
     if (QObjectLoadSave && !root.isNull())
         QObjectLoadSave->loadProperties(e->containerObject(), doc, root);
     if (Circuit)
@@ -374,6 +387,10 @@ void CElementSnapshotCmd::recreateElement()
             item->setPos(root.attribute(QStringLiteral("X")).toDouble(), root.attribute(QStringLiteral("Y")).toDouble());
             CCircuitEditorClipboard::readPropertyBoxes(item, root);
         }
+    if (m_forgetting)
+        KeptConnections::restoreOthers(Circuit, m_forgotten);
+    m_forgetting = false;
+    m_forgotten.clear();
     QObject* o = e->containerObject();
     notifyReferenceChange(0, o);
     m_element = e;
@@ -396,7 +413,12 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
 
 CElementCreateCmd::CElementCreateCmd(ICircuitElement* element) : CElementSnapshotCmd(element, true) {}
 
-CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapshotCmd(element, false) {}
+// Made as the element is removed: the others' kept connections forget it now.
+CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapshotCmd(element, false)
+{
+    if (element)
+        forgetInOthers(element->elementCaption());
+}
 
 // ---------------------------------------------------------------- node states
 
@@ -505,11 +527,60 @@ CCircuitNodesChangeCmd::CCircuitNodesChangeCmd(const QList<Change>& changes) : m
     }
 }
 
+namespace KeptConnections
+{
+// Around a command's change of nodes: the kept connections of a port the user joined
+// since they were kept are dropped first; the ports the change joins are counted as
+// joined when they were kept, and a terminal of the restored state that its element
+// does not have now (its file changed since) is kept with the element.
+class Rebase
+{
+public:
+    explicit Rebase(ICircuit* circuit) : m_circuit(circuit)
+    {
+        for (int i = 0; i < circuit->elementCount(); ++i)
+            if (auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(circuit->element(i)->containerObject()))
+                saved->lostPortNames();
+    }
+    ~Rebase()
+    {
+        for (const auto& m : qAsConst(m_missing))
+            add(m.first, m.second);
+        for (int i = 0; i < m_circuit->elementCount(); ++i) {
+            ICircuitElement* e = m_circuit->element(i);
+            const QList<SKeptConnection> kept = of(e);
+            if (!kept.isEmpty())
+                set(e, kept);
+        }
+    }
+    void keepMissing(const SCircuitNodeState& state, ICircuitNode* node) const
+    {
+        for (const SCircuitNodeState::Terminal& t : state.terminals) {
+            if (!t.element || t.element->parentCircuit() != m_circuit || t.element->elementNode(t.name))
+                continue;
+            SKeptConnection kept;
+            kept.terminal = t.name;
+            kept.node = node ? node->nodeName() : QString();
+            for (const SCircuitNodeState::Terminal& other : state.terminals)
+                if (!(other == t) && other.element)
+                    kept.others << qMakePair(other.element->elementCaption(), other.name);
+            m_missing << qMakePair(t.element, kept);
+        }
+    }
+
+private:
+    ICircuit* m_circuit;
+    mutable QList<QPair<ICircuitElement*, SKeptConnection>> m_missing;
+};
+} // namespace KeptConnections
+
 void CCircuitNodesChangeCmd::apply(bool after)
 {
     if (!CircuitSolver || !Circuit)
         return;
     auto target = [after](const Change& c) -> const SCircuitNodeState& { return after ? c.after : c.before; };
+    // Kept connections: a port the user joined before counts; those this joins do not.
+    const KeptConnections::Rebase rebase(Circuit);
     // Nodes that go and terminals that leave first: they may be wanted elsewhere.
     for (Change& c : m_changes) {
         if (!listed(c.node)) {
@@ -544,6 +615,7 @@ void CCircuitNodesChangeCmd::apply(bool after)
         if (!t.exists)
             continue;
         const QList<ICircuitElementNode*> terminals = terminalsOf(t);
+        rebase.keepMissing(t, c.node);
         if (c.after.joinedOnly) {
             // Going forward they join again, in their order (the solver refuses a second join).
             for (ICircuitElementNode* terminal : terminals)

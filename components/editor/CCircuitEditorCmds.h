@@ -4,6 +4,7 @@
 // elements and nodes through the stack's tracking: they follow re-created objects
 // and do nothing once their objects are gone.
 #include <CUndoRedoStack.h>
+#include "CCircuitEditorKept.h"
 
 #include <QHash>
 #include <QPainterPath>
@@ -148,6 +149,10 @@ protected:
     QObject* m_liveObject = nullptr;
     QString m_snapshot;
     QString m_descName;
+    // Kept connections of other elements that named this one while it is removed.
+    void forgetInOthers(const QString& caption);
+    QList<KeptConnections::ForgottenOther> m_forgotten;
+    bool m_forgetting = false;
 };
 
 class CElementCreateCmd : public CElementSnapshotCmd

@@ -4,6 +4,7 @@
 #include "CCircuitEditorClipboard.h"
 #include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorGlobaParamTextBox.h"
+#include "CCircuitEditorKept.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
@@ -49,50 +50,6 @@ const qint64 MaxCircuitDocumentSize = 256 * 1024 * 1024;
 int s_nextElementId = 0; // labels of element records, for the whole process
 
 const char* const kUniqueId = "_UniqueId_";
-
-// The saved connections of terminals an element does not have now (its file lost the
-// port): kept with the element and written into its record, so that they are joined
-// again when the terminal is back, whatever was loaded in between.
-struct KeptConnection
-{
-    QString terminal;
-    QString node; // the node's name when it was saved
-    struct Other
-    {
-        QPointer<QObject> object; // the element's, to tell it is still there
-        ICircuitElement* element;
-        QString terminal;
-    };
-    QList<Other> others; // the terminals it joined
-};
-class KeptConnections : public QObject
-{
-public:
-    static const char* name() { return "_KeptConnections_"; }
-    QList<KeptConnection> list;
-    static KeptConnections* of(QObject* element, bool make)
-    {
-        auto* kept = element ? element->findChild<KeptConnections*>(QLatin1String(name()), Qt::FindDirectChildrenOnly)
-                             : nullptr;
-        if (!kept && make && element) {
-            kept = new KeptConnections;
-            kept->setObjectName(QLatin1String(name()));
-            kept->setParent(element);
-        }
-        return kept;
-    }
-};
-
-// The node a terminal sits in, or null.
-ICircuitNode* nodeOfTerminal(ICircuit* circuit, ICircuitElementNode* terminal)
-{
-    for (int i = 0; circuit && terminal && i < circuit->nodeCount(); ++i)
-        if (ICircuitNode* n = circuit->node(i))
-            for (int j = 0; j < n->elementNodeCount(); ++j)
-                if (n->elementNode(j) == terminal)
-                    return n;
-    return nullptr;
-}
 
 // Names are passed as QStringLiteral: no text is made per look-up.
 double realAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::realAttr(e, name); }
@@ -239,32 +196,25 @@ public:
                 m_ids.insert(c->element(i), s_nextElementId++);
     }
 
-    // "LostConnection" records: one per kept connection the element still misses, each
-    // with the terminals it joined that are still in the circuit.
+    // "LostConnection" records of an element that does not hold its kept connections
+    // itself (one that does writes them with its properties): each with the terminals
+    // it joined that are still in the circuit.
     void saveKept(QXmlStreamWriter& xml, ICircuitElement* element)
     {
-        KeptConnections* kept = KeptConnections::of(element->containerObject(), false);
-        if (!kept || kept->list.isEmpty())
+        if (KeptConnections::heldByElement(element))
             return;
-        // An element that says which ports are lost now (reconnected ones are not).
-        auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(element->containerObject());
-        const bool tells = saved != nullptr;
-        const QStringList lost = saved ? saved->lostPortNames() : QStringList();
-        QList<KeptConnection> still;
-        for (const KeptConnection& k : qAsConst(kept->list))
-            if (!element->elementNode(k.terminal) && (!tells || lost.contains(k.terminal)))
-                still << k;
-        kept->list = still;
-        for (const KeptConnection& k : qAsConst(still)) {
+        const QList<SKeptConnection> kept = KeptConnections::of(element);
+        for (const SKeptConnection& k : kept) {
             xml.writeStartElement(QStringLiteral("LostConnection"));
             xml.writeAttribute(QStringLiteral("Terminal"), k.terminal);
             xml.writeAttribute(QStringLiteral("Node"), k.node);
-            for (const KeptConnection::Other& other : k.others) {
-                if (!other.object || !m_ids.contains(other.element))
+            for (const auto& other : k.others) {
+                ICircuitElement* oe = KeptConnections::byCaption(m_ed->circuit(), other.first);
+                if (!oe || !m_ids.contains(oe))
                     continue;
                 xml.writeEmptyElement(QStringLiteral("ElementNode"));
-                xml.writeAttribute(QStringLiteral("Name"), other.terminal);
-                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(m_ids.value(other.element)));
+                xml.writeAttribute(QStringLiteral("Name"), other.second);
+                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(m_ids.value(oe)));
             }
             xml.writeEndElement();
         }
@@ -341,9 +291,9 @@ public:
             c.node = lost.attribute(QStringLiteral("Node"));
             for (const QDomElement& en : childRecords(lost, QStringLiteral("ElementNode")))
                 c.others << qMakePair(intAttr(en, QStringLiteral("ElementID")), en.attribute(QStringLiteral("Name")));
-            if (!c.terminal.isEmpty())
-                m_saved[element] << c;
+            m_saved[element] << c;
         }
+        m_read << element;
         m_ed->reloadElementItem(item);
     }
 
@@ -386,8 +336,8 @@ public:
         return nullptr;
     }
 
-    // A terminal a node record names that its element does not have: noted for the
-    // element, and the connection kept with it.
+    // A terminal a node record names that its element does not have: the connection is
+    // kept with the element (a terminal without a name too: it is there in the file).
     void terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* e)
     {
         if (!e)
@@ -395,96 +345,57 @@ public:
         SavedConnection c;
         c.terminal = term.attribute(QStringLiteral("Name"));
         c.node = rec.attribute(QStringLiteral("Name"));
-        if (!m_missing[e].contains(c.terminal))
-            m_missing[e] << c.terminal;
         for (const QDomElement& other : childRecords(rec, QStringLiteral("ElementNode")))
             if (other != term)
                 c.others << qMakePair(intAttr(other, QStringLiteral("ElementID")), other.attribute(QStringLiteral("Name")));
         m_saved[e] << c;
     }
 
-    // Each element whose saved connections named terminals it does not have is told
-    // which.
+    // The connections of the elements read that no terminal shows: those the records
+    // saved (element IDs become captions) join the element's own; each whose terminal
+    // the element has now is joined again, the others stay kept, and the element is
+    // told of both.
     void reportMissingTerminals()
     {
-        rejoinSaved();
-        for (auto it = m_missing.constBegin(); it != m_missing.constEnd(); ++it)
-            if (auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(it.key()->containerObject()))
-                saved->savedTerminalsMissing(it.value());
-        m_missing.clear();
-    }
-
-    // Each saved connection of a terminal its element has is joined again (to the node
-    // of one of the terminals it joined, else with them in a node of the saved name);
-    // the others are kept with the element, which is told of them and of the joins.
-    void rejoinSaved()
-    {
-        ICircuitSolver* solver = m_ed->circuitSolver();
         ICircuit* circuit = m_ed->circuit();
-        for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it) {
-            ICircuitElement* e = it.key();
-            QObject* o = e->containerObject();
-            QList<KeptConnection> kept;
-            QStringList joined;
-            for (const SavedConnection& c : it.value()) {
-                ICircuitElementNode* t = e->elementNode(c.terminal);
-                QList<ICircuitElementNode*> free;
-                ICircuitNode* node = nullptr;
-                KeptConnection k;
+        QList<ICircuitElement*> elements = m_read;
+        for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it)
+            if (!elements.contains(it.key()))
+                elements << it.key();
+        for (ICircuitElement* e : qAsConst(elements)) {
+            QList<SKeptConnection> kept = KeptConnections::of(e);
+            const bool had = !kept.isEmpty();
+            for (const SavedConnection& c : m_saved.value(e)) {
+                bool listed = false;
+                for (const SKeptConnection& known : qAsConst(kept))
+                    listed = listed || known.terminal == c.terminal;
+                if (listed)
+                    continue;
+                SKeptConnection k;
                 k.terminal = c.terminal;
                 k.node = c.node;
-                for (const auto& other : c.others) {
-                    ICircuitElement* oe = circuitElement(other.first);
-                    if (!oe)
-                        continue;
-                    k.others << KeptConnection::Other{oe->containerObject(), oe, other.second};
-                    ICircuitElementNode* ot = oe->elementNode(other.second);
-                    if (!ot || ot == t)
-                        continue;
-                    if (!node)
-                        node = nodeOfTerminal(circuit, ot);
-                    if (!nodeOfTerminal(circuit, ot))
-                        free << ot;
-                }
-                if (!t) {
-                    bool listed = false;
-                    for (const KeptConnection& known : qAsConst(kept))
-                        listed = listed || known.terminal == k.terminal;
-                    if (!listed)
-                        kept << k;
-                    if (!m_missing[e].contains(c.terminal))
-                        m_missing[e] << c.terminal;
-                    continue;
-                }
-                if (!solver)
-                    continue;
-                if (nodeOfTerminal(circuit, t)) {
-                    joined << c.terminal; // joined already (by the node records, or as another's)
-                    continue;
-                }
-                if (node) {
-                    solver->makeConnection(t, node);
-                } else if (!free.isEmpty()) {
-                    node = solver->makeConnection(t, free.takeFirst());
-                    if (node)
-                        node->setNodeName(Zef::ownText(c.node));
-                }
-                for (ICircuitElementNode* f : qAsConst(free))
-                    if (node && !nodeOfTerminal(circuit, f))
-                        solver->makeConnection(f, node);
-                if (node)
-                    joined << c.terminal;
+                for (const auto& other : c.others)
+                    if (ICircuitElement* oe = circuitElement(other.first))
+                        k.others << qMakePair(oe->elementCaption(), other.second);
+                kept << k;
             }
-            if (kept.isEmpty()) {
-                delete KeptConnections::of(o, false);
-            } else {
-                KeptConnections::of(o, true)->list = kept;
-            }
-            auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(o);
-            if (!joined.isEmpty() && saved)
+            if (kept.isEmpty())
+                continue;
+            if (!had || kept.size() != KeptConnections::of(e).size())
+                KeptConnections::set(e, kept);
+            const QStringList joined = KeptConnections::join(circuit, m_ed->circuitSolver(), e);
+            QStringList missing;
+            for (const SKeptConnection& k : KeptConnections::of(e))
+                if (!missing.contains(k.terminal))
+                    missing << k.terminal;
+            auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(e->containerObject());
+            if (saved && !joined.isEmpty())
                 saved->savedTerminalsJoined(joined);
+            if (saved && !missing.isEmpty())
+                saved->savedTerminalsMissing(missing);
         }
         m_saved.clear();
+        m_read.clear();
     }
 
     void loadNode(const QDomElement& rec)
@@ -569,8 +480,8 @@ private:
 
     CCircuitEditor* m_ed;
     EditorRecordReader m_reader;
-    QHash<ICircuitElement*, QStringList> m_missing;
     QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
+    QList<ICircuitElement*> m_read; // this load's elements
     QHash<ICircuitElement*, int> m_ids;
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;

@@ -1,4 +1,7 @@
 #include "CCircuitEditorSelection.h"
+#include "CCircuitEditorKept.h"
+
+#include <CircuitRecordReader.h>
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
@@ -449,6 +452,14 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
              b = b.nextSiblingElement(QStringLiteral("TextBox")))
             pasteTextBox(b);
     }
+    // Kept connections go with the copies, as wires do: among the pasted elements only.
+    QHash<QString, QString> copies;
+    for (auto it = m_pastedElements.constBegin(); it != m_pastedElements.constEnd(); ++it)
+        copies.insert(it.key(), it.value()->elementCaption());
+    for (ICircuitElement* e : qAsConst(m_pastedElements)) {
+        KeptConnections::renameOthers(m_editor->circuit(), e, copies);
+        KeptConnections::join(m_editor->circuit(), m_editor->circuitSolver(), e);
+    }
     for (QGraphicsItem* item : qAsConst(m_pasted))
         item->setPos(item->pos() + offset);
     m_editor->holdElementReloads(false);
@@ -471,7 +482,8 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
     ICircuitElementFactory* factory = m_editor->circuitElementFactory();
     if (!circuit || !ls || !factory)
         return;
-    ICircuitElement* e = factory->createElement(entry.attribute(QStringLiteral("Name")));
+    // A stand-in when its file cannot be used now.
+    ICircuitElement* e = CircuitRecordReader::createElement(entry.attribute(QStringLiteral("Name")), entry, factory);
     if (!e)
         return;
     circuit->addElement(e);
@@ -538,6 +550,17 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
     for (const QDomElement& en : ends) {
         ICircuitElement* parent = m_pastedElements.value(en.attribute(QStringLiteral("ParentElement")));
         terminals.append(parent ? parent->elementNode(en.attribute(QStringLiteral("Name"))) : nullptr);
+        if (!parent || terminals.last())
+            continue;
+        // The copy lacks the terminal (its file changed since the copy): kept with it,
+        // the others named by the copied captions, as the paste's end renames them.
+        SKeptConnection kept;
+        kept.terminal = en.attribute(QStringLiteral("Name"));
+        kept.node = entry.attribute(QStringLiteral("Name"));
+        for (const QDomElement& other : ends)
+            if (other != en)
+                kept.others << qMakePair(other.attribute(QStringLiteral("ParentElement")), other.attribute(QStringLiteral("Name")));
+        KeptConnections::add(parent, kept);
     }
     if (!terminals.at(0) || !terminals.at(1) || terminals.at(0) == terminals.at(1))
         return;

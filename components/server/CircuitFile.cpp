@@ -124,6 +124,12 @@ protected:
         if (!model.isEmpty())
             element->assignModel(model);
         m_loader->loadProperties(eo, m_document, rec);
+        // Connections kept in the records' earlier form name other elements by the IDs
+        // of that save; they are not joined here, so the circuit is not run without them.
+        if (!rec.firstChildElement(QStringLiteral("LostConnection")).isNull())
+            skip(rec, "elements keep connections their terminals do not show",
+                 QStringLiteral("element %1 keeps connections to terminals it does not have")
+                     .arg(rec.attribute(QStringLiteral("ID"))));
         eo->setProperty("ID", intAttr(rec, QStringLiteral("ID")));
         const QPointF at = position(rec);
         eo->setProperty("X", at.x());

@@ -48,6 +48,9 @@ class CSubCircuit : public QObject,
     Q_PROPERTY(QString Caption READ elementCaption WRITE setElementCaption)
     Q_PROPERTY(ERotation Rotation READ getRotation WRITE setRotation)
     Q_PROPERTY(EFlip Flip READ getFlip WRITE setFlip)
+    // Written only while the element keeps connections; read back always.
+    Q_PROPERTY(QString KeptConnections READ keptConnectionsText WRITE setKeptConnectionsText STORED
+                   hasKeptConnections)
 
 public:
     enum ERotation : int
@@ -107,13 +110,20 @@ public:
     // same record and keeps its wires; it is never run.
     static CSubCircuit* makeStandIn(IElementDesc* desc, const QDomElement& record, const QString& reason);
     bool isStandIn() const;
-    // The saved connections named these ports, which the element does not have: the
-    // run is refused until one of its ports is joined anew or it is removed.
+    // The saved connections named these ports, which the element does not have (the
+    // log and the box "Subcircuit Connections Lost").
     void savedTerminalsMissing(const QStringList& names) override;
     // Saved connections of ports the file had lost, joined again now that it has them.
     void savedTerminalsJoined(const QStringList& names) override;
-    // The ports whose saved connections are lost and not yet made good by a new join.
+    // The connections no port shows, held with the element and saved with it: the run
+    // is refused while it holds any, until one of its ports is joined anew (the user
+    // rewired it) or they are joined again.
+    QList<SKeptConnection> keptConnections() override;
+    void setKeptConnections(const QList<SKeptConnection>& kept) override;
     QStringList lostPortNames() override;
+    QString keptConnectionsText() const;
+    void setKeptConnectionsText(const QString& text);
+    bool hasKeptConnections() const;
     // Inner terminals the internal circuit's saved connections name that are not there,
     // at every level ("X1: D3_a", "XM/X1: D3_a").
     QStringList innerLostPorts() const;

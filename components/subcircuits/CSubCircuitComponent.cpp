@@ -9,6 +9,7 @@
 #include "CSubCircuitElementNode.h"
 #include "CSubCircuitEditDialog.h"
 #include "CSubCircuitSaveDialog.h"
+#include "CSubCircuitSaveDialogData.h"
 #include "CSubCircuitSelectionDialog.h"
 
 #include <MenuText.h>
@@ -140,7 +141,7 @@ namespace
 {
 // Quiet time after a change before the rebuild, and the wait before asking again
 // while something holds circuit objects; a burst longer than the limit rebuilds anyway.
-const int FollowQuietMs = 150;
+int FollowQuietMs = 150;
 const int FollowRetryMs = 200;
 const int FollowBurstLimitMs = 3000;
 } // namespace
@@ -434,6 +435,8 @@ void CSubCircuitComponent::followFiles(const QStringList& types)
     if (!d->followTimer.isActive() || d->pendingSince.elapsed() < FollowBurstLimitMs)
         d->followTimer.start(FollowQuietMs);
 }
+
+void CSubCircuitComponent::setFollowQuietMs(int ms) { FollowQuietMs = qMax(0, ms); }
 
 bool CSubCircuitComponent::isFollowPending(const QString& type) const
 {
@@ -1053,6 +1056,11 @@ void CSubCircuitComponent::saveAsSubCircuit()
         Zef::Prompts::information(parent, tr("Empty Circuit"),
                                   tr("It is not possible to create a sub-circuit with no elements.") + QLatin1Char('\n')
                                       + tr("Please construct a circuit before choosing to save it as a sub-circuit"));
+        return;
+    }
+    const QString unusable = CSubCircuitSaveDialogData::unusableReason(d->circuit);
+    if (!unusable.isEmpty()) {
+        Zef::Prompts::warning(parent, tr("Save as Sub-Circuit"), unusable);
         return;
     }
     if (d->circuit->globalVariableCount() != 0

@@ -4,6 +4,7 @@
 #include "CSubCircuitElementNode.h"
 
 #include <IQObjectLoadSave.h>
+#include <KeptConnectionText.h>
 #include <IXmlUtils.h>
 #include <INameService.h>
 #include <Zef/ObjectIterator.h>
@@ -106,15 +107,15 @@ public:
     QSet<int> blankRefused;
     // A stand-in for an element whose file cannot be used: why, as the run is refused.
     QString standInReason;
-    // Ports the saved connections named that the file no longer has, and the ports
-    // joined when that was found; a port joined since lifts the refusal.
-    QStringList lostPorts;
+    // Connections no port shows (the file lacks the port), and the ports joined when
+    // they were kept: a port joined since is the user's rewiring, which drops them.
+    KeptConnectionText::Set kept;
+    void dropRewiredKept();
     // Types of inner elements that could not be made when the internal circuit was built.
     QStringList innerMissing;
     // Saved connections of the internal circuit to terminals its inner elements do not
     // have (an inner subcircuit's file lost the port): "caption: terminal".
     QStringList innerLost;
-    QStringList joinedAtLoss;
     // The ports joined to a node of the parent circuit.
     QStringList joinedPorts() const;
 

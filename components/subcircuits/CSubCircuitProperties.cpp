@@ -164,9 +164,11 @@ bool CSubCircuit::canLoadSaveProperty(int) { return true; }
 
 bool CSubCircuit::isQPropertyVisible(int index) const
 {
+    const char* name = metaObject()->property(index).name();
+    if (name && qstrcmp(name, "KeptConnections") == 0)
+        return false;
     if (d->connectionCount.loadRelaxed() == 0)
         return true;
-    const char* name = metaObject()->property(index).name();
     return !name || (qstrcmp(name, "Rotation") != 0 && qstrcmp(name, "Flip") != 0);
 }
 

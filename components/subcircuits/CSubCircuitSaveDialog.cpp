@@ -386,6 +386,11 @@ void CSubCircuitSaveDialog::accept()
         refuseName(nameCharactersTip());
         return;
     }
+    const QString unusable = Data::unusableReason(d->circuit);
+    if (!unusable.isEmpty()) {
+        Zef::Prompts::warning(this, tr("Save as Sub-Circuit"), unusable);
+        return;
+    }
     if (Data::holdsType(d->circuit, name + QStringLiteral(".subckt"))) {
         Zef::Prompts::warning(this, tr("Save as Sub-Circuit"),
                               tr("The circuit holds the sub-circuit \"%1\" and cannot be saved under that name.").arg(name));

@@ -76,5 +76,9 @@ public:
     static int elementIdOf(QTreeWidgetItem* item);
     // Whether the circuit, or a subcircuit element in it at any depth, holds an
     // element of that complete type name.
+    // Why the circuit cannot become a subcircuit file: elements that cannot be run as
+    // they stand (kept connections, stand-ins) would make one that runs without them.
+    // Empty when it can.
+    static QString unusableReason(ICircuit* circuit);
     static bool holdsType(ICircuit* circuit, const QString& completeName);
 };

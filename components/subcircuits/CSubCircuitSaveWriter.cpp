@@ -4,6 +4,7 @@
 #include "CSubCircuitEditor.h"
 #include "CSubCircuitSaveDialogData.h"
 
+#include <ElementRunRefusal.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
@@ -43,6 +44,15 @@ QString CSubCircuitSaveDialogData::libraryFile(const QString& name)
     return component ? component->subCircuitsDirectory() + QLatin1Char('/') + name + QStringLiteral(".subckt") : QString();
 }
 
+QString CSubCircuitSaveDialogData::unusableReason(ICircuit* circuit)
+{
+    const QStringList refusals = circuitRunRefusals(circuit);
+    if (refusals.isEmpty())
+        return QString();
+    return QObject::tr("The circuit cannot be saved as a sub-circuit while elements of it cannot be run:\n%1")
+        .arg(refusals.join(QLatin1Char('\n')));
+}
+
 bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name, QString* why)
 {
     QString unused;
@@ -50,6 +60,11 @@ bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name, QString* why
     const QString path = libraryFile(name);
     if (!circuit || path.isEmpty()) {
         reason = QStringLiteral("there is no circuit or no sub-circuit library");
+        return false;
+    }
+    const QString unusable = unusableReason(circuit);
+    if (!unusable.isEmpty()) {
+        reason = unusable;
         return false;
     }
     // Resolving global variables changes the live circuit: nothing is begun that

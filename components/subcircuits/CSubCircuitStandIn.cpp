@@ -116,14 +116,10 @@ void CSubCircuit::savedTerminalsMissing(const QStringList& names)
 {
     if (names.isEmpty() || isStandIn())
         return;
-    for (const QString& name : names)
-        if (!d->lostPorts.contains(name))
-            d->lostPorts << name;
-    d->joinedAtLoss = d->joinedPorts();
     const QString type = d->desc ? d->desc->name() : QString();
     qWarning("Subcircuit element %s (%s): its saved connections to %s are lost: the file has no such port; "
              "reconnect or remove it before running",
-             qPrintable(d->caption), qPrintable(type), qPrintable(d->lostPorts.join(QStringLiteral(", "))));
+             qPrintable(d->caption), qPrintable(type), qPrintable(lostPortNames().join(QStringLiteral(", "))));
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
         component->noteLostPorts(d->caption, type, names);
 }
@@ -132,13 +128,60 @@ void CSubCircuit::savedTerminalsJoined(const QStringList& names)
 {
     if (names.isEmpty() || isStandIn())
         return;
-    for (const QString& name : names)
-        d->lostPorts.removeAll(name);
     const QString type = d->desc ? d->desc->name() : QString();
     qWarning("Subcircuit element %s (%s): its saved connections to %s are joined again", qPrintable(d->caption),
           qPrintable(type), qPrintable(names.join(QStringLiteral(", "))));
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
         component->noteRejoinedPorts(d->caption, type, names);
+}
+
+void CSubCircuitData::dropRewiredKept()
+{
+    // A port joined that was not joined when they were kept: the user rewired the
+    // element, which takes the place of the kept connections.
+    if (kept.kept.isEmpty())
+        return;
+    for (const QString& name : joinedPorts())
+        if (!kept.joinedWhenKept.contains(name)) {
+            kept = KeptConnectionText::Set();
+            return;
+        }
+}
+
+QList<SKeptConnection> CSubCircuit::keptConnections() { return d->kept.kept; }
+
+void CSubCircuit::setKeptConnections(const QList<SKeptConnection>& kept)
+{
+    // The ports joined now were joined when these were kept (a load joins them first).
+    for (const QString& name : d->joinedPorts())
+        if (!d->kept.joinedWhenKept.contains(name))
+            d->kept.joinedWhenKept << name;
+    d->kept.kept = kept;
+    if (kept.isEmpty())
+        d->kept.joinedWhenKept.clear();
+}
+
+QString CSubCircuit::keptConnectionsText() const
+{
+    d->dropRewiredKept();
+    return KeptConnectionText::toText(d->kept);
+}
+
+void CSubCircuit::setKeptConnectionsText(const QString& text)
+{
+    bool ok = false;
+    const KeptConnectionText::Set set = KeptConnectionText::fromText(text, &ok);
+    if (!ok)
+        qWarning("Subcircuit element %s: its kept connections cannot be read; they are left as they were",
+                 qPrintable(d->caption));
+    else
+        d->kept = set;
+}
+
+bool CSubCircuit::hasKeptConnections() const
+{
+    d->dropRewiredKept();
+    return !d->kept.kept.isEmpty();
 }
 
 QStringList CSubCircuit::innerLostPorts() const
@@ -164,20 +207,28 @@ bool CSubCircuit::holdsType(const QStringList& types) const
 
 QStringList CSubCircuit::lostPortNames()
 {
-    if (d->lostPorts.isEmpty())
-        return QStringList();
-    const QStringList joined = d->joinedPorts();
-    for (const QString& name : joined)
-        if (!d->joinedAtLoss.contains(name)) {
-            d->lostPorts.clear();
-            d->joinedAtLoss.clear();
-            break;
-        }
-    return d->lostPorts;
+    d->dropRewiredKept();
+    QStringList names;
+    for (const SKeptConnection& k : qAsConst(d->kept.kept))
+        if (!names.contains(k.terminal))
+            names << k.terminal;
+    return names;
 }
+
+namespace
+{
+bool hasPort(const QList<CSubCircuitElementNode*>& ports, const QString& name)
+{
+    for (CSubCircuitElementNode* port : ports)
+        if (port->name == name)
+            return true;
+    return false;
+}
+} // namespace
 
 QString CSubCircuit::runRefusal()
 {
+    const auto portNamed = [this](const QString& name) { return hasPort(d->ports, name); };
     if (isStandIn())
         return d->standInReason;
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
@@ -196,17 +247,17 @@ QString CSubCircuit::runRefusal()
             if (!why.isEmpty())
                 return QStringLiteral("its inner element %1: %2").arg(inner->elementCaption(), why);
         }
-    if (d->lostPorts.isEmpty())
+    const QStringList lost = lostPortNames();
+    if (lost.isEmpty())
         return QString();
-    const QStringList joined = d->joinedPorts();
-    for (const QString& name : joined)
-        if (!d->joinedAtLoss.contains(name)) {
-            // Joined anew: the user has reconnected it.
-            d->lostPorts.clear();
-            d->joinedAtLoss.clear();
-            return QString();
-        }
+    QStringList shown, there;
+    for (const QString& name : lost)
+        (portNamed(name) ? there : shown) << (name.isEmpty() ? QStringLiteral("(a terminal without a name)") : name);
     const QString type = d->desc ? d->desc->name() : QString();
+    if (shown.isEmpty())
+        return QStringLiteral("its saved connections to %1 are not joined again: an element they joined is renamed; "
+                              "reconnect or remove it")
+            .arg(there.join(QStringLiteral(", ")));
     return QStringLiteral("its saved connections to %1 are lost: %2 has no such port; reconnect or remove it")
-        .arg(d->lostPorts.join(QStringLiteral(", ")), type);
+        .arg(shown.join(QStringLiteral(", ")), type);
 }

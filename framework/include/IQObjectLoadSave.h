@@ -6,7 +6,8 @@
 // declared by the object's class and its base classes up to the topmost class that
 // declares the class info "SectionName" (when none declares it, every class below
 // Qt's own classes such as QObject and QWidget), less the classes the class info
-// "SkipClassProperties" names; enumerations and flags are written as integers, values
+// "SkipClassProperties" names (a property whose STORED function answers false is
+// not written, and read back when a record has it); enumerations and flags are written as integers, values
 // without a text form as base64 with the attribute "Encoding" "base64". Then the editable properties
 // (IEditableProperties) in index order, in their text form (propertyValueString),
 // each with a further attribute "Group"; a property for which

@@ -97,7 +97,7 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
     if (!object || element.isNull())
         return false;
     const QMetaObject* mo = object->metaObject();
-    const QList<int> handled = ZefServices::handledQtProperties(object);
+    const QList<int> handled = ZefServices::handledQtProperties(object, false);
     auto* editable = qobject_cast<IEditableProperties*>(object);
     const QString objectName = QString::fromLatin1(mo->className());
     bool allGood = true;

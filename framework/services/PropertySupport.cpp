@@ -353,7 +353,7 @@ QVariant streamValue(const QString& text, int type, bool* ok)
 }
 } // namespace
 
-QList<int> handledQtProperties(const QObject* object)
+QList<int> handledQtProperties(const QObject* object, bool storedNow)
 {
     QList<int> result;
     if (!object)
@@ -398,7 +398,7 @@ QList<int> handledQtProperties(const QObject* object)
             continue;
         for (int p = m->propertyOffset(); p < m->propertyCount(); ++p) {
             const QMetaProperty prop = mo->property(p);
-            if (prop.isReadable() && prop.isStored(object))
+            if (prop.isReadable() && prop.isStored(storedNow ? object : nullptr))
                 result << p;
         }
     }

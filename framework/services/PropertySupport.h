@@ -18,7 +18,9 @@ namespace ZefServices
 // excluding Qt's own classes), leaving out the classes that the class info
 // "SkipClassProperties" names (a list of class names separated by commas or
 // blanks; "true" keeps only the classes below the one that declares it).
-QList<int> handledQtProperties(const QObject* object);
+// storedNow: a property whose STORED answers false for the object now is left out (for
+// saving); without it, only a property never stored is (loading reads it back).
+QList<int> handledQtProperties(const QObject* object, bool storedNow = true);
 
 // The class info "SectionName" of the object, or its class name.
 QString sectionName(const QObject* object);

@@ -132,7 +132,7 @@ def restored(build):
                 s.wait_for(lambda: not modified(s), "the project saved")
                 with open(project) as f:
                     saved = f.read()
-                if "LostConnection" in saved or len(re.findall(r'<ElementNode Name="D3_a"', saved)) != 2:
+                if "LostConnection" in saved or "KeptConnections" in saved or len(re.findall(r'<ElementNode Name="D3_a"', saved)) != 2:
                     raise Failure("the saved project does not join X1's and X2's D3_a:\n" + saved)
             else:
                 refused_naming(s, "50 rewrites ending " + ending, "X1", "X2")

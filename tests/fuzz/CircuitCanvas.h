@@ -12,6 +12,8 @@
 #include "CXmlUtils.h"
 
 #include <CUndoRedoStack.h>
+#include <QHash>
+#include <QRegularExpression>
 #include <Zef/Prompts.h>
 
 namespace CircuitCanvas
@@ -51,6 +53,27 @@ inline CCircuitEditor* canvas()
         return c;
     }();
     return instance;
+}
+
+// A saved text with its element IDs (which every save numbers afresh) numbered by first
+// appearance, so that two saves of one circuit compare equal.
+inline QByteArray sameIds(const QByteArray& text)
+{
+    static const QRegularExpression id(QStringLiteral("( (?:Element)?ID)=\"(-?\\d+)\""));
+    QHash<QString, int> numbers;
+    QString out = QString::fromLatin1(text);
+    QString result;
+    int last = 0;
+    for (auto it = id.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!numbers.contains(m.captured(2)))
+            numbers.insert(m.captured(2), numbers.size());
+        result += out.midRef(last, m.capturedStart() - last);
+        result += QStringLiteral("%1=\"%2\"").arg(m.captured(1)).arg(numbers.value(m.captured(2)));
+        last = m.capturedEnd();
+    }
+    result += out.midRef(last);
+    return result.toLatin1();
 }
 
 // Saves what was read (so the writer meets it too), then empties the canvas.

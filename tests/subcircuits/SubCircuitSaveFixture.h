@@ -123,6 +123,18 @@ public:
     }
 };
 
+// Two resistors in series, the ends ports firstPort and "D3_c".
+inline Document twoResistorLeg(const QString& firstPort = QStringLiteral("D3_a"))
+{
+    Document doc;
+    doc.elements = {Element(QStringLiteral("resistor.ece"), 0, QStringLiteral("R1")),
+                    Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R2"))};
+    doc.nodes = {Node{QStringLiteral("mid"), {{0, QStringLiteral("n")}, {1, QStringLiteral("p")}}}};
+    doc.ports = {Port(firstPort, QStringLiteral("e"), 0, QStringLiteral("R1_p"), -30, 0),
+                 Port(QStringLiteral("D3_c"), QStringLiteral("e"), 1, QStringLiteral("R2_n"), 30, 0)};
+    return doc;
+}
+
 // The index of a property of an element by group and name, -1 when none.
 inline int propertyIndex(ICircuitElement* e, const QString& group, const QString& name)
 {

@@ -32,17 +32,7 @@ using namespace SolverInputFixture;
 
 namespace
 {
-// Two resistors in series, the ends ports firstPort and "D3_c".
-Document leg(const QString& firstPort = QStringLiteral("D3_a"))
-{
-    Document doc;
-    doc.elements = {Element(QStringLiteral("resistor.ece"), 0, QStringLiteral("R1")),
-                    Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R2"))};
-    doc.nodes = {Node{QStringLiteral("mid"), {{0, QStringLiteral("n")}, {1, QStringLiteral("p")}}}};
-    doc.ports = {Port(firstPort, QStringLiteral("e"), 0, QStringLiteral("R1_p"), -30, 0),
-                 Port(QStringLiteral("D3_c"), QStringLiteral("e"), 1, QStringLiteral("R2_n"), 30, 0)};
-    return doc;
-}
+Document leg(const QString& firstPort = QStringLiteral("D3_a")) { return twoResistorLeg(firstPort); }
 
 ICircuitElement* byCaption(ICircuit* circuit, const QString& caption)
 {
@@ -353,7 +343,7 @@ private slots:
         QVERIFY(w.project()->isModified());
         const QString saved = w.root.path() + QStringLiteral("/lost.trvproj");
         QVERIFY(w.project()->saveProjectAs(saved));
-        QVERIFY(ZefTest::readFile(saved).contains("LostConnection"));
+        QVERIFY(ZefTest::readFile(saved).contains("Name=\"KeptConnections\""));
 
         leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
         QTRY_VERIFY(whole());
@@ -613,6 +603,83 @@ private slots:
     // A library file that cannot be used: its element stands in for it (one box names
     // the file and the element), keeps its wires, saves back its record unchanged and
     // refuses the run; when the file is back the element is built from it.
+    // The element a kept connection joined is renamed while the port is lost: when the
+    // file has the port again the connection is not guessed; the run says why.
+    void keptConnectionOfRenamedElementIsRefused()
+    {
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("bot")));
+        byCaption(w.circuit(), QStringLiteral("R9"))->setElementCaption(QStringLiteral("R7"));
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(byCaption(w.circuit(), QStringLiteral("X1"))
+                    && byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("D3_a")));
+        const QStringList refusals = circuitRunRefusals(w.circuit());
+        QVERIFY2(refusals.size() == 1 && refusals.first().contains(QStringLiteral("D3_a are not joined again")),
+                 qPrintable(refusals.join(QLatin1Char('\n'))));
+    }
+
+    // A node record whose terminal lost its "Name" (a hand edit, a damaged copy): the
+    // open says which line, the element keeps the connection (a subcircuit element is
+    // refused the run), and saving, opening and saving again gives the same text, the
+    // connection in it both times.
+    void unnamedTerminalIsKept_data()
+    {
+        QTest::addColumn<QString>("damaged");
+        QTest::newRow("resistor's terminal") << "R9";
+        QTest::newRow("subcircuit element's port") << "X1";
+    }
+    void unnamedTerminalIsKept()
+    {
+        QFETCH(QString, damaged);
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* x2 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X2"), QPointF(300, 0));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && x2 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_c")), x2->elementNode(QStringLiteral("D3_c")));
+        QString text = QString::fromLatin1(w.canvas->circuitDocument());
+        const QString id = w.circuit()->element(damaged == QLatin1String("X1") ? 0 : 2)->containerObject()->property("_UniqueId_").toString();
+        const QString terminal = damaged == QLatin1String("X1") ? QStringLiteral("D3_a") : QStringLiteral("p");
+        const QString named = QStringLiteral("<ElementNode Name=\"%2\" ElementID=\"%1\"/>").arg(id, terminal);
+        QVERIFY2(text.contains(named), qPrintable(text));
+        text.replace(named, QStringLiteral("<ElementNode Nama=\"%2\" ElementID=\"%1\"/>").arg(id, terminal));
+        const int line = text.left(text.indexOf(QStringLiteral("Nama="))).count(QLatin1Char('\n')) + 1;
+
+        ZefTest::WarningCollector log(true);
+        ZefTest::ScriptedResponder answers;
+        QVERIFY(w.canvas->loadCircuitDocument(text.toLatin1()));
+        QVERIFY2(!log.matching({QStringLiteral("line %1").arg(line), QStringLiteral("has no \"Name\"")}).isEmpty(),
+                 qPrintable(log.messages.join(QLatin1Char('\n'))));
+        x1 = byCaption(w.circuit(), QStringLiteral("X1"));
+        r9 = byCaption(w.circuit(), QStringLiteral("R9"));
+        QVERIFY(x1 && r9);
+        QCOMPARE(joins(w.circuit(), x1, r9), 0);
+        const QStringList refusals = circuitRunRefusals(w.circuit());
+        if (damaged == QLatin1String("X1"))
+            QVERIFY2(refusals.size() == 1 && refusals.first().contains(QStringLiteral("without a name")),
+                     qPrintable(refusals.join(QLatin1Char('\n'))));
+        const QByteArray first = w.canvas->circuitDocument();
+        QVERIFY2(first.contains(damaged == QLatin1String("X1") ? "Name=\"KeptConnections\"" : "<LostConnection Terminal=\"\""),
+                 first.constData());
+        QVERIFY(w.canvas->loadCircuitDocument(first));
+        const QByteArray second = w.canvas->circuitDocument();
+        const auto sameIds = [](QByteArray t) {
+            return QString::fromLatin1(t).remove(QRegularExpression(QStringLiteral(" (Element)?ID=\"\\d+\"")));
+        };
+        QCOMPARE(sameIds(second), sameIds(first));
+    }
+
     void standInKeepsTheElement_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,0 +1,48 @@
+#pragma once
+// The connections an element holds that none of its terminals shows. A subcircuit
+// element holds them itself (and saves them with its properties, so that every copy of
+// it has them); for any other element the editor keeps them beside it.
+#include <ICircuitElementStandIn.h>
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+class ICircuit;
+class ICircuitElement;
+class ICircuitElementNode;
+class ICircuitNode;
+class ICircuitSolver;
+
+namespace KeptConnections
+{
+// Whether the element holds them itself (else the editor writes them into its record).
+bool heldByElement(ICircuitElement* element);
+QList<SKeptConnection> of(ICircuitElement* element);
+void set(ICircuitElement* element, const QList<SKeptConnection>& kept);
+// One more kept connection, unless the element keeps one of that terminal already.
+void add(ICircuitElement* element, const SKeptConnection& kept);
+// The places where kept connections of the circuit's elements named an element removed
+// now (by its caption, which a later element may take): taken out, and put back when the
+// element comes back (Undo).
+struct ForgottenOther
+{
+    QString holder, terminal;
+    QPair<QString, QString> other;
+};
+QList<ForgottenOther> forgetOthers(ICircuit* circuit, const QString& caption);
+void restoreOthers(ICircuit* circuit, const QList<ForgottenOther>& forgotten);
+// The first element of the circuit with that caption.
+ICircuitElement* byCaption(ICircuit* circuit, const QString& caption);
+// The node a terminal sits in, or null.
+ICircuitNode* nodeOfTerminal(ICircuit* circuit, ICircuitElementNode* terminal);
+// Each kept connection whose terminal the element has now is joined (to the node of one
+// of the terminals it joined, else with them in a node of the saved name) and no longer
+// kept; the names of those joined.
+QStringList join(ICircuit* circuit, ICircuitSolver* solver, ICircuitElement* element);
+// A copy's kept connections go as wires do: one that joined an element of the circuit
+// not copied with it is dropped, the others name the copies of the elements they joined
+// (captions of the copied elements to their copies' captions; elements gone since are
+// left out).
+void renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies);
+} // namespace KeptConnections
