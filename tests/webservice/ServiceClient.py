@@ -106,6 +106,9 @@ class Service:
                 self.proc.kill()
                 self.proc.wait(5)
                 raise Failure("the service did not end within 15 s of SIGTERM")
+            if self.proc.returncode != 0:
+                raise Failure("the service ended with %d: %s" % (self.proc.returncode,
+                                                                  self.proc.stderr.read().decode(errors="replace")[-2000:]))
 
 
 def package(records):
