@@ -64,6 +64,7 @@ SlurmBackend::~SlurmBackend()
         m_squeue->waitForFinished(2000);
     }
     qDeleteAll(m_jobs);
+    qDeleteAll(m_ending);
 }
 
 QString SlurmBackend::tool(const QString& name) const
@@ -103,7 +104,8 @@ QString SlurmBackend::submit(const QString& folder, Refusal* refusal)
     QStringList command {quoted(m_options.engine)};
     for (const QString& argument : qAsConst(m_options.engineArguments))
         command << quoted(argument);
-    const QByteArray script = QStringLiteral("#!/bin/sh\n%1\ncode=$?\n"
+    // a job Slurm ends writes nothing more: its folder may be gone already
+    const QByteArray script = QStringLiteral("#!/bin/sh\ntrap 'exit 143' TERM INT\n%1\ncode=$?\n"
                                              "echo $code > %2.part && mv %2.part %2\nexit $code\n")
                                   .arg(command.join(QLatin1Char(' ')), QLatin1String(ExitCodeName))
                                   .toUtf8();
@@ -187,6 +189,8 @@ void SlurmBackend::cancel(const QString& id)
     if (job->phase != State::Finished) {
         QByteArray out, err;
         runTool(QStringLiteral("scancel"), {job->jobId}, &out, &err);
+        m_ending.insert(id, m_jobs.take(id));
+        return;
     }
     delete m_jobs.take(id);
 }
@@ -195,7 +199,7 @@ void SlurmBackend::poll()
 {
     if (m_squeue)
         return;
-    bool waiting = false;
+    bool waiting = !m_ending.isEmpty();
     for (const Job* job : qAsConst(m_jobs))
         waiting = waiting || job->phase != State::Finished;
     if (!waiting) {
@@ -232,6 +236,16 @@ void SlurmBackend::polled(const QByteArray& out, qint64 startedAt)
         const QList<QByteArray> fields = line.trimmed().split('|');
         if (fields.size() >= 3)
             seen.insert(QString::fromLatin1(fields[0]), {QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2])});
+    }
+    for (auto it = m_ending.begin(); it != m_ending.end();) {
+        const auto found = seen.constFind(it.value()->jobId);
+        if (found == seen.cend() || !activeStates().contains(found->first)) {
+            QDir(it.value()->folder).removeRecursively();
+            delete it.value();
+            it = m_ending.erase(it);
+        } else {
+            ++it;
+        }
     }
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
         Job* job = it.value();

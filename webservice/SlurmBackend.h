@@ -61,6 +61,9 @@ private:
     Options m_options;
     QString m_runRoot;
     QHash<QString, Job*> m_jobs;
+    // Cancelled jobs still ending: their folders are removed again once they have left,
+    // for what the job's end wrote there meanwhile.
+    QHash<QString, Job*> m_ending;
     QTimer* m_pollTimer = nullptr;
     QProcess* m_squeue = nullptr;
     QElapsedTimer m_clock;

@@ -75,7 +75,9 @@ def cancels(service, cluster, spool):
     until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the slow job did not run")
     check(service.call("solverCleanup", params={"procid": procid}).get("code") == "SUCCESS", "solverCleanup failed")
     until(lambda: jobs(cluster).get(job) in ("CANCELLED", None), 10, "solverCleanup did not cancel job %s" % job)
-    check(not os.path.exists(os.path.join(spool, "runs", procid)), "the run folder is left after solverCleanup")
+    # what the job's end writes into the folder is removed once it has left the queue
+    until(lambda: not os.path.exists(os.path.join(spool, "runs", procid)), 10,
+          "the run folder is left after solverCleanup")
     check(service.call("solverStatus", params={"procid": procid}).get("code") == "E_NO_RUN", "the run is still known")
 
     # a job Slurm ends
