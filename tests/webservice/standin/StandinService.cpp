@@ -1,32 +1,18 @@
 #include "StandinService.h"
-#include "PublishedPackage.h"
 
-#include <SolverOutputFiles.h>
+#include <PublishedPackage.h>
+#include <ServiceReply.h>
+#include <StreamedBase64.h>
 #include <Zef/JSON.h>
-#include <Zef/SaveFile.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 #include <cstring>
-#include <optional>
+
+using ServiceReply::failure;
+using ServiceReply::success;
 
 namespace
 {
-const QString Marker = QStringLiteral("TARVEL: Program completed");
-
 QByteArray envelope(const QVariantMap& map) { return JSON::serialize(map, 0).toUtf8(); }
-
-QVariantMap success(const QVariantMap& result = QVariantMap())
-{
-    return {{QStringLiteral("code"), QStringLiteral("SUCCESS")}, {QStringLiteral("result"), result}};
-}
-
-QVariantMap failure(const QString& code, const QString& message)
-{
-    return {{QStringLiteral("code"), code}, {QStringLiteral("msg"), message}};
-}
 
 StandinService::Reply jsonReply(const QVariantMap& map, int status = 200)
 {
@@ -49,98 +35,13 @@ StandinService::Reply streamed(StandinService::Reply reply, qint64 declared, qin
     });
     return reply;
 }
-
-// A SUCCESS reply whose result's "base64" holds the bytes, made piece by piece as the
-// client reads: a result of hundreds of megabytes is never built as one JSON text.
-StandinService::Reply streamedBase64(const QByteArray& bytes)
-{
-    static const QByteArray prefix = R"({"code":"SUCCESS","result":{"base64":")";
-    static const QByteArray suffix = R"("}})";
-    const qint64 encoded = (qint64(bytes.size()) + 2) / 3 * 4;
-    const qint64 length = prefix.size() + encoded + suffix.size();
-    StandinService::Reply reply(200, "application/json", QByteArray());
-    reply.setStream(length, [bytes, encoded](qint64 at, char* buffer, qint64 max) -> qint64 {
-        qint64 n = 0;
-        const auto copy = [&](const char* from, qint64 size) {
-            std::memcpy(buffer + n, from, size_t(size));
-            n += size;
-        };
-        while (n < max) {
-            const qint64 pos = at + n;
-            if (pos < prefix.size()) {
-                copy(prefix.constData() + pos, qMin<qint64>(prefix.size() - pos, max - n));
-            } else if (pos - prefix.size() < encoded) {
-                constexpr qint64 Groups = 16 * 1024; // of 3 bytes, per piece
-                const qint64 group = (pos - prefix.size()) / 4;
-                const qint64 from = group * 3;
-                const QByteArray piece =
-                    QByteArray::fromRawData(bytes.constData() + from, int(qMin<qint64>(Groups * 3, bytes.size() - from)))
-                        .toBase64();
-                const qint64 skip = pos - prefix.size() - group * 4;
-                copy(piece.constData() + skip, qMin<qint64>(piece.size() - skip, max - n));
-            } else {
-                const qint64 s = pos - prefix.size() - encoded;
-                if (s >= suffix.size())
-                    break;
-                copy(suffix.constData() + s, qMin<qint64>(suffix.size() - s, max - n));
-            }
-        }
-        return n;
-    });
-    return reply;
-}
-
-bool plainName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
-bool projectName(const QString& name)
-{
-    return plainName(name) && name.endsWith(QLatin1String(".ctrvproj")) && name.size() > 9;
-}
-
-std::optional<QByteArray> base64(const QVariant& value)
-{
-    if (value.type() != QVariant::String)
-        return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
-}
 } // namespace
 
-StandinService::StandinService(const StandinOptions& options, QObject* parent) : QObject(parent), m_options(options)
+StandinService::StandinService(const WebServiceOptions& options, RunBackend* backend, QObject* parent)
+    : QObject(parent), m_service(options, backend)
 {
     m_idle.start();
-}
-
-StandinService::~StandinService()
-{
-    for (Run* run : qAsConst(m_runs)) {
-        if (run->process) {
-            run->process->disconnect(this);
-            run->process->kill();
-            run->process->waitForFinished(5000);
-        }
-        delete run;
-    }
-}
-
-QString StandinService::keyState(const QVariantMap& params) const
-{
-    if (!params.contains(QStringLiteral("key")))
-        return QString();
-    const QByteArray sent = params.value(QStringLiteral("key")).toString().toUtf8();
-    // every byte compared, whatever matches first
-    bool same = !m_options.key.isEmpty() && sent.size() == m_options.key.size();
-    unsigned diff = 0;
-    for (int i = 0; same && i < sent.size(); ++i)
-        diff |= unsigned(sent.at(i) ^ m_options.key.at(i));
-    return same && diff == 0 ? QStringLiteral("matched") : QStringLiteral("not matched");
+    connect(&m_service, &WebService::runFinished, this, &StandinService::runFinished, Qt::QueuedConnection);
 }
 
 void StandinService::record(const Request& request, const QString& method, const QVariantMap& params)
@@ -159,7 +60,7 @@ void StandinService::record(const Request& request, const QString& method, const
                        {QStringLiteral("params"), shown},
                        {QStringLiteral("queryItems"), request.query.size()},
                        {QStringLiteral("bodySize"), request.body.size()}};
-    const QString key = keyState(params);
+    const QString key = m_service.keyState(params);
     if (!key.isEmpty())
         entry.insert(QStringLiteral("key"), key);
     m_log << entry;
@@ -177,46 +78,44 @@ bool StandinService::handleRequest(quint64 ticket, const Request& request, Reply
         *reply = jsonReply(control(JSON::parse(QString::fromUtf8(request.body))));
         return true;
     }
-    if (!path.startsWith(QLatin1String("/api/"))) {
-        *reply = jsonReply(failure(QStringLiteral("E_NO_METHOD"), QStringLiteral("Nothing at %1").arg(path)), 404);
-        return true;
-    }
+    if (!path.startsWith(QLatin1String("/api/")))
+        return m_service.handleRequest(ticket, request, reply);
     const QString method = path.mid(5);
-    QVariantMap params;
-    if (request.method == "POST") {
-        params = JSON::parse(QString::fromUtf8(request.body));
-    } else {
-        for (const auto& item : request.query)
-            params.insert(QString::fromUtf8(item.first), QString::fromUtf8(item.second));
-    }
+    const QVariantMap params = WebService::parameters(request);
     record(request, method, params);
 
     if (method == QLatin1String("solverStatus") && !m_statuses.isEmpty()
         && m_statuses.first() == QLatin1String("FINISHED")) {
         // a scripted end waits for the engine's
-        Run* run = m_runs.value(params.value(QStringLiteral("procid")).toString());
-        if (run && !run->finished && run->process) {
-            connect(run->process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-                    [this, ticket, params] {
-                        Reply later;
-                        if (applyFault(ticket, QStringLiteral("solverStatus"),
-                                       envelope(call(QStringLiteral("solverStatus"), params, "GET")), &later)
-                            && m_http)
-                            m_http->answer(ticket, later);
-                    },
-                    Qt::QueuedConnection);
+        const QString id = params.value(QStringLiteral("procid")).toString();
+        const RunBackend::State state = m_service.backend()->state(id);
+        if (state.phase == RunBackend::State::Queued || state.phase == RunBackend::State::Running) {
+            m_waiting.insert(id, {ticket, params});
             return false;
         }
     }
     if (method == QLatin1String("solverResult") && !m_faults.contains(method)) {
         QVariantMap failed;
         const QByteArray bytes = resultBytes(params, &failed);
-        if (failed.isEmpty() && bytes.size() >= StreamedResultSize) {
+        if (failed.isEmpty() && bytes.size() >= WebService::StreamedResultSize) {
             *reply = streamedBase64(bytes);
             return true;
         }
     }
     return applyFault(ticket, method, envelope(call(method, params, request.method)), reply);
+}
+
+void StandinService::runFinished(const QString& procid)
+{
+    const QList<Waiting> waiting = m_waiting.values(procid);
+    m_waiting.remove(procid);
+    for (const Waiting& w : waiting) {
+        Reply later;
+        if (applyFault(w.ticket, QStringLiteral("solverStatus"),
+                       envelope(call(QStringLiteral("solverStatus"), w.params, "GET")), &later)
+            && m_http)
+            m_http->answer(w.ticket, later);
+    }
 }
 
 // Answers with the body or with the fault scripted for the method; false when the
@@ -253,7 +152,7 @@ bool StandinService::applyFault(quint64 ticket, const QString& method, const QBy
             Reply r;
             r.status = 302;
             r.headers.append({"Location", QStringLiteral("http://%1:%2/api/%3")
-                                              .arg(m_options.redirectHost)
+                                              .arg(redirectHost)
                                               .arg(m_http ? m_http->port() : 0)
                                               .arg(method)
                                               .toUtf8()});
@@ -308,201 +207,65 @@ QVariantMap StandinService::control(const QVariantMap& script)
 
 QVariantMap StandinService::call(const QString& method, const QVariantMap& params, const QByteArray& httpMethod)
 {
-    const bool post = httpMethod == "POST";
-    if (method == QLatin1String("solverVersion"))
-        return success({{QStringLiteral("solver_name"), QStringLiteral("Tarvel Solver")},
-                        {QStringLiteral("solver_version"), QStringLiteral("3.0")}});
-    if (method == QLatin1String("runSolver") && post)
-        return runSolver(params);
     if (method == QLatin1String("solverStatus"))
         return status(params);
-    if (method == QLatin1String("solverResult"))
-        return result(params);
-    if (method == QLatin1String("solverCleanup"))
-        return cleanup(params);
-    if (method == QLatin1String("uploadProject") && post)
-        return upload(params);
-    if (method == QLatin1String("projects"))
-        return projects();
-    if (method == QLatin1String("removeProject") && post)
-        return removeProject(params);
-    return failure(QStringLiteral("E_NO_METHOD"), QStringLiteral("No method %1 for %2").arg(method, QString::fromLatin1(httpMethod)));
-}
-
-QVariantMap StandinService::runSolver(const QVariantMap& params)
-{
-    const auto text = base64(params.value(QStringLiteral("cfbase64")));
-    if (!text)
-        return failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"cfbase64\" is no Base64 text"));
-    if (m_options.engine.isEmpty())
-        return failure(QStringLiteral("E_NO_ENGINE"), QStringLiteral("No solver engine is configured"));
-    const QString id = QString::number(m_nextRun++);
-    auto* run = new Run;
-    run->folder = QDir(m_options.runRoot).absoluteFilePath(QStringLiteral("run-") + id);
-    const QString error = QDir().mkpath(run->folder)
-                              ? Zef::saveFile(run->folder + QStringLiteral("/tmp.in"), *text)
-                              : QStringLiteral("cannot make the run folder");
-    if (!error.isEmpty()) {
-        delete run;
-        return failure(QStringLiteral("E_RUN"), error);
+    if (method == QLatin1String("solverResult")) {
+        QVariantMap failed;
+        const QByteArray bytes = resultBytes(params, &failed);
+        return WebService::resultReply(bytes, failed);
     }
-    m_runs.insert(id, run);
-    auto* process = new QProcess(this);
-    run->process = process;
-    process->setWorkingDirectory(run->folder);
-    connect(process, &QProcess::readyReadStandardOutput, this, [run, process] { run->out += process->readAllStandardOutput(); });
-    connect(process, &QProcess::readyReadStandardError, this, [run, process] { run->err += process->readAllStandardError(); });
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, id, run, process](int code, QProcess::ExitStatus status) {
-                run->out += process->readAllStandardOutput();
-                run->err += process->readAllStandardError();
-                endRun(id, status == QProcess::NormalExit && code == 0
-                               && QString::fromLatin1(run->out).contains(Marker));
-            });
-    connect(process, &QProcess::errorOccurred, this, [this, id](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            endRun(id, false);
-    });
-    QTimer::singleShot(m_options.engineLimitMs, process, [process] { process->kill(); });
-    process->start(m_options.engine, m_options.engineArguments);
-    return success({{QStringLiteral("procid"), id}});
-}
-
-void StandinService::endRun(const QString& id, bool ok)
-{
-    Run* run = m_runs.value(id);
-    if (!run || run->finished)
-        return;
-    run->finished = true;
-    run->exitCode = ok ? QStringLiteral("0") : QStringLiteral("ERROR");
-    if (run->process)
-        run->process->deleteLater();
+    if (method == QLatin1String("uploadProject") && httpMethod == "POST")
+        logPackage(params);
+    return m_service.call(method, params, httpMethod);
 }
 
 QVariantMap StandinService::status(const QVariantMap& params)
 {
-    const QString id = params.value(QStringLiteral("procid")).toString();
-    Run* run = m_runs.value(id);
-    if (!run)
-        return failure(QStringLiteral("E_NO_RUN"), QStringLiteral("No run %1").arg(id));
-    QString state = run->finished ? QStringLiteral("FINISHED") : QStringLiteral("RUNNING");
-    if (!m_statuses.isEmpty())
-        state = m_statuses.takeFirst();
-    QVariantMap result {{QStringLiteral("status"), state}};
-    if (state == QLatin1String("FINISHED")) {
-        QVariantList files;
-        if (m_outputFiles.isValid()) {
-            files = m_outputFiles.toList();
-        } else {
-            QFile input(run->folder + QStringLiteral("/tmp.in"));
-            if (input.open(QIODevice::ReadOnly))
-                for (const QString& path : CircuitRunSupport::outputFiles(input.readAll(), run->folder))
-                    if (QFileInfo::exists(path))
-                        files << QFileInfo(path).fileName();
-        }
-        result.insert(QStringLiteral("output_files"), files);
+    QVariantMap reply = m_service.call(QStringLiteral("solverStatus"), params, "GET");
+    if (reply.value(QStringLiteral("code")) != QLatin1String("SUCCESS"))
+        return reply;
+    QVariantMap result = reply.value(QStringLiteral("result")).toMap();
+    if (!m_statuses.isEmpty()) {
+        const QString state = m_statuses.takeFirst();
+        if (state == QLatin1String("FINISHED") && !result.contains(QStringLiteral("output_files")))
+            result.insert(QStringLiteral("output_files"), QVariantList());
+        if (state != QLatin1String("FINISHED"))
+            result.remove(QStringLiteral("output_files"));
+        result.insert(QStringLiteral("status"), state);
     }
+    if (result.contains(QStringLiteral("output_files")) && m_outputFiles.isValid())
+        result.insert(QStringLiteral("output_files"), m_outputFiles.toList());
     return success(result);
 }
 
-QByteArray StandinService::resultBytes(const QVariantMap& params, QVariantMap* failed) const
+QByteArray StandinService::resultBytes(const QVariantMap& params, QVariantMap* failed)
 {
-    const QString id = params.value(QStringLiteral("procid")).toString();
+    const QByteArray bytes = m_service.resultBytes(params, failed);
+    if (!failed->isEmpty())
+        return bytes;
     const QString kind = params.value(QStringLiteral("resultKind")).toString();
-    Run* run = m_runs.value(id);
-    if (!run) {
-        *failed = failure(QStringLiteral("E_NO_RUN"), QStringLiteral("No run %1").arg(id));
-        return QByteArray();
-    }
-    if (!run->finished) {
-        *failed = failure(QStringLiteral("E_RUNNING"), QStringLiteral("Run %1 has not finished").arg(id));
-        return QByteArray();
-    }
-    if (kind == QLatin1String("stdout"))
-        return m_stdout.isNull() ? run->out : m_stdout;
-    if (kind == QLatin1String("stderr"))
-        return run->err;
-    if (kind == QLatin1String("exitcode"))
-        return (m_exitCode.isNull() ? run->exitCode : m_exitCode).toLatin1();
-    QFile file(run->folder + QLatin1Char('/') + kind);
-    if (!plainName(kind) || kind == QLatin1String("tmp.in") || !file.open(QIODevice::ReadOnly)) {
-        *failed = failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Run %1 has no file %2").arg(id, kind));
-        return QByteArray();
-    }
-    return file.readAll();
+    if (kind == QLatin1String("stdout") && !m_stdout.isNull())
+        return m_stdout;
+    if (kind == QLatin1String("exitcode") && !m_exitCode.isNull())
+        return m_exitCode.toLatin1();
+    return bytes;
 }
 
-QVariantMap StandinService::result(const QVariantMap& params)
+// The log shows what an upload's package holds.
+void StandinService::logPackage(const QVariantMap& params)
 {
-    QVariantMap failed;
-    const QByteArray bytes = resultBytes(params, &failed);
-    if (!failed.isEmpty())
-        return failed;
-    return success({{QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64())}});
-}
-
-QVariantMap StandinService::cleanup(const QVariantMap& params)
-{
-    const QString id = params.value(QStringLiteral("procid")).toString();
-    Run* run = m_runs.take(id);
-    if (!run)
-        return failure(QStringLiteral("E_NO_RUN"), QStringLiteral("No run %1").arg(id));
-    if (run->process) {
-        run->process->disconnect(this);
-        run->process->kill();
-        run->process->waitForFinished(5000);
-        delete run->process;
-    }
-    // only the folder this run was given
-    QDir(run->folder).removeRecursively();
-    delete run;
-    return success();
-}
-
-QVariantMap StandinService::upload(const QVariantMap& params)
-{
-    if (keyState(params) != QLatin1String("matched"))
-        return failure(QStringLiteral("E_KEY"), QStringLiteral("The publish key does not match"));
-    const QString name = params.value(QStringLiteral("projectName")).toString();
-    if (!projectName(name))
-        return failure(QStringLiteral("E_NO_PROJECT"), QStringLiteral("Not a project file name: %1").arg(name));
-    const auto bytes = base64(params.value(QStringLiteral("pfbase64")));
-    if (!bytes)
-        return failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"pfbase64\" is no Base64 text"));
+    if (m_log.isEmpty())
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(params.value(QStringLiteral("pfbase64")).toString().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     QList<PublishedPackage::Entry> entries;
     QString why;
-    if (!PublishedPackage::read(*bytes, &entries, &why))
-        return failure(QStringLiteral("E_BAD_PACKAGE"), QStringLiteral("Not a project file: %1").arg(why));
-    // the log shows what the package holds
-    if (!m_log.isEmpty()) {
-        QVariantMap entry = m_log.last().toMap();
-        QStringList names;
-        for (const auto& e : qAsConst(entries))
-            names << e.first;
-        entry.insert(QStringLiteral("package"), names);
-        m_log.last() = entry;
-    }
-    QDir().mkpath(m_options.store);
-    const QString error = Zef::saveFile(QDir(m_options.store).absoluteFilePath(name), *bytes, Zef::LinkPolicy::Refuse);
-    if (!error.isEmpty())
-        return failure(QStringLiteral("E_STORE"), error);
-    return success();
-}
-
-QVariantMap StandinService::projects()
-{
-    QVariantList names;
-    for (const QString& name : QDir(m_options.store).entryList({QStringLiteral("*.ctrvproj")}, QDir::Files, QDir::Name))
-        names << name;
-    return success({{QStringLiteral("projects"), names}});
-}
-
-QVariantMap StandinService::removeProject(const QVariantMap& params)
-{
-    if (keyState(params) != QLatin1String("matched"))
-        return failure(QStringLiteral("E_KEY"), QStringLiteral("The publish key does not match"));
-    const QString name = params.value(QStringLiteral("projectName")).toString();
-    if (!projectName(name) || !QFile::remove(QDir(m_options.store).absoluteFilePath(name)))
-        return failure(QStringLiteral("E_NO_PROJECT"), QStringLiteral("No project %1").arg(name));
-    return success();
+    if (!decoded || !PublishedPackage::read(*decoded, &entries, &why))
+        return;
+    QVariantMap entry = m_log.last().toMap();
+    QStringList names;
+    for (const auto& e : qAsConst(entries))
+        names << e.first;
+    entry.insert(QStringLiteral("package"), names);
+    m_log.last() = entry;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Reads a compressed project file: a bounded decompression, then the records (name
 // as a QDataStream string, bytes with their length, 0xFFFFFFFF for none) up to the
-// end. Used by the stand-in, the tests and the fuzz target.
+// end. Used by the web service, the tests and the fuzz target.
 #include <BoundedUncompress.h>
 
 #include <QList>

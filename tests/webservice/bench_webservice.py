@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""64 remote runs of a demo through tarvel_webservice: sent at once to the local pool,
+sent at once to a one-node Slurm cluster started here, and one at a time; wall and
+processor time of each (the engines' own, noted by the job wrapper). Targets: the pool's
+speed-up over one at a time at least 0.6 x the cores it was given; Slurm's wall time
+within 1.5 x the pool's. Fails only ten times beyond a target. Without root or the
+Slurm packages the Slurm round is left out, saying why.
+   bench_webservice.py SERVICE ENGINE INPUT"""
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ServiceClient import Failure, Service, write_script  # noqa: E402
+from SlurmCluster import Cluster, lacking  # noqa: E402
+
+SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
+RUNS = 64
+
+
+def wrapper(scratch):
+    """The engine, then the processor time of its run into .times."""
+    return write_script(os.path.join(scratch, "engine.sh"),
+                        '#!/bin/sh\n"%s" "$@"\ncode=$?\ntimes > .times\nexit $code\n' % ENGINE)
+
+
+def seconds(text):
+    minutes, rest = text.rstrip("s").split("m")
+    return int(minutes) * 60 + float(rest)
+
+
+def processor_time(runs):
+    total = 0.0
+    for folder in os.listdir(runs):
+        with open(os.path.join(runs, folder, ".times")) as f:
+            children = f.read().split("\n")[1].split()
+        total += seconds(children[0]) + seconds(children[1])
+    return total
+
+
+def finish(service, procid):
+    end = time.monotonic() + 120
+    while time.monotonic() < end:
+        reply = service.call("solverStatus", params={"procid": procid})
+        if reply.get("code") != "SUCCESS":
+            raise Failure("solverStatus: %s" % reply)
+        if reply["result"]["status"] == "FINISHED":
+            if service.result(procid, "exitcode") != b"0":
+                raise Failure("run %s failed" % procid)
+            return
+        time.sleep(0.01)
+    raise Failure("run %s did not finish" % procid)
+
+
+def at_once(service, text):
+    ids, errors = [None] * RUNS, []
+
+    def send(i):
+        try:
+            reply = service.run(text)
+            if reply.get("code") != "SUCCESS":
+                raise Failure("runSolver: %s" % reply)
+            ids[i] = reply["result"]["procid"]
+            finish(service, ids[i])
+        except Exception as e:  # noqa: BLE001
+            errors.append(e)
+
+    began = time.monotonic()
+    threads = [threading.Thread(target=send, args=(i,)) for i in range(RUNS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(180)
+    if errors:
+        raise Failure(str(errors[0]))
+    return time.monotonic() - began
+
+
+def one_at_a_time(service, text):
+    began = time.monotonic()
+    for _ in range(RUNS):
+        reply = service.run(text)
+        if reply.get("code") != "SUCCESS":
+            raise Failure("runSolver: %s" % reply)
+        finish(service, reply["result"]["procid"])
+    return time.monotonic() - began
+
+
+def main():
+    cores = len(os.sched_getaffinity(0))
+    scratch = tempfile.mkdtemp(prefix="bench-webservice-")
+    engine = wrapper(scratch)
+    with open(INPUT, "rb") as f:
+        text = f.read()
+    figures = {}
+    cluster = None
+    try:
+        for name, jobs in (("serial", 1), ("pool", cores)):
+            runs = os.path.join(scratch, name)
+            service = Service(SERVICE, ["--engine", engine, "--runs", runs, "--jobs", str(jobs)])
+            try:
+                wall = (one_at_a_time if name == "serial" else at_once)(service, text)
+            finally:
+                service.stop()
+            figures[name] = (wall, processor_time(runs))
+        missing = lacking()
+        if missing:
+            print("bench_webservice: no Slurm round, this machine lacks %s" % missing)
+        else:
+            cluster = Cluster(os.path.join(scratch, "cluster"))
+            error = cluster.start()
+            if error:
+                raise Failure("the one-node cluster did not come up: %s" % error)
+            spool = os.path.join(scratch, "spool")
+            service = Service(SERVICE, ["--backend", "slurm", "--spool", spool, "--engine", engine], cluster.env)
+            try:
+                wall = at_once(service, text)
+            finally:
+                service.stop()
+            figures["slurm"] = (wall, processor_time(os.path.join(spool, "runs")))
+    except Failure as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        if cluster:
+            cluster.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    with open("/proc/loadavg") as f:
+        load = f.read().split()[0]
+    speedup = figures["serial"][0] / figures["pool"][0]
+    line = "bench_webservice: %d runs of %s, %d cores, load %s:" % (RUNS, os.path.basename(INPUT), cores, load)
+    for name in ("serial", "pool", "slurm"):
+        if name in figures:
+            line += " %s wall %.2f s cpu %.2f s;" % (name, figures[name][0], figures[name][1])
+    line += " pool speed-up %.2f (target >= %.2f)" % (speedup, 0.6 * cores)
+    failed = speedup * 10 < 0.6 * cores
+    if "slurm" in figures:
+        ratio = figures["slurm"][0] / figures["pool"][0]
+        line += ", slurm/pool wall %.2f (target <= 1.5)" % ratio
+        failed = failed or ratio > 15
+    print(line)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

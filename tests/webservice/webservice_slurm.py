@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""tarvel_webservice with its Slurm backend on a one-node cluster started here in a
+scratch folder: 16 runs sent at once, each scheduled by the controller and each output
+byte-equal to the engine's run here; solverCleanup cancelling a running job; a job
+cancelled by Slurm's own tools; a service started again over the spool; sbatch missing,
+a spool that cannot be written and the controller stopped. Exits 77 (skipped) only
+when the machine lacks root or the packages.   webservice_slurm.py SERVICE ENGINE INPUT"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ServiceClient import Failure, Service, local_outputs, write_script  # noqa: E402
+from SlurmCluster import Cluster, lacking  # noqa: E402
+
+SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
+SLOW = b"* slow\n"
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def until(condition, bound, what):
+    end = time.monotonic() + bound
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("%s within %d s" % (what, bound))
+
+
+def jobs(cluster):
+    """job id: state, for the cluster's runs."""
+    out = subprocess.run(["squeue", "--noheader", "--states=all", "--name=tarvel-run", "--format=%i|%T"],
+                         env=cluster.env, capture_output=True, text=True, timeout=15).stdout
+    return dict(line.split("|") for line in out.split())
+
+
+def job_of(spool, procid):
+    with open(os.path.join(spool, "runs", procid, ".jobid")) as f:
+        return f.read().strip()
+
+
+def wrapper(scratch):
+    """The engine, or a long sleep for an input marked slow."""
+    return write_script(os.path.join(scratch, "engine.sh"),
+                        '#!/bin/sh\nif grep -q "^\\* slow" tmp.in; then sleep 300; fi\nexec "%s" "$@"\n' % ENGINE)
+
+
+def sixteen(service, cluster, spool, text, expected):
+    ids = service.run_at_once([text] * 16)
+    for procid in ids:
+        files = service.wait(procid, 90)["output_files"]
+        check(sorted(files) == sorted(expected), "run %s lists %s, not %s" % (procid, files, sorted(expected)))
+        for name in files:
+            check(service.result(procid, name) == expected[name], "%s of run %s differs from the local run's" % (name, procid))
+        check(service.result(procid, "exitcode") == b"0", "run %s: exit code not 0" % procid)
+    known = jobs(cluster)
+    for procid in ids:
+        job = job_of(spool, procid)
+        check(known.get(job) == "COMPLETED", "job %s of run %s: %s at the controller" % (job, procid, known.get(job)))
+    check(len({job_of(spool, p) for p in ids}) == 16, "16 runs had fewer jobs")
+    return ids
+
+
+def cancels(service, cluster, spool):
+    procid = service.run(SLOW)["result"]["procid"]
+    job = job_of(spool, procid)
+    until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the slow job did not run")
+    check(service.call("solverCleanup", params={"procid": procid}).get("code") == "SUCCESS", "solverCleanup failed")
+    until(lambda: jobs(cluster).get(job) in ("CANCELLED", None), 10, "solverCleanup did not cancel job %s" % job)
+    # what the job's end writes into the folder is removed once it has left the queue
+    until(lambda: not os.path.exists(os.path.join(spool, "runs", procid)), 10,
+          "the run folder is left after solverCleanup")
+    check(service.call("solverStatus", params={"procid": procid}).get("code") == "E_NO_RUN", "the run is still known")
+
+    # a job Slurm ends
+    procid = service.run(SLOW)["result"]["procid"]
+    job = job_of(spool, procid)
+    until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the second slow job did not run")
+    subprocess.run(["scancel", job], env=cluster.env, timeout=15, check=True)
+    service.wait(procid, 15)
+    check(service.result(procid, "exitcode") == b"ERROR", "a cancelled job's exit code is not ERROR")
+    err = service.result(procid, "stderr").decode(errors="replace")
+    check("CANCELLED" in err, "the standard error does not say Slurm cancelled the job: %r" % err)
+    service.call("solverCleanup", params={"procid": procid})
+
+
+def faults(scratch, cluster, text):
+    empty = os.path.join(scratch, "no-tools")
+    os.mkdir(empty)
+    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, "spool2"),
+                                "--slurm-tools", empty], cluster.env)
+    try:
+        reply = service.run(text)
+        check(reply.get("code") == "E_SLURM" and "sbatch" in reply.get("msg", ""), "sbatch missing: %s" % reply)
+        check(os.listdir(os.path.join(scratch, "spool2", "runs")) == [], "a refused run left its folder")
+    finally:
+        service.stop()
+    blocker = os.path.join(scratch, "a-file")
+    open(blocker, "w").close()
+    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(blocker, "spool")], cluster.env)
+    try:
+        reply = service.run(text)
+        check(reply.get("code") == "E_RUN", "a spool that cannot be made: %s" % reply)
+    finally:
+        service.stop()
+
+
+def main():
+    missing = lacking()
+    if missing:
+        print("SKIP: this machine lacks %s" % missing)
+        return 77
+    scratch = tempfile.mkdtemp(prefix="webservice-slurm-")
+    cluster = Cluster(os.path.join(scratch, "cluster"))
+    service = None
+    try:
+        error = cluster.start()
+        if error:
+            raise Failure("the one-node cluster did not come up: %s" % error)
+        spool = os.path.join(scratch, "spool")
+        args = ["--backend", "slurm", "--spool", spool, "--engine", wrapper(scratch), "--sbatch-arg", "--time=5"]
+        service = Service(SERVICE, args, cluster.env)
+        with open(INPUT, "rb") as f:
+            text = f.read()
+        reply = service.call("solverStatus", params={"procid": "run-none"})
+        check(reply.get("code") == "E_NO_RUN", "an unknown run: %s" % reply)
+        first = service.run(text)["result"]["procid"]
+        files = service.wait(first, 90)["output_files"]
+        expected = local_outputs(ENGINE, text, files)
+        sixteen(service, cluster, spool, text, expected)
+        cancels(service, cluster, spool)
+
+        # started again between runSolver and solverStatus
+        procid = service.run(text)["result"]["procid"]
+        service.stop()
+        service = Service(SERVICE, args, cluster.env)
+        service.wait(procid, 90)
+        for name in expected:
+            check(service.result(procid, name) == expected[name], "after the restart %s differs" % name)
+
+        faults(scratch, cluster, text)
+
+        cluster.stop_controller()
+        began = time.monotonic()
+        reply = service.run(text)
+        spent = time.monotonic() - began
+        check(reply.get("code") == "E_SLURM" and reply.get("msg"), "with the controller stopped: %s" % reply)
+        check(spent < 10, "the error came after %.1f s" % spent)
+        print("controller stopped: %r after %.1f s" % (reply["msg"], spent))
+    except Failure as e:
+        print("FAIL: %s" % e)
+        print(cluster.tail("slurmctld.log"))
+        return 1
+    finally:
+        if service:
+            service.stop()
+        subprocess.run(["scancel", "--name=tarvel-run"], env=cluster.env, capture_output=True, timeout=15)
+        cluster.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

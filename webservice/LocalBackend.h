@@ -1,0 +1,53 @@
+#pragma once
+// Runs on this machine: at most `jobs` engines at once, each the leader of its own
+// process group; further runs wait, up to `maxQueued` of them.
+#include "RunBackend.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+class GroupProcess;
+
+class LocalBackend : public RunBackend
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString engine;
+        QStringList engineArguments = {QStringLiteral("tmp.in")};
+        int jobs = 1;
+        int maxQueued = 1000;
+        int engineLimitMs = 120000;
+    };
+
+    explicit LocalBackend(const Options& options, QObject* parent = nullptr);
+    ~LocalBackend() override;
+
+    QString submit(const QString& folder, Refusal* refusal) override;
+    State state(const QString& id) override;
+    void cancel(const QString& id) override;
+
+    int runningCount() const { return m_running; }
+
+private:
+    struct Job
+    {
+        QString folder;
+        GroupProcess* process = nullptr;
+        State::Phase phase = State::Queued;
+        int exitCode = -1;
+    };
+    void startWaiting();
+    void start(const QString& id, Job* job);
+    void ended(const QString& id, int exitCode);
+    static void endGroup(GroupProcess* process);
+
+    Options m_options;
+    QHash<QString, Job*> m_jobs;
+    QList<QString> m_queue;
+    int m_running = 0;
+    quint64 m_next = 1;
+};

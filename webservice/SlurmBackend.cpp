@@ -1,0 +1,283 @@
+#include "SlurmBackend.h"
+
+#include <Zef/SaveFile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace
+{
+const QString JobName = QStringLiteral("tarvel-run");
+
+// The states in which a job is still queued or running.
+const QSet<QString>& activeStates()
+{
+    static const QSet<QString> states {
+        QStringLiteral("PENDING"),   QStringLiteral("RUNNING"),      QStringLiteral("CONFIGURING"),
+        QStringLiteral("COMPLETING"), QStringLiteral("SUSPENDED"),   QStringLiteral("REQUEUED"),
+        QStringLiteral("REQUEUE_HOLD"), QStringLiteral("REQUEUE_FED"), QStringLiteral("RESIZING"),
+        QStringLiteral("SIGNALING"), QStringLiteral("STAGE_OUT"),    QStringLiteral("STOPPED"),
+        QStringLiteral("RESV_DEL_HOLD")};
+    return states;
+}
+
+// A word for the job script's shell: in single quotes.
+QString quoted(const QString& word)
+{
+    QString inner = word;
+    inner.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(4096)).trimmed() : QString();
+}
+
+QString firstLines(const QByteArray& text)
+{
+    const QString trimmed = QString::fromLocal8Bit(text).trimmed();
+    return trimmed.left(500);
+}
+} // namespace
+
+SlurmBackend::SlurmBackend(const Options& options, const QString& runRoot, QObject* parent)
+    : RunBackend(parent), m_options(options), m_runRoot(runRoot)
+{
+    m_clock.start();
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(m_options.pollMs);
+    connect(m_pollTimer, &QTimer::timeout, this, &SlurmBackend::poll);
+}
+
+SlurmBackend::~SlurmBackend()
+{
+    if (m_squeue) {
+        m_squeue->disconnect(this);
+        m_squeue->kill();
+        m_squeue->waitForFinished(2000);
+    }
+    qDeleteAll(m_jobs);
+    qDeleteAll(m_ending);
+}
+
+QString SlurmBackend::tool(const QString& name) const
+{
+    if (!m_options.toolFolder.isEmpty())
+        return QDir(m_options.toolFolder).absoluteFilePath(name);
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? name : found;
+}
+
+int SlurmBackend::runTool(const QString& name, const QStringList& arguments, QByteArray* out, QByteArray* err) const
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(tool(name), arguments);
+    if (!process.waitForStarted(m_options.toolLimitMs)) {
+        *err = QStringLiteral("%1 cannot be run: %2").arg(name, process.errorString()).toLocal8Bit();
+        return -1;
+    }
+    if (!process.waitForFinished(m_options.toolLimitMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        *err = QStringLiteral("%1 gave no answer within %2 s").arg(name).arg(m_options.toolLimitMs / 1000).toLocal8Bit();
+        return -1;
+    }
+    *out = process.readAllStandardOutput();
+    *err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString SlurmBackend::submit(const QString& folder, Refusal* refusal)
+{
+    if (m_options.engine.isEmpty()) {
+        *refusal = {QStringLiteral("E_NO_ENGINE"), QStringLiteral("No solver engine is configured")};
+        return QString();
+    }
+    QStringList command {quoted(m_options.engine)};
+    for (const QString& argument : qAsConst(m_options.engineArguments))
+        command << quoted(argument);
+    // a job Slurm ends writes nothing more: its folder may be gone already
+    const QByteArray script = QStringLiteral("#!/bin/sh\ntrap 'exit 143' TERM INT\n%1\ncode=$?\n"
+                                             "echo $code > %2.part && mv %2.part %2\nexit $code\n")
+                                  .arg(command.join(QLatin1Char(' ')), QLatin1String(ExitCodeName))
+                                  .toUtf8();
+    const QString scriptPath = folder + QLatin1Char('/') + QLatin1String(JobScriptName);
+    QString error = Zef::saveFile(scriptPath, script);
+    if (!error.isEmpty()) {
+        *refusal = {QStringLiteral("E_RUN"), error};
+        return QString();
+    }
+    QStringList arguments {QStringLiteral("--parsable"),
+                           QStringLiteral("--job-name=") + JobName,
+                           QStringLiteral("--chdir=") + folder,
+                           QStringLiteral("--output=") + folder + QLatin1Char('/') + QLatin1String(StdoutName),
+                           QStringLiteral("--error=") + folder + QLatin1Char('/') + QLatin1String(StderrName)};
+    arguments << m_options.sbatchArguments << scriptPath;
+    QByteArray out, err;
+    const int code = runTool(QStringLiteral("sbatch"), arguments, &out, &err);
+    const QString jobId = QString::fromLatin1(out.trimmed()).section(QLatin1Char(';'), 0, 0);
+    bool numeric = false;
+    jobId.toULongLong(&numeric);
+    if (code != 0 || !numeric) {
+        *refusal = {QStringLiteral("E_SLURM"),
+                    QStringLiteral("Slurm did not take the run: %1")
+                        .arg(err.trimmed().isEmpty() ? QStringLiteral("sbatch ended with %1").arg(code) : firstLines(err))};
+        return QString();
+    }
+    error = Zef::saveFile(folder + QLatin1Char('/') + QLatin1String(JobIdName), jobId.toLatin1() + '\n');
+    if (!error.isEmpty()) {
+        runTool(QStringLiteral("scancel"), {jobId}, &out, &err);
+        *refusal = {QStringLiteral("E_RUN"), error};
+        return QString();
+    }
+    auto* job = new Job;
+    job->jobId = jobId;
+    job->folder = folder;
+    job->submittedAt = m_clock.elapsed();
+    const QString id = QFileInfo(folder).fileName();
+    m_jobs.insert(id, job);
+    if (!m_pollTimer->isActive())
+        m_pollTimer->start();
+    return id;
+}
+
+SlurmBackend::Job* SlurmBackend::find(const QString& id)
+{
+    if (Job* job = m_jobs.value(id))
+        return job;
+    // a run of an earlier service over this spool
+    if (!id.startsWith(QLatin1String("run-")) || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\\')))
+        return nullptr;
+    const QString folder = QDir(m_runRoot).absoluteFilePath(id);
+    const QString jobId = fileText(folder + QLatin1Char('/') + QLatin1String(JobIdName));
+    if (jobId.isEmpty())
+        return nullptr;
+    auto* job = new Job;
+    job->jobId = jobId;
+    job->folder = folder;
+    job->submittedAt = m_clock.elapsed();
+    m_jobs.insert(id, job);
+    if (!m_pollTimer->isActive())
+        m_pollTimer->start();
+    return job;
+}
+
+RunBackend::State SlurmBackend::state(const QString& id)
+{
+    State state;
+    if (const Job* job = find(id)) {
+        state.phase = job->phase;
+        state.exitCode = job->exitCode;
+        state.folder = job->folder;
+    }
+    return state;
+}
+
+void SlurmBackend::cancel(const QString& id)
+{
+    Job* job = find(id);
+    if (!job)
+        return;
+    if (job->phase != State::Finished) {
+        QByteArray out, err;
+        runTool(QStringLiteral("scancel"), {job->jobId}, &out, &err);
+        m_ending.insert(id, m_jobs.take(id));
+        return;
+    }
+    delete m_jobs.take(id);
+}
+
+void SlurmBackend::poll()
+{
+    if (m_squeue)
+        return;
+    bool waiting = !m_ending.isEmpty();
+    for (const Job* job : qAsConst(m_jobs))
+        waiting = waiting || job->phase != State::Finished;
+    if (!waiting) {
+        m_pollTimer->stop();
+        return;
+    }
+    const qint64 startedAt = m_clock.elapsed();
+    m_squeue = new QProcess(this);
+    m_squeue->setStandardInputFile(QProcess::nullDevice());
+    connect(m_squeue, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, startedAt](int code, QProcess::ExitStatus status) {
+                QProcess* process = m_squeue;
+                m_squeue = nullptr;
+                process->deleteLater();
+                if (status == QProcess::NormalExit && code == 0)
+                    polled(process->readAllStandardOutput(), startedAt);
+            });
+    connect(m_squeue, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && m_squeue) {
+            m_squeue->deleteLater();
+            m_squeue = nullptr;
+        }
+    });
+    QTimer::singleShot(m_options.toolLimitMs, m_squeue, [process = m_squeue] { process->kill(); });
+    m_squeue->start(tool(QStringLiteral("squeue")), {QStringLiteral("--noheader"), QStringLiteral("--states=all"),
+                                                     QStringLiteral("--name=") + JobName,
+                                                     QStringLiteral("--format=%i|%T|%r")});
+}
+
+void SlurmBackend::polled(const QByteArray& out, qint64 startedAt)
+{
+    QHash<QString, QPair<QString, QString>> seen; // job id: state, reason
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split('|');
+        if (fields.size() >= 3)
+            seen.insert(QString::fromLatin1(fields[0]), {QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2])});
+    }
+    for (auto it = m_ending.begin(); it != m_ending.end();) {
+        const auto found = seen.constFind(it.value()->jobId);
+        if (found == seen.cend() || !activeStates().contains(found->first)) {
+            QDir(it.value()->folder).removeRecursively();
+            delete it.value();
+            it = m_ending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        Job* job = it.value();
+        if (job->phase == State::Finished || job->submittedAt >= startedAt)
+            continue;
+        const auto found = seen.constFind(job->jobId);
+        if (found == seen.cend()) {
+            finish(it.key(), job, QString(), QString());
+        } else if (!activeStates().contains(found->first)) {
+            finish(it.key(), job, found->first, found->second);
+        } else if (found->first != QLatin1String("PENDING")) {
+            job->phase = State::Running;
+        }
+    }
+}
+
+void SlurmBackend::finish(const QString& id, Job* job, const QString& slurmState, const QString& reason)
+{
+    job->phase = State::Finished;
+    bool ok = false;
+    const int code = fileText(job->folder + QLatin1Char('/') + QLatin1String(ExitCodeName)).toInt(&ok);
+    job->exitCode = ok ? code : -1;
+    if (!ok) {
+        // the job was ended before the engine: what Slurm says goes to its error output
+        QFile err(job->folder + QLatin1Char('/') + QLatin1String(StderrName));
+        if (err.open(QIODevice::Append)) {
+            QString why = slurmState.isEmpty() ? QStringLiteral("the job left the queue without an exit code")
+                                               : QStringLiteral("the job ended as %1").arg(slurmState);
+            if (!reason.isEmpty() && reason != QLatin1String("None"))
+                why += QStringLiteral(" (%1)").arg(reason);
+            err.write(QStringLiteral("Slurm job %1: %2\n").arg(job->jobId, why).toUtf8());
+        }
+    }
+    emit finished(id);
+}

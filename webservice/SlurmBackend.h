@@ -1,0 +1,70 @@
+#pragma once
+// Runs as jobs of a Slurm cluster. A run's folder lies in the spool, a folder every node
+// sees; the job script written into it runs the engine there and notes its exit code.
+// The run's id is the folder's name, and the folder keeps its job id, so a service
+// started again over the same spool answers for the runs it started before. The
+// cluster's tools (sbatch, squeue, scontrol, scancel) are run with argument lists,
+// never through a shell, and read the cluster's settings from SLURM_CONF as always.
+#include "RunBackend.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QStringList>
+
+class QProcess;
+class QTimer;
+
+class SlurmBackend : public RunBackend
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString engine; // the same path on every node
+        QStringList engineArguments = {QStringLiteral("tmp.in")};
+        QStringList sbatchArguments; // before the script: partition, time limit, ...
+        QString toolFolder;          // empty: found on PATH
+        int toolLimitMs = 8000;      // a Slurm tool that takes longer is ended
+        int pollMs = 500;
+    };
+    static constexpr const char* JobScriptName = ".job.sh";
+    static constexpr const char* JobIdName = ".jobid";
+    static constexpr const char* ExitCodeName = ".exitcode";
+
+    // Run folders are made in `runRoot` (inside the spool).
+    SlurmBackend(const Options& options, const QString& runRoot, QObject* parent = nullptr);
+    ~SlurmBackend() override;
+
+    QString submit(const QString& folder, Refusal* refusal) override;
+    State state(const QString& id) override;
+    void cancel(const QString& id) override;
+
+private:
+    struct Job
+    {
+        QString jobId;
+        QString folder;
+        State::Phase phase = State::Queued;
+        int exitCode = -1;
+        qint64 submittedAt = 0; // on m_clock
+    };
+    Job* find(const QString& id);
+    QString tool(const QString& name) const;
+    // Runs a tool to its end within the limit: its exit code (-1: not run or ended),
+    // what it printed and its error output.
+    int runTool(const QString& name, const QStringList& arguments, QByteArray* out, QByteArray* err) const;
+    void poll();
+    void polled(const QByteArray& out, qint64 startedAt);
+    void finish(const QString& id, Job* job, const QString& slurmState, const QString& reason);
+
+    Options m_options;
+    QString m_runRoot;
+    QHash<QString, Job*> m_jobs;
+    // Cancelled jobs still ending: their folders are removed again once they have left,
+    // for what the job's end wrote there meanwhile.
+    QHash<QString, Job*> m_ending;
+    QTimer* m_pollTimer = nullptr;
+    QProcess* m_squeue = nullptr;
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,75 @@
+// tarvel_webservice: the web service for remote solving and publishing. Runs until
+// SIGINT or SIGTERM; it never reads its input.
+//   tarvel_webservice [--address 127.0.0.1] [--host-name NAME]... [--port 8080]
+//                     [--tls CERT KEY] [--engine PROGRAM [--engine-arg ARG]...]
+//                     [--runs DIR] [--store DIR] [--key-file FILE] [--engine-limit SECONDS]
+//                     [--idle-exit SECONDS]
+//                     [--backend local] [--jobs N] [--max-queued N]
+//                     [--backend slurm --spool DIR [--sbatch-arg ARG]... [--slurm-tools DIR]]
+// With --port 0 a free port is taken; the first line printed is "port <number>".
+// Without --engine the engine of its installation (../engine/runtrvcpp_fixed) runs the
+// circuits; without --address only the loopback address is served.
+#include "ServiceCommandLine.h"
+#include "SlurmBackend.h"
+
+#include <QDir>
+
+#include <QCoreApplication>
+
+namespace
+{
+constexpr const char* Name = "tarvel_webservice";
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    ServiceSetup setup;
+    setup.anyAddress = true;
+    QString backend = QStringLiteral("local");
+    SlurmBackend::Options slurm;
+    QString spool;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        QString error;
+        switch (ServiceCommandLine::take(arg, args, &setup, &error)) {
+        case ServiceCommandLine::Outcome::Taken:
+            continue;
+        case ServiceCommandLine::Outcome::Bad:
+            return ServiceCommandLine::usage(Name, error);
+        case ServiceCommandLine::Outcome::NotMine:
+            break;
+        }
+        if (args.isEmpty())
+            return ServiceCommandLine::usage(Name, QStringLiteral("unknown argument or no value: %1").arg(arg));
+        const QString value = args.takeFirst();
+        if (arg == QLatin1String("--backend")) {
+            backend = value;
+            if (backend != QLatin1String("local") && backend != QLatin1String("slurm"))
+                return ServiceCommandLine::usage(Name, QStringLiteral("--backend takes \"local\" or \"slurm\""));
+        } else if (arg == QLatin1String("--spool")) {
+            spool = QDir(value).absolutePath();
+        } else if (arg == QLatin1String("--sbatch-arg")) {
+            slurm.sbatchArguments << value;
+        } else if (arg == QLatin1String("--slurm-tools")) {
+            slurm.toolFolder = value;
+        } else {
+            return ServiceCommandLine::usage(Name, QStringLiteral("unknown argument %1").arg(arg));
+        }
+    }
+    ServiceCommandLine::defaultEngine(&setup, app.applicationDirPath());
+    RunBackend* runs = nullptr;
+    if (backend == QLatin1String("slurm")) {
+        if (spool.isEmpty())
+            return ServiceCommandLine::usage(Name, QStringLiteral("--backend slurm needs --spool DIR, a folder every node sees"));
+        setup.service.runRoot = spool + QStringLiteral("/runs");
+        slurm.engine = setup.local.engine;
+        slurm.engineArguments = setup.local.engineArguments;
+        runs = new SlurmBackend(slurm, setup.service.runRoot);
+    } else {
+        runs = new LocalBackend(setup.local);
+    }
+    WebService service(setup.service, runs);
+    return ServiceCommandLine::serve(Name, setup, &service, [&service] { return service.idleMs(); });
+}
