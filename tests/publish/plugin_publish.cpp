@@ -1002,8 +1002,10 @@ private slots:
         QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
         QVERIFY(run.log.size() <= 10000); // what the log keeps
         // a line at a time, the log took ten times the local run or more (66 s against
-        // 4 s on a slower machine)
-        QVERIFY2(solved >= 0 && solved < 2 * local + 3000,
+        // 4 s on a slower machine); under the sanitizers the log's own code costs three
+        // to four times the local run
+        const qint64 factor = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? 5 : 2;
+        QVERIFY2(solved >= 0 && solved < factor * local + 3000,
                  qPrintable(QString("%1 ms, the local run %2 ms").arg(solved).arg(local)));
         m_projectExt->setProjectModified(false);
     }
