@@ -6,6 +6,7 @@
 
 #include <TimingTrace.h>
 
+#include <QDataStream>
 #include <QPainter>
 #include <qwt_clipper.h>
 #include <qwt_graphic.h>
@@ -45,6 +46,7 @@ TarvelCurve::Cache& TarvelCurve::cache() const
 void TarvelCurve::dataChanged()
 {
     m_cache.reset();
+    m_layer.clear();
     QwtPlotCurve::dataChanged();
 }
 
@@ -104,9 +106,47 @@ QList<QPair<int, int>> TarvelCurve::runs() const
 void TarvelCurve::draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
                        const QRectF& canvasRect) const
 {
-    for (const QPair<int, int>& run : runs())
-        drawSeries(painter, xMap, yMap, canvasRect, run.first, run.second);
+    auto drawRuns = [&](QPainter* p) {
+        for (const QPair<int, int>& run : runs())
+            drawSeries(p, xMap, yMap, canvasRect, run.first, run.second);
+    };
+    const QByteArray state = layerState(xMap, yMap, canvasRect);
+    if (state.isEmpty()) {
+        m_layer.clear();
+        drawRuns(painter);
+    } else {
+        m_layer.paint(painter, state, drawRuns);
+    }
     TimingTrace::mark("curve drawn");
+}
+
+void TarvelCurve::setLayerKept(bool on)
+{
+    m_layerUsed = on;
+    m_layer.clear();
+}
+
+QByteArray TarvelCurve::layerState(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QRectF& canvasRect) const
+{
+    // A short curve is drawn faster than its layer is copied; symbol marks and
+    // transforms other than linear and log are drawn as before.
+    auto plain = [](const QwtTransform* t) { return !t || dynamic_cast<const QwtLogTransform*>(t); };
+    if (!m_layerUsed || !m_reduced || symbol() || (m_graphData && m_graphData->symbolVisible)
+        || double(dataSize()) <= 4 * canvasRect.width() || !plain(xMap.transformation())
+        || !plain(yMap.transformation()))
+        return {};
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    for (const QwtScaleMap* map : {&xMap, &yMap})
+        out << map->s1() << map->s2() << map->p1() << map->p2() << bool(map->transformation());
+    out << canvasRect << pen() << brush() << int(style()) << baseline() << m_summaryUsed
+        << QwtPainter::polylineSplitting() << QwtPainter::roundingAlignment() << testRenderHint(RenderAntialiased);
+    for (PaintAttribute a : {ClipPolygons, FilterPoints, MinimizeMemory, ImageBuffer})
+        out << testPaintAttribute(a);
+    for (CurveAttribute a : {Inverted, Fitted})
+        out << testCurveAttribute(a);
+    out << bool(curveFitter());
+    return state;
 }
 
 QRectF TarvelCurve::boundingRect() const

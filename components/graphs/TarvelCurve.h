@@ -5,7 +5,10 @@
 // to the first, lowest, highest and last point of the column, which gives the same
 // picture as drawing every point; the curve keeps all its points. A run whose X
 // values go one way finds its columns by search and their lowest and highest points
-// in a summary built once, so a replot does not read every point.
+// in a summary built once, so a replot does not read every point. A long curve keeps
+// the pixels it drew (CurveLayer): a replot with the same scales copies them.
+#include "CurveLayer.h"
+
 #include <QList>
 #include <QPair>
 #include <QVector>
@@ -34,6 +37,9 @@ public:
     // Off: the columns are found by reading every point of the run, the reference
     // the summary's columns equal.
     void setSummaryUsed(bool on) { m_summaryUsed = on; }
+    // Off: every replot draws the line again (the reference the kept pixels equal).
+    void setLayerKept(bool on);
+    bool layerKept() const { return m_layer.isKept(); }
 
     void draw(QPainter* painter, const QwtScaleMap& xMap, const QwtScaleMap& yMap,
               const QRectF& canvasRect) const override;
@@ -58,11 +64,14 @@ protected:
 private:
     struct Cache;
     Cache& cache() const;
+    QByteArray layerState(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QRectF& canvasRect) const;
     QPolygonF walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align) const;
 
     QList<int> m_segmentBreaks;
     CGraphDisplayWidgetData* m_graphData;
     bool m_reduced = true;
     bool m_summaryUsed = true;
+    bool m_layerUsed = true;
+    mutable CurveLayer m_layer;
     mutable std::unique_ptr<Cache> m_cache; // what the points give, until they change
 };

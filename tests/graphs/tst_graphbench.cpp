@@ -1,6 +1,7 @@
 // Timing of a long run: an output file of 100,000 and of 1,000,000 points read and
-// drawn; the replot of the reduced curve beside the plot without curves and beside a
-// plain Qwt curve of the same points and pen.
+// drawn; the replot of the reduced curve (with the same scales, and drawn anew) beside
+// the plot without curves and beside a plain Qwt curve of the same points and pen, all
+// in one process with one allocator.
 // Prints each figure beside its target and whether it was met on one line; fails only
 // far from the targets (ten times).
 #include "CGraphDisplayWidget.h"
@@ -20,6 +21,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+namespace
+{
+// Counts the paint events of a widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+} // namespace
 
 class TestGraphBench : public QObject
 {
@@ -90,15 +109,20 @@ private slots:
         auto* canvas = qobject_cast<QwtPlotCanvas*>(w.plotWidget()->canvas());
         QVERIFY(canvas);
         canvas->setPaintAttribute(QwtPlotCanvas::ImmediatePaint, true);
-        // The median of several replots, each painting the canvas.
+        PaintCounter paints(canvas);
+        // The median of several replots, each painting the canvas (counted) before
+        // replot() returns.
         auto replotMs = [&]() {
             w.plotWidget()->replot(); // warm-up
             QVector<double> times;
             for (int i = 0; i < 7; ++i) {
+                const int before = paints.count;
                 QElapsedTimer t;
                 t.start();
                 w.plotWidget()->replot();
                 times.append(t.nsecsElapsed() / 1e6);
+                if (paints.count != before + 1)
+                    qFatal("a replot painted the canvas %d times", paints.count - before);
             }
             std::sort(times.begin(), times.end());
             return times.at(times.size() / 2);
@@ -107,6 +131,7 @@ private slots:
         w.plotWidget()->replot();
         const double firstMs = timer.nsecsElapsed() / 1e6;
         const double reducedMs = replotMs();
+        QVERIFY(reduced->layerKept());
         // The reduced line alone, without painting it (what a replot reads of the
         // points).
         double lineMs = 0;
@@ -124,6 +149,10 @@ private slots:
             std::sort(times.begin(), times.end());
             lineMs = times.at(times.size() / 2);
         }
+        // Each replot drawing the line anew (as after a zoom or pan step).
+        reduced->setLayerKept(false);
+        const double drawnMs = replotMs();
+        reduced->setLayerKept(true);
         reduced->setVisible(false);
         const double emptyMs = replotMs();
 
@@ -144,10 +173,10 @@ private slots:
         const QByteArray ratioNote = full ? QByteArray("target >= ") + QByteArray::number(ratioTarget) + "x: "
                                                 + met(ratio >= ratioTarget)
                                           : QByteArray("no target below a million points");
-        std::printf("graph bench: %d points, %s: replot %.2f ms (its line read in %.2f ms), %.2fx the plot without curves' %.2f ms (target <= "
+        std::printf("graph bench: %d points, %s: replot %.2f ms (drawn anew %.2f ms, its line read in %.2f ms), %.2fx the plot without curves' %.2f ms (target <= "
                     "%.0fx: %s); plain Qwt %.1f ms, %.0fx slower (%s); read %lld ms (target < "
                     "%.0f ms: %s); first replot %.1f ms, drawn into a window in %lld ms; load %s\n",
-                    count, dense ? "dense" : "smooth", reducedMs, lineMs, emptyRatio, emptyMs, emptyRatioTarget, met(emptyRatio <= emptyRatioTarget),
+                    count, dense ? "dense" : "smooth", reducedMs, drawnMs, lineMs, emptyRatio, emptyMs, emptyRatioTarget, met(emptyRatio <= emptyRatioTarget),
                     plainMs, ratio, ratioNote.constData(), readMs, readTargetMs,
                     met(readMs < readTargetMs), firstMs, graphMs, ZefTest::loadAverage().constData());
         std::fflush(stdout);

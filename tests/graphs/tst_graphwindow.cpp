@@ -648,7 +648,13 @@ private slots:
         };
         for (const QRectF& zoom : zooms) {
             w.data()->zoomer->zoom(zoom);
-            const int count = differing(render(ColumnsByWalk), render(Columns));
+            const QImage drawn = render(Columns);
+            int count = differing(render(ColumnsByWalk), drawn);
+            // Replots with the same scales: the second keeps the curve's pixels, the
+            // third copies them.
+            const QImage made = render(Columns), copied = render(Columns);
+            QCOMPARE(c->layerKept(), !symbols);
+            count += differing(drawn, made) + differing(drawn, copied);
             QVERIFY2(count == 0, qPrintable(QString("%1 pixels differ in the zoom to x %2..%3, y %4..%5")
                                                 .arg(count)
                                                 .arg(zoom.left())
@@ -656,6 +662,13 @@ private slots:
                                                 .arg(zoom.top())
                                                 .arg(zoom.bottom())));
         }
+        // A new pen is drawn, not the kept pixels.
+        c->setPen(QPen(Qt::darkGreen, 0));
+        render(Columns);
+        const QImage recoloured = render(Columns);
+        c->setLayerKept(false);
+        QCOMPARE(differing(render(Columns), recoloured), 0);
+        c->setLayerKept(true);
         QwtPainter::setPolylineSplitting(splitting);
         // And it draws far fewer points than the curve holds.
         w.data()->zoomer->zoom(base);
