@@ -27,10 +27,40 @@ QByteArray CurveLayer::painterState(const QPainter* painter)
     return state;
 }
 
+QVector<QRect> CurveLayer::heldParts(const QImage& image)
+{
+    const int tile = 64;
+    QVector<QRect> parts;
+    for (int top = 0; top < image.height(); top += tile) {
+        const int bottom = qMin(top + tile, image.height()) - 1;
+        QRect joined;
+        for (int left = 0; left < image.width(); left += tile) {
+            const int right = qMin(left + tile, image.width()) - 1;
+            bool held = false;
+            for (int y = top; y <= bottom && !held; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = left; x <= right && !held; ++x)
+                    held = qAlpha(line[x]) != 0;
+            }
+            if (held) {
+                joined = joined.isNull() ? QRect(QPoint(left, top), QPoint(right, bottom))
+                                         : joined.united(QRect(QPoint(left, top), QPoint(right, bottom)));
+            } else if (!joined.isNull()) {
+                parts.append(joined);
+                joined = QRect();
+            }
+        }
+        if (!joined.isNull())
+            parts.append(joined);
+    }
+    return parts;
+}
+
 void CurveLayer::clear()
 {
     m_state.clear();
     m_image = QImage();
+    m_parts.clear();
 }
 
 void CurveLayer::paint(QPainter* painter, const QByteArray& itemState, const std::function<void(QPainter*)>& draw)
@@ -44,6 +74,7 @@ void CurveLayer::paint(QPainter* painter, const QByteArray& itemState, const std
     if (state != m_state) {
         m_state = state;
         m_image = QImage();
+        m_parts.clear();
         draw(painter);
         return;
     }
@@ -66,6 +97,8 @@ void CurveLayer::paint(QPainter* painter, const QByteArray& itemState, const std
         draw(&layer);
         layer.end();
         m_image = image;
+        m_parts = heldParts(m_image);
     }
-    painter->drawImage(0, 0, m_image);
+    for (const QRect& part : qAsConst(m_parts))
+        painter->drawImage(part.topLeft(), m_image, part);
 }

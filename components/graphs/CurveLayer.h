@@ -7,6 +7,8 @@
 // on the second drawing in one state, so a zoom or pan step draws once, directly.
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
+#include <QVector>
 
 #include <functional>
 
@@ -24,7 +26,10 @@ public:
 private:
     static bool exact(const QPainter* painter);
     static QByteArray painterState(const QPainter* painter);
+    // The parts of the layer that hold pixels: tiles, joined along each tile row.
+    static QVector<QRect> heldParts(const QImage& image);
 
     QByteArray m_state; // of the last drawing
     QImage m_image;     // transparent but for the item's pixels; null until made
+    QVector<QRect> m_parts; // what is copied of it
 };
