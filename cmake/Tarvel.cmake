@@ -47,7 +47,9 @@ if(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
 endif()
 function(tarvel_link_allocator target)
   if(TARVEL_TCMALLOC)
-    target_link_libraries(${target} PRIVATE ${TARVEL_TCMALLOC})
+    # Nothing calls it by name: kept as a dependency where the link drops unused ones.
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed ${TARVEL_TCMALLOC}
+      -Wl,--pop-state)
   endif()
 endfunction()
 
