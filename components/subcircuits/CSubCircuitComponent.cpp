@@ -12,6 +12,7 @@
 #include "CSubCircuitSaveDialogData.h"
 #include "CSubCircuitSelectionDialog.h"
 
+#include <CircuitRecordReader.h>
 #include <MenuText.h>
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -521,18 +522,13 @@ namespace
 QMap<QString, QMap<QString, QString>> subcircuitValues(const QDomDocument& project)
 {
     QMap<QString, QMap<QString, QString>> values;
-    for (QDomElement part = project.documentElement().firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();
-         part = part.nextSiblingElement(QStringLiteral("ProjectPart"))) {
-        if (part.attribute(QStringLiteral("ID")) != QLatin1String("TarvelCircuit"))
-            continue;
-        for (QDomElement e = part.firstChildElement(QStringLiteral("CircuitElement")); !e.isNull();
-             e = e.nextSiblingElement(QStringLiteral("CircuitElement"))) {
+    for (const QDomElement& part : CircuitRecordReader::circuitParts(project.documentElement())) {
+        for (const QDomElement& e : CircuitRecordReader::childRecords(part, QStringLiteral("CircuitElement"))) {
             if (!e.attribute(QStringLiteral("ElementType")).endsWith(SubcktSuffix))
                 continue;
             QString caption;
             QMap<QString, QString> props;
-            for (QDomElement p = e.firstChildElement(QStringLiteral("Property")); !p.isNull();
-                 p = p.nextSiblingElement(QStringLiteral("Property"))) {
+            for (const QDomElement& p : CircuitRecordReader::childRecords(e, QStringLiteral("Property"))) {
                 const QString group = p.attribute(QStringLiteral("Group"));
                 const QString name = p.attribute(QStringLiteral("Name"));
                 if (group.isEmpty() && name == QLatin1String("Caption"))
