@@ -141,8 +141,9 @@ protected:
         no->setParent(m_owner);
         m_loader->loadProperties(no, m_document, rec);
         no->setProperty("NodePath", QVariant::fromValue(shape(rec, options())));
-        no->setProperty("X", rec.attribute(QStringLiteral("X"), QStringLiteral("0.0")));
-        no->setProperty("Y", rec.attribute(QStringLiteral("Y"), QStringLiteral("0.0")));
+        const QPointF at = position(rec);
+        no->setProperty("X", at.x());
+        no->setProperty("Y", at.y());
     }
 
 private:
