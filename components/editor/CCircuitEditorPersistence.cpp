@@ -17,7 +17,7 @@
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
-#include <ICircuitElementStandIn.h>
+#include <ICircuitElementSavedTerminals.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
