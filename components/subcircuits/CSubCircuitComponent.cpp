@@ -15,6 +15,7 @@
 
 #include <CircuitRecordReader.h>
 #include <MenuText.h>
+#include <MissingProvider.h>
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
 #include <ICircuitEditorHistory.h>
@@ -59,6 +60,7 @@
 namespace
 {
 CSubCircuitComponent* s_created = nullptr;
+const char* const WarningSource = "Subcircuit library";
 
 // A symbol handed to a caller of the symbol loader: a copy of a description's
 // picture, owned by the caller.
@@ -343,12 +345,20 @@ void CSubCircuitComponent::creationAnnounced()
                 SLOT(slotElementAdded(ICircuitElement*)));
         connect(d->circuit->containerObject(), SIGNAL(elementRemoved(ICircuitElement*)), this,
                 SLOT(slotElementRemoved(ICircuitElement*)));
+    } else {
+        MissingProvider::warn(WarningSource, "ICircuitSolver",
+                              "placed subcircuit elements are not counted against the limit nor rebuilt when their "
+                              "files change");
     }
     d->descDict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
+    if (!d->descDict)
+        MissingProvider::warn(WarningSource, "IElementDescDict", "the library's subcircuits are not listed");
     d->circuitEditor = Zef::findFirstObject<ICircuitEditor>("com.halvorix.ICircuitEditor/1.0");
     if (auto* factories =
             Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0"))
         factories->addFactory(QStringLiteral("subckt"), this);
+    else
+        MissingProvider::warn(WarningSource, "ICircuitElementFactoryCollection", "subcircuit elements cannot be placed");
 
     const QString folder = subCircuitsDirectory();
     const QStringList names = libraryEntries(folder);
@@ -382,11 +392,13 @@ void CSubCircuitComponent::creationAnnounced()
         registerDescFromFile(path);
     }
 
-    auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
-        "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0");
-    if (!loaders)
-        return;
-    loaders->addSymbolLoader(QStringLiteral("subckt"), this);
+    // Without the symbol loaders the rest is wired all the same: the explorer's menu and
+    // the order components stop in.
+    if (auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
+            "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0"))
+        loaders->addSymbolLoader(QStringLiteral("subckt"), this);
+    else
+        MissingProvider::warn(WarningSource, "ICircuitElementSymbolLoaderCollection", "subcircuit symbols are not shown");
 
     if (auto* explorer = Zef::findFirstObject<IElementExplorer>("com.halvorix.IElementExplorer/1.0"))
         connect(explorer->containerObject(), SIGNAL(elementRightClicked(QString, QMenu*)), this,

@@ -8,6 +8,7 @@
 #include "CSubCircuitSelectionDialog.h"
 
 #include <MenuText.h>
+#include <MissingProvider.h>
 #include <ICircuit.h>
 #include <IElementDescDict.h>
 #include <IProject.h>
@@ -109,7 +110,11 @@ void CSubCircuitComponent::slotOpenSubCircuit()
         return;
     }
     auto* project = ZEF_FIND_FIRST(IProject);
-    if (!project || !project->maybeSave())
+    if (!project) {
+        MissingProvider::warn("Subcircuit library", "IProject", "an internal circuit cannot be opened");
+        return;
+    }
+    if (!project->maybeSave())
         return;
 
     QByteArray project_bytes;

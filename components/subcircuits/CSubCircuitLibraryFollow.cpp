@@ -10,6 +10,7 @@
 #include <ICircuitEditorHistory.h>
 #include <IElementDescDict.h>
 #include <IProject.h>
+#include <MissingProvider.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 
@@ -247,6 +248,8 @@ void CSubCircuitComponent::followPending()
         holds = (desc && types.contains(desc->completeName())) || (sub && sub->holdsType(types));
     }
     auto* project = ZEF_FIND_FIRST(IProject);
+    if (holds && !project)
+        MissingProvider::warn("Subcircuit library", "IProject", "the circuit is not rebuilt to follow its files");
     if (!holds || !project)
         return;
     QObject* object = project->containerObject();
