@@ -4,7 +4,7 @@
 // longer has); empty when it can.
 #include <ICircuit.h>
 #include <ICircuitElement.h>
-#include <ICircuitElementStandIn.h>
+#include <ICircuitElementRunRefusal.h>
 #include <IElementDesc.h>
 
 #include <QObject>

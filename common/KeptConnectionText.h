@@ -3,7 +3,7 @@
 // stores them: the ports joined when they were kept, then one entry per connection
 // (terminal, node name, the terminals it joined as caption and terminal). Fields are
 // percent-encoded, so any name (an empty one too) reads back as it was written.
-#include <ICircuitElementStandIn.h>
+#include <ICircuitElementSavedTerminals.h>
 
 #include <QList>
 #include <QString>

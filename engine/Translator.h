@@ -3,6 +3,8 @@
 #pragma once
 #include "ElementLibrary.h"
 #include "InputDeck.h"
+#include "Netlist.h"
+#include "TranslationTable.h"
 
 #include <map>
 #include <set>
@@ -12,25 +14,6 @@
 
 namespace trv {
 
-struct TableEntry {
-    std::string key; // <name>.<type>
-    std::vector<std::string> sense;
-    std::vector<std::string> net, startup;
-    std::map<std::string, std::string> out;
-    std::map<std::string, std::string> only;
-    int line = 0;
-};
-
-class TranslationTable {
-public:
-    void parse(const std::string& text);
-    const TableEntry* find(const std::string& key) const;
-    const std::map<std::string, TableEntry>& entries() const { return m_entries; }
-
-private:
-    std::map<std::string, TableEntry> m_entries;
-};
-
 struct RunSettings {
     std::string analysis = "dc";   // dc, ac, startup, trns, ssw
     std::string init = "initialize"; // initialize, previous, file
@@ -38,26 +21,6 @@ struct RunSettings {
     std::map<std::pair<std::string, std::string>, std::string> params;  // (element, parameter) -> value
     std::map<std::string, std::string, std::less<>> globals; // global overrides
     std::vector<std::string> extra; // further netlist lines (.options)
-};
-
-// Netlist lines in one buffer, each ended by a NUL: the form ngSpice_Circ takes.
-class Netlist {
-public:
-    void reserve(size_t bytes, size_t lines);
-    // The line being written is the text after the last end().
-    std::string& text() { return m_text; }
-    void end();
-    void add(std::string_view line);
-    size_t size() const { return m_starts.size(); }
-    std::string_view operator[](size_t i) const;
-    // Each line's start, then a null pointer.
-    std::vector<char*> pointers();
-    bool operator==(const Netlist& other) const { return m_text == other.m_text; }
-
-private:
-    std::string m_text;
-    std::vector<size_t> m_starts;
-    size_t m_open = 0;
 };
 
 // The ngspice commands that turn the circuit of netlist loaded into that of next in

@@ -50,6 +50,15 @@ QList<QDomElement> CircuitRecordReader::descendantRecords(const QDomElement& par
         list << all.at(i).toElement();
     return list;
 }
+QList<QDomElement> CircuitRecordReader::circuitParts(const QDomElement& project)
+{
+    QList<QDomElement> parts;
+    for (const QDomElement& part : childRecords(project, QStringLiteral("ProjectPart")))
+        if (part.attribute(QStringLiteral("ID")) == QLatin1String("TarvelCircuit"))
+            parts << part;
+    return parts;
+}
+
 CircuitRecordReader::CircuitRecordReader(const Options& options) : m_options(options) {}
 
 CircuitRecordReader::~CircuitRecordReader() = default;
@@ -208,6 +217,17 @@ void CircuitRecordReader::resolveControls(ICircuit* circuit)
         if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
             QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
     }
+}
+
+void CircuitRecordReader::readGlobalVariable(ICircuit* circuit, const QDomElement& rec)
+{
+    auto* strings = qobject_cast<ICircuitStringGlobalVariableSupport*>(circuit->containerObject());
+    const QString name = rec.attribute(NameAttr);
+    const QString value = rec.attribute(QStringLiteral("Value"));
+    if (intAttr(rec, QStringLiteral("IsString")) != 0 && strings)
+        strings->addStringGlobalVariable(name, value);
+    else
+        circuit->addGlobalVariable(name, QVariant(value), intAttr(rec, QStringLiteral("IsReal")) != 0);
 }
 
 void CircuitRecordReader::skip(const QDomElement& rec, const char* reason, const QString& why, int line)

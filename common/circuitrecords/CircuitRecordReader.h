@@ -32,6 +32,8 @@ public:
     static QList<QDomElement> childRecords(const QDomElement& parent, const QString& tag);
     // Elements of a tag at any depth below parent, in file order.
     static QList<QDomElement> descendantRecords(const QDomElement& parent, const QString& tag);
+    // The circuit parts of a project ("ProjectPart" of ID "TarvelCircuit"), in file order.
+    static QList<QDomElement> circuitParts(const QDomElement& project);
 
     struct Options
     {
@@ -83,6 +85,9 @@ public:
 
     // Control node and branch names become references, once every node is there.
     static void resolveControls(ICircuit* circuit);
+    // The variable of a "GlobalVar" record, added to the circuit. The value stays text,
+    // as the desktop keeps it: "5m" is a number to the solver.
+    static void readGlobalVariable(ICircuit* circuit, const QDomElement& rec);
 
     bool refused() const { return !m_refusal.isEmpty(); }
     // The first reason, with the record's line, when records refuse the circuit.

@@ -7,6 +7,7 @@
 #include "TextBoxColors.h"
 
 #include <MenuText.h>
+#include <MissingProvider.h>
 #include <CUndoRedoStack.h>
 #include <ICircuitSolver.h>
 #include <IClipboard.h>
@@ -451,8 +452,10 @@ void CCircuitEditorComponent::showCurrentProjectHelpFile()
 {
     QObject* o = findObject(QStringLiteral("IProjectExt"));
     auto* proj = o ? static_cast<IProjectExt*>(o->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
-    if (!proj)
+    if (!proj) {
+        MissingProvider::warn("Circuit editor", "IProjectExt", "the project's help file cannot be shown");
         return;
+    }
     const QFileInfo fi(proj->currentProjectFileName());
     if (!fi.exists()) {
         Zef::Prompts::information(mainWindow(), tr("Project not saved"),

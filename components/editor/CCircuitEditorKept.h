@@ -2,7 +2,7 @@
 // The connections an element holds that none of its terminals shows. A subcircuit
 // element holds them itself (and saves them with its properties, so that every copy of
 // it has them); for any other element the editor keeps them beside it.
-#include <ICircuitElementStandIn.h>
+#include <ICircuitElementSavedTerminals.h>
 
 #include <QHash>
 #include <QList>

@@ -17,7 +17,7 @@
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
-#include <ICircuitElementStandIn.h>
+#include <ICircuitElementSavedTerminals.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
@@ -663,7 +663,6 @@ void loadPartRecords(CCircuitEditor* ed, CircuitRecords& rec, const QList<ICircu
                      const QList<CircuitRecords::Record>& records)
 {
     ICircuit* c = ed->circuit();
-    QObject* co = c->containerObject();
     const auto ofKind = [&records](const char* tag) {
         QList<CircuitRecords::Record> kind;
         for (const CircuitRecords::Record& r : records)
@@ -671,17 +670,8 @@ void loadPartRecords(CCircuitEditor* ed, CircuitRecords& rec, const QList<ICircu
                 kind << r;
         return kind;
     };
-    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
-        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
-    for (const CircuitRecords::Record& r : ofKind("GlobalVar")) {
-        const QDomElement& g = r.element;
-        const QString name = g.attribute(QStringLiteral("Name"));
-        const QString value = g.attribute(QStringLiteral("Value"));
-        if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
-            strings->addStringGlobalVariable(name, value);
-        else
-            c->addGlobalVariable(name, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
-    }
+    for (const CircuitRecords::Record& r : ofKind("GlobalVar"))
+        CircuitRecordReader::readGlobalVariable(c, r.element);
     for (const CircuitRecords::Record& r : ofKind("TextBox")) {
         const QDomElement& t = r.element;
         CCircuitEditorTextBox* box = ed->addTextBox(recordRect(t));

@@ -3,6 +3,7 @@
 
 #include <Base64Pieces.h>
 #include <LogExcerpt.h>
+#include <MissingProvider.h>
 #include <SolverOutputFiles.h>
 #include <WebServiceCall.h>
 
@@ -570,8 +571,10 @@ void UseRemoteSolverDialog::graphSolverResults()
 {
     Zef::AbstractComponent* component = nullptr;
     auto* graph = Zef::findFirstObject<IGraphSystem>(qobject_interface_iid<IGraphSystem*>(), &component);
-    if (!graph)
+    if (!graph) {
+        MissingProvider::warn("Remote solver", "IGraphSystem", "the results are not plotted");
         return;
+    }
     graph->loadCircuitFile(QStringLiteral("%1/%2").arg(m_runDirectory, InputFile));
     if (component)
         component->setActive(true);

@@ -141,8 +141,9 @@ protected:
         no->setParent(m_owner);
         m_loader->loadProperties(no, m_document, rec);
         no->setProperty("NodePath", QVariant::fromValue(shape(rec, options())));
-        no->setProperty("X", rec.attribute(QStringLiteral("X"), QStringLiteral("0.0")));
-        no->setProperty("Y", rec.attribute(QStringLiteral("Y"), QStringLiteral("0.0")));
+        const QPointF at = position(rec);
+        no->setProperty("X", at.x());
+        no->setProperty("Y", at.y());
     }
 
 private:
@@ -506,8 +507,8 @@ ICircuit* CircuitFileData::loadCircuit(QDomDocument document)
         return nullptr;
     }
     bool ok = true;
-    for (const QDomElement& part : children(document.documentElement(), QStringLiteral("ProjectPart"))) {
-        if (part.attribute(QStringLiteral("ID")) == QLatin1String("TarvelCircuit") && !loadCircuit(document, part, c)) {
+    for (const QDomElement& part : CircuitRecordReader::circuitParts(document.documentElement())) {
+        if (!loadCircuit(document, part, c)) {
             ok = false;
             break;
         }
@@ -546,17 +547,8 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
         if (!reader.readNode(rec))
             return fail(reader.refusal());
 
-    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
-        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
-    for (const QDomElement& g : children(part, QStringLiteral("GlobalVar"))) {
-        const QString gname = g.attribute(QStringLiteral("Name"));
-        const QString value = g.attribute(QStringLiteral("Value"));
-        // The value stays text, as the desktop keeps it: "5m" is a number to the solver.
-        if (intAttr(g, QStringLiteral("IsString")) != 0 && strings)
-            strings->addStringGlobalVariable(gname, value);
-        else
-            c->addGlobalVariable(gname, QVariant(value), intAttr(g, QStringLiteral("IsReal")) != 0);
-    }
+    for (const QDomElement& g : children(part, QStringLiteral("GlobalVar")))
+        CircuitRecordReader::readGlobalVariable(c, g);
     return true;
 }
 

@@ -5,7 +5,8 @@
 #include <ICircuit.h>
 #include <ICircuitBlockWriter.h>
 #include <ICircuitElement.h>
-#include <ICircuitElementStandIn.h>
+#include <ICircuitElementRunRefusal.h>
+#include <ICircuitElementSavedTerminals.h>
 #include <ICircuitNode.h>
 #include <IEditableProperties.h>
 

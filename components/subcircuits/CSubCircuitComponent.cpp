@@ -5,6 +5,7 @@
 #include "SubCircuitLimits.h"
 #include "WritableFolder.h"
 #include "CSubCircuit.h"
+#include "CSubCircuitComponentData.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitElementNode.h"
 #include "CSubCircuitEditDialog.h"
@@ -12,7 +13,9 @@
 #include "CSubCircuitSaveDialogData.h"
 #include "CSubCircuitSelectionDialog.h"
 
+#include <CircuitRecordReader.h>
 #include <MenuText.h>
+#include <MissingProvider.h>
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
 #include <ICircuitEditorHistory.h>
@@ -57,6 +60,7 @@
 namespace
 {
 CSubCircuitComponent* s_created = nullptr;
+const char* const WarningSource = "Subcircuit library";
 
 // A symbol handed to a caller of the symbol loader: a copy of a description's
 // picture, owned by the caller.
@@ -83,104 +87,6 @@ public:
 private:
     QPixmap m_pixmap;
 };
-
-const QString SubcktSuffix = QStringLiteral(".subckt");
-
-// Removed descriptions, kept for the process's life: elements and undo commands may
-// still read them.
-QList<CSubCircuitDesc*>& removedDescs()
-{
-    static auto* removed = new QList<CSubCircuitDesc*>;
-    return *removed;
-}
-} // namespace
-
-class CSubCircuitComponentData
-{
-public:
-    ICircuit* circuit = nullptr;
-    IElementDescDict* descDict = nullptr;
-    ICircuitEditor* circuitEditor = nullptr;
-    QString rightClickedName;
-    QColor itemColor = QColor(Qt::cyan);
-    QMap<QString, CSubCircuitDesc*> descMap; // by the entry's absolute path in the folder
-    QFileSystemWatcher watcher;
-    // The internal project last opened: a private file of the folder, gone with the component.
-    std::unique_ptr<QTemporaryFile> internalProject;
-    // Files whose elements were refused since the last box, with the reason.
-    QMap<QString, QString> refused;
-    // Stand-ins made since the last box: type -> (reason, captions).
-    QMap<QString, QPair<QString, QStringList>> standIns;
-    // Elements that lost connections since the last box: "caption (type)" -> ports.
-    QMap<QString, QStringList> lostPorts;
-    // Descriptions of files that were not in the library when a stand-in was made,
-    // kept for the process's life (stand-ins read them); by path.
-    QMap<QString, CSubCircuitDesc*> standInDescs;
-    // Types stand-ins were made for, looked at again when the folder changes.
-    QStringList standInTypes;
-    // Each file's signature when last read.
-    QHash<QString, QString> seen;
-    // The file each watched entry named when its watch was made ("device:inode").
-    QHash<QString, QString> watchedFiles;
-    bool editing = false;
-    // Types whose files changed since the last rebuild; the timer that rebuilds.
-    QStringList pendingTypes;
-    QTimer followTimer;
-    QElapsedTimer pendingSince;
-    bool deferralLogged = false;
-    // Connections lost or joined again by loads, counted: a rebuild that changed any
-    // leaves the project modified.
-    int connectionChanges = 0;
-    // The internal elements each subcircuit element of the circuit was built with, and
-    // their sum.
-    QHash<ICircuitElement*, qint64> placedCounts;
-    qint64 placedTotal = 0;
-};
-
-namespace
-{
-// Quiet time after a change before the rebuild, and the wait before asking again
-// while something holds circuit objects; a burst longer than the limit rebuilds anyway.
-int FollowQuietMs = 150;
-const int FollowRetryMs = 200;
-const int FollowBurstLimitMs = 3000;
-} // namespace
-
-namespace
-{
-// The "*.subckt" entries of a folder, in name order (case ignored) as the folder
-// lists them. A name the file system cannot give back as text is logged and left out.
-QStringList libraryEntries(const QString& folder)
-{
-    QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (!raw.toLower().endsWith(".subckt"))
-            continue;
-        const QString name = QFile::decodeName(raw);
-        if (QFile::encodeName(name) != raw) {
-            qWarning("Subcircuit library: the file \"%s\" cannot be used: its name is not valid UTF-8; rename it",
-                     raw.toPercentEncoding("/ ").constData());
-            continue;
-        }
-        names.append(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
-}
-
-bool isLink(const QString& path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
 } // namespace
 
 CSubCircuitComponent::CSubCircuitComponent() : d(new CSubCircuitComponentData)
@@ -254,55 +160,6 @@ QString CSubCircuitComponent::canonical(const QString& path) const
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString CSubCircuitComponent::fileSignature(const QString& path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return QString();
-    return QStringLiteral("%1 %2 %3.%4 %5")
-        .arg(st.st_ino)
-        .arg(st.st_size)
-        .arg(st.st_mtim.tv_sec)
-        .arg(st.st_mtim.tv_nsec)
-        .arg(st.st_mode);
-}
-
-void CSubCircuitComponent::registerDescFromFile(const QString& path)
-{
-    if (!d->descDict)
-        return;
-    const QString key = canonical(path);
-    d->seen.insert(key, fileSignature(key));
-    if (CSubCircuitDesc* known = d->descMap.value(key)) {
-        known->reload();
-        watch(key);
-        return;
-    }
-    auto* desc = new CSubCircuitDesc(key);
-    d->descDict->registerDesc(desc);
-    d->descMap.insert(key, desc);
-    watch(key);
-}
-
-bool CSubCircuitComponent::watch(const QString& key)
-{
-    // Only regular files: a device or a pipe is never watched. The watch follows the
-    // file the entry named when it was made (through a link, its target): an entry
-    // that names another file now (a link replaced by a file, say) is watched anew.
-    struct stat st;
-    if (::stat(QFile::encodeName(key).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const QString id = QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
-    const bool watched = d->watcher.files().contains(key);
-    if (watched && d->watchedFiles.value(key) == id)
-        return false;
-    if (watched)
-        d->watcher.removePath(key);
-    d->watcher.addPath(key);
-    d->watchedFiles.insert(key, id);
-    return watched;
-}
-
 QString CSubCircuitComponent::refusal(CSubCircuitDesc* desc, bool inCircuit) const
 {
     if (!desc)
@@ -364,244 +221,6 @@ void CSubCircuitComponent::showRefusals()
 CSubCircuitDesc* CSubCircuitComponent::descOfFile(const QString& path) const
 {
     return d->descMap.value(canonical(path));
-}
-
-void CSubCircuitComponent::slotSubCircuitFileChanged(const QString& path)
-{
-    const QString key = canonical(path);
-    CSubCircuitDesc* desc = d->descMap.value(key);
-    if (!desc)
-        return;
-    // A file replaced by a rename leaves the watch list.
-    watch(key);
-    const QString signature = fileSignature(key);
-    if (d->seen.contains(key) && d->seen.value(key) == signature)
-        return; // read as it is already (the edit dialog's own save)
-    d->seen.insert(key, signature);
-    desc->reload();
-    followFiles({desc->completeName()});
-}
-
-void CSubCircuitComponent::slotLibraryFolderChanged()
-{
-    const QString folder = subCircuitsDirectory();
-    QStringList changed;
-    for (const QString& type : qAsConst(d->standInTypes)) {
-        const QString key = canonical(folder + QLatin1Char('/') + type);
-        const QString signature = fileSignature(key);
-        if (d->seen.contains(key) && d->seen.value(key) == signature)
-            continue;
-        if (d->descMap.contains(key)) {
-            d->seen.insert(key, signature);
-            d->descMap.value(key)->reload();
-            watch(key);
-        } else if (QFileInfo(key).isFile()) {
-            registerDescFromFile(key);
-        } else {
-            continue;
-        }
-        changed << type;
-    }
-    // A file deleted and made again left the watch list, and an entry may name another
-    // file now (a link replaced by a file): watched anew, and followed when it is not as
-    // last read.
-    for (auto it = d->descMap.constBegin(); it != d->descMap.constEnd(); ++it) {
-        const QString& key = it.key();
-        const bool wasWatched = d->watcher.files().contains(key);
-        const bool otherFile = watch(key);
-        if (!d->watcher.files().contains(key) || (wasWatched && !otherFile))
-            continue;
-        const QString signature = fileSignature(key);
-        if (d->seen.value(key) == signature)
-            continue;
-        d->seen.insert(key, signature);
-        it.value()->reload();
-        if (!changed.contains(it.value()->completeName()))
-            changed << it.value()->completeName();
-    }
-    followFiles(changed);
-}
-
-void CSubCircuitComponent::followFiles(const QStringList& types)
-{
-    if (types.isEmpty())
-        return;
-    if (d->pendingTypes.isEmpty())
-        d->pendingSince.start();
-    for (const QString& type : types)
-        if (!d->pendingTypes.contains(type))
-            d->pendingTypes << type;
-    // Each change of a burst waits for quiet again, up to the limit.
-    if (!d->followTimer.isActive() || d->pendingSince.elapsed() < FollowBurstLimitMs)
-        d->followTimer.start(FollowQuietMs);
-}
-
-void CSubCircuitComponent::setFollowQuietMs(int ms) { FollowQuietMs = qMax(0, ms); }
-
-bool CSubCircuitComponent::isFollowPending(const QString& type) const
-{
-    return d->pendingTypes.contains(type);
-}
-
-bool CSubCircuitComponent::mayRebuildNow()
-{
-    if (Zef::Prompts::openCount() > 0 || QApplication::activePopupWidget() || QApplication::activeModalWidget())
-        return false;
-    if (QGuiApplication::mouseButtons() != Qt::NoButton)
-        return false;
-    // A menu, dialog or drag of someone who did not ask through the prompts runs a loop
-    // of its own (the program's main loop is the first level, a test's none).
-    if (QThread::currentThread()->loopLevel() > 1)
-        return false;
-    // Typed text not yet committed in an item view's editor (the property editor): a
-    // line edit, or the line of an editable combo box, which keeps the focus itself.
-    QWidget* focus = QApplication::focusWidget();
-    QLineEdit* edit = qobject_cast<QLineEdit*>(focus);
-    if (auto* combo = qobject_cast<QComboBox*>(focus))
-        edit = combo->lineEdit();
-    for (QWidget* w = focus ? focus->parentWidget() : nullptr; w && edit && edit->isModified(); w = w->parentWidget())
-        if (qobject_cast<QAbstractItemView*>(w))
-            return false;
-    return true;
-}
-
-void CSubCircuitComponent::followPending()
-{
-    if (d->pendingTypes.isEmpty())
-        return;
-    auto* history = qobject_cast<ICircuitEditorHistory*>(d->circuitEditor ? d->circuitEditor->containerObject() : nullptr);
-    const bool editorHolds = history && history->holdsCircuitObjects();
-    if (d->editing || editorHolds || !mayRebuildNow()) {
-        if (!d->deferralLogged)
-            qInfo("Subcircuit library: %s changed; the circuit is rebuilt once the open menu, dialog or edit is done",
-                  qPrintable(d->pendingTypes.join(QStringLiteral(", "))));
-        d->deferralLogged = true;
-        d->followTimer.start(FollowRetryMs);
-        return;
-    }
-    const QStringList types = d->pendingTypes;
-    d->pendingTypes.clear();
-    d->deferralLogged = false;
-    if (!d->circuit)
-        return;
-    bool holds = false;
-    for (int i = 0; i < d->circuit->elementCount() && !holds; ++i) {
-        ICircuitElement* e = d->circuit->element(i);
-        IElementDesc* desc = e ? e->elementDesc() : nullptr;
-        CSubCircuit* sub = e ? CSubCircuit::fromElement(e) : nullptr;
-        holds = (desc && types.contains(desc->completeName())) || (sub && sub->holdsType(types));
-    }
-    auto* project = ZEF_FIND_FIRST(IProject);
-    if (!holds || !project)
-        return;
-    QObject* object = project->containerObject();
-    auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
-    qInfo("Subcircuit library: %s changed; the circuit is rebuilt to follow it",
-          qPrintable(types.join(QStringLiteral(", "))));
-    const int changes = d->connectionChanges;
-    const int steps = undoSteps();
-    const QDomDocument before = project->projectDocument();
-    project->restoreProject(before, ext ? ext->currentProjectFileName() : QString(), project->isModified());
-    // The text to save differs from the file's: connections were kept aside or joined.
-    if (d->connectionChanges != changes && ext)
-        ext->setProjectModified(true);
-    tellRebuildLosses(before, steps, types.join(QStringLiteral(", ")));
-}
-
-int CSubCircuitComponent::undoSteps() const
-{
-    auto* history = qobject_cast<ICircuitEditorHistory*>(d->circuitEditor ? d->circuitEditor->containerObject() : nullptr);
-    return history ? history->undoSteps() : 0;
-}
-
-namespace
-{
-// The editable values of each subcircuit element of a project's circuit, by caption:
-// "group/name" -> value (port node names left out).
-QMap<QString, QMap<QString, QString>> subcircuitValues(const QDomDocument& project)
-{
-    QMap<QString, QMap<QString, QString>> values;
-    for (QDomElement part = project.documentElement().firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();
-         part = part.nextSiblingElement(QStringLiteral("ProjectPart"))) {
-        if (part.attribute(QStringLiteral("ID")) != QLatin1String("TarvelCircuit"))
-            continue;
-        for (QDomElement e = part.firstChildElement(QStringLiteral("CircuitElement")); !e.isNull();
-             e = e.nextSiblingElement(QStringLiteral("CircuitElement"))) {
-            if (!e.attribute(QStringLiteral("ElementType")).endsWith(SubcktSuffix))
-                continue;
-            QString caption;
-            QMap<QString, QString> props;
-            for (QDomElement p = e.firstChildElement(QStringLiteral("Property")); !p.isNull();
-                 p = p.nextSiblingElement(QStringLiteral("Property"))) {
-                const QString group = p.attribute(QStringLiteral("Group"));
-                const QString name = p.attribute(QStringLiteral("Name"));
-                if (group.isEmpty() && name == QLatin1String("Caption"))
-                    caption = p.attribute(QStringLiteral("Value"));
-                else if (group != QLatin1String("Nodes") && !group.isEmpty())
-                    props.insert(group + QLatin1Char('/') + name, p.attribute(QStringLiteral("Value")));
-            }
-            if (!caption.isEmpty())
-                values.insert(caption, props);
-        }
-    }
-    return values;
-}
-
-// The output variables of the project's list that name an element: "element.variable" -> name.
-QMap<QString, QString> elementOutputVariables(const QDomDocument& project)
-{
-    QMap<QString, QString> vars;
-    for (QDomElement part = project.documentElement().firstChildElement(QStringLiteral("ProjectPart")); !part.isNull();
-         part = part.nextSiblingElement(QStringLiteral("ProjectPart")))
-        for (QDomElement v = part.firstChildElement(QStringLiteral("OutputVar")); !v.isNull();
-             v = v.nextSiblingElement(QStringLiteral("OutputVar")))
-            if (v.hasAttribute(QStringLiteral("Element")))
-                vars.insert(v.attribute(QStringLiteral("Element")) + QLatin1Char('.') + v.attribute(QStringLiteral("ElementVarName")),
-                            v.attribute(QStringLiteral("Name")));
-    return vars;
-}
-} // namespace
-
-void CSubCircuitComponent::tellRebuildLosses(const QDomDocument& before, int undoSteps, const QString& files)
-{
-    auto* project = ZEF_FIND_FIRST(IProject);
-    if (!project)
-        return;
-    const QDomDocument after = project->projectDocument();
-    QStringList lines;
-    const auto was = subcircuitValues(before);
-    const auto now = subcircuitValues(after);
-    for (auto e = was.constBegin(); e != was.constEnd(); ++e) {
-        if (!now.contains(e.key()))
-            continue;
-        const QMap<QString, QString>& values = now.value(e.key());
-        for (auto v = e.value().constBegin(); v != e.value().constEnd(); ++v) {
-            const QString name = v.key().section(QLatin1Char('/'), 1);
-            if (!values.contains(v.key()))
-                lines << tr("%1: its value %2 = %3 is gone (the file has no such parameter)").arg(e.key(), name, v.value());
-            else if (values.value(v.key()) != v.value())
-                lines << tr("%1: %2 was reset from %3 to %4").arg(e.key(), name, v.value(), values.value(v.key()));
-        }
-    }
-    const auto varsWere = elementOutputVariables(before);
-    const auto varsNow = elementOutputVariables(after);
-    for (auto v = varsWere.constBegin(); v != varsWere.constEnd(); ++v)
-        if (was.contains(v.key().section(QLatin1Char('.'), 0, 0)) && !varsNow.contains(v.key()))
-            lines << tr("the output variable %1 (%2) was dropped").arg(v.value(), v.key());
-    const bool valuesLost = !lines.isEmpty();
-    if (undoSteps > 0)
-        lines << tr("the undo history was emptied (%n step(s))", nullptr, undoSteps);
-    if (lines.isEmpty())
-        return;
-    for (const QString& line : qAsConst(lines))
-        qWarning("Subcircuit library: after following %s, %s", qPrintable(files), qPrintable(line));
-    QObject* object = project->containerObject();
-    auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
-    if (valuesLost && ext)
-        ext->setProjectModified(true);
-    if (QMainWindow* window = mainWindow())
-        if (QStatusBar* bar = window->statusBar())
-            bar->showMessage(tr("Rebuilt to follow %1: %2").arg(files, lines.join(QStringLiteral("; "))), 20000);
 }
 
 ICircuitElement* CSubCircuitComponent::standInElement(const QDomElement& record)
@@ -726,12 +345,20 @@ void CSubCircuitComponent::creationAnnounced()
                 SLOT(slotElementAdded(ICircuitElement*)));
         connect(d->circuit->containerObject(), SIGNAL(elementRemoved(ICircuitElement*)), this,
                 SLOT(slotElementRemoved(ICircuitElement*)));
+    } else {
+        MissingProvider::warn(WarningSource, "ICircuitSolver",
+                              "placed subcircuit elements are not counted against the limit nor rebuilt when their "
+                              "files change");
     }
     d->descDict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
+    if (!d->descDict)
+        MissingProvider::warn(WarningSource, "IElementDescDict", "the library's subcircuits are not listed");
     d->circuitEditor = Zef::findFirstObject<ICircuitEditor>("com.halvorix.ICircuitEditor/1.0");
     if (auto* factories =
             Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0"))
         factories->addFactory(QStringLiteral("subckt"), this);
+    else
+        MissingProvider::warn(WarningSource, "ICircuitElementFactoryCollection", "subcircuit elements cannot be placed");
 
     const QString folder = subCircuitsDirectory();
     const QStringList names = libraryEntries(folder);
@@ -765,11 +392,13 @@ void CSubCircuitComponent::creationAnnounced()
         registerDescFromFile(path);
     }
 
-    auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
-        "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0");
-    if (!loaders)
-        return;
-    loaders->addSymbolLoader(QStringLiteral("subckt"), this);
+    // Without the symbol loaders the rest is wired all the same: the explorer's menu and
+    // the order components stop in.
+    if (auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
+            "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0"))
+        loaders->addSymbolLoader(QStringLiteral("subckt"), this);
+    else
+        MissingProvider::warn(WarningSource, "ICircuitElementSymbolLoaderCollection", "subcircuit symbols are not shown");
 
     if (auto* explorer = Zef::findFirstObject<IElementExplorer>("com.halvorix.IElementExplorer/1.0"))
         connect(explorer->containerObject(), SIGNAL(elementRightClicked(QString, QMenu*)), this,
@@ -913,140 +542,6 @@ ICircuitElementSymbol* CSubCircuitComponent::symbol(IElementDesc* desc)
     if (!desc || !desc->queryInterface(QStringLiteral("CSubCircuitDesc"), &subPtr) || !subPtr)
         return nullptr;
     return new CSubCircuitSymbolCopy(static_cast<CSubCircuitDesc*>(subPtr)->pixmap());
-}
-
-void CSubCircuitComponent::slotElementRightClicked(QString name, QMenu* menu)
-{
-    if (!menu || name.isEmpty() || !name.contains(SubcktSuffix))
-        return;
-    d->rightClickedName = name;
-    const QString shown = MenuText::shown(name);
-    auto* edit = new QAction(tr("Edit %1").arg(shown), this);
-    auto* open = new QAction(tr("Open %1 - internal circuit").arg(shown), this);
-    auto* remove = new QAction(tr("Remove %1").arg(shown), this);
-    menu->addAction(edit);
-    menu->addAction(open);
-    menu->addAction(remove);
-    if (d->circuit && d->circuit->elementCount() != 0)
-        remove->setEnabled(false);
-    connect(edit, &QAction::triggered, this, &CSubCircuitComponent::slotEditSubCircuit);
-    connect(open, &QAction::triggered, this, &CSubCircuitComponent::slotOpenSubCircuit);
-    connect(remove, &QAction::triggered, this, &CSubCircuitComponent::slotRemoveSubCircuit);
-}
-
-void CSubCircuitComponent::slotEditSubCircuit()
-{
-    editSubCircuit(subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName);
-}
-
-void CSubCircuitComponent::editSubCircuit(const QString& path)
-{
-    // The file as it is now, registered or not.
-    CSubCircuitDesc probe(canonical(path), false);
-    const QString problem = probe.problem();
-    if (!problem.isEmpty()) {
-        Zef::Prompts::information(mainWindow(), tr("Edit Subcircuit"),
-                                  tr("%1 cannot be edited: %2").arg(QFileInfo(path).fileName(), problem));
-        return;
-    }
-    // The dialog reads the file it saved (and the one it opened) again before the user's
-    // project comes back, so that the placed elements are built from them.
-    auto* project = ZEF_FIND_FIRST(IProject);
-    const QDomDocument before = project ? project->projectDocument() : QDomDocument();
-    const int steps = undoSteps();
-    d->editing = true;
-    {
-        // A file whose internal circuit cannot be opened was told; no empty dialog follows.
-        CSubCircuitEditDialog dialog(mainWindow());
-        if (dialog.loadFile(path))
-            Zef::Prompts::execDialog(&dialog);
-    }
-    d->editing = false;
-    tellRebuildLosses(before, steps, QFileInfo(path).fileName());
-}
-
-void CSubCircuitComponent::loadSubCircuit()
-{
-    CSubCircuitSelectionDialog selection(mainWindow());
-    selection.setParentDirectory(subCircuitsDirectory());
-    if (Zef::Prompts::execDialog(&selection) != QDialog::Accepted || selection.fileName().isEmpty())
-        return;
-    editSubCircuit(selection.fileName());
-}
-
-void CSubCircuitComponent::slotOpenSubCircuit()
-{
-    const QString path = subCircuitsDirectory() + QLatin1Char('/') + d->rightClickedName;
-    const QString title = tr("Open Internal Circuit");
-    // Refused as placing and Edit refuse it; a pipe or a device is never waited on.
-    QString problem = CSubCircuitDesc(canonical(path), false).problem();
-    QFile source;
-    if (!problem.isEmpty() || !RegularFile::open(&source, path, &problem, CSubCircuitDesc::MaxFileSize)) {
-        Zef::Prompts::information(componentHostWidget(), title,
-                                  tr("%1 cannot be opened: %2").arg(d->rightClickedName, problem));
-        return;
-    }
-    auto* project = ZEF_FIND_FIRST(IProject);
-    if (!project || !project->maybeSave())
-        return;
-
-    QByteArray project_bytes;
-    {
-        QDomDocument doc;
-        QByteArray stored;
-        auto* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
-        if (Zef::parseXml(&source, CSubCircuitDesc::MaxFileSize, &doc) && xml) {
-            const QDomElement embedded = doc.documentElement()
-                                             .firstChildElement(QStringLiteral("CircuitInfo"))
-                                             .firstChildElement(QStringLiteral("TarvelProjectFile"));
-            if (!embedded.isNull())
-                xml->readBinaryData(embedded, stored);
-        }
-        if (stored.isEmpty() || !BoundedUncompress::uncompress(stored, &project_bytes) || project_bytes.isEmpty()) {
-            Zef::Prompts::information(componentHostWidget(), title,
-                                      tr("%1 holds no internal circuit that can be opened.").arg(d->rightClickedName));
-            return;
-        }
-    }
-    // A file of its own, made afresh: no link or earlier file of any name is followed.
-    auto file = std::make_unique<QTemporaryFile>(subCircuitsDirectory() + QStringLiteral("/internal-XXXXXX.trvproj"));
-    if (!file->open() || file->write(project_bytes) != project_bytes.size() || !file->flush()) {
-        Zef::Prompts::information(componentHostWidget(), title,
-                                  tr("Cannot write the internal circuit of %1: %2")
-                                      .arg(d->rightClickedName, file->errorString()));
-        return;
-    }
-    const QString tmp = file->fileName();
-    project->openProject(tmp);
-    d->internalProject = std::move(file);
-}
-
-void CSubCircuitComponent::slotRemoveSubCircuit()
-{
-    const QString name = d->rightClickedName;
-    const QString path = subCircuitsDirectory() + QLatin1Char('/') + name;
-    const QMessageBox::StandardButton answer = Zef::Prompts::question(
-        componentHostWidget(), tr("Remove confirmation"),
-        tr("Are you sure you want to delete ") + name +
-            tr(" from your list of subcircuits? Note: This action cannot be reverted!"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    const QString key = canonical(path);
-    // The entry itself goes, a link too (never what it points to).
-    if ((QFileInfo::exists(path) || isLink(path)) && !QFile::remove(path)) {
-        Zef::Prompts::information(componentHostWidget(), tr("Remove confirmation"),
-                                  tr("%1 could not be deleted; it stays in the list of subcircuits.").arg(name));
-        return;
-    }
-    d->watcher.removePath(key);
-    d->watchedFiles.remove(key);
-    CSubCircuitDesc* desc = d->descMap.take(key);
-    if (!desc)
-        return;
-    if (d->descDict)
-        d->descDict->unregisterDesc(desc);
-    removedDescs().append(desc);
 }
 
 void CSubCircuitComponent::saveAsSubCircuit()

@@ -6,6 +6,7 @@
 
 #include <IElementDescDict.h>
 #include <IXmlUtils.h>
+#include <MissingProvider.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/XmlScan.h>
 
@@ -192,8 +193,10 @@ CSubCircuitDesc::StoredSymbol CSubCircuitDesc::storedSymbol(const QDomElement& r
 void CSubCircuitDescData::composePixmap(const QDomElement& root)
 {
     IXmlUtils* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
-    if (!xml)
+    if (!xml) {
+        MissingProvider::warn("Subcircuit library", "IXmlUtils", "subcircuit symbols are drawn without their pictures");
         return;
+    }
     const CSubCircuitDesc::StoredSymbol symbol = CSubCircuitDesc::storedSymbol(root, xml);
     const QImage& user = symbol.picture;
     const int m = CSubCircuitDesc::PictureMargin;

@@ -7,6 +7,7 @@
 
 #include <ICircuitElement.h>
 #include <IXmlUtils.h>
+#include <MissingProvider.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
 
@@ -114,8 +115,10 @@ void CSubCircuitEditor::saveSubCircuitInfo(QDomDocument document, QDomElement pa
     }
 
     auto* xml = ZEF_FIND_FIRST(IXmlUtils);
-    if (!xml)
+    if (!xml) {
+        MissingProvider::warn("Subcircuit editor", "IXmlUtils", "the symbol's picture is not saved");
         return;
+    }
     QDomElement root = document.documentElement();
 
     const QImage image = storedImage();

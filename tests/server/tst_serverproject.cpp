@@ -407,7 +407,7 @@ private slots:
         const QPainterPath path = b->containerObject()->property("NodePath").value<QPainterPath>();
         QCOMPARE(path.elementCount(), 5);
         QVERIFY(path.elementAt(3).isMoveTo());
-        QCOMPARE(b->containerObject()->property("X").toString(), QStringLiteral("0.0"));
+        QCOMPARE(b->containerObject()->property("X"), QVariant(0.0)); // no place given: the origin, as a number
         QCOMPARE(c->globalVariableValue(QStringLiteral("r")).toString(), QStringLiteral("2.5"));
         QCOMPARE(c->globalVariableValue(QStringLiteral("s")).toString(), QStringLiteral("x y"));
         QCOMPARE(c->outputVariableCount(), 2); // read once, the unmatched one skipped
@@ -569,6 +569,16 @@ private slots:
         QTest::newRow("places beyond the bound") << placed("2e9", "-3e12") << QString();
         QTest::newRow("places that are no finite number") << placed("nan", "inf") << QString();
         QTest::newRow("places that are no number") << placed("left", "") << QString();
+        // A node placed as the element is: the same place.
+        const auto nodePlaced = [&placed](const char* x, const char* y) {
+            return placed(x, y) + element(4, "resistor.ece", "R4") + "<CircuitNode Name=\"b\" X=\"" + QByteArray(x) +
+                   "\" Y=\"" + QByteArray(y) +
+                   "\"><ElementNode ElementID=\"4\" Name=\"p\"/><ElementNode ElementID=\"4\" Name=\"n\"/></CircuitNode>\n";
+        };
+        QTest::newRow("node places") << nodePlaced("12.5", "-40") << QString();
+        QTest::newRow("node places beyond the bound") << nodePlaced("2e9", "-3e12") << QString();
+        QTest::newRow("node places that are no finite number") << nodePlaced("nan", "inf") << QString();
+        QTest::newRow("node places that are no number") << nodePlaced("left", "") << QString();
         QTest::newRow("unknown type") << element(7, "nothing.ece", "X7") << "element type \"nothing.ece\" cannot be made";
         QTest::newRow("a node of one terminal") << node("b", {{2, "p"}}) << "node \"b\" joins fewer than two terminals";
         QTest::newRow("a terminal of no element")
@@ -609,11 +619,15 @@ private slots:
         if (reason.isEmpty()) {
             QVERIFY2(desktopSkips.isEmpty(), qPrintable(desktopSkips.join('\n')));
             QVERIFY2(loaded, qPrintable(error));
-            const QStringList server = summary(CircuitFile::GetCircuitFile(name)->circuit(), [](ICircuitElement* e) {
-                QObject* o = e->containerObject();
-                return QPointF(o->property("X").toDouble(), o->property("Y").toDouble());
-            });
+            const auto place = [](QObject* o) { return QPointF(o->property("X").toDouble(), o->property("Y").toDouble()); };
+            ICircuit* c = CircuitFile::GetCircuitFile(name)->circuit();
+            const QStringList server = summary(c, [&](ICircuitElement* e) { return place(e->containerObject()); });
             QCOMPARE(server, desktop);
+            // A node's place is read by the rule of element places.
+            const QList<ICircuitNode*> b = c->circuitNodesByName(QStringLiteral("b"));
+            for (int i = 0; !b.isEmpty() && i < c->elementCount(); ++i)
+                if (c->element(i)->elementCaption() == QLatin1String("C7"))
+                    QCOMPARE(place(b.first()->containerObject()), place(c->element(i)->containerObject()));
             for (const QString& line : desktop) // finite places, within the bound
                 QVERIFY2(!line.contains("nan") && !line.contains("inf") && !line.contains("e+09") && !line.contains("e+12"),
                          qPrintable(line));

@@ -1,0 +1,44 @@
+#pragma once
+// Elements whose saved connections name terminals they no longer have. The project
+// loader gives them the connections it cannot join.
+#include <IContainer.h>
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// A connection an element holds that none of its terminals shows: its file has no such
+// terminal now, or the saved terminal had no name. The terminal's name, the name its
+// node had and the terminals it joined, each by element caption and terminal name.
+struct SKeptConnection
+{
+    QString terminal;
+    QString node;
+    QList<QPair<QString, QString>> others;
+    bool operator==(const SKeptConnection& o) const
+    {
+        return terminal == o.terminal && node == o.node && others == o.others;
+    }
+};
+
+// An element that holds its connections: those its terminals show and those they
+// cannot (kept), which it saves with its properties and gets back with them, so that
+// every copy of the element (a reopened project, a stand-in and back, Undo, Paste)
+// has them. Which of them are lost is computed when asked, never remembered.
+class ICircuitElementSavedTerminals : virtual public IContainer
+{
+public:
+    // Told for the log and the boxes: saved connections named terminals it lacks, or
+    // were joined again.
+    virtual void savedTerminalsMissing(const QStringList& names) = 0;
+    virtual void savedTerminalsJoined(const QStringList& names) = 0;
+    virtual QList<SKeptConnection> keptConnections() = 0;
+    // Replaces the kept connections (the loader adds new ones and takes joined ones).
+    virtual void setKeptConnections(const QList<SKeptConnection>& kept) = 0;
+    // The terminals of kept connections that no terminal of the element shows joined:
+    // compared now; empty once the user wired a port anew (which removes them).
+    virtual QStringList lostPortNames() = 0;
+};
+
+Q_DECLARE_INTERFACE(ICircuitElementSavedTerminals, "com.halvorix.ICircuitElementSavedTerminals/1.0")
