@@ -28,6 +28,7 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
+#include <Zef/MainWindow.h>
 
 #include <QAction>
 #include <QApplication>
@@ -274,9 +275,9 @@ void CCircuitFileIOComponent::updateSolverActions()
 
 void CCircuitFileIOComponent::initializeComponent()
 {
-    if (QMainWindow* window = mainWindow())
-        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)),
-                Qt::UniqueConnection);
+    if (auto* window = qobject_cast<Zef::MainWindow*>(mainWindow()))
+        connect(window, &Zef::MainWindow::workspaceWidgetActivated, this,
+                &CCircuitFileIOComponent::on_workspaceWidgetActivated, Qt::UniqueConnection);
 }
 
 void CCircuitFileIOComponent::finalizeComponent() {}

@@ -21,6 +21,7 @@
 #include <Zef/JSON.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
+#include <Zef/MainWindow.h>
 
 #include <QAction>
 #include <QActionGroup>
@@ -204,8 +205,9 @@ void CCircuitEditorComponent::componentDestroyed(Zef::AbstractComponent* comp)
 void CCircuitEditorComponent::initializeComponent()
 {
     if (QMainWindow* mw = mainWindow()) {
-        if (mw->metaObject()->indexOfSignal("workspaceWidgetActivated(QWidget*)") >= 0)
-            connect(mw, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)));
+        if (auto* zmw = qobject_cast<Zef::MainWindow*>(mw))
+            connect(zmw, &Zef::MainWindow::workspaceWidgetActivated, this,
+                    &CCircuitEditorComponent::on_workspaceWidgetActivated);
         // The status label tells what a press does in the current mode.
         mw->statusBar()->addPermanentWidget(d->circuitEditor->statusLabel());
     }

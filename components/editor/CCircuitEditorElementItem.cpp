@@ -669,7 +669,7 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     } else if (chosen == help) {
         showHelpFile();
     } else if (chosen == study) {
-        QMetaObject::invokeMethod(this, "studySubCircuit", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CCircuitEditorElementItem::studySubCircuit, Qt::QueuedConnection);
     } else if (chosen == move) {
         CMoveElementDialog dialog(event->widget());
         dialog.setWindowTitle(QStringLiteral("Move %1").arg(e->elementCaption()));

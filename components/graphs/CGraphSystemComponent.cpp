@@ -12,6 +12,7 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
+#include <Zef/MainWindow.h>
 
 #include <QAction>
 #include <QApplication>
@@ -125,9 +126,9 @@ void CGraphSystemComponent::addChildWidget(QWidget*, QWidget* child, const QStri
 
 void CGraphSystemComponent::initializeComponent()
 {
-    if (QMainWindow* window = mainWindow())
-        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this,
-                SLOT(on_workspaceWidgetActivated(QWidget*)));
+    if (auto* window = qobject_cast<Zef::MainWindow*>(mainWindow()))
+        connect(window, &Zef::MainWindow::workspaceWidgetActivated, this,
+                &CGraphSystemComponent::on_workspaceWidgetActivated);
 }
 
 void CGraphSystemComponent::creationAnnounced()

@@ -496,7 +496,7 @@ bool CSolveBlockWidgetContainer::event(QEvent* e)
     const bool result = QWidget::event(e);
     if (d && e->type() == QEvent::ChildAdded) {
         d->waiting.append(static_cast<QChildEvent*>(e)->child());
-        QMetaObject::invokeMethod(this, "addChildWidgetsToLayout", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CSolveBlockEditor::addChildWidgetsToLayout, Qt::QueuedConnection);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include <IQObjectLoadSave.h>
 #include <IXmlUtils.h>
 #include <Zef/ComponentFactory.h>
+#include <Zef/MainWindow.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -165,8 +166,9 @@ void CSolveBlockEditorComponent::creationAnnounced()
 
 void CSolveBlockEditorComponent::initializeComponent()
 {
-    if (QMainWindow* window = mainWindow())
-        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)));
+    if (auto* window = qobject_cast<Zef::MainWindow*>(mainWindow()))
+        connect(window, &Zef::MainWindow::workspaceWidgetActivated, this,
+                &CSolveBlockEditorComponent::on_workspaceWidgetActivated);
 }
 
 void CSolveBlockEditorComponent::finalizeComponent() {}
