@@ -275,8 +275,8 @@ void CCircuitFileIOComponent::updateSolverActions()
 
 void CCircuitFileIOComponent::initializeComponent()
 {
-    if (auto* window = qobject_cast<Zef::MainWindow*>(mainWindow()))
-        connect(window, &Zef::MainWindow::workspaceWidgetActivated, this,
+    if (auto* window = qobject_cast<Zef::Components::MainWindow*>(mainWindow()))
+        connect(window, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
                 &CCircuitFileIOComponent::on_workspaceWidgetActivated, Qt::UniqueConnection);
 }
 

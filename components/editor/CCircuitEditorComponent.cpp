@@ -205,14 +205,14 @@ void CCircuitEditorComponent::componentDestroyed(Zef::AbstractComponent* comp)
 void CCircuitEditorComponent::initializeComponent()
 {
     if (QMainWindow* mw = mainWindow()) {
-        if (auto* zmw = qobject_cast<Zef::MainWindow*>(mw))
-            connect(zmw, &Zef::MainWindow::workspaceWidgetActivated, this,
+        if (auto* zmw = qobject_cast<Zef::Components::MainWindow*>(mw))
+            connect(zmw, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
                     &CCircuitEditorComponent::on_workspaceWidgetActivated);
         // The status label tells what a press does in the current mode.
         mw->statusBar()->addPermanentWidget(d->circuitEditor->statusLabel());
     }
     if (QObject* o = firstAnswering("com.halvorix.IProjectPart/1.0")) {
-        auto* part = static_cast<IProjectPart*>(o->qt_metacast("com.halvorix.IProjectPart/1.0"));
+        auto* part = qobject_cast<IProjectPart*>(o);
         if (part->containerObject() && o != d->circuitEditor)
             connect(part->containerObject(), SIGNAL(currentProjectFileNameChanged(QString)), this,
                     SLOT(onCurrentProjectChanged(QString)));
@@ -452,7 +452,7 @@ void CCircuitEditorComponent::slotElementExplorerActionTriggered()
 void CCircuitEditorComponent::showCurrentProjectHelpFile()
 {
     QObject* o = findObject(QStringLiteral("IProjectExt"));
-    auto* proj = o ? static_cast<IProjectExt*>(o->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    auto* proj = o ? qobject_cast<IProjectExt*>(o) : nullptr;
     if (!proj)
         return;
     const QFileInfo fi(proj->currentProjectFileName());

@@ -828,7 +828,7 @@ public:
             return false;
         auto* ei = static_cast<CCircuitEditorElementItem*>(item);
         ICircuitElement* e = ei->element();
-        if (!e || !e->containerObject()->qt_metacast("com.halvorix.ICircuit/1.0"))
+        if (!e || !qobject_cast<ICircuit*>(e->containerObject()))
             return false;
         QMenu menu;
         QAction* study = menu.addAction(QStringLiteral("Study Element"));
@@ -872,8 +872,8 @@ void CCircuitEditorElementItem::studySubCircuit()
     if (!canvasWidget || !editorWidget)
         return;
     auto* canvas = qobject_cast<CCircuitEditor*>(canvasWidget.get());
-    auto* circuit = static_cast<ICircuit*>(e->containerObject()->qt_metacast("com.halvorix.ICircuit/1.0"));
-    auto* props = static_cast<IPropertyEditor*>(editorWidget->qt_metacast("com.halvorix.IPropertyEditor/1.0"));
+    auto* circuit = qobject_cast<ICircuit*>(e->containerObject());
+    auto* props = qobject_cast<IPropertyEditor*>(editorWidget.get());
     if (!canvas || !circuit || !props)
         return;
     QDialog dialog(QApplication::activeWindow(),

@@ -126,8 +126,8 @@ void CGraphSystemComponent::addChildWidget(QWidget*, QWidget* child, const QStri
 
 void CGraphSystemComponent::initializeComponent()
 {
-    if (auto* window = qobject_cast<Zef::MainWindow*>(mainWindow()))
-        connect(window, &Zef::MainWindow::workspaceWidgetActivated, this,
+    if (auto* window = qobject_cast<Zef::Components::MainWindow*>(mainWindow()))
+        connect(window, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
                 &CGraphSystemComponent::on_workspaceWidgetActivated);
 }
 

@@ -478,7 +478,7 @@ QString CircuitFileData::assembleSolverInput(const QString& path)
     // The desktop solve block editor's writer has no blocks here: this project writes them.
     for (int i = file->partWriterCount() - 1; i >= 0; --i) {
         ICircuitFilePartWriter* w = file->partWriter(i);
-        if (w && w->containerObject() && w->containerObject()->qt_metacast("com.halvorix.ICircuitSolveBlocks/1.0"))
+        if (w && w->containerObject() && qobject_cast<ICircuitSolveBlocks*>(w->containerObject()))
             file->removePartWriter(w);
     }
     if (auto* models = qobject_cast<ICircuitFileModelFolders*>(file->containerObject()))
@@ -531,7 +531,7 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
     if (!loader)
         return fail(QStringLiteral("no object property loader"));
     QObject* co = c->containerObject();
-    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+    if (auto* title = qobject_cast<ICircuitTitle*>(co))
         title->setTitle(part.attribute(QStringLiteral("Title")));
 
     ServerRecordReader reader(c, factories, document, loader);
@@ -546,8 +546,7 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
         if (!reader.readNode(rec))
             return fail(reader.refusal());
 
-    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
-        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
+    auto* strings = qobject_cast<ICircuitStringGlobalVariableSupport*>(co);
     for (const QDomElement& g : children(part, QStringLiteral("GlobalVar"))) {
         const QString gname = g.attribute(QStringLiteral("Name"));
         const QString value = g.attribute(QStringLiteral("Value"));
@@ -719,7 +718,7 @@ QString CircuitFile::elementProperties(int index) const
         const QString text = values ? values->valueText(o, i, &known) : QString();
         html += known ? valueCell(text) : QStringLiteral("<td width=\"50%\"><i>Unknown</i></td></tr>\n");
     }
-    if (auto* props = static_cast<IEditableProperties*>(o->qt_metacast("com.halvorix.IEditableProperties/1.0"))) {
+    if (auto* props = qobject_cast<IEditableProperties*>(o)) {
         QMap<QString, QList<int>> groups;
         for (int i = 0; i < props->propertyCount(); ++i)
             groups[props->propertyGroup(i)].append(i);
@@ -741,7 +740,7 @@ QString CircuitFile::circuitProperties() const
         return QString();
     if (!d->circuitCache.isEmpty())
         return d->circuitCache;
-    auto* title = static_cast<ICircuitTitle*>(c->containerObject()->qt_metacast("com.halvorix.ICircuitTitle/1.0"));
+    auto* title = qobject_cast<ICircuitTitle*>(c->containerObject());
     const QString t = title ? title->title() : QString();
     QString html = tableStart + basicRow;
     html += QStringLiteral("<tr><td width=\"50%\">Title</td><td width=\"50%\">") +

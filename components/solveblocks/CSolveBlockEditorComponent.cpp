@@ -55,8 +55,7 @@ CSolveBlockEditorComponent::CSolveBlockEditorComponent() : d(new CSolveBlockEdit
     d->editor = new CSolveBlockEditor;
     d->palette = new CSolveBlockStatementFactoryExplorer;
     d->palette->addFactory(&d->factory);
-    d->editor->setStatementFactoryExplorer(static_cast<ISolveBlockStatementFactoryExplorer*>(
-        d->palette->qt_metacast("com.halvorix.ISolveBlockStatementFactoryExplorer/1.0")));
+    d->editor->setStatementFactoryExplorer(qobject_cast<ISolveBlockStatementFactoryExplorer*>(d->palette));
 }
 
 CSolveBlockEditorComponent::~CSolveBlockEditorComponent()
@@ -166,8 +165,8 @@ void CSolveBlockEditorComponent::creationAnnounced()
 
 void CSolveBlockEditorComponent::initializeComponent()
 {
-    if (auto* window = qobject_cast<Zef::MainWindow*>(mainWindow()))
-        connect(window, &Zef::MainWindow::workspaceWidgetActivated, this,
+    if (auto* window = qobject_cast<Zef::Components::MainWindow*>(mainWindow()))
+        connect(window, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
                 &CSolveBlockEditorComponent::on_workspaceWidgetActivated);
 }
 
