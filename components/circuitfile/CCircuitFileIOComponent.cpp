@@ -28,7 +28,6 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/Prompts.h>
 #include <Zef/SaveFile.h>
-#include <Zef/MainWindow.h>
 
 #include <QAction>
 #include <QApplication>
@@ -275,9 +274,9 @@ void CCircuitFileIOComponent::updateSolverActions()
 
 void CCircuitFileIOComponent::initializeComponent()
 {
-    if (auto* window = qobject_cast<Zef::Components::MainWindow*>(mainWindow()))
-        connect(window, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
-                &CCircuitFileIOComponent::on_workspaceWidgetActivated, Qt::UniqueConnection);
+    if (QMainWindow* window = mainWindow())
+        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)),
+                Qt::UniqueConnection);
 }
 
 void CCircuitFileIOComponent::finalizeComponent() {}

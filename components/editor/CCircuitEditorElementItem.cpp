@@ -841,12 +841,12 @@ private:
     CCircuitEditor* m_canvas;
 };
 
-// The first exposed object answering an identifier, with its name and component.
-bool firstExposed(const char* iid, QString* name, Zef::AbstractComponent** comp)
+// The first exposed object answering the interface, with its name and component.
+template <class T> bool firstExposed(QString* name, Zef::AbstractComponent** comp)
 {
     Zef::ObjectIterator it;
     for (QObject* o = it.firstObject(); o; o = it.nextObject())
-        if (o->qt_metacast(iid)) {
+        if (qobject_cast<T*>(o)) {
             *name = it.currentObjectName();
             *comp = it.currentObjectComponent();
             return true;
@@ -863,8 +863,8 @@ void CCircuitEditorElementItem::studySubCircuit()
     QString canvasName, editorName;
     Zef::AbstractComponent* canvasComp = nullptr;
     Zef::AbstractComponent* editorComp = nullptr;
-    if (!firstExposed("com.halvorix.ICircuitEditor/1.0", &canvasName, &canvasComp) ||
-        !firstExposed("com.halvorix.IPropertyEditor/1.0", &editorName, &editorComp) || !canvasComp || !editorComp ||
+    if (!firstExposed<ICircuitEditor>(&canvasName, &canvasComp) ||
+        !firstExposed<IPropertyEditor>(&editorName, &editorComp) || !canvasComp || !editorComp ||
         canvasName.isEmpty() || editorName.isEmpty())
         return;
     std::unique_ptr<QWidget> canvasWidget(canvasComp->createWidget(canvasName));

@@ -12,7 +12,6 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Prompts.h>
-#include <Zef/MainWindow.h>
 
 #include <QAction>
 #include <QApplication>
@@ -126,9 +125,9 @@ void CGraphSystemComponent::addChildWidget(QWidget*, QWidget* child, const QStri
 
 void CGraphSystemComponent::initializeComponent()
 {
-    if (auto* window = qobject_cast<Zef::Components::MainWindow*>(mainWindow()))
-        connect(window, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
-                &CGraphSystemComponent::on_workspaceWidgetActivated);
+    if (QMainWindow* window = mainWindow())
+        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this,
+                SLOT(on_workspaceWidgetActivated(QWidget*)));
 }
 
 void CGraphSystemComponent::creationAnnounced()

@@ -251,7 +251,7 @@ void COutputBlockStatement::setPropertyValue(int index, const QVariant& value)
             if (given.contains(entry))
                 d->append_(v, entry);
     }
-    if (auto* graphs = Zef::findFirstObject<IGraphSystem>("com.halvorix.IGraphSystem/1.0"))
+    if (auto* graphs = ZEF_FIND_FIRST(IGraphSystem))
         graphs->closeAllOpenGraphWindows();
     emit modified();
 }

@@ -9,7 +9,6 @@
 #include <IQObjectLoadSave.h>
 #include <IXmlUtils.h>
 #include <Zef/ComponentFactory.h>
-#include <Zef/MainWindow.h>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -143,31 +142,27 @@ void CSolveBlockEditorComponent::creationAnnounced()
         return;
     QString completeName;
     Zef::AbstractComponent* owner = nullptr;
-    auto lookUp = [&](const char* name, const char* iid, Zef::AbstractComponent*& ownerOut) -> void* {
+    auto lookUp = [&](const char* name, Zef::AbstractComponent*& ownerOut) -> QObject* {
         owner = nullptr;
         QObject* o = findObject(QLatin1String(name), completeName, &owner);
         if (!o)
             return nullptr;
         ownerOut = owner;
         addDependency(this, owner);
-        return o->qt_metacast(iid);
+        return o;
     };
-    d->editor->setPropertyEditor(static_cast<IPropertyEditor*>(
-        lookUp("IPropertyEditor", "com.halvorix.IPropertyEditor/1.0", d->propertyEditorOwner)));
-    d->circuitSolver =
-        static_cast<ICircuitSolver*>(lookUp("ICircuitSolver", "com.halvorix.ICircuitSolver/1.0", d->circuitSolverOwner));
+    d->editor->setPropertyEditor(qobject_cast<IPropertyEditor*>(lookUp("IPropertyEditor", d->propertyEditorOwner)));
+    d->circuitSolver = qobject_cast<ICircuitSolver*>(lookUp("ICircuitSolver", d->circuitSolverOwner));
     d->circuitSolverObject = d->circuitSolver ? d->circuitSolver->containerObject() : nullptr;
-    d->editor->setXmlUtils(static_cast<IXmlUtils*>(lookUp("IXmlUtils", "com.halvorix.IXmlUtils/1.0", d->xmlUtilsOwner)));
-    d->editor->setQObjectLoadSave(static_cast<IQObjectLoadSave*>(
-        lookUp("IQObjectLoadSave", "com.halvorix.IQObjectLoadSave/1.0", d->loadSaveOwner)));
+    d->editor->setXmlUtils(qobject_cast<IXmlUtils*>(lookUp("IXmlUtils", d->xmlUtilsOwner)));
+    d->editor->setQObjectLoadSave(qobject_cast<IQObjectLoadSave*>(lookUp("IQObjectLoadSave", d->loadSaveOwner)));
     d->propertyEditorComponent = findComponent(QStringLiteral("CPropertyEditorComponent"));
 }
 
 void CSolveBlockEditorComponent::initializeComponent()
 {
-    if (auto* window = qobject_cast<Zef::Components::MainWindow*>(mainWindow()))
-        connect(window, &Zef::Components::MainWindow::workspaceWidgetActivated, this,
-                &CSolveBlockEditorComponent::on_workspaceWidgetActivated);
+    if (QMainWindow* window = mainWindow())
+        connect(window, SIGNAL(workspaceWidgetActivated(QWidget*)), this, SLOT(on_workspaceWidgetActivated(QWidget*)));
 }
 
 void CSolveBlockEditorComponent::finalizeComponent() {}

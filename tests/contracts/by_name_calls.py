@@ -122,6 +122,7 @@ def declared_names(texts):
     names = {}
     for rel, text in texts:
         text = re.sub(r"\b(?:SIGNAL|SLOT)\s*\([^()]*\([^()]*\)\s*\)", " ", text)
+        text = re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', text)
         for m in NAME.finditer(text):
             names.setdefault(m.group(1), set()).add(part(rel))
     return names
