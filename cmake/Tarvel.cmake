@@ -242,6 +242,15 @@ endfunction()
 
 set(TARVEL_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
 
+# Qt's warnings of a connection or call by name that names nothing: a test program
+# that prints one fails, whatever it returns (a signal renamed on one side only).
+set(TARVEL_BAD_CONNECT_WARNINGS
+  "QObject::(dis)?connect: No such (signal|slot)"
+  "QObject::(dis)?connect: Parentheses expected"
+  "QObject::connect(\\([^)]*\\))?: invalid nullptr parameter"
+  "QObject::connect: (Incompatible sender/receiver arguments|Cannot connect )"
+  "QMetaObject::invokeMethod: No such method")
+
 # tarvel_add_test(NAME <n> SOURCES ... [LIBS ...] [ARGS ...])
 # A QtTest program run headless by CTest. TARVEL_STAGE_DIR points at the
 # runnable tree so tests can load the real plug-ins and data. ARGS: the
@@ -277,6 +286,7 @@ function(tarvel_add_test)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES
     ENVIRONMENT "${TARVEL_TEST_ENV};QT_LOGGING_RULES=qt.qpa.*=false"
+    FAIL_REGULAR_EXPRESSION "${TARVEL_BAD_CONNECT_WARNINGS}"
     TIMEOUT ${timeout})
   # Benchmarks time themselves: never beside other tests.
   if(T_NAME MATCHES "bench")

@@ -10,8 +10,7 @@ inline QString terminalNodeName(ICircuitElement* element, ICircuitElementNode* t
 {
     if (!element || !terminal || !element->containerObject())
         return QString();
-    auto* props = static_cast<IEditableProperties*>(
-        element->containerObject()->qt_metacast("com.halvorix.IEditableProperties/1.0"));
+    auto* props = qobject_cast<IEditableProperties*>(element->containerObject());
     if (!props)
         return QString();
     const QString name = terminal->nodeName();

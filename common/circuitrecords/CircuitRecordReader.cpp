@@ -83,8 +83,7 @@ ICircuitElement* CircuitRecordReader::createElement(const QString& type, const Q
     // The factory of the type's last dot-separated part: it makes the element, or a
     // stand-in keeping the record.
     if (!factories)
-        factories = Zef::findFirstObject<ICircuitElementFactoryCollection>(
-            "com.halvorix.ICircuitElementFactoryCollection/1.0");
+        factories = ZEF_FIND_FIRST(ICircuitElementFactoryCollection);
     ICircuitElementFactory* typed = factories ? factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
     if (!factory && typed)
         element = typed->createElement(type);

@@ -539,7 +539,7 @@ void CCircuitElement::setComment(QString comment)
     if (comment == d->comment)
         return;
     d->comment = comment;
-    QMetaObject::invokeMethod(this, "elementChanged", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CCircuitElement::elementChanged, Qt::QueuedConnection);
     emit propertyChanged(QStringLiteral("Comment"));
 }
 
@@ -596,7 +596,7 @@ void CCircuitElement::propValueObjectDestroyed(QObject* object)
     }
     if (!d->orphanProperties.isEmpty()) {
         watchCircuitForOrphans();
-        QMetaObject::invokeMethod(this, "on_parentCircuit_changed", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CCircuitElement::on_parentCircuit_changed, Qt::QueuedConnection);
     }
 }
 

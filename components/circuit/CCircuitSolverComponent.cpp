@@ -208,24 +208,23 @@ QObject* CCircuitSolverComponent::fetchObject(const QString& completeName) const
 }
 
 template <typename T>
-static T* lookUp(const char* objectName, const char* iid, Zef::AbstractComponent* self)
+static T* lookUp(const char* objectName, Zef::AbstractComponent* self)
 {
     Zef::AbstractComponent* owner = nullptr;
     QObject* object = Zef::AbstractComponent::findObject(QLatin1String(objectName), &owner);
     if (!object)
         return nullptr;
     Zef::AbstractComponent::addDependency(self, owner);
-    return static_cast<T*>(object->qt_metacast(iid));
+    return qobject_cast<T*>(object);
 }
 
 void CCircuitSolverComponent::creationAnnounced()
 {
     d->mainSolver.setElementDescDict(
-        lookUp<IElementDescDict>("IElementDescDict", "com.halvorix.IElementDescDict/1.0", this));
-    d->mainSolver.setXmlUtils(lookUp<IXmlUtils>("IXmlUtils", "com.halvorix.IXmlUtils/1.0", this));
+        lookUp<IElementDescDict>("IElementDescDict", this));
+    d->mainSolver.setXmlUtils(lookUp<IXmlUtils>("IXmlUtils", this));
     d->nameService = this;
-    d->mainSolver.setDefaultPropertyManager(lookUp<IDefaultPropertyManager>(
-        "IDefaultPropertyManager", "com.halvorix.IDefaultPropertyManager/1.0", this));
+    d->mainSolver.setDefaultPropertyManager(lookUp<IDefaultPropertyManager>("IDefaultPropertyManager", this));
 }
 
 void CCircuitSolverComponent::initializeComponent()

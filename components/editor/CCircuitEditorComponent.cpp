@@ -48,20 +48,19 @@ namespace
 {
 QPointer<CCircuitEditorComponent> s_instance;
 
-// The first exposed object answering an identifier, or null.
-QObject* firstAnswering(const char* iid)
+// The first exposed object answering the interface, or null.
+template <class T> QObject* firstAnswering()
 {
     Zef::ObjectIterator it;
     for (QObject* o = it.firstObject(); o; o = it.nextObject())
-        if (o->qt_metacast(iid))
+        if (qobject_cast<T*>(o))
             return o;
     return nullptr;
 }
 
-template <class T> T* service(const char* name, const char* iid, Zef::AbstractComponent** comp = nullptr)
+template <class T> T* service(const char* name, Zef::AbstractComponent** comp = nullptr)
 {
-    QObject* o = Zef::AbstractComponent::findObject(QString::fromLatin1(name), comp);
-    return o ? static_cast<T*>(o->qt_metacast(iid)) : nullptr;
+    return qobject_cast<T*>(Zef::AbstractComponent::findObject(QString::fromLatin1(name), comp));
 }
 
 // A help document path is only opened as a local file under the desktop viewer.
@@ -210,8 +209,8 @@ void CCircuitEditorComponent::initializeComponent()
         // The status label tells what a press does in the current mode.
         mw->statusBar()->addPermanentWidget(d->circuitEditor->statusLabel());
     }
-    if (QObject* o = firstAnswering("com.halvorix.IProjectPart/1.0")) {
-        auto* part = static_cast<IProjectPart*>(o->qt_metacast("com.halvorix.IProjectPart/1.0"));
+    if (QObject* o = firstAnswering<IProjectPart>()) {
+        auto* part = qobject_cast<IProjectPart*>(o);
         if (part->containerObject() && o != d->circuitEditor)
             connect(part->containerObject(), SIGNAL(currentProjectFileNameChanged(QString)), this,
                     SLOT(onCurrentProjectChanged(QString)));
@@ -221,43 +220,43 @@ void CCircuitEditorComponent::initializeComponent()
 void CCircuitEditorComponent::creationAnnounced()
 {
     CCircuitEditor* ed = d->circuitEditor;
-    auto* pe = service<IPropertyEditor>("IPropertyEditor", "com.halvorix.IPropertyEditor/1.0");
+    auto* pe = service<IPropertyEditor>("IPropertyEditor");
     ed->setPropertyEditor(pe);
     CCircuitEditorCmds::PropertyEditor = pe;
 
-    auto* ex = service<IElementExplorer>("IElementExplorer", "com.halvorix.IElementExplorer/1.0");
+    auto* ex = service<IElementExplorer>("IElementExplorer");
     ed->setElementExplorer(ex);
     if (ex && ex->containerObject())
         connect(ex->containerObject(), SIGNAL(elementRightClicked(QString, QMenu*)), this,
                 SLOT(slotElementExplorerElementRightClicked(QString, QMenu*)), Qt::UniqueConnection);
 
-    auto* solver = service<ICircuitSolver>("ICircuitSolver", "com.halvorix.ICircuitSolver/1.0");
+    auto* solver = service<ICircuitSolver>("ICircuitSolver");
     ed->setCircuitSolver(solver);
     CCircuitEditorCmds::CircuitSolver = solver;
 
-    auto* factory = service<ICircuitElementFactory>("ICircuitElementFactory", "com.halvorix.ICircuitElementFactory/1.0");
+    auto* factory = service<ICircuitElementFactory>("ICircuitElementFactory");
     ed->setCircuitElementFactory(factory);
     CCircuitEditorCmds::CircuitElementFactory = factory;
 
-    auto* xml = service<IXmlUtils>("IXmlUtils", "com.halvorix.IXmlUtils/1.0");
+    auto* xml = service<IXmlUtils>("IXmlUtils");
     ed->setXmlUtils(xml);
     CCircuitEditorCmds::XmlUtils = xml;
 
-    auto* ls = service<IQObjectLoadSave>("IQObjectLoadSave", "com.halvorix.IQObjectLoadSave/1.0");
+    auto* ls = service<IQObjectLoadSave>("IQObjectLoadSave");
     ed->setQObjectLoadSave(ls);
     CCircuitEditorCmds::QObjectLoadSave = ls;
 
-    ed->setMathUtils(service<IMathUtils>("IMathUtils", "com.halvorix.IMathUtils/1.0"));
+    ed->setMathUtils(service<IMathUtils>("IMathUtils"));
 
     Zef::AbstractComponent* clipComp = nullptr;
-    auto* clip = service<IClipboard>("IClipboard", "com.halvorix.IClipboard/1.0", &clipComp);
+    auto* clip = service<IClipboard>("IClipboard", &clipComp);
     if (clip) {
         clip->addContext(CircuitEditorClipboardContext);
         ed->setClipboard(clip);
         addDependency(this, clipComp);
     }
     Zef::AbstractComponent* cwComp = nullptr;
-    auto* cw = service<IClipboardWidget>("IClipboardWidget", "com.halvorix.IClipboardWidget/1.0", &cwComp);
+    auto* cw = service<IClipboardWidget>("IClipboardWidget", &cwComp);
     if (cw) {
         ed->setClipboardWidget(cw);
         addDependency(this, cwComp);
@@ -381,21 +380,14 @@ QWidget* CCircuitEditorComponent::createWidget(const QString& name)
     if (piece != QLatin1String("circuitEditorGL") && piece != QLatin1String("circuitEditor"))
         return nullptr;
     auto* ed = new CCircuitEditor;
-    auto first = [](const char* iid) { return firstAnswering(iid); };
-    auto as = [](QObject* o, const char* iid) { return o ? o->qt_metacast(iid) : nullptr; };
-    ed->setQObjectLoadSave(static_cast<IQObjectLoadSave*>(
-        as(first("com.halvorix.IQObjectLoadSave/1.0"), "com.halvorix.IQObjectLoadSave/1.0")));
-    ed->setMathUtils(static_cast<IMathUtils*>(as(first("com.halvorix.IMathUtils/1.0"), "com.halvorix.IMathUtils/1.0")));
-    ed->setClipboard(static_cast<IClipboard*>(as(first("com.halvorix.IClipboard/1.0"), "com.halvorix.IClipboard/1.0")));
-    ed->setClipboardWidget(static_cast<IClipboardWidget*>(
-        as(first("com.halvorix.IClipboardWidget/1.0"), "com.halvorix.IClipboardWidget/1.0")));
-    ed->setPropertyEditor(static_cast<IPropertyEditor*>(
-        as(first("com.halvorix.IPropertyEditor/1.0"), "com.halvorix.IPropertyEditor/1.0")));
-    ed->setCircuitElementFactory(static_cast<ICircuitElementFactory*>(
-        as(first("com.halvorix.ICircuitElementFactory/1.0"), "com.halvorix.ICircuitElementFactory/1.0")));
-    ed->setElementExplorer(static_cast<IElementExplorer*>(
-        as(first("com.halvorix.IElementExplorer/1.0"), "com.halvorix.IElementExplorer/1.0")));
-    ed->setXmlUtils(static_cast<IXmlUtils*>(as(first("com.halvorix.IXmlUtils/1.0"), "com.halvorix.IXmlUtils/1.0")));
+    ed->setQObjectLoadSave(ZEF_FIND_FIRST(IQObjectLoadSave));
+    ed->setMathUtils(ZEF_FIND_FIRST(IMathUtils));
+    ed->setClipboard(ZEF_FIND_FIRST(IClipboard));
+    ed->setClipboardWidget(ZEF_FIND_FIRST(IClipboardWidget));
+    ed->setPropertyEditor(ZEF_FIND_FIRST(IPropertyEditor));
+    ed->setCircuitElementFactory(ZEF_FIND_FIRST(ICircuitElementFactory));
+    ed->setElementExplorer(ZEF_FIND_FIRST(IElementExplorer));
+    ed->setXmlUtils(ZEF_FIND_FIRST(IXmlUtils));
     if (piece == QLatin1String("circuitEditor"))
         setViewport(ed, false);
     return ed;
@@ -451,7 +443,7 @@ void CCircuitEditorComponent::slotElementExplorerActionTriggered()
 void CCircuitEditorComponent::showCurrentProjectHelpFile()
 {
     QObject* o = findObject(QStringLiteral("IProjectExt"));
-    auto* proj = o ? static_cast<IProjectExt*>(o->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    auto* proj = o ? qobject_cast<IProjectExt*>(o) : nullptr;
     if (!proj) {
         MissingProvider::warn("Circuit editor", "IProjectExt", "the project's help file cannot be shown");
         return;
@@ -558,7 +550,7 @@ void CCircuitEditorComponent::onCurrentProjectChanged(QString projectFileName)
 {
     if (projectFileName.isEmpty())
         return;
-    QObject* o = firstAnswering("com.halvorix.IProjectPart/1.0");
+    QObject* o = firstAnswering<IProjectPart>();
     if (!o)
         return;
     const QString dir = QFileInfo(projectFileName).path();

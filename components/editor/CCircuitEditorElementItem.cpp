@@ -669,7 +669,7 @@ void CCircuitEditorElementItem::contextMenuEvent(QGraphicsSceneContextMenuEvent*
     } else if (chosen == help) {
         showHelpFile();
     } else if (chosen == study) {
-        QMetaObject::invokeMethod(this, "studySubCircuit", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CCircuitEditorElementItem::studySubCircuit, Qt::QueuedConnection);
     } else if (chosen == move) {
         CMoveElementDialog dialog(event->widget());
         dialog.setWindowTitle(QStringLiteral("Move %1").arg(e->elementCaption()));
@@ -828,7 +828,7 @@ public:
             return false;
         auto* ei = static_cast<CCircuitEditorElementItem*>(item);
         ICircuitElement* e = ei->element();
-        if (!e || !e->containerObject()->qt_metacast("com.halvorix.ICircuit/1.0"))
+        if (!e || !qobject_cast<ICircuit*>(e->containerObject()))
             return false;
         QMenu menu;
         QAction* study = menu.addAction(QStringLiteral("Study Element"));
@@ -841,12 +841,12 @@ private:
     CCircuitEditor* m_canvas;
 };
 
-// The first exposed object answering an identifier, with its name and component.
-bool firstExposed(const char* iid, QString* name, Zef::AbstractComponent** comp)
+// The first exposed object answering the interface, with its name and component.
+template <class T> bool firstExposed(QString* name, Zef::AbstractComponent** comp)
 {
     Zef::ObjectIterator it;
     for (QObject* o = it.firstObject(); o; o = it.nextObject())
-        if (o->qt_metacast(iid)) {
+        if (qobject_cast<T*>(o)) {
             *name = it.currentObjectName();
             *comp = it.currentObjectComponent();
             return true;
@@ -863,8 +863,8 @@ void CCircuitEditorElementItem::studySubCircuit()
     QString canvasName, editorName;
     Zef::AbstractComponent* canvasComp = nullptr;
     Zef::AbstractComponent* editorComp = nullptr;
-    if (!firstExposed("com.halvorix.ICircuitEditor/1.0", &canvasName, &canvasComp) ||
-        !firstExposed("com.halvorix.IPropertyEditor/1.0", &editorName, &editorComp) || !canvasComp || !editorComp ||
+    if (!firstExposed<ICircuitEditor>(&canvasName, &canvasComp) ||
+        !firstExposed<IPropertyEditor>(&editorName, &editorComp) || !canvasComp || !editorComp ||
         canvasName.isEmpty() || editorName.isEmpty())
         return;
     std::unique_ptr<QWidget> canvasWidget(canvasComp->createWidget(canvasName));
@@ -872,8 +872,8 @@ void CCircuitEditorElementItem::studySubCircuit()
     if (!canvasWidget || !editorWidget)
         return;
     auto* canvas = qobject_cast<CCircuitEditor*>(canvasWidget.get());
-    auto* circuit = static_cast<ICircuit*>(e->containerObject()->qt_metacast("com.halvorix.ICircuit/1.0"));
-    auto* props = static_cast<IPropertyEditor*>(editorWidget->qt_metacast("com.halvorix.IPropertyEditor/1.0"));
+    auto* circuit = qobject_cast<ICircuit*>(e->containerObject());
+    auto* props = qobject_cast<IPropertyEditor*>(editorWidget.get());
     if (!canvas || !circuit || !props)
         return;
     QDialog dialog(QApplication::activeWindow(),

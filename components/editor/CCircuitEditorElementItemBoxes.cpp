@@ -30,7 +30,7 @@ int indexOfProperty(IEditableProperties* props, const QString& name)
 
 QList<CCircuitElementPropertyTextBox*>& CCircuitEditorElementItem::propertyTextBoxList()
 {
-    QMetaObject::invokeMethod(this, "updatePropertyTextBoxTextFormats", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CCircuitEditorElementItem::updatePropertyTextBoxTextFormats, Qt::QueuedConnection);
     return m_propertyTextBoxes;
 }
 

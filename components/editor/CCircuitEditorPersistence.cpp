@@ -554,7 +554,7 @@ bool CCircuitEditor::newProjectPart()
     clearEditor();
     // The old project's title would head every netlist of the new one.
     if (ICircuit* c = circuitSolver() ? circuit() : nullptr)
-        if (auto* t = static_cast<ICircuitTitle*>(c->containerObject()->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+        if (auto* t = qobject_cast<ICircuitTitle*>(c->containerObject()))
             t->setTitle(QString());
     return true;
 }
@@ -579,9 +579,8 @@ bool CCircuitEditor::writeProjectPart(QXmlStreamWriter& xml)
     if (!c)
         return false;
     QObject* co = c->containerObject();
-    auto* strings = static_cast<ICircuitStringGlobalVariableSupport*>(
-        co->qt_metacast("com.halvorix.ICircuitStringGlobalVariableSupport/1.0"));
-    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+    auto* strings = qobject_cast<ICircuitStringGlobalVariableSupport*>(co);
+    if (auto* title = qobject_cast<ICircuitTitle*>(co))
         xml.writeAttribute(QStringLiteral("Title"), title->title());
     CircuitRecords rec(this);
     // Element records by circuit position: the index property boxes name.
@@ -653,7 +652,7 @@ void startPart(CCircuitEditor* ed, const QString& title)
     ed->clearEditor();
     ed->undoStack()->clear(); // commands of the old circuit have nothing to act on
     QObject* co = ed->circuit()->containerObject();
-    if (auto* t = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+    if (auto* t = qobject_cast<ICircuitTitle*>(co))
         t->setTitle(title);
 }
 

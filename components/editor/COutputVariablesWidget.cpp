@@ -705,8 +705,7 @@ void COutputVariablesWidget::syncCircuitOrder()
 {
     if (!d->circuit || !d->circuit->containerObject())
         return;
-    auto* reorder = static_cast<ICircuitOutputVariableReorderSupport*>(
-        d->circuit->containerObject()->qt_metacast("com.halvorix.ICircuitOutputVariableReorderSupport/1.0"));
+    auto* reorder = qobject_cast<ICircuitOutputVariableReorderSupport*>(d->circuit->containerObject());
     if (!reorder)
         return;
     for (int i = 0; i < d->outVarsList->topLevelItemCount(); ++i) {

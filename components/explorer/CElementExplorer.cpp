@@ -330,7 +330,7 @@ void CElementExplorer::setElementDescDict(IElementDescDict* dict)
     if (!dict)
         return;
     QObject* object = dict->containerObject();
-    if (object && object->qt_metacast("com.halvorix.IElementDescDictExt/1.0")) {
+    if (object && qobject_cast<IElementDescDictExt*>(object)) {
         connect(object, SIGNAL(descRegistered(IElementDesc*)), this, SLOT(slotDescRegistered(IElementDesc*)));
         connect(object, SIGNAL(descUnregistered(IElementDesc*)), this, SLOT(slotDescUnregistered(IElementDesc*)));
     }

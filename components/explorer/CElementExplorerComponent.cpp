@@ -22,10 +22,10 @@ QPointer<CElementExplorerComponent> s_instance;
 
 QString lastPart(const QString& completeName) { return completeName.section(QLatin1Char('.'), -1); }
 
-// The object exposed under the interface name, cast to the identifier; the owner's
+// The object exposed under the interface name, cast to the interface; the owner's
 // component is recorded as depended on. Null when nobody exposes it.
 template <typename T>
-T* lookUp(const char* name, const char* iid, Zef::AbstractComponent* self, bool* found)
+T* lookUp(const char* name, Zef::AbstractComponent* self, bool* found)
 {
     QString completeName;
     Zef::AbstractComponent* owner = nullptr;
@@ -33,7 +33,7 @@ T* lookUp(const char* name, const char* iid, Zef::AbstractComponent* self, bool*
     *found = object != nullptr;
     if (!object)
         return nullptr;
-    T* iface = static_cast<T*>(object->qt_metacast(iid));
+    T* iface = qobject_cast<T*>(object);
     Zef::AbstractComponent::addDependency(self, owner);
     return iface;
 }
@@ -91,15 +91,13 @@ void CElementExplorerComponent::creationAnnounced()
     if (!explorer)
         return;
     bool found = false;
-    auto* dict = lookUp<IElementDescDict>("IElementDescDict", "com.halvorix.IElementDescDict/1.0", this, &found);
+    auto* dict = lookUp<IElementDescDict>("IElementDescDict", this, &found);
     if (found)
         explorer->setElementDescDict(dict);
-    auto* loader = lookUp<ICircuitElementSymbolLoader>(
-        "ICircuitElementSymbolLoader", "com.halvorix.ICircuitElementSymbol/1.0", this, &found);
+    auto* loader = lookUp<ICircuitElementSymbolLoader>("ICircuitElementSymbolLoader", this, &found);
     if (found)
         explorer->setSymbolLoader(loader);
-    auto* reader = lookUp<IElementDescSnapshotReader>(
-        "IElementDescSnapshotReader", "com.halvorix.IElementDescSnapshotReader/1.0", this, &found);
+    auto* reader = lookUp<IElementDescSnapshotReader>("IElementDescSnapshotReader", this, &found);
     if (found)
         explorer->setSnapshotReader(reader);
 }

@@ -193,8 +193,8 @@ CGraphDisplayWidget::CGraphDisplayWidget(QWidget* parent) : QWidget(parent), d(n
     // "Reload Graph" follows the solver runs.
     Zef::ObjectIterator it;
     for (QObject* o = it.firstObject(); o; o = it.nextObject()) {
-        if (void* p = o->qt_metacast("com.halvorix.ICircuitSolverProcess/1.0")) {
-            QObject* process = static_cast<ICircuitSolverProcess*>(p)->containerObject();
+        if (auto* p = qobject_cast<ICircuitSolverProcess*>(o)) {
+            QObject* process = p->containerObject();
             connect(process, SIGNAL(solverFinished(bool, QString)), d->reloadGraphAction, SLOT(setEnabled(bool)));
             break;
         }

@@ -69,16 +69,16 @@ void keepDiagram(const CircuitFile* project, const QPixmap& picture, const QByte
 }
 
 // A service of another plug-in, looked up until it is found and kept while it lives.
-template <class T> T* service(const char* iid)
+template <class T> T* service()
 {
     static QPointer<QObject> holder;
     if (!holder) {
         Zef::ObjectIterator it;
         for (QObject* o = it.firstObject(); o && !holder; o = it.nextObject())
-            if (o->qt_metacast(iid))
+            if (qobject_cast<T*>(o))
                 holder = o;
     }
-    return holder ? static_cast<T*>(holder->qt_metacast(iid)) : nullptr;
+    return qobject_cast<T*>(holder.data());
 }
 
 int intAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::intAttr(e, name); }
@@ -472,14 +472,14 @@ bool CircuitFileData::loadCircuitDiagram(QDomElement root)
 
 QString CircuitFileData::assembleSolverInput(const QString& path)
 {
-    auto* creator = service<ICircuitFileCreator>("com.halvorix.ICircuitFileCreator/1.0");
+    auto* creator = service<ICircuitFileCreator>();
     ICircuitFile* file = creator ? creator->createCircuitFile() : nullptr;
     if (!file)
         return QString();
     // The desktop solve block editor's writer has no blocks here: this project writes them.
     for (int i = file->partWriterCount() - 1; i >= 0; --i) {
         ICircuitFilePartWriter* w = file->partWriter(i);
-        if (w && w->containerObject() && w->containerObject()->qt_metacast("com.halvorix.ICircuitSolveBlocks/1.0"))
+        if (w && w->containerObject() && qobject_cast<ICircuitSolveBlocks*>(w->containerObject()))
             file->removePartWriter(w);
     }
     if (auto* models = qobject_cast<ICircuitFileModelFolders*>(file->containerObject()))
@@ -495,7 +495,7 @@ QString CircuitFileData::assembleSolverInput(const QString& path)
 
 ICircuit* CircuitFileData::loadCircuit(QDomDocument document)
 {
-    auto* creator = service<ICircuitSolverCreator>("com.halvorix.ICircuitSolverCreator/1.0");
+    auto* creator = service<ICircuitSolverCreator>();
     if (!creator) {
         fail(QStringLiteral("no circuit model"));
         return nullptr;
@@ -525,14 +525,14 @@ ICircuit* CircuitFileData::loadCircuit(QDomDocument document)
 
 bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICircuit* c)
 {
-    auto* factories = service<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0");
+    auto* factories = service<ICircuitElementFactoryCollection>();
     if (!factories)
         return fail(QStringLiteral("no element factory collection"));
-    auto* loader = service<IQObjectLoadSave>("com.halvorix.IQObjectLoadSave/1.0");
+    auto* loader = service<IQObjectLoadSave>();
     if (!loader)
         return fail(QStringLiteral("no object property loader"));
     QObject* co = c->containerObject();
-    if (auto* title = static_cast<ICircuitTitle*>(co->qt_metacast("com.halvorix.ICircuitTitle/1.0")))
+    if (auto* title = qobject_cast<ICircuitTitle*>(co))
         title->setTitle(part.attribute(QStringLiteral("Title")));
 
     ServerRecordReader reader(c, factories, document, loader);
@@ -598,8 +598,8 @@ void CircuitFileData::loadOutputVariables(QDomDocument document, ICircuit* c)
 
 bool CircuitFileData::loadSolveBlocks(QDomDocument document, QDomElement part)
 {
-    auto* factory = service<ISolveBlockStatementFactory>("com.halvorix.ISolveBlockStatementFactory/1.0");
-    auto* loader = service<IQObjectLoadSave>("com.halvorix.IQObjectLoadSave/1.0");
+    auto* factory = service<ISolveBlockStatementFactory>();
+    auto* loader = service<IQObjectLoadSave>();
     if (!factory || !loader)
         return fail(QStringLiteral("the solve blocks cannot be read: no statement factory or property loader"));
     solveBlockHtml.clear();
@@ -699,7 +699,7 @@ QString CircuitFile::elementProperties(int index) const
     if (cached != d->elementCache.constEnd())
         return *cached;
     QObject* o = element->containerObject();
-    auto* values = service<IPropertyValueText>("com.halvorix.IPropertyValueText/1.0");
+    auto* values = service<IPropertyValueText>();
     QString html = tableStart + basicRow;
     const QMetaObject* meta = o->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
@@ -711,7 +711,7 @@ QString CircuitFile::elementProperties(int index) const
         const QString text = values ? values->valueText(o, i, &known) : QString();
         html += known ? valueCell(text) : QStringLiteral("<td width=\"50%\"><i>Unknown</i></td></tr>\n");
     }
-    if (auto* props = static_cast<IEditableProperties*>(o->qt_metacast("com.halvorix.IEditableProperties/1.0"))) {
+    if (auto* props = qobject_cast<IEditableProperties*>(o)) {
         QMap<QString, QList<int>> groups;
         for (int i = 0; i < props->propertyCount(); ++i)
             groups[props->propertyGroup(i)].append(i);
@@ -733,7 +733,7 @@ QString CircuitFile::circuitProperties() const
         return QString();
     if (!d->circuitCache.isEmpty())
         return d->circuitCache;
-    auto* title = static_cast<ICircuitTitle*>(c->containerObject()->qt_metacast("com.halvorix.ICircuitTitle/1.0"));
+    auto* title = qobject_cast<ICircuitTitle*>(c->containerObject());
     const QString t = title ? title->title() : QString();
     QString html = tableStart + basicRow;
     html += QStringLiteral("<tr><td width=\"50%\">Title</td><td width=\"50%\">") +

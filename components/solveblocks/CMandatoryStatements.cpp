@@ -116,7 +116,7 @@ void CMandatoryStatements::setStatementProperty(ISolveBlockStatement* statement,
         property.write(o, converted(property, value));
         return;
     }
-    auto* editable = static_cast<IEditableProperties*>(o->qt_metacast("com.halvorix.IEditableProperties/1.0"));
+    auto* editable = qobject_cast<IEditableProperties*>(o);
     if (!editable)
         return;
     for (int i = 0; i < editable->propertyCount(); ++i)

@@ -116,8 +116,7 @@ QVariant CGlobalVariableMethodBase::propertyValueFromString(int index, const QSt
     {                                                                                              \
         auto* s = new C##keyword##MethodStatement;                                                 \
         s->setString1(QStringLiteral(#keyword));                                                   \
-        TARVEL_METHOD_SETUP_##kind(s) return static_cast<ISolveBlockStatement*>(                   \
-            s->qt_metacast("com.halvorix.ISolveBlockStatement/1.0"));                              \
+        TARVEL_METHOD_SETUP_##kind(s) return qobject_cast<ISolveBlockStatement*>(s);               \
     }                                                                                              \
     C##keyword##MethodStatement::~C##keyword##MethodStatement() = default;                         \
     QString C##keyword##MethodStatement::description() { return QStringLiteral("(method) " #keyword); }

@@ -141,7 +141,7 @@ COutputBlockStatement::~COutputBlockStatement() { delete d; }
 ISolveBlockStatement* COutputBlockStatement::CreateStatement()
 {
     auto* s = new COutputBlockStatement;
-    return static_cast<ISolveBlockStatement*>(s->qt_metacast("com.halvorix.ISolveBlockStatement/1.0"));
+    return qobject_cast<ISolveBlockStatement*>(s);
 }
 
 QObject* COutputBlockStatement::containerObject() { return this; }
@@ -215,7 +215,7 @@ TARVEL_OUTPUT_SETTER(setMaxPhase, const QString&, maxPhase)
 int COutputBlockStatement::blockType() const
 {
     if (QObject* p = parent())
-        if (auto* block = static_cast<ISolveBlock*>(p->qt_metacast("com.halvorix.ISolveBlock/1.0")))
+        if (auto* block = qobject_cast<ISolveBlock*>(p))
             return block->type();
     return property("_SolveBlockType_").toInt();
 }
@@ -239,7 +239,7 @@ void COutputBlockStatement::setPropertyValue(int index, const QVariant& value)
     }
     ICircuit* circuit = nullptr;
     if (QObject* p = parent())
-        circuit = static_cast<ICircuit*>(p->qt_metacast("com.halvorix.ICircuit/1.0"));
+        circuit = qobject_cast<ICircuit*>(p);
     if (!circuit)
         circuit = StatementSupport::currentCircuit();
     const int count = circuit ? circuit->outputVariableCount() : 0;
@@ -251,7 +251,7 @@ void COutputBlockStatement::setPropertyValue(int index, const QVariant& value)
             if (given.contains(entry))
                 d->append_(v, entry);
     }
-    if (auto* graphs = Zef::findFirstObject<IGraphSystem>("com.halvorix.IGraphSystem/1.0"))
+    if (auto* graphs = ZEF_FIND_FIRST(IGraphSystem))
         graphs->closeAllOpenGraphWindows();
     emit modified();
 }

@@ -151,7 +151,7 @@ void CSolveBlockEditor::populateWithMandatoryStatements(ISolveBlock* block)
 static IOutputBlock* outputBlockOf(ISolveBlockStatement* statement)
 {
     QObject* o = statement ? statement->containerObject() : nullptr;
-    return o ? static_cast<IOutputBlock*>(o->qt_metacast("com.halvorix.IOutputBlock/1.0")) : nullptr;
+    return o ? qobject_cast<IOutputBlock*>(o) : nullptr;
 }
 
 // The file an output block writes: an empty name is written as "output.dat".
@@ -238,13 +238,13 @@ static QString statementProblem(ISolveBlockStatement* statement)
 {
     QObject* o = statement->containerObject();
     const QString name = statement->statementName().isEmpty() ? statement->description() : statement->statementName();
-    if (auto* output = static_cast<IOutputBlock*>(o->qt_metacast("com.halvorix.IOutputBlock/1.0"))) {
+    if (auto* output = qobject_cast<IOutputBlock*>(o)) {
         const QString file = output->fileName();
         if (!file.isEmpty() && !isBareFileName(file))
             return QStringLiteral("the output file name \"%1\" of \"%2\" is not a bare file name").arg(file, name);
     }
     // The solution file is read beside the solver input, like an output file is written there.
-    if (auto* initial = static_cast<IInitialSolve*>(o->qt_metacast("com.halvorix.IInitialSolve/1.0")))
+    if (auto* initial = qobject_cast<IInitialSolve*>(o))
         if (initial->type() == 0 && !isBareFileName(initial->fileName()))
             return QStringLiteral("the solution file name \"%1\" of \"%2\" is not a bare file name")
                 .arg(initial->fileName(), name);
@@ -255,7 +255,7 @@ static QString statementProblem(ISolveBlockStatement* statement)
             return QStringLiteral("\"%1\" of \"%2\" holds a line break or control character")
                 .arg(QLatin1String(p.name()), name);
     }
-    if (auto* e = static_cast<IEditableProperties*>(o->qt_metacast("com.halvorix.IEditableProperties/1.0")))
+    if (auto* e = qobject_cast<IEditableProperties*>(o))
         for (int i = 0; i < e->propertyCount(); ++i)
             if (hasControl(e->propertyValueString(i)))
                 return QStringLiteral("\"%1\" of \"%2\" holds a line break or control character")
@@ -329,7 +329,7 @@ void CSolveBlockEditor::removeAllBlocks()
 {
     if (IPropertyEditor* pe = propertyEditor())
         if (QObject* shown = pe->object())
-            if (qobject_cast<CSolveBlockWidget*>(shown) || shown->qt_metacast("com.halvorix.ISolveBlockStatement/1.0"))
+            if (qobject_cast<CSolveBlockWidget*>(shown) || qobject_cast<ISolveBlockStatement*>(shown))
                 pe->setObject(nullptr, false);
     qDeleteAll(blocks());
 }
@@ -402,7 +402,7 @@ QList<ISolveBlock*> CSolveBlockEditor::solveBlocks()
 {
     QList<ISolveBlock*> result;
     for (CSolveBlockWidget* block : blocks())
-        result.append(static_cast<ISolveBlock*>(block->qt_metacast("com.halvorix.ISolveBlock/1.0")));
+        result.append(qobject_cast<ISolveBlock*>(block));
     return result;
 }
 
@@ -496,7 +496,7 @@ bool CSolveBlockWidgetContainer::event(QEvent* e)
     const bool result = QWidget::event(e);
     if (d && e->type() == QEvent::ChildAdded) {
         d->waiting.append(static_cast<QChildEvent*>(e)->child());
-        QMetaObject::invokeMethod(this, "addChildWidgetsToLayout", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CSolveBlockWidgetContainer::addChildWidgetsToLayout, Qt::QueuedConnection);
     }
     return result;
 }

@@ -54,8 +54,7 @@ CSolveBlockEditorComponent::CSolveBlockEditorComponent() : d(new CSolveBlockEdit
     d->editor = new CSolveBlockEditor;
     d->palette = new CSolveBlockStatementFactoryExplorer;
     d->palette->addFactory(&d->factory);
-    d->editor->setStatementFactoryExplorer(static_cast<ISolveBlockStatementFactoryExplorer*>(
-        d->palette->qt_metacast("com.halvorix.ISolveBlockStatementFactoryExplorer/1.0")));
+    d->editor->setStatementFactoryExplorer(qobject_cast<ISolveBlockStatementFactoryExplorer*>(d->palette));
 }
 
 CSolveBlockEditorComponent::~CSolveBlockEditorComponent()
@@ -143,23 +142,20 @@ void CSolveBlockEditorComponent::creationAnnounced()
         return;
     QString completeName;
     Zef::AbstractComponent* owner = nullptr;
-    auto lookUp = [&](const char* name, const char* iid, Zef::AbstractComponent*& ownerOut) -> void* {
+    auto lookUp = [&](const char* name, Zef::AbstractComponent*& ownerOut) -> QObject* {
         owner = nullptr;
         QObject* o = findObject(QLatin1String(name), completeName, &owner);
         if (!o)
             return nullptr;
         ownerOut = owner;
         addDependency(this, owner);
-        return o->qt_metacast(iid);
+        return o;
     };
-    d->editor->setPropertyEditor(static_cast<IPropertyEditor*>(
-        lookUp("IPropertyEditor", "com.halvorix.IPropertyEditor/1.0", d->propertyEditorOwner)));
-    d->circuitSolver =
-        static_cast<ICircuitSolver*>(lookUp("ICircuitSolver", "com.halvorix.ICircuitSolver/1.0", d->circuitSolverOwner));
+    d->editor->setPropertyEditor(qobject_cast<IPropertyEditor*>(lookUp("IPropertyEditor", d->propertyEditorOwner)));
+    d->circuitSolver = qobject_cast<ICircuitSolver*>(lookUp("ICircuitSolver", d->circuitSolverOwner));
     d->circuitSolverObject = d->circuitSolver ? d->circuitSolver->containerObject() : nullptr;
-    d->editor->setXmlUtils(static_cast<IXmlUtils*>(lookUp("IXmlUtils", "com.halvorix.IXmlUtils/1.0", d->xmlUtilsOwner)));
-    d->editor->setQObjectLoadSave(static_cast<IQObjectLoadSave*>(
-        lookUp("IQObjectLoadSave", "com.halvorix.IQObjectLoadSave/1.0", d->loadSaveOwner)));
+    d->editor->setXmlUtils(qobject_cast<IXmlUtils*>(lookUp("IXmlUtils", d->xmlUtilsOwner)));
+    d->editor->setQObjectLoadSave(qobject_cast<IQObjectLoadSave*>(lookUp("IQObjectLoadSave", d->loadSaveOwner)));
     d->propertyEditorComponent = findComponent(QStringLiteral("CPropertyEditorComponent"));
 }
 

@@ -473,7 +473,7 @@ void CSolveBlockWidget::contextMenuEvent(QContextMenuEvent* event)
     QPointer<QObject> target = t ? t->containerObject() : nullptr;
     QMenu menu;
     IConfigurable* configurable =
-        target ? static_cast<IConfigurable*>(target->qt_metacast("com.halvorix.IConfigurable/1.0")) : nullptr;
+        target ? qobject_cast<IConfigurable*>(target) : nullptr;
     QAction* configure = nullptr;
     QList<QAction*> configurations;
     if (configurable) {
@@ -523,8 +523,7 @@ void CSolveBlockWidget::contextMenuEvent(QContextMenuEvent* event)
 
 ISolveBlockStatementFactoryExplorer* CSolveBlockWidget::paletteOf(QObject* source)
 {
-    return source ? static_cast<ISolveBlockStatementFactoryExplorer*>(
-                        source->qt_metacast("com.halvorix.ISolveBlockStatementFactoryExplorer/1.0"))
+    return source ? qobject_cast<ISolveBlockStatementFactoryExplorer*>(source)
                   : nullptr;
 }
 

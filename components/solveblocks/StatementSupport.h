@@ -15,7 +15,7 @@ namespace StatementSupport
 template <class T> ISolveBlockStatement* created()
 {
     auto* s = new T;
-    return static_cast<ISolveBlockStatement*>(s->qt_metacast("com.halvorix.ISolveBlockStatement/1.0"));
+    return qobject_cast<ISolveBlockStatement*>(s);
 }
 
 // The registered name the factory stored on the statement; empty when unset.

@@ -74,14 +74,14 @@ void CSubCircuitData::updatePixmapAndNodes()
 
 void CSubCircuitData::findServices()
 {
-    qobjectLoadSave.find("com.halvorix.IQObjectLoadSave/1.0");
-    xmlUtils.find("com.halvorix.IXmlUtils/1.0");
+    qobjectLoadSave.find();
+    xmlUtils.find();
     names();
 }
 
 INameService* CSubCircuitData::names()
 {
-    return nameService.find("com.halvorix.INameService/1.0");
+    return nameService.find();
 }
 
 void CSubCircuitData::ensureInternalCircuitNodeNamesAreUnique()

@@ -90,7 +90,7 @@ void CSubCircuit::removeElement(ICircuitElement* element)
     if (ICircuitElementEx* ex = qobject_cast<ICircuitElementEx*>(object))
         ex->setParentCircuit(nullptr);
     emit elementRemoved(element);
-    ICircuitElementFactory* factory = Zef::findFirstObject<ICircuitElementFactory>("com.halvorix.ICircuitElementFactory/1.0");
+    ICircuitElementFactory* factory = ZEF_FIND_FIRST(ICircuitElementFactory);
     if (!factory || !factory->deleteElement(element))
         object->deleteLater();
 }

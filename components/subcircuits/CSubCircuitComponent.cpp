@@ -338,7 +338,7 @@ QWidget* CSubCircuitComponent::fetchWidget(const QString&) const
 
 void CSubCircuitComponent::creationAnnounced()
 {
-    if (auto* solver = Zef::findFirstObject<ICircuitSolver>("com.halvorix.ICircuitSolver/1.0"))
+    if (auto* solver = ZEF_FIND_FIRST(ICircuitSolver))
         d->circuit = solver->circuit();
     if (d->circuit) {
         connect(d->circuit->containerObject(), SIGNAL(elementAdded(ICircuitElement*)), this,
@@ -350,12 +350,12 @@ void CSubCircuitComponent::creationAnnounced()
                               "placed subcircuit elements are not counted against the limit nor rebuilt when their "
                               "files change");
     }
-    d->descDict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
+    d->descDict = ZEF_FIND_FIRST(IElementDescDict);
     if (!d->descDict)
         MissingProvider::warn(WarningSource, "IElementDescDict", "the library's subcircuits are not listed");
-    d->circuitEditor = Zef::findFirstObject<ICircuitEditor>("com.halvorix.ICircuitEditor/1.0");
+    d->circuitEditor = ZEF_FIND_FIRST(ICircuitEditor);
     if (auto* factories =
-            Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0"))
+            ZEF_FIND_FIRST(ICircuitElementFactoryCollection))
         factories->addFactory(QStringLiteral("subckt"), this);
     else
         MissingProvider::warn(WarningSource, "ICircuitElementFactoryCollection", "subcircuit elements cannot be placed");
@@ -400,12 +400,12 @@ void CSubCircuitComponent::creationAnnounced()
     else
         MissingProvider::warn(WarningSource, "ICircuitElementSymbolLoaderCollection", "subcircuit symbols are not shown");
 
-    if (auto* explorer = Zef::findFirstObject<IElementExplorer>("com.halvorix.IElementExplorer/1.0"))
+    if (auto* explorer = ZEF_FIND_FIRST(IElementExplorer))
         connect(explorer->containerObject(), SIGNAL(elementRightClicked(QString, QMenu*)), this,
                 SLOT(slotElementRightClicked(QString, QMenu*)));
 
     Zef::AbstractComponent* model = nullptr;
-    if (Zef::findFirstObject<ICircuitElementFactoryCollection>("com.halvorix.ICircuitElementFactoryCollection/1.0",
+    if (Zef::findFirstObject<ICircuitElementFactoryCollection>(qobject_interface_iid<ICircuitElementFactoryCollection*>(),
                                                                 &model))
         Zef::AbstractComponent::addDependency(model, this);
     if (Zef::ComponentFactory* factory = Zef::ComponentFactory::instance()) {
@@ -420,7 +420,7 @@ void CSubCircuitComponent::initializeComponent()
 
 void CSubCircuitComponent::finalizeComponent()
 {
-    if (auto* circuit = Zef::findFirstObject<ICircuit>("com.halvorix.ICircuit/1.0"))
+    if (auto* circuit = ZEF_FIND_FIRST(ICircuit))
         circuit->clearCircuit();
 }
 

@@ -57,10 +57,10 @@ template <class T> struct SubCircuitServiceHandle
     QPointer<QObject> object;
     T* face = nullptr;
     T* get() const { return object ? face : nullptr; }
-    T* find(const char* iid)
+    T* find()
     {
         if (!get()) {
-            face = Zef::findFirstObject<T>(iid);
+            face = ZEF_FIND_FIRST(T);
             object = face ? face->containerObject() : nullptr;
         }
         return get();

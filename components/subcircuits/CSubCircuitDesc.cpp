@@ -192,7 +192,7 @@ CSubCircuitDesc::StoredSymbol CSubCircuitDesc::storedSymbol(const QDomElement& r
 
 void CSubCircuitDescData::composePixmap(const QDomElement& root)
 {
-    IXmlUtils* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
+    IXmlUtils* xml = ZEF_FIND_FIRST(IXmlUtils);
     if (!xml) {
         MissingProvider::warn("Subcircuit library", "IXmlUtils", "subcircuit symbols are drawn without their pictures");
         return;
@@ -354,7 +354,7 @@ struct SElementCounter
 qint64 CSubCircuitDesc::internalElementCount()
 {
     SElementCounter counter;
-    counter.dict = Zef::findFirstObject<IElementDescDict>("com.halvorix.IElementDescDict/1.0");
+    counter.dict = ZEF_FIND_FIRST(IElementDescDict);
     return counter.count(this);
 }
 

@@ -171,9 +171,7 @@ bool CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
     if (!s.project || !s.editor || !s.solver)
         return false;
 
-    auto* ext = static_cast<IProjectExt*>(
-        s.project->containerObject() ? s.project->containerObject()->qt_metacast("com.halvorix.IProjectExt/1.0")
-                                     : nullptr);
+    auto* ext = qobject_cast<IProjectExt*>(s.project->containerObject());
     d->userProject = s.project->projectDocument();
     d->userFileName = ext ? ext->currentProjectFileName() : QString();
     d->userModified = s.project->isModified();

@@ -121,7 +121,7 @@ void CSubCircuitComponent::slotOpenSubCircuit()
     {
         QDomDocument doc;
         QByteArray stored;
-        auto* xml = Zef::findFirstObject<IXmlUtils>("com.halvorix.IXmlUtils/1.0");
+        auto* xml = ZEF_FIND_FIRST(IXmlUtils);
         if (Zef::parseXml(&source, CSubCircuitDesc::MaxFileSize, &doc) && xml) {
             const QDomElement embedded = doc.documentElement()
                                              .firstChildElement(QStringLiteral("CircuitInfo"))

@@ -253,7 +253,7 @@ void CSubCircuitComponent::followPending()
     if (!holds || !project)
         return;
     QObject* object = project->containerObject();
-    auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    auto* ext = object ? qobject_cast<IProjectExt*>(object) : nullptr;
     qInfo("Subcircuit library: %s changed; the circuit is rebuilt to follow it",
           qPrintable(types.join(QStringLiteral(", "))));
     const int changes = d->connectionChanges;
@@ -349,7 +349,7 @@ void CSubCircuitComponent::tellRebuildLosses(const QDomDocument& before, int und
     for (const QString& line : qAsConst(lines))
         qWarning("Subcircuit library: after following %s, %s", qPrintable(files), qPrintable(line));
     QObject* object = project->containerObject();
-    auto* ext = object ? static_cast<IProjectExt*>(object->qt_metacast("com.halvorix.IProjectExt/1.0")) : nullptr;
+    auto* ext = object ? qobject_cast<IProjectExt*>(object) : nullptr;
     if (valuesLost && ext)
         ext->setProjectModified(true);
     if (QMainWindow* window = mainWindow())

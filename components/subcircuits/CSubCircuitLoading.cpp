@@ -35,7 +35,7 @@ void CSubCircuitData::build(const QDomDocument& document)
 {
     const Zef::DomAccess dom(document);
     ICircuitElementFactory* elementFactory =
-        Zef::findFirstObject<ICircuitElementFactory>("com.halvorix.ICircuitElementFactory/1.0");
+        ZEF_FIND_FIRST(ICircuitElementFactory);
     for (const QDomElement& e : dom.query(QStringLiteral("CircuitInfo.Elements.Element")).elements())
         loadElement(e, elementFactory);
     for (const QDomElement& e : dom.query(QStringLiteral("CircuitInfo.Nodes.Node")).elements())

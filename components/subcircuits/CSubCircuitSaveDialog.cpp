@@ -291,8 +291,8 @@ bool CSubCircuitSaveDialog::eventFilter(QObject* watched, QEvent* event)
     }
     // Queued: the slot sees the check state after the tree has handled the event.
     if (item)
-        QMetaObject::invokeMethod(this, "slotExposedParameterCheckStateChanged", Qt::QueuedConnection,
-                                  Q_ARG(QTreeWidgetItem*, item));
+        QMetaObject::invokeMethod(
+            this, [this, item] { slotExposedParameterCheckStateChanged(item); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -180,8 +180,8 @@ QList<IProjectPart*> CProjectManager::projectParts()
         if (o == this || seen.contains(o))
             continue;
         seen.insert(o);
-        auto* part = static_cast<IProjectPart*>(o->qt_metacast("com.halvorix.IProjectPart/1.0"));
-        if (!part || o->qt_metacast("com.halvorix.IProject/1.0"))
+        auto* part = qobject_cast<IProjectPart*>(o);
+        if (!part || qobject_cast<IProject*>(o))
             continue;
         if (o->metaObject()->indexOfSignal("projectPartModified()") >= 0)
             connect(o, SIGNAL(projectPartModified()), this, SLOT(onPartModified()), Qt::UniqueConnection);

@@ -306,7 +306,7 @@ void CPropertyEditor::scheduleRebuild()
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
-    QMetaObject::invokeMethod(this, "doRebuild", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CPropertyEditor::doRebuild, Qt::QueuedConnection);
 }
 
 void CPropertyEditor::doRebuild()

@@ -1,18 +1,29 @@
 #!/usr/bin/env python3
-"""Fails when a method is invoked, or a component looked up, by name outside the list
-of contracts that are made by name (by_name_calls.txt).
+"""Fails when a method is invoked, a component looked up, or another part's signal or
+slot connected by name outside the list of contracts that are made by name
+(by_name_calls.txt).
 
-A call on `this`, and one given a member pointer or a lambda, is typed and passes.
-Every other QMetaObject::invokeMethod and every findComponent in components/, common/
-and shell/ must be listed with its file and name; a listed entry that no longer occurs
-fails too, so that the list stays the true one."""
+A call given a member pointer or a lambda is typed and passes; a call by name passes
+only when listed, on `this` too. A SIGNAL() or SLOT() text names either a signal or
+slot declared in the same part (the plug-in folder, the common/ folder or shell/), one
+of Qt's (a name its headers declare), or one of another part, which must be listed
+with its file. A listed entry that no longer occurs, a listed name that no header
+declares, and a SIGNAL() or SLOT() text that names nothing declared anywhere fail too,
+so that the list stays the true one.
+
+Usage: by_name_calls.py SOURCE_ROOT LIST [HEADER_FOLDER ...]; the header folders are
+Qt's and the libraries' whose signals and slots are connected by name."""
 import os
 import re
 import sys
 
 ROOTS = ("components", "common", "shell")
+# Where the names a SIGNAL() or SLOT() text may give are declared.
+DECLARING = ROOTS + ("framework", "interfaces")
 SUFFIXES = (".cpp", ".h")
 CALL = re.compile(r"\b(invokeMethod|findComponent)\s*\(")
+BY_NAME = re.compile(r"\b(SIGNAL|SLOT)\s*\(\s*(\w+)\s*\(")
+NAME = re.compile(r"\b(\w+)\s*\(")
 
 
 def arguments(text, start):
@@ -65,22 +76,87 @@ def sources(source_root, roots=ROOTS, suffixes=SUFFIXES):
                     yield os.path.relpath(path, source_root), f.read()
 
 
-def found_calls(source_root):
+def uncommented(text):
+    """The text with its comments blanked, line numbers kept."""
+    text = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+    return re.sub(r"//[^\n]*", lambda m: " " * len(m.group(0)), text)
+
+
+def part(rel):
+    """The part a source belongs to: its plug-in folder, its common/ folder, or its top folder."""
+    pieces = rel.split(os.sep)
+    if pieces[0] in ("components", "common") and len(pieces) > 2:
+        return os.path.join(pieces[0], pieces[1])
+    return pieces[0]
+
+
+def typed_functor(text, arg):
+    """Whether the invoked argument is a member pointer, a lambda, or a name the file binds to one."""
+    if arg.startswith(("&", "[")):
+        return True
+    return re.fullmatch(r"\w+", arg) is not None and re.search(r"\bauto\s+%s\s*=\s*\[" % arg, text) is not None
+
+
+def found_calls(source_root, texts=None):
     calls = []
-    for rel, text in sources(source_root):
-        # Comments are not calls.
-        text = re.sub(r"//[^\n]*", lambda m: " " * len(m.group(0)), text)
+    for rel, text in texts if texts is not None else uncommented_sources(source_root):
         for m in CALL.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
             args = arguments(text, m.end())
             if m.group(1) == "invokeMethod":
-                if len(args) < 2 or args[0] == "this" or args[1].startswith(("&", "[")):
+                if len(args) < 2 or typed_functor(text, args[1]):
                     continue
                 what = literal(args[1]) or args[1]
             else:
                 what = literal(args[0]) or args[0]
             calls.append((rel, m.group(1), what, line))
     return calls
+
+
+def uncommented_sources(source_root, roots=ROOTS):
+    return [(rel, uncommented(text)) for rel, text in sources(source_root, roots)]
+
+
+def declared_names(texts):
+    """Each name followed by '(' outside SIGNAL() and SLOT() texts, with the parts that give it."""
+    names = {}
+    for rel, text in texts:
+        text = re.sub(r"\b(?:SIGNAL|SLOT)\s*\([^()]*\([^()]*\)\s*\)", " ", text)
+        text = re.sub(r'"(?:[^"\\\n]|\\.)*"', '""', text)
+        for m in NAME.finditer(text):
+            names.setdefault(m.group(1), set()).add(part(rel))
+    return names
+
+
+def outside_names(folders):
+    """The names the headers below the folders give (Qt's, the libraries')."""
+    names = set()
+    for folder in folders:
+        for where, _, files in os.walk(folder):
+            for name in files:
+                if name.endswith(".h"):
+                    with open(os.path.join(where, name), encoding="utf-8", errors="replace") as f:
+                        names.update(NAME.findall(f.read()))
+    return names
+
+
+def found_connections(texts, ours, theirs):
+    """SIGNAL() and SLOT() texts naming another part's signal or slot, and those naming nothing."""
+    across, unknown = [], []
+    for rel, text in texts:
+        own = part(rel)
+        for m in BY_NAME.finditer(text):
+            name = m.group(2)
+            line = text.count("\n", 0, m.start()) + 1
+            kind = m.group(1).lower()
+            parts = ours.get(name, set())
+            if own in parts or name in theirs:
+                continue
+            if parts:
+                across.append((rel, kind, name, line))
+            else:
+                unknown.append((rel, kind, name, line))
+    return across, unknown
 
 
 def listed(list_path, form="file kind name"):
@@ -105,23 +181,36 @@ def allowed(list_path):
 
 
 def main():
-    source_root, list_path = sys.argv[1], sys.argv[2]
+    source_root, list_path, outside = sys.argv[1], sys.argv[2], sys.argv[3:]
+    for folder in outside:
+        if not os.path.isdir(folder):
+            sys.exit("%s: no such header folder" % folder)
     entries = allowed(list_path)
-    calls = found_calls(source_root)
+    texts = uncommented_sources(source_root)
+    ours = declared_names(uncommented_sources(source_root, DECLARING))
+    headers = declared_names([(rel, text) for rel, text in uncommented_sources(source_root, DECLARING)
+                              if rel.endswith(".h")])
+    calls = found_calls(source_root, texts)
+    across, unknown = found_connections(texts, ours, outside_names(outside))
     seen = set()
     bad = []
-    for rel, kind, what, line in calls:
+    for rel, kind, what, line in calls + across:
         key = (rel, kind, what)
         if key in entries:
             seen.add(key)
         else:
             bad.append("%s:%d: %s by name \"%s\" is not a listed contract" % (rel, line, kind, what))
+    for rel, kind, what, line in unknown:
+        bad.append("%s:%d: %s \"%s\" names nothing declared" % (rel, line, kind, what))
     for key, number in sorted(entries.items(), key=lambda kv: kv[1]):
         if key not in seen:
             bad.append("%s:%d: listed %s \"%s\" in %s occurs no more" % (list_path, number, key[1], key[2], key[0]))
+        elif key[1] != "findComponent" and re.fullmatch(r"\w+", key[2]) and key[2] not in headers:
+            bad.append("%s:%d: listed %s \"%s\" is declared in no header" % (list_path, number, key[1], key[2]))
     for b in bad:
         print(b)
-    print("%d by-name calls, %d listed, %d problems" % (len(calls), len(entries), len(bad)))
+    print("%d by-name calls, %d by-name connections to other parts, %d listed, %d problems"
+          % (len(calls), len(across), len(entries), len(bad)))
     return 1 if bad else 0
 
 

@@ -302,10 +302,10 @@ int main(int argc, char** argv)
     ZefTest::ScriptedResponder answers; // any box is logged and answered with Escape
     Shell::startMainWindow();
 
-    auto* project = Zef::findFirstObject<IProject>("com.halvorix.IProject/1.0");
-    auto* services = Zef::findFirstObject<ICircuitEditorExt2>("com.halvorix.ICircuitEditorExt2/1.0");
-    auto* items = Zef::findFirstObject<ICircuitEditorExt>("com.halvorix.ICircuitEditorExt/1.0");
-    auto* blocks = Zef::findFirstObject<ICircuitSolveBlocks>("com.halvorix.ICircuitSolveBlocks/1.0");
+    auto* project = ZEF_FIND_FIRST(IProject);
+    auto* services = ZEF_FIND_FIRST(ICircuitEditorExt2);
+    auto* items = ZEF_FIND_FIRST(ICircuitEditorExt);
+    auto* blocks = ZEF_FIND_FIRST(ICircuitSolveBlocks);
     if (!project || !services || !items || !blocks || !services->circuit() || !services->circuitSolver()) {
         std::fprintf(stderr, "tarvel_makedemos: the project manager, editor or solve block editor is missing\n");
         return 1;

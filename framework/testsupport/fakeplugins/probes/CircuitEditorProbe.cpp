@@ -75,7 +75,7 @@ public:
     void creationAnnounced() override
     {
         if (QObject* o = findObject(QStringLiteral("IClipboard")))
-            m_clipboard = static_cast<IClipboard*>(o->qt_metacast("com.halvorix.IClipboard/1.0"));
+            m_clipboard = qobject_cast<IClipboard*>(o);
         if (m_clipboard)
             m_clipboard->addContext(QStringLiteral("CircuitEditor"));
         m_explorer = findComponent(QStringLiteral("ExplorerProbe"));

@@ -44,8 +44,7 @@ public:
     {
         Zef::AbstractComponent* owner = nullptr;
         if (QObject* o = findObject(QStringLiteral("ICircuitElementSymbolLoader"), &owner)) {
-            m_loader = static_cast<ICircuitElementSymbolLoader*>(
-                o->qt_metacast("com.halvorix.ICircuitElementSymbol/1.0"));
+            m_loader = qobject_cast<ICircuitElementSymbolLoader*>(o);
             m_loaderOwner = owner;
             addDependency(this, owner);
         }

@@ -57,7 +57,7 @@ public slots:
         if (!Zef::ComponentFactory::instance()->findComponent(QStringLiteral("PropertyEditorComponent")))
             return nullptr;
         QObject* o = findObject(QStringLiteral("PropertyEditorComponent.propertyEditor"));
-        if (!o || !o->qt_metacast("com.halvorix.IPropertyEditor/1.0"))
+        if (!o || !qobject_cast<IPropertyEditor*>(o))
             return nullptr;
         return qobject_cast<QWidget*>(o);
     }
