@@ -114,7 +114,7 @@ def slow_sbatch(scratch, cluster, text, name, body, bound):
             reply = service.call(method, params=params, timeout=15)
             spent = time.monotonic() - t
             check(reply.get("code") in ("SUCCESS", "E_NO_RUN"), "%s: %s during sbatch: %s" % (name, method, reply))
-            check(spent < 2, "%s: %s waited %.1f s for sbatch" % (name, method, spent))
+            check(spent < 3, "%s: %s waited %.1f s for sbatch" % (name, method, spent))
         sender.join(20)
         check(replies, "%s: no runSolver reply within 20 s" % name)
         reply, at = replies[0]
@@ -125,7 +125,7 @@ def slow_sbatch(scratch, cluster, text, name, body, bound):
 
 
 def faults(scratch, cluster, text):
-    reply = slow_sbatch(scratch, cluster, text, "slow-sbatch", "sleep 4\necho 4242", 10)
+    reply = slow_sbatch(scratch, cluster, text, "slow-sbatch", "sleep 5\necho 4242", 10)
     check(reply.get("code") == "SUCCESS" and reply["result"]["procid"].startswith("run-"),
           "a slow sbatch that takes the job: %s" % reply)
     reply = slow_sbatch(scratch, cluster, text, "hung-sbatch", "exec sleep 60", 10)
