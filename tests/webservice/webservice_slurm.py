@@ -50,9 +50,16 @@ def job_of(spool, procid):
 
 
 def wrapper(scratch):
-    """The engine, or a long sleep for an input marked slow."""
+    """The engine, or a long sleep for an input marked slow, noted as begun in .slow."""
     return write_script(os.path.join(scratch, "engine.sh"),
-                        '#!/bin/sh\nif grep -q "^\\* slow" tmp.in; then sleep 300; fi\nexec "%s" "$@"\n' % ENGINE)
+                        '#!/bin/sh\nif grep -q "^\\* slow" tmp.in; then touch .slow; sleep 300; fi\nexec "%s" "$@"\n'
+                        % ENGINE)
+
+
+def slow_begun(spool, procid, what):
+    """Waits until the slow run's script runs on the node: a job the controller has just
+    allocated may not have started there yet, and one cancelled then is slow to end."""
+    until(lambda: os.path.exists(os.path.join(spool, "runs", procid, ".slow")), 30, what)
 
 
 def sixteen(service, cluster, spool, text, expected):
@@ -74,7 +81,7 @@ def sixteen(service, cluster, spool, text, expected):
 def cancels(service, cluster, spool):
     procid = service.run(SLOW)["result"]["procid"]
     job = job_of(spool, procid)
-    until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the slow job did not run")
+    slow_begun(spool, procid, "the slow job did not run")
     check(service.call("solverCleanup", params={"procid": procid}).get("code") == "SUCCESS", "solverCleanup failed")
     until(lambda: jobs(cluster).get(job) in ("CANCELLED", None), 10, "solverCleanup did not cancel job %s" % job)
     # what the job's end writes into the folder is removed once it has left the queue
@@ -85,7 +92,7 @@ def cancels(service, cluster, spool):
     # a job Slurm ends
     procid = service.run(SLOW)["result"]["procid"]
     job = job_of(spool, procid)
-    until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the second slow job did not run")
+    slow_begun(spool, procid, "the second slow job did not run")
     subprocess.run(["scancel", job], env=cluster.env, timeout=15, check=True)
     service.wait(procid, 15)
     check(service.result(procid, "exitcode") == b"ERROR", "a cancelled job's exit code is not ERROR")
