@@ -1,6 +1,7 @@
 """A one-node Slurm cluster in a scratch folder: munged with a copy of the installed
 key, slurmctld and slurmd in the foreground on free ports, everything under the folder
-and stopped at the end."""
+and stopped at the end. Started, it has run a first job, so the scheduler's first pass
+after its start is behind it."""
 import os
 import shutil
 import signal
@@ -37,8 +38,10 @@ def free_ports(count):
 
 
 class Cluster:
-    def __init__(self, folder):
+    def __init__(self, folder, slots=1):
+        """`slots`: how many jobs each processor of the node may hold at once."""
         self.folder = folder
+        self.slots = slots
         self.node = socket.gethostname().split(".")[0]
         self.conf = os.path.join(folder, "slurm.conf")
         self.env = dict(os.environ, SLURM_CONF=self.conf, PATH=os.environ.get("PATH", "") + ":/usr/sbin")
@@ -78,8 +81,8 @@ SlurmdLogFile={dir}/slurmd.log
 SchedulerParameters=sched_interval=1
 MessageTimeout=5
 NodeName={node} NodeAddr=127.0.0.1 CPUs={cpus} State=UNKNOWN
-PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP
-""".format(ctld=ctld, slurmd=slurmd, node=self.node, sock=self.path("munge.sock"), state=self.path("state"),
+PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP{share}
+""".format(share=" OverSubscribe=FORCE:%d" % self.slots if self.slots > 1 else "", ctld=ctld, slurmd=slurmd, node=self.node, sock=self.path("munge.sock"), state=self.path("state"),
            spool=self.path("slurmd"), dir=self.folder, cpus=os.cpu_count())
         with open(self.conf, "w") as f:
             f.write(text)
@@ -109,13 +112,34 @@ PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP
             state = subprocess.run(["sinfo", "-h", "-N", "-o", "%T"], env=self.env, capture_output=True, text=True,
                                    timeout=15).stdout.strip()
             if state in ("idle", "mixed", "allocated"):
-                return None
+                return self.first_job(end)
             for name, p in self.daemons.items():
                 if p.poll() is not None:
                     return "%s ended: %s" % (name, self.tail(name + ".out") + self.tail(name + ".log"))
             if time.monotonic() > end:
                 return "the node is %r after %d s: %s" % (state, bound, self.tail("slurmctld.log"))
             time.sleep(0.1)
+
+    def first_job(self, end):
+        """Runs a job that does nothing to its end before `end`; an error text or None."""
+        script = self.path("first-job.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(script, 0o755)
+        sent = subprocess.run(["sbatch", "--parsable", "--job-name=first-job", "--chdir=" + self.folder,
+                               "--output=/dev/null", script], env=self.env, capture_output=True, text=True, timeout=15)
+        job = sent.stdout.strip().split(";")[0]
+        if sent.returncode != 0 or not job:
+            return "sbatch of a first job failed: %s" % sent.stderr.strip()
+        while time.monotonic() < end:
+            queued = subprocess.run(["squeue", "--noheader", "--states=all", "--jobs=" + job, "--format=%T"],
+                                    env=self.env, capture_output=True, text=True, timeout=15).stdout.strip()
+            if queued in ("COMPLETED", ""):
+                return None
+            if queued not in ("PENDING", "CONFIGURING", "RUNNING", "COMPLETING"):
+                return "the first job ended as %s: %s" % (queued, self.tail("slurmd.log"))
+            time.sleep(0.05)
+        return "the first job did not end in time: %s" % self.tail("slurmctld.log")
 
     def start_controller(self):
         self.spawn("slurmctld", ["slurmctld", "-D", "-i"])

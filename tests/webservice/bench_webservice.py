@@ -19,6 +19,9 @@ from SlurmCluster import Cluster, lacking  # noqa: E402
 
 SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
 RUNS = 64
+# between status calls of a run: one run waits 10 ms; 64 at once wait 100 ms each, which
+# is 640 calls a second (the backend starts a waiting run as one ends, not as it is seen)
+ONE_PAUSE, AT_ONCE_PAUSE = 0.01, 0.1
 
 
 def wrapper(scratch):
@@ -41,7 +44,7 @@ def processor_time(runs):
     return total
 
 
-def finish(service, procid):
+def finish(service, procid, pause):
     end = time.monotonic() + 120
     while time.monotonic() < end:
         reply = service.call("solverStatus", params={"procid": procid})
@@ -51,7 +54,7 @@ def finish(service, procid):
             if service.result(procid, "exitcode") != b"0":
                 raise Failure("run %s failed" % procid)
             return
-        time.sleep(0.01)
+        time.sleep(pause)
     raise Failure("run %s did not finish" % procid)
 
 
@@ -64,7 +67,7 @@ def at_once(service, text):
             if reply.get("code") != "SUCCESS":
                 raise Failure("runSolver: %s" % reply)
             ids[i] = reply["result"]["procid"]
-            finish(service, ids[i])
+            finish(service, ids[i], AT_ONCE_PAUSE)
         except Exception as e:  # noqa: BLE001
             errors.append(e)
 
@@ -85,7 +88,7 @@ def one_at_a_time(service, text):
         reply = service.run(text)
         if reply.get("code") != "SUCCESS":
             raise Failure("runSolver: %s" % reply)
-        finish(service, reply["result"]["procid"])
+        finish(service, reply["result"]["procid"], ONE_PAUSE)
     return time.monotonic() - began
 
 
@@ -110,7 +113,9 @@ def main():
         if missing:
             print("bench_webservice: no Slurm round, this machine lacks %s" % missing)
         else:
-            cluster = Cluster(os.path.join(scratch, "cluster"))
+            # slots for every run at once, as a cluster of several nodes has: Slurm starts
+            # jobs on its scheduler's tick of a second, not as one ends
+            cluster = Cluster(os.path.join(scratch, "cluster"), slots=-(-RUNS // os.cpu_count()))
             error = cluster.start()
             if error:
                 raise Failure("the one-node cluster did not come up: %s" % error)

@@ -3,13 +3,15 @@
 scratch folder: 16 runs sent at once, each scheduled by the controller and each output
 byte-equal to the engine's run here; solverCleanup cancelling a running job; a job
 cancelled by Slurm's own tools; a service started again over the spool; sbatch missing,
-a spool that cannot be written and the controller stopped. Exits 77 (skipped) only
+a spool that cannot be written, a slow or hung sbatch while other calls are answered,
+and the controller stopped. Exits 77 (skipped) only
 when the machine lacks root or the packages.   webservice_slurm.py SERVICE ENGINE INPUT"""
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,9 +50,16 @@ def job_of(spool, procid):
 
 
 def wrapper(scratch):
-    """The engine, or a long sleep for an input marked slow."""
+    """The engine, or a long sleep for an input marked slow, noted as begun in .slow."""
     return write_script(os.path.join(scratch, "engine.sh"),
-                        '#!/bin/sh\nif grep -q "^\\* slow" tmp.in; then sleep 300; fi\nexec "%s" "$@"\n' % ENGINE)
+                        '#!/bin/sh\nif grep -q "^\\* slow" tmp.in; then touch .slow; sleep 300; fi\nexec "%s" "$@"\n'
+                        % ENGINE)
+
+
+def slow_begun(spool, procid, what):
+    """Waits until the slow run's script runs on the node: a job the controller has just
+    allocated may not have started there yet, and one cancelled then is slow to end."""
+    until(lambda: os.path.exists(os.path.join(spool, "runs", procid, ".slow")), 30, what)
 
 
 def sixteen(service, cluster, spool, text, expected):
@@ -72,7 +81,7 @@ def sixteen(service, cluster, spool, text, expected):
 def cancels(service, cluster, spool):
     procid = service.run(SLOW)["result"]["procid"]
     job = job_of(spool, procid)
-    until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the slow job did not run")
+    slow_begun(spool, procid, "the slow job did not run")
     check(service.call("solverCleanup", params={"procid": procid}).get("code") == "SUCCESS", "solverCleanup failed")
     until(lambda: jobs(cluster).get(job) in ("CANCELLED", None), 10, "solverCleanup did not cancel job %s" % job)
     # what the job's end writes into the folder is removed once it has left the queue
@@ -83,7 +92,7 @@ def cancels(service, cluster, spool):
     # a job Slurm ends
     procid = service.run(SLOW)["result"]["procid"]
     job = job_of(spool, procid)
-    until(lambda: jobs(cluster).get(job) == "RUNNING", 30, "the second slow job did not run")
+    slow_begun(spool, procid, "the second slow job did not run")
     subprocess.run(["scancel", job], env=cluster.env, timeout=15, check=True)
     service.wait(procid, 15)
     check(service.result(procid, "exitcode") == b"ERROR", "a cancelled job's exit code is not ERROR")
@@ -92,7 +101,44 @@ def cancels(service, cluster, spool):
     service.call("solverCleanup", params={"procid": procid})
 
 
+def slow_sbatch(scratch, cluster, text, name, body, bound):
+    """runSolver through a fake sbatch (`body` after it noted its start): other calls are
+    answered meanwhile; the runSolver reply."""
+    tools = os.path.join(scratch, name)
+    os.mkdir(tools)
+    started = os.path.join(tools, "started")
+    write_script(os.path.join(tools, "sbatch"), '#!/bin/sh\ntouch "%s"\n%s\n' % (started, body))
+    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, name + "-spool"),
+                                "--slurm-tools", tools], cluster.env)
+    try:
+        replies = []
+        sender = threading.Thread(target=lambda: replies.append((service.run(text), time.monotonic())))
+        began = time.monotonic()
+        sender.start()
+        until(lambda: os.path.exists(started), 10, "%s: sbatch was not run" % name)
+        for method, params in (("solverStatus", {"procid": "run-none"}), ("projects", None)):
+            t = time.monotonic()
+            reply = service.call(method, params=params, timeout=15)
+            spent = time.monotonic() - t
+            check(reply.get("code") in ("SUCCESS", "E_NO_RUN"), "%s: %s during sbatch: %s" % (name, method, reply))
+            check(spent < 3, "%s: %s waited %.1f s for sbatch" % (name, method, spent))
+        sender.join(20)
+        check(replies, "%s: no runSolver reply within 20 s" % name)
+        reply, at = replies[0]
+        check(at - began < bound, "%s: runSolver answered after %.1f s" % (name, at - began))
+        return reply
+    finally:
+        service.stop()
+
+
 def faults(scratch, cluster, text):
+    reply = slow_sbatch(scratch, cluster, text, "slow-sbatch", "sleep 5\necho 4242", 10)
+    check(reply.get("code") == "SUCCESS" and reply["result"]["procid"].startswith("run-"),
+          "a slow sbatch that takes the job: %s" % reply)
+    reply = slow_sbatch(scratch, cluster, text, "hung-sbatch", "exec sleep 60", 10)
+    check(reply.get("code") == "E_SLURM" and "sbatch" in reply.get("msg", ""), "a hung sbatch: %s" % reply)
+    check(os.listdir(os.path.join(scratch, "hung-sbatch-spool", "runs")) == [], "a refused run left its folder")
+
     empty = os.path.join(scratch, "no-tools")
     os.mkdir(empty)
     service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, "spool2"),

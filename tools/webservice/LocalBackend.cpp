@@ -37,7 +37,14 @@ void LocalBackend::endGroup(GroupProcess* process)
         ::kill(-pid_t(pid), SIGKILL);
 }
 
-QString LocalBackend::submit(const QString& folder, Refusal* refusal)
+void LocalBackend::submit(const QString& folder, const Submitted& done)
+{
+    Refusal refusal;
+    const QString id = take(folder, &refusal);
+    done(id, refusal);
+}
+
+QString LocalBackend::take(const QString& folder, Refusal* refusal)
 {
     if (m_options.engine.isEmpty()) {
         *refusal = {QStringLiteral("E_NO_ENGINE"), QStringLiteral("No solver engine is configured")};

@@ -71,5 +71,7 @@ int main(int argc, char** argv)
         runs = new LocalBackend(setup.local);
     }
     WebService service(setup.service, runs);
-    return ServiceCommandLine::serve(Name, setup, &service, [&service] { return service.idleMs(); });
+    return ServiceCommandLine::serve(
+        Name, setup, &service, [&service] { return service.idleMs(); },
+        [&service](ZefAppServer::HttpDaemon* daemon) { service.setHttp(daemon); });
 }

@@ -26,13 +26,15 @@ public:
     explicit LocalBackend(const Options& options, QObject* parent = nullptr);
     ~LocalBackend() override;
 
-    QString submit(const QString& folder, Refusal* refusal) override;
+    // Answers at once.
+    void submit(const QString& folder, const Submitted& done) override;
     State state(const QString& id) override;
     void cancel(const QString& id) override;
 
     int runningCount() const { return m_running; }
 
 private:
+    QString take(const QString& folder, Refusal* refusal);
     struct Job
     {
         QString folder;

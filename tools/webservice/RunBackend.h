@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class RunBackend : public QObject
 {
     Q_OBJECT
@@ -29,9 +31,13 @@ public:
         QString message;
     };
 
+    // The id of the run, or an empty one and why not.
+    using Submitted = std::function<void(const QString& id, const Refusal& refusal)>;
+
     using QObject::QObject;
-    // The id of the run, or an empty one with *refusal set.
-    virtual QString submit(const QString& folder, Refusal* refusal) = 0;
+    // Takes the folder; `done` is called once, at once or later (never after the backend
+    // is gone), and nothing waits meanwhile.
+    virtual void submit(const QString& folder, const Submitted& done) = 0;
     virtual State state(const QString& id) = 0;
     // Ends the run (queued or running, with everything it started) and forgets it.
     virtual void cancel(const QString& id) = 0;

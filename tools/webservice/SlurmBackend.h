@@ -4,11 +4,13 @@
 // The run's id is the folder's name, and the folder keeps its job id, so a service
 // started again over the same spool answers for the runs it started before. The
 // cluster's tools (sbatch, squeue, scontrol, scancel) are run with argument lists,
-// never through a shell, and read the cluster's settings from SLURM_CONF as always.
+// never through a shell, and read the cluster's settings from SLURM_CONF as always;
+// the service goes on answering while one runs.
 #include "RunBackend.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 class QProcess;
@@ -36,7 +38,8 @@ public:
     SlurmBackend(const Options& options, const QString& runRoot, QObject* parent = nullptr);
     ~SlurmBackend() override;
 
-    QString submit(const QString& folder, Refusal* refusal) override;
+    // Answers once sbatch has, or with a refusal once it took longer than the limit.
+    void submit(const QString& folder, const Submitted& done) override;
     State state(const QString& id) override;
     void cancel(const QString& id) override;
 
@@ -51,9 +54,12 @@ private:
     };
     Job* find(const QString& id);
     QString tool(const QString& name) const;
-    // Runs a tool to its end within the limit: its exit code (-1: not run or ended),
-    // what it printed and its error output.
-    int runTool(const QString& name, const QStringList& arguments, QByteArray* out, QByteArray* err) const;
+    // Its exit code (-1: not run or ended), what it printed and its error output.
+    using ToolDone = std::function<void(int code, const QByteArray& out, const QByteArray& err)>;
+    // Starts a tool; `done` is called once it ended, or was ended after the limit.
+    void startTool(const QString& name, const QStringList& arguments, const ToolDone& done);
+    void submitted(const QString& folder, int code, const QByteArray& out, const QByteArray& err,
+                   const Submitted& done);
     void poll();
     void polled(const QByteArray& out, qint64 startedAt);
     void finish(const QString& id, Job* job, const QString& slurmState, const QString& reason);
@@ -65,6 +71,7 @@ private:
     // for what the job's end wrote there meanwhile.
     QHash<QString, Job*> m_ending;
     QTimer* m_pollTimer = nullptr;
-    QProcess* m_squeue = nullptr;
+    QSet<QProcess*> m_tools; // running
+    bool m_polling = false;
     QElapsedTimer m_clock;
 };

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+
 namespace
 {
 const QString JobName = QStringLiteral("tarvel-run");
@@ -58,10 +60,10 @@ SlurmBackend::SlurmBackend(const Options& options, const QString& runRoot, QObje
 
 SlurmBackend::~SlurmBackend()
 {
-    if (m_squeue) {
-        m_squeue->disconnect(this);
-        m_squeue->kill();
-        m_squeue->waitForFinished(2000);
+    for (QProcess* process : qAsConst(m_tools)) {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(2000);
     }
     qDeleteAll(m_jobs);
     qDeleteAll(m_ending);
@@ -75,31 +77,52 @@ QString SlurmBackend::tool(const QString& name) const
     return found.isEmpty() ? name : found;
 }
 
-int SlurmBackend::runTool(const QString& name, const QStringList& arguments, QByteArray* out, QByteArray* err) const
+void SlurmBackend::startTool(const QString& name, const QStringList& arguments, const ToolDone& done)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(tool(name), arguments);
-    if (!process.waitForStarted(m_options.toolLimitMs)) {
-        *err = QStringLiteral("%1 cannot be run: %2").arg(name, process.errorString()).toLocal8Bit();
-        return -1;
-    }
-    if (!process.waitForFinished(m_options.toolLimitMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        *err = QStringLiteral("%1 gave no answer within %2 s").arg(name).arg(m_options.toolLimitMs / 1000).toLocal8Bit();
-        return -1;
-    }
-    *out = process.readAllStandardOutput();
-    *err = process.readAllStandardError();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    auto* process = new QProcess(this);
+    m_tools.insert(process);
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [this, process, answered, done](int code, const QByteArray& out, const QByteArray& err) {
+        if (*answered)
+            return;
+        *answered = true;
+        m_tools.remove(process);
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+                    &QObject::deleteLater);
+        } else {
+            process->deleteLater();
+        }
+        done(code, out, err);
+    };
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [process, answer](int code, QProcess::ExitStatus status) {
+                answer(status == QProcess::NormalExit ? code : -1, process->readAllStandardOutput(),
+                       process->readAllStandardError());
+            });
+    connect(process, &QProcess::errorOccurred, this, [process, answer, name](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            answer(-1, QByteArray(),
+                   QStringLiteral("%1 cannot be run: %2").arg(name, process->errorString()).toLocal8Bit());
+    });
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this, answer, name] {
+        answer(-1, QByteArray(),
+               QStringLiteral("%1 gave no answer within %2 s").arg(name).arg(m_options.toolLimitMs / 1000).toLocal8Bit());
+    });
+    limit->start(m_options.toolLimitMs);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(tool(name), arguments);
 }
 
-QString SlurmBackend::submit(const QString& folder, Refusal* refusal)
+void SlurmBackend::submit(const QString& folder, const Submitted& done)
 {
     if (m_options.engine.isEmpty()) {
-        *refusal = {QStringLiteral("E_NO_ENGINE"), QStringLiteral("No solver engine is configured")};
-        return QString();
+        done(QString(), {QStringLiteral("E_NO_ENGINE"), QStringLiteral("No solver engine is configured")});
+        return;
     }
     QStringList command {quoted(m_options.engine)};
     for (const QString& argument : qAsConst(m_options.engineArguments))
@@ -110,10 +133,10 @@ QString SlurmBackend::submit(const QString& folder, Refusal* refusal)
                                   .arg(command.join(QLatin1Char(' ')), QLatin1String(ExitCodeName))
                                   .toUtf8();
     const QString scriptPath = folder + QLatin1Char('/') + QLatin1String(JobScriptName);
-    QString error = Zef::saveFile(scriptPath, script);
+    const QString error = Zef::saveFile(scriptPath, script);
     if (!error.isEmpty()) {
-        *refusal = {QStringLiteral("E_RUN"), error};
-        return QString();
+        done(QString(), {QStringLiteral("E_RUN"), error});
+        return;
     }
     QStringList arguments {QStringLiteral("--parsable"),
                            QStringLiteral("--job-name=") + JobName,
@@ -121,22 +144,30 @@ QString SlurmBackend::submit(const QString& folder, Refusal* refusal)
                            QStringLiteral("--output=") + folder + QLatin1Char('/') + QLatin1String(StdoutName),
                            QStringLiteral("--error=") + folder + QLatin1Char('/') + QLatin1String(StderrName)};
     arguments << m_options.sbatchArguments << scriptPath;
-    QByteArray out, err;
-    const int code = runTool(QStringLiteral("sbatch"), arguments, &out, &err);
+    startTool(QStringLiteral("sbatch"), arguments,
+              [this, folder, done](int code, const QByteArray& out, const QByteArray& err) {
+                  submitted(folder, code, out, err, done);
+              });
+}
+
+void SlurmBackend::submitted(const QString& folder, int code, const QByteArray& out, const QByteArray& err,
+                             const Submitted& done)
+{
     const QString jobId = QString::fromLatin1(out.trimmed()).section(QLatin1Char(';'), 0, 0);
     bool numeric = false;
     jobId.toULongLong(&numeric);
     if (code != 0 || !numeric) {
-        *refusal = {QStringLiteral("E_SLURM"),
-                    QStringLiteral("Slurm did not take the run: %1")
-                        .arg(err.trimmed().isEmpty() ? QStringLiteral("sbatch ended with %1").arg(code) : firstLines(err))};
-        return QString();
+        done(QString(), {QStringLiteral("E_SLURM"),
+                         QStringLiteral("Slurm did not take the run: %1")
+                             .arg(err.trimmed().isEmpty() ? QStringLiteral("sbatch ended with %1").arg(code)
+                                                          : firstLines(err))});
+        return;
     }
-    error = Zef::saveFile(folder + QLatin1Char('/') + QLatin1String(JobIdName), jobId.toLatin1() + '\n');
+    const QString error = Zef::saveFile(folder + QLatin1Char('/') + QLatin1String(JobIdName), jobId.toLatin1() + '\n');
     if (!error.isEmpty()) {
-        runTool(QStringLiteral("scancel"), {jobId}, &out, &err);
-        *refusal = {QStringLiteral("E_RUN"), error};
-        return QString();
+        startTool(QStringLiteral("scancel"), {jobId}, [](int, const QByteArray&, const QByteArray&) {});
+        done(QString(), {QStringLiteral("E_RUN"), error});
+        return;
     }
     auto* job = new Job;
     job->jobId = jobId;
@@ -146,7 +177,7 @@ QString SlurmBackend::submit(const QString& folder, Refusal* refusal)
     m_jobs.insert(id, job);
     if (!m_pollTimer->isActive())
         m_pollTimer->start();
-    return id;
+    done(id, Refusal());
 }
 
 SlurmBackend::Job* SlurmBackend::find(const QString& id)
@@ -187,8 +218,7 @@ void SlurmBackend::cancel(const QString& id)
     if (!job)
         return;
     if (job->phase != State::Finished) {
-        QByteArray out, err;
-        runTool(QStringLiteral("scancel"), {job->jobId}, &out, &err);
+        startTool(QStringLiteral("scancel"), {job->jobId}, [](int, const QByteArray&, const QByteArray&) {});
         m_ending.insert(id, m_jobs.take(id));
         return;
     }
@@ -197,7 +227,7 @@ void SlurmBackend::cancel(const QString& id)
 
 void SlurmBackend::poll()
 {
-    if (m_squeue)
+    if (m_polling)
         return;
     bool waiting = !m_ending.isEmpty();
     for (const Job* job : qAsConst(m_jobs))
@@ -206,27 +236,16 @@ void SlurmBackend::poll()
         m_pollTimer->stop();
         return;
     }
+    m_polling = true;
     const qint64 startedAt = m_clock.elapsed();
-    m_squeue = new QProcess(this);
-    m_squeue->setStandardInputFile(QProcess::nullDevice());
-    connect(m_squeue, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, startedAt](int code, QProcess::ExitStatus status) {
-                QProcess* process = m_squeue;
-                m_squeue = nullptr;
-                process->deleteLater();
-                if (status == QProcess::NormalExit && code == 0)
-                    polled(process->readAllStandardOutput(), startedAt);
-            });
-    connect(m_squeue, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart && m_squeue) {
-            m_squeue->deleteLater();
-            m_squeue = nullptr;
-        }
-    });
-    QTimer::singleShot(m_options.toolLimitMs, m_squeue, [process = m_squeue] { process->kill(); });
-    m_squeue->start(tool(QStringLiteral("squeue")), {QStringLiteral("--noheader"), QStringLiteral("--states=all"),
-                                                     QStringLiteral("--name=") + JobName,
-                                                     QStringLiteral("--format=%i|%T|%r")});
+    startTool(QStringLiteral("squeue"),
+              {QStringLiteral("--noheader"), QStringLiteral("--states=all"), QStringLiteral("--name=") + JobName,
+               QStringLiteral("--format=%i|%T|%r")},
+              [this, startedAt](int code, const QByteArray& out, const QByteArray&) {
+                  m_polling = false;
+                  if (code == 0)
+                      polled(out, startedAt);
+              });
 }
 
 void SlurmBackend::polled(const QByteArray& out, qint64 startedAt)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 using ServiceReply::failure;
@@ -76,7 +77,7 @@ QVariantMap WebService::parameters(const Request& request)
     return params;
 }
 
-bool WebService::handleRequest(quint64, const Request& request, Reply* reply)
+bool WebService::handleRequest(quint64 ticket, const Request& request, Reply* reply)
 {
     m_idle.restart();
     const QString path = QString::fromUtf8(request.path);
@@ -87,6 +88,16 @@ bool WebService::handleRequest(quint64, const Request& request, Reply* reply)
     }
     const QString method = path.mid(5);
     const QVariantMap params = parameters(request);
+    if (method == QLatin1String("runSolver") && request.method == "POST") {
+        QVariantMap now;
+        if (!runSolver(params, &now, [this, ticket](const QVariantMap& later) {
+                if (!m_http || !m_http->answer(ticket, Reply(200, "application/json", envelope(later))))
+                    dropRun(later);
+            }))
+            return false;
+        *reply = Reply(200, "application/json", envelope(now));
+        return true;
+    }
     if (method == QLatin1String("solverResult")) {
         QVariantMap failed;
         const QByteArray bytes = resultBytes(params, &failed);
@@ -118,8 +129,12 @@ QVariantMap WebService::call(const QString& method, const QVariantMap& params, c
     if (method == QLatin1String("solverVersion"))
         return success({{QStringLiteral("solver_name"), QStringLiteral("Tarvel Solver")},
                         {QStringLiteral("solver_version"), QStringLiteral("3.0")}});
-    if (method == QLatin1String("runSolver") && post)
-        return runSolver(params);
+    if (method == QLatin1String("runSolver") && post) {
+        QVariantMap now;
+        if (runSolver(params, &now, [this](const QVariantMap& later) { dropRun(later); }))
+            return now;
+        return failure(QStringLiteral("E_RUN"), QStringLiteral("This backend answers a run only to a request"));
+    }
     if (method == QLatin1String("solverStatus"))
         return status(params);
     if (method == QLatin1String("solverResult")) {
@@ -144,26 +159,54 @@ QVariantMap WebService::resultReply(const QByteArray& bytes, const QVariantMap& 
     return failed.isEmpty() ? success({{QStringLiteral("base64"), QString::fromLatin1(bytes.toBase64())}}) : failed;
 }
 
-QVariantMap WebService::runSolver(const QVariantMap& params)
+bool WebService::runSolver(const QVariantMap& params, QVariantMap* now, const Answer& later)
+{
+    // the backend may answer within submit(), before this returns
+    auto answered = std::make_shared<std::optional<QVariantMap>>();
+    auto waiting = std::make_shared<bool>(false);
+    startRun(params, [answered, waiting, later](const QVariantMap& reply) {
+        if (*waiting)
+            later(reply);
+        else
+            *answered = reply;
+    });
+    if (!*answered) {
+        *waiting = true;
+        return false;
+    }
+    *now = **answered;
+    return true;
+}
+
+void WebService::startRun(const QVariantMap& params, const Answer& done)
 {
     const auto text = base64(params.value(QStringLiteral("cfbase64")));
     if (!text)
-        return failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"cfbase64\" is no Base64 text"));
+        return done(failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"cfbase64\" is no Base64 text")));
     if (!QDir().mkpath(m_options.runRoot))
-        return failure(QStringLiteral("E_RUN"), QStringLiteral("Cannot make the run folder %1").arg(m_options.runRoot));
-    QTemporaryDir made(QDir(m_options.runRoot).absoluteFilePath(QStringLiteral("run-XXXXXX")));
-    if (!made.isValid())
-        return failure(QStringLiteral("E_RUN"), QStringLiteral("Cannot make a run folder in %1: %2")
-                                                    .arg(m_options.runRoot, made.errorString()));
-    QString error = Zef::saveFile(made.path() + QStringLiteral("/tmp.in"), *text);
+        return done(failure(QStringLiteral("E_RUN"), QStringLiteral("Cannot make the run folder %1").arg(m_options.runRoot)));
+    auto made = std::make_shared<QTemporaryDir>(QDir(m_options.runRoot).absoluteFilePath(QStringLiteral("run-XXXXXX")));
+    if (!made->isValid())
+        return done(failure(QStringLiteral("E_RUN"), QStringLiteral("Cannot make a run folder in %1: %2")
+                                                         .arg(m_options.runRoot, made->errorString())));
+    const QString error = Zef::saveFile(made->path() + QStringLiteral("/tmp.in"), *text);
     if (!error.isEmpty())
-        return failure(QStringLiteral("E_RUN"), error); // the folder goes with `made`
-    RunBackend::Refusal refusal;
-    const QString id = m_backend->submit(made.path(), &refusal);
-    if (id.isEmpty())
-        return failure(refusal.code, refusal.message);
-    made.setAutoRemove(false);
-    return success({{QStringLiteral("procid"), id}});
+        return done(failure(QStringLiteral("E_RUN"), error)); // the folder goes with `made`
+    m_backend->submit(made->path(), [made, done](const QString& id, const RunBackend::Refusal& refusal) {
+        if (id.isEmpty()) {
+            made->remove();
+            return done(failure(refusal.code, refusal.message));
+        }
+        made->setAutoRemove(false);
+        done(success({{QStringLiteral("procid"), id}}));
+    });
+}
+
+void WebService::dropRun(const QVariantMap& reply)
+{
+    const QString id = reply.value(QStringLiteral("result")).toMap().value(QStringLiteral("procid")).toString();
+    if (!id.isEmpty())
+        cleanup({{QStringLiteral("procid"), id}});
 }
 
 QVariantList WebService::outputFiles(const QString& folder) const

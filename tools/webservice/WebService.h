@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QVariantMap>
 
+#include <functional>
+
 struct WebServiceOptions
 {
     QString runRoot; // run folders are made below it
@@ -31,8 +33,11 @@ public:
     WebService(const WebServiceOptions& options, RunBackend* backend, QObject* parent = nullptr);
 
     bool handleRequest(quint64 ticket, const Request& request, Reply* reply) override;
+    // The daemon that answers the requests kept for later (runs whose backend answers later).
+    void setHttp(ZefAppServer::HttpDaemon* http) { m_http = http; }
 
-    // The method's reply for these parameters (GET: from the query, POST: the body).
+    // The method's reply for these parameters (GET: from the query, POST: the body). A
+    // "runSolver" whose backend answers later is refused here: only a request waits for it.
     QVariantMap call(const QString& method, const QVariantMap& params, const QByteArray& httpMethod);
     // The parameters of a request to a method.
     static QVariantMap parameters(const Request& request);
@@ -52,7 +57,13 @@ signals:
     void runFinished(const QString& procid);
 
 private:
-    QVariantMap runSolver(const QVariantMap& params);
+    using Answer = std::function<void(const QVariantMap& reply)>;
+    // "runSolver": true with *now set when the backend answered at once, else `later`
+    // gets the reply.
+    bool runSolver(const QVariantMap& params, QVariantMap* now, const Answer& later);
+    void startRun(const QVariantMap& params, const Answer& done);
+    // A run taken for a caller who is gone: ended and removed.
+    void dropRun(const QVariantMap& reply);
     QVariantMap status(const QVariantMap& params);
     QVariantMap cleanup(const QVariantMap& params);
     QVariantMap upload(const QVariantMap& params);
@@ -62,4 +73,5 @@ private:
     WebServiceOptions m_options;
     RunBackend* m_backend;
     QElapsedTimer m_idle;
+    ZefAppServer::HttpDaemon* m_http = nullptr;
 };
