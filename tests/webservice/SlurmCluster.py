@@ -38,10 +38,8 @@ def free_ports(count):
 
 
 class Cluster:
-    def __init__(self, folder, slots=1):
-        """`slots`: how many jobs each processor of the node may hold at once."""
+    def __init__(self, folder):
         self.folder = folder
-        self.slots = slots
         self.node = socket.gethostname().split(".")[0]
         self.conf = os.path.join(folder, "slurm.conf")
         self.env = dict(os.environ, SLURM_CONF=self.conf, PATH=os.environ.get("PATH", "") + ":/usr/sbin")
@@ -81,9 +79,9 @@ SlurmdLogFile={dir}/slurmd.log
 SchedulerParameters=sched_interval=1
 MessageTimeout=5
 NodeName={node} NodeAddr=127.0.0.1 CPUs={cpus} State=UNKNOWN
-PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP{share}
-""".format(share=" OverSubscribe=FORCE:%d" % self.slots if self.slots > 1 else "", ctld=ctld, slurmd=slurmd, node=self.node, sock=self.path("munge.sock"), state=self.path("state"),
-           spool=self.path("slurmd"), dir=self.folder, cpus=os.cpu_count())
+PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP
+""".format(ctld=ctld, slurmd=slurmd, node=self.node, sock=self.path("munge.sock"), state=self.path("state"),
+           spool=self.path("slurmd"), dir=self.folder, cpus=len(os.sched_getaffinity(0)))
         with open(self.conf, "w") as f:
             f.write(text)
 

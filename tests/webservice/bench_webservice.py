@@ -113,9 +113,8 @@ def main():
         if missing:
             print("bench_webservice: no Slurm round, this machine lacks %s" % missing)
         else:
-            # slots for every run at once, as a cluster of several nodes has: Slurm starts
-            # jobs on its scheduler's tick of a second, not as one ends
-            cluster = Cluster(os.path.join(scratch, "cluster"), slots=-(-RUNS // os.cpu_count()))
+            # the node has the cores the pool was given, a job slot each
+            cluster = Cluster(os.path.join(scratch, "cluster"))
             error = cluster.start()
             if error:
                 raise Failure("the one-node cluster did not come up: %s" % error)
