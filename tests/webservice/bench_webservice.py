@@ -139,11 +139,12 @@ def main():
     for name in ("serial", "pool", "slurm"):
         if name in figures:
             line += " %s wall %.2f s cpu %.2f s;" % (name, figures[name][0], figures[name][1])
-    line += " pool speed-up %.2f (target >= %.2f)" % (speedup, 0.6 * cores)
+    line += " pool speed-up %.2f (target >= %.2f, %s)" % (
+        speedup, 0.6 * cores, "met" if speedup >= 0.6 * cores else "MISSED")
     failed = speedup * 10 < 0.6 * cores
     if "slurm" in figures:
         ratio = figures["slurm"][0] / figures["pool"][0]
-        line += ", slurm/pool wall %.2f (target <= 1.5)" % ratio
+        line += ", slurm/pool wall %.2f (target <= 1.5, %s)" % (ratio, "met" if ratio <= 1.5 else "MISSED")
         failed = failed or ratio > 15
     print(line)
     return 1 if failed else 0
