@@ -501,6 +501,12 @@ ICircuitElement* EditorRecordReader::elementOfId(int id) const { return m_record
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }
 
+// The circuit's records, and the bounds of a project as a whole.
+QVector<Zef::RecordLimit> CCircuitEditor::projectRecordLimits()
+{
+    return ProjectRecordLimits::partLimits("TarvelCircuit") + ProjectRecordLimits::projectLimits();
+}
+
 void CCircuitEditor::layOutStudy(ICircuit* circuit, const QDomDocument& subcircuitDocument)
 {
     const QDomDocument project = storedProject(subcircuitDocument, xmlUtils());
