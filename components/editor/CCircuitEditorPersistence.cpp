@@ -13,7 +13,7 @@
 #include <BoundedUncompress.h>
 #include <CircuitRecordReader.h>
 #include <ProjectRecordLimits.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
@@ -866,7 +866,7 @@ bool CCircuitEditor::load(const QString& fileName)
     // A pipe or a device is refused before anything waits on it, a larger file unread.
     QFile f;
     QString why;
-    if (RegularFile::open(&f, fileName, &why, MaxCircuitDocumentSize)
+    if (Zef::RegularFile::open(&f, fileName, &why, MaxCircuitDocumentSize)
         && loadCircuitDocument(f.read(MaxCircuitDocumentSize + 1), &why))
         return true;
     Zef::Prompts::warning(this, tr("Load failed"), tr("Cannot load the circuit \"%1\": %2").arg(fileName, why));

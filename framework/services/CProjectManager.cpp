@@ -1,6 +1,6 @@
 #include "CProjectManager.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
@@ -237,7 +237,7 @@ bool CProjectManager::readProject(const QString& fileName)
     // A pipe or a device is refused before anything waits on it, a larger file unread.
     QFile file;
     QString problem;
-    if (!RegularFile::open(&file, fileName, &problem, MaxProjectSize)) {
+    if (!Zef::RegularFile::open(&file, fileName, &problem, MaxProjectSize)) {
         Zef::Prompts::critical(parent, title, tr("Cannot open the project file \"%1\": %2.").arg(fileName, problem));
         return false;
     }
