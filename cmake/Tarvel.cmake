@@ -164,7 +164,11 @@ if(TARVEL_PCH)
 endif()
 
 function(tarvel_use_pch target)
-  tarvel_reuse_pch(${target} tarvel_pch FrameworkHeaders.h Zef2)
+  tarvel_reuse_pch(${target} tarvel_pch FrameworkHeaders.h "Zef2;tarvelinterfaces")
+endfunction()
+# The framework's own libraries precompile the framework headers only (ZefHeaders.h).
+function(tarvel_use_zef_pch target)
+  tarvel_reuse_pch(${target} zef_pch ZefHeaders.h Zef2)
 endfunction()
 
 # Plug-ins are built with hidden symbols: each exports only its entry points
@@ -189,14 +193,17 @@ endfunction()
 # The precompiled header of hidden-symbol code (its own holder: the visibility is part
 # of what the header was compiled with).
 function(tarvel_use_plugin_pch target)
-  tarvel_reuse_pch(${target} tarvel_plugin_pch FrameworkHeaders.h Zef2 ${TARVEL_HIDDEN_OPTIONS})
+  tarvel_reuse_pch(${target} tarvel_plugin_pch FrameworkHeaders.h "Zef2;tarvelinterfaces" ${TARVEL_HIDDEN_OPTIONS})
+endfunction()
+function(tarvel_use_zef_plugin_pch target)
+  tarvel_reuse_pch(${target} zef_plugin_pch ZefHeaders.h Zef2 ${TARVEL_HIDDEN_OPTIONS})
 endfunction()
 
 # Test programs share a precompiled header of their own (the Qt, QtTest and framework
 # headers), compiled with the test flags; its holder links just what every test links.
 # Benchmarks keep the full flags and go without.
 function(tarvel_use_test_pch target)
-  tarvel_reuse_pch(${target} tarvel_test_pch TestHeaders.h "Qt5::Test;ZefTestSupport" ${TARVEL_TEST_COMPILE_OPTIONS})
+  tarvel_reuse_pch(${target} tarvel_test_pch TestHeaders.h "Qt5::Test;ZefTestSupport;tarvelinterfaces" ${TARVEL_TEST_COMPILE_OPTIONS})
 endfunction()
 
 # Unity builds: the sources of a library compiled in batches, one translation unit each.
@@ -218,9 +225,10 @@ endfunction()
 # link directly, and the loadable module lib<n>.so in the staged plugins/ folder
 # (or in <dir> below the staged tree: server/plugins for TarvelServer's plug-ins).
 # PLUGIN_SOURCES hold the GetComponentPlugin entry point (module only). Both are built
-# with hidden symbols.
+# with hidden symbols. A component plug-in links the plug-ins' interfaces
+# (tarvelinterfaces); a FRAMEWORK one, the framework's own services, links none.
 function(tarvel_add_plugin)
-  cmake_parse_arguments(P "" "NAME;DESTINATION" "SOURCES;PLUGIN_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "FRAMEWORK" "NAME;DESTINATION" "SOURCES;PLUGIN_SOURCES;LIBS" ${ARGN})
   set(destination ${TARVEL_PLUGIN_DIR})
   if(P_DESTINATION)
     set(destination ${TARVEL_STAGE_DIR}/${P_DESTINATION})
@@ -228,11 +236,18 @@ function(tarvel_add_plugin)
   add_library(${P_NAME}_obj OBJECT ${P_SOURCES})
   target_include_directories(${P_NAME}_obj PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${P_NAME}_obj PUBLIC Zef2 ${P_LIBS})
-  tarvel_use_plugin_pch(${P_NAME}_obj)
+  if(NOT P_FRAMEWORK)
+    target_link_libraries(${P_NAME}_obj PUBLIC tarvelinterfaces)
+  endif()
+  set(pch tarvel_use_plugin_pch)
+  if(P_FRAMEWORK)
+    set(pch tarvel_use_zef_plugin_pch)
+  endif()
+  cmake_language(CALL ${pch} ${P_NAME}_obj)
   tarvel_unity(${P_NAME}_obj)
   add_library(${P_NAME} MODULE ${P_PLUGIN_SOURCES})
   target_link_libraries(${P_NAME} PRIVATE ${P_NAME}_obj)
-  tarvel_use_plugin_pch(${P_NAME})
+  cmake_language(CALL ${pch} ${P_NAME})
   tarvel_hide_symbols(${P_NAME}_obj ${P_NAME})
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${destination}
@@ -262,7 +277,7 @@ function(tarvel_add_test)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt5::Test ZefTestSupport ${T_LIBS})
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test ZefTestSupport tarvelinterfaces ${T_LIBS})
   # Test code is compiled with light optimization and line tables only (the code under
   # test comes optimized from its libraries); benchmarks keep the full flags.
   if(NOT T_NAME MATCHES "bench")
@@ -300,7 +315,7 @@ endfunction()
 function(tarvel_test_fixtures)
   cmake_parse_arguments(X "" "NAME" "HEADERS;LIBS" ${ARGN})
   add_library(${X_NAME} OBJECT ${X_HEADERS})
-  target_link_libraries(${X_NAME} PUBLIC Qt5::Test ZefTestSupport ${X_LIBS})
+  target_link_libraries(${X_NAME} PUBLIC Qt5::Test ZefTestSupport tarvelinterfaces ${X_LIBS})
   target_include_directories(${X_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${X_NAME} PRIVATE
     TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}"
@@ -345,7 +360,7 @@ function(tarvel_add_fuzz)
     endif()
     add_executable(${F_NAME} ${F_SOURCES} $<TARGET_OBJECTS:tarvel_fuzz_replay>)
   endif()
-  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_libraries(${F_NAME} PRIVATE tarvelinterfaces ${F_LIBS})
   target_compile_definitions(${F_NAME} PRIVATE
     TARVEL_STAGE_DIR="${TARVEL_STAGE_DIR}" TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzbin)

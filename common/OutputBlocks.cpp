@@ -1,6 +1,6 @@
 #include "OutputBlocks.h"
 
-#include "RegularFile.h"
+#include <Zef/RegularFile.h>
 
 #include <QFile>
 
@@ -101,7 +101,7 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
 QString readCircuitFileText(const QString& fileName, QString* problem)
 {
     QByteArray bytes;
-    if (fileName.isEmpty() || !RegularFile::read(fileName, &bytes, problem, MaxCircuitFileTextSize))
+    if (fileName.isEmpty() || !Zef::RegularFile::read(fileName, &bytes, problem, MaxCircuitFileTextSize))
         return QString();
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)

@@ -2,11 +2,6 @@
 
 #include "SubCircuitLimits.h"
 
-#include <QHash>
-#include <QLocale>
-#include <QVector>
-#include <QXmlStreamReader>
-
 #include <iterator>
 
 namespace ProjectRecordLimits
@@ -44,91 +39,31 @@ constexpr int KindCount = int(std::size(Kinds));
 // together.
 const Kind AllRecords = {"", "", "records", 20 * Elements};
 
-// Counts the records below one part element, the reader on its start: the kinds'
-// paths as a tree of tags, walked as the elements open, with no text made per element.
-class PartCounter
+// The kinds as the framework counts them.
+Zef::RecordLimit limitOf(const Kind& kind)
 {
-public:
-    explicit PartCounter(const QString& part)
-    {
-        m_nodes.append(Node());
-        for (int i = 0; i < KindCount; ++i) {
-            if (part != QLatin1String(Kinds[i].part))
-                continue;
-            if (qstrcmp(Kinds[i].path, "*") == 0) {
-                m_other = i;
-                continue;
-            }
-            int at = 0;
-            for (const QString& tag : QString::fromLatin1(Kinds[i].path).split(QLatin1Char('/'))) {
-                int next = -1;
-                for (const auto& child : qAsConst(m_nodes[at].children))
-                    if (child.first == tag)
-                        next = child.second;
-                if (next < 0) {
-                    next = m_nodes.size();
-                    m_nodes[at].children.append(qMakePair(tag, next));
-                    m_nodes.append(Node());
-                }
-                at = next;
-            }
-            m_nodes[at].kind = i;
-        }
-    }
-    bool bounded() const { return m_nodes.size() > 1; }
+    return {QLatin1String(kind.part), QLatin1String(kind.path), QLatin1String(kind.what), kind.limit};
+}
 
-    // Reads to the part's end; the counts add to counts.
-    void read(QXmlStreamReader& xml, QVector<qint64>& counts)
-    {
-        QVector<int> open; // the tree node of each open element below the part, -1 off the tree
-        while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                const int parent = open.isEmpty() ? 0 : open.last();
-                int at = -1;
-                if (parent >= 0) {
-                    const QStringRef name = xml.name();
-                    for (const auto& child : qAsConst(m_nodes.at(parent).children))
-                        if (name == child.first)
-                            at = child.second;
-                }
-                open.append(at);
-                if (at >= 0 && m_nodes.at(at).kind >= 0)
-                    ++counts[m_nodes.at(at).kind];
-                else if (at < 0 && m_other >= 0)
-                    ++counts[m_other];
-            } else if (token == QXmlStreamReader::EndElement) {
-                if (open.isEmpty())
-                    return; // the part's own end
-                open.removeLast();
-            }
-        }
-    }
+// Every kind, then all records together (the kinds' order, as indices into Kinds).
+const QVector<Zef::RecordLimit>& allLimits()
+{
+    static const QVector<Zef::RecordLimit> limits = [] {
+        QVector<Zef::RecordLimit> all;
+        for (const Kind& kind : Kinds)
+            all.append(limitOf(kind));
+        all.append(limitOf(AllRecords));
+        return all;
+    }();
+    return limits;
+}
 
-private:
-    struct Node
-    {
-        QVector<QPair<QString, int>> children;
-        int kind = -1;
-    };
-    QVector<Node> m_nodes;
-    int m_other = -1;
-};
-
-Excess firstExcess(const QVector<qint64>& counts)
+Excess excessOf(const Zef::RecordExcess& found)
 {
     Excess excess;
-    qint64 all = 0;
-    for (int i = 0; i < KindCount; ++i) {
-        all += counts.at(i);
-        if (counts.at(i) > Kinds[i].limit && !excess) {
-            excess.kind = &Kinds[i];
-            excess.count = counts.at(i);
-        }
-    }
-    if (!excess && all > AllRecords.limit) {
-        excess.kind = &AllRecords;
-        excess.count = all;
+    if (found) {
+        excess.kind = found.index < KindCount ? &Kinds[found.index] : &AllRecords;
+        excess.count = found.count;
     }
     return excess;
 }
@@ -145,37 +80,24 @@ const Kind* kinds(int* count)
 
 QString Excess::text() const
 {
-    if (!kind)
-        return QString();
-    QLocale numbers = QLocale::c();
-    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
-    return QStringLiteral("%1 %2; at most %3 are read")
-        .arg(numbers.toString(count), QLatin1String(kind->what), numbers.toString(kind->limit));
+    return kind ? Zef::recordExcessText(limitOf(*kind), count) : QString();
 }
 
-Excess checkProject(const QByteArray& text)
+QVector<Zef::RecordLimit> partLimits(const char* part)
 {
-    QVector<qint64> counts(KindCount, 0);
-    QXmlStreamReader xml(text);
-    if (!xml.readNextStartElement())
-        return Excess();
-    while (xml.readNextStartElement()) {
-        PartCounter part(xml.name() == QLatin1String("ProjectPart") ? xml.attributes().value(QLatin1String("ID")).toString()
-                                                                     : QString());
-        if (part.bounded())
-            part.read(xml, counts);
-        else
-            PartCounter(QStringLiteral("*")).read(xml, counts); // the parts no kind names
-    }
-    return firstExcess(counts);
+    QVector<Zef::RecordLimit> limits;
+    for (const Kind& kind : Kinds)
+        if (qstrcmp(kind.part, part) == 0)
+            limits.append(limitOf(kind));
+    return limits;
 }
+
+QVector<Zef::RecordLimit> projectLimits() { return partLimits("*") << limitOf(AllRecords); }
+
+Excess checkProject(const QByteArray& text) { return excessOf(Zef::checkProjectRecords(text, allLimits())); }
 
 Excess checkCircuitDocument(const QString& text)
 {
-    QVector<qint64> counts(KindCount, 0);
-    QXmlStreamReader xml(text);
-    if (xml.readNextStartElement())
-        PartCounter(QStringLiteral("TarvelCircuit")).read(xml, counts);
-    return firstExcess(counts);
+    return excessOf(Zef::checkElementRecords(text, QStringLiteral("TarvelCircuit"), allLimits()));
 }
 } // namespace ProjectRecordLimits

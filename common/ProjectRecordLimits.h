@@ -4,8 +4,11 @@
 // size the readers take cannot make more objects than the program can hold. The
 // limits follow the largest subcircuit (SubCircuitLimits): as many elements, twice as
 // many nodes, a tenth as many global variables, boxes and solve blocks.
+#include <Zef/RecordLimits.h>
+
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace ProjectRecordLimits
 {
@@ -22,6 +25,12 @@ struct Kind
 const Kind* kinds(int* count);
 // The bound of all records of a text together.
 const Kind& allRecords();
+
+// The kinds of one part's records, as the part gives them to the project manager.
+QVector<Zef::RecordLimit> partLimits(const char* part);
+// The bounds of the parts no kind names and of all records together (given by the
+// circuit part).
+QVector<Zef::RecordLimit> projectLimits();
 
 // The first kind a text holds more records of than allowed.
 struct Excess

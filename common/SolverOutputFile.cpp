@@ -1,6 +1,6 @@
 #include "SolverOutputFile.h"
 
-#include "RegularFile.h"
+#include <Zef/RegularFile.h>
 
 #include <QFile>
 
@@ -33,7 +33,7 @@ bool SolverOutputFile::load(const QString& fileName, const QVector<int>& wanted,
     // One read into a buffer of the file's size. Not mapped: a file cut short by
     // its writer while mapped would end the program.
     QByteArray bytes;
-    if (!RegularFile::read(fileName, &bytes, problem, MaxFileSize))
+    if (!Zef::RegularFile::read(fileName, &bytes, problem, MaxFileSize))
         return false;
     // An array of its own always ends with a NUL.
     readTerminated(bytes.constData(), bytes.size(), wanted);

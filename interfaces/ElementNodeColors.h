@@ -1,14 +1,20 @@
 #pragma once
 // Terminal colours shared by every description. Set when the library is loaded (the
 // dictionary's setNodeColor) and read at every nodeColor() call. The table lives in
-// libZef2, which the program and every plug-in link: one table per process, whichever
-// plug-in sets or reads it.
-#include <Zef/Export.h>
+// the shared library libtarvelnodecolours, which every plug-in of the application links
+// (through tarvelinterfaces): one table per process, whichever plug-in sets or reads it.
+#include <QtGlobal>
+
+#if defined(TARVEL_NODECOLOURS_LIBRARY)
+#define TARVEL_NODECOLOURS_EXPORT Q_DECL_EXPORT
+#else
+#define TARVEL_NODECOLOURS_EXPORT Q_DECL_IMPORT
+#endif
 
 #include <QColor>
 #include <QString>
 
-struct ZEF_EXPORT CElementNodeColors
+struct TARVEL_NODECOLOURS_EXPORT CElementNodeColors
 {
     static QColor TemNodeColor;
     static QColor EleNodeColor;
@@ -26,4 +32,4 @@ struct ZEF_EXPORT CElementNodeColors
 
 // Node-type letter of a terminal colour: the first equal table entry decides;
 // "a" for a colour that is in no entry.
-ZEF_EXPORT QString GetNodeType(const QColor& color);
+TARVEL_NODECOLOURS_EXPORT QString GetNodeType(const QColor& color);

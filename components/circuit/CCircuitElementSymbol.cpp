@@ -1,7 +1,7 @@
 #include "CCircuitElementSymbol.h"
 
 #include <IXmlUtils.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <Zef/XmlScan.h>
 
@@ -92,7 +92,7 @@ bool CircuitSymbolFiles::read(IXmlUtils* xml, const QString& dir, const QString&
     }
     QFile file;
     QString problem;
-    if (!RegularFile::open(&file, path, &problem)) {
+    if (!Zef::RegularFile::open(&file, path, &problem)) {
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
             qWarning("Symbol file for element '%s' cannot be read: %s", qPrintable(name), qPrintable(problem));
         else

@@ -12,7 +12,7 @@
 #include "CircuitRunSupport.h"
 
 #include <OutputBlocks.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <SolverProcess.h>
 
 #include <ElementRunRefusal.h>
@@ -416,7 +416,7 @@ bool CCircuitFileIOComponent::runSolver()
         const QString copy = d->runFolder + QLatin1Char('/') + base + QStringLiteral(".in");
         QByteArray bytes;
         QString error;
-        if (RegularFile::read(input, &bytes, &error, MaxCircuitFileTextSize))
+        if (Zef::RegularFile::read(input, &bytes, &error, MaxCircuitFileTextSize))
             error = Zef::saveFile(copy, bytes, Zef::LinkPolicy::Refuse);
         if (!error.isEmpty())
             qWarning().noquote() << QStringLiteral("The project copy %1 could not be written: %2").arg(copy, error);
@@ -549,7 +549,7 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
     } else if (d->completed && code == 0) {
         const QString input = d->runFolder + QStringLiteral("/tmp.in");
         QByteArray bytes;
-        if (RegularFile::read(input, &bytes, nullptr, MaxCircuitFileTextSize))
+        if (Zef::RegularFile::read(input, &bytes, nullptr, MaxCircuitFileTextSize))
             d->outputFiles = CircuitRunSupport::outputFiles(bytes, QFileInfo(input).absolutePath());
         releaseProcess();
         endRun(false, true, QString());

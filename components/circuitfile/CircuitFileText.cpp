@@ -1,6 +1,6 @@
 #include "CircuitFileText.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <QDir>
 #include <QFile>
@@ -194,7 +194,7 @@ bool readModelFile(const QString& path, const QStringList& folders, QString* tex
         return false;
     }
     QFile file;
-    if (!RegularFile::open(&file, canonical, error))
+    if (!Zef::RegularFile::open(&file, canonical, error))
         return false;
     if (file.size() > maxModelFileSize) {
         *error = QStringLiteral("it is larger than 16 MiB");

@@ -320,6 +320,7 @@ public:
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
     bool writeProjectPart(QXmlStreamWriter& xml) override;
     bool closeProjectPart() override;
+    QVector<Zef::RecordLimit> projectRecordLimits() override;
     // Writes a circuit document; false (with a box) when the file cannot be written.
     bool save(const QString& fileName) override;
     // Reads a circuit document; false (with a box) when it cannot be read or parsed,

@@ -13,7 +13,7 @@
 #include <BoundedUncompress.h>
 #include <CircuitRecordReader.h>
 #include <ProjectRecordLimits.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <CUndoRedoStack.h>
 #include <ICircuit.h>
 #include <ICircuitElement.h>
@@ -501,6 +501,12 @@ ICircuitElement* EditorRecordReader::elementOfId(int id) const { return m_record
 
 QString CCircuitEditor::projectPartID() { return QStringLiteral("TarvelCircuit"); }
 
+// The circuit's records, and the bounds of a project as a whole.
+QVector<Zef::RecordLimit> CCircuitEditor::projectRecordLimits()
+{
+    return ProjectRecordLimits::partLimits("TarvelCircuit") + ProjectRecordLimits::projectLimits();
+}
+
 void CCircuitEditor::layOutStudy(ICircuit* circuit, const QDomDocument& subcircuitDocument)
 {
     const QDomDocument project = storedProject(subcircuitDocument, xmlUtils());
@@ -849,7 +855,7 @@ bool CCircuitEditor::load(const QString& fileName)
     // A pipe or a device is refused before anything waits on it, a larger file unread.
     QFile f;
     QString why;
-    if (RegularFile::open(&f, fileName, &why, MaxCircuitDocumentSize)
+    if (Zef::RegularFile::open(&f, fileName, &why, MaxCircuitDocumentSize)
         && loadCircuitDocument(f.read(MaxCircuitDocumentSize + 1), &why))
         return true;
     Zef::Prompts::warning(this, tr("Load failed"), tr("Cannot load the circuit \"%1\": %2").arg(fileName, why));

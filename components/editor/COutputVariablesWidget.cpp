@@ -10,6 +10,7 @@
 #include <IPropertyEditor.h>
 #include <IXmlUtils.h>
 #include <OutputVariableKeyword.h>
+#include <ProjectRecordLimits.h>
 #include <TerminalNodeName.h>
 #include <Zef/Prompts.h>
 
@@ -485,6 +486,11 @@ IPropertyEditor* COutputVariablesWidget::propertyEditor() const { return d->prop
 // ---- project part
 
 QString COutputVariablesWidget::projectPartID() { return QStringLiteral("OutputVariables"); }
+
+QVector<Zef::RecordLimit> COutputVariablesWidget::projectRecordLimits()
+{
+    return ProjectRecordLimits::partLimits("OutputVariables");
+}
 bool COutputVariablesWidget::newProjectPart() { return true; }
 bool COutputVariablesWidget::initializeProjectPart() { return newProjectPart(); }
 bool COutputVariablesWidget::closeProjectPart() { return newProjectPart(); }

@@ -115,6 +115,7 @@ public:
     bool initializeProjectPart() override;
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
     bool closeProjectPart() override;
+    QVector<Zef::RecordLimit> projectRecordLimits() override;
 
     void setCircuitEditor(CCircuitEditor* editor);
     CCircuitEditor* circuitEditor() const;

@@ -3,7 +3,7 @@
 #include "CElementDescParser.h"
 #include "CElementDescSnapshotTreeWidget.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <Zef/ComponentFactory.h>
 
 #include <QApplication>
@@ -251,7 +251,7 @@ void CElementDescDictComponent::captureSnapshot(const QString& path)
 {
     QFile file;
     QString problem;
-    if (!RegularFile::open(&file, path, &problem)) {
+    if (!Zef::RegularFile::open(&file, path, &problem)) {
         qWarning("Element library file \"%s\" cannot be read: %s", qPrintable(path), qPrintable(problem));
         return;
     }
@@ -386,7 +386,7 @@ IElementDesc* CElementDescDictComponent::loadDesc(
     const QString& name, const QString& fileName, int start, int end)
 {
     QFile file;
-    if (!RegularFile::open(&file, fileName, nullptr))
+    if (!Zef::RegularFile::open(&file, fileName, nullptr))
         return nullptr;
     // The range is clamped to the file; an empty or reversed range is refused.
     const qint64 size = file.size();

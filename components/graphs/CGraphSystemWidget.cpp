@@ -5,7 +5,7 @@
 #include "CSimulationOutputExplorerWidget.h"
 #include "SolverOutputFile.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <TimingTrace.h>
 
@@ -221,7 +221,7 @@ void CGraphSystemWidget::loadGraph(const QString& fileName)
 bool CGraphSystemWidget::readOutputFile(const QString& fileName, QByteArray* bytes)
 {
     QString problem;
-    if (RegularFile::read(fileName, bytes, &problem, SolverOutputFile::MaxFileSize))
+    if (Zef::RegularFile::read(fileName, bytes, &problem, SolverOutputFile::MaxFileSize))
         return true;
     sayRefused(fileName, problem);
     return false;
@@ -332,7 +332,7 @@ void CGraphSystemWidget::on_next_clicked()
     // No window for a file that cannot be read.
     QFile probe;
     QString problem;
-    if (!RegularFile::open(&probe, fileName, &problem, SolverOutputFile::MaxFileSize) && sayRefused(fileName, problem))
+    if (!Zef::RegularFile::open(&probe, fileName, &problem, SolverOutputFile::MaxFileSize) && sayRefused(fileName, problem))
         return;
     probe.close();
     CGraphDisplayWidget* window =

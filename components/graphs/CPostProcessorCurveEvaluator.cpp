@@ -7,7 +7,7 @@
 #include "TarvelCurve.h"
 
 #include <IGraphSystem.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <IGraphWindow.h>
 #include <Zef/Application.h>
 #include <Zef/Prompts.h>
@@ -229,7 +229,7 @@ void CPostProcessorCurveEvaluator::RegisterPostProcessors(IGraphSystem* graphSys
     }
     QByteArray registry;
     QString problem;
-    if (!RegularFile::read(path, &registry, &problem, MaxRegistrySize)) {
+    if (!Zef::RegularFile::read(path, &registry, &problem, MaxRegistrySize)) {
         qWarning().noquote() << "Cannot read " + quoted(path) + ": " + problem;
         return;
     }
@@ -447,7 +447,7 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
         Zef::Prompts::information(parent, kError, QStringLiteral("%1 did not generate any output").arg(d->name));
         return;
     }
-    if (!RegularFile::read(outputPath, &output, &problem, SolverOutputFile::MaxFileSize)) {
+    if (!Zef::RegularFile::read(outputPath, &output, &problem, SolverOutputFile::MaxFileSize)) {
         Zef::Prompts::information(parent, kError,
                                   QStringLiteral("The output %1 of %2 cannot be read: %3.").arg(outputPath, d->name, problem));
         return;

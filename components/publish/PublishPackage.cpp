@@ -1,6 +1,6 @@
 #include "PublishPackage.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <QDataStream>
 #include <QDir>
@@ -36,7 +36,7 @@ bool writeRecords(const QString& folder, const std::function<void(const char*, i
         const QString path = folder + QLatin1Char('/') + name;
         QFile file;
         QString problem;
-        if (!RegularFile::open(&file, path, &problem)) {
+        if (!Zef::RegularFile::open(&file, path, &problem)) {
             *error = QStringLiteral("The project file %1 could not be packed: %2").arg(name, problem);
             return false;
         }

@@ -9,7 +9,7 @@
 #include <ICircuitFile.h>
 #include <ICircuitSolverProcess.h>
 #include <IProject.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/SaveFile.h>
 
@@ -319,7 +319,7 @@ bool PW_PublishPage::generateFirstSimulationOutput(const QString& folder)
         QString readError;
         const QString why = name.startsWith(QLatin1Char('.')) ? QStringLiteral("a hidden name is not packed")
                             : QFileInfo::exists(target)       ? QStringLiteral("a file of that name is in the package")
-                            : !RegularFile::read(path, &bytes, &readError, PublishPackage::MaximumPayload)
+                            : !Zef::RegularFile::read(path, &bytes, &readError, PublishPackage::MaximumPayload)
                                 ? (readError.isEmpty() ? QStringLiteral("it cannot be read") : readError)
                                 : QString();
         if (!why.isEmpty()) {
@@ -418,7 +418,7 @@ bool PW_PublishPage::uploadToPublishServer(const QString& compressedFile, const 
     QString base64, problem;
     try {
         QFile file;
-        if (RegularFile::open(&file, compressedFile, &problem)) {
+        if (Zef::RegularFile::open(&file, compressedFile, &problem)) {
             base64 = QString::fromLatin1(file.readAll().toBase64());
             if (file.error() != QFileDevice::NoError)
                 problem = QStringLiteral("cannot be read: ") + file.errorString();

@@ -4,7 +4,7 @@
 
 #include <CircuitRecordReader.h>
 #include <ProjectRecordLimits.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <OutputVariableKeyword.h>
 #include <TerminalNodeName.h>
 
@@ -270,7 +270,7 @@ QString whatIsThere(const QString& path)
 {
     QFile probe;
     QString problem;
-    return RegularFile::open(&probe, path, &problem) ? QStringLiteral("not a regular file") : problem;
+    return Zef::RegularFile::open(&probe, path, &problem) ? QStringLiteral("not a regular file") : problem;
 }
 } // namespace
 
@@ -416,7 +416,7 @@ bool CircuitFileData::loadFile(const QString& path)
     // is refused here, unread.
     QFile file;
     QString problem;
-    if (!RegularFile::open(&file, path, &problem, CircuitFile::MaxProjectSize))
+    if (!Zef::RegularFile::open(&file, path, &problem, CircuitFile::MaxProjectSize))
         return fail(QStringLiteral("\"%1\" is not a file: %2").arg(name, problem));
     const QString folder = QFileInfo(CircuitFile::projectsFolder()).canonicalFilePath();
     if (folder.isEmpty() || !info.canonicalFilePath().startsWith(folder + QLatin1Char('/')))

@@ -1,6 +1,6 @@
 #include "CircuitGraphs.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include "CircuitFile.h"
 
@@ -345,7 +345,7 @@ QPixmap CircuitGraphs::plotGraph(const QString& fileName, const QString& yAxisCo
         return QPixmap();
     }
     QFile probe;
-    if (!RegularFile::open(&probe, path, nullptr, MaxOutputFileSize))
+    if (!Zef::RegularFile::open(&probe, path, nullptr, MaxOutputFileSize))
         return QPixmap();
     probe.close();
     const Points points = readPoints(path, xColumn, yColumn);

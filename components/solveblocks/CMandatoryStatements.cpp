@@ -5,7 +5,7 @@
 #include <ISolveBlockStatementFactoryExplorer.h>
 
 #include <Zef/XmlScan.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ void CMandatoryStatements::read(const QString& path)
         return;
     QFile file;
     QString problem;
-    if (RegularFile::open(&file, path, &problem))
+    if (Zef::RegularFile::open(&file, path, &problem))
         readContent(file.read(MaxFileSize + 1), path); // a larger one is refused
     else if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
         qWarning().noquote() << QStringLiteral("The mandatory statements file %1 cannot be read: %2").arg(path, problem);

@@ -11,6 +11,7 @@
 #include <ISolveBlockStatementKinds.h>
 #include <IXmlUtils.h>
 #include <IEditableProperties.h>
+#include <ProjectRecordLimits.h>
 
 #include <QChildEvent>
 #include <QCoreApplication>
@@ -324,6 +325,8 @@ void CSolveBlockEditor::writePart(QTextStream& out)
 }
 
 QString CSolveBlockEditor::projectPartID() { return QStringLiteral("SolveBlockSet"); }
+
+QVector<Zef::RecordLimit> CSolveBlockEditor::projectRecordLimits() { return ProjectRecordLimits::partLimits("SolveBlockSet"); }
 
 void CSolveBlockEditor::removeAllBlocks()
 {

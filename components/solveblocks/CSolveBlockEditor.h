@@ -67,6 +67,7 @@ public:
     bool initializeProjectPart() override;
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
     bool closeProjectPart() override;
+    QVector<Zef::RecordLimit> projectRecordLimits() override;
 
     // ICircuitSolveBlocks
     QList<ISolveBlock*> solveBlocks() override;

@@ -1,7 +1,6 @@
 #include "CSubCircuitComponent.h"
 
 #include "BoundedUncompress.h"
-#include "RegularFile.h"
 #include "SubCircuitLimits.h"
 #include "WritableFolder.h"
 #include "CSubCircuit.h"

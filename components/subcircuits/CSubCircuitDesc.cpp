@@ -2,7 +2,7 @@
 
 #include "SubCircuitItemColor.h"
 
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <IElementDescDict.h>
 #include <IXmlUtils.h>
@@ -121,7 +121,7 @@ void CSubCircuitDescData::readFile()
 // A device or a pipe is never read, and opening does not wait on one.
 bool CSubCircuitDescData::openRegularFile(QFile* file)
 {
-    return RegularFile::open(file, fileName, &problem);
+    return Zef::RegularFile::open(file, fileName, &problem);
 }
 
 // What makes a well-formed document unusable as a subcircuit.

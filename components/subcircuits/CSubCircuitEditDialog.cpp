@@ -9,7 +9,7 @@
 #include "CSubCircuitNodeItem.h"
 #include "CSubCircuitSaveDialogData.h"
 #include "CSubCircuitSelectionDialog.h"
-#include "RegularFile.h"
+#include <Zef/RegularFile.h>
 
 #include <ICircuit.h>
 #include <ICircuitEditor.h>
@@ -148,7 +148,7 @@ bool CSubCircuitEditDialog::loadFile(const QString& path, const Services& s)
     QFile file;
     QDomDocument doc;
     // The caller told why a file cannot be used; a pipe or a device is never waited on.
-    if (!RegularFile::open(&file, path, nullptr, CSubCircuitDesc::MaxFileSize)
+    if (!Zef::RegularFile::open(&file, path, nullptr, CSubCircuitDesc::MaxFileSize)
         || !Zef::parseXml(&file, CSubCircuitDesc::MaxFileSize, &doc))
         return false;
     file.close();

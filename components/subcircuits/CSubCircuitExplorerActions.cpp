@@ -1,7 +1,7 @@
 #include "CSubCircuitComponent.h"
 
 #include "BoundedUncompress.h"
-#include "RegularFile.h"
+#include <Zef/RegularFile.h>
 #include "CSubCircuitComponentData.h"
 #include "CSubCircuitDesc.h"
 #include "CSubCircuitEditDialog.h"
@@ -104,7 +104,7 @@ void CSubCircuitComponent::slotOpenSubCircuit()
     // Refused as placing and Edit refuse it; a pipe or a device is never waited on.
     QString problem = CSubCircuitDesc(canonical(path), false).problem();
     QFile source;
-    if (!problem.isEmpty() || !RegularFile::open(&source, path, &problem, CSubCircuitDesc::MaxFileSize)) {
+    if (!problem.isEmpty() || !Zef::RegularFile::open(&source, path, &problem, CSubCircuitDesc::MaxFileSize)) {
         Zef::Prompts::information(componentHostWidget(), title,
                                   tr("%1 cannot be opened: %2").arg(d->rightClickedName, problem));
         return;

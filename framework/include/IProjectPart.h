@@ -12,13 +12,15 @@
 // has none of the part) or, for a file read from disk, readProjectPart() when the
 // part's element comes in its turn, initializeProjectPart(). Save: writeProjectPart(), which
 // by default writes out what saveProjectPart() fills in.
-// Close: closeProjectPart(). Parts are visited in object order, except that
+// Close: closeProjectPart(). A file is opened only when its records are within every
+// part's projectRecordLimits(). Parts are visited in object order, except that
 // "SolveBlockSet" comes after every other part.
 #include "IContainer.h"
 #include <QDomDocument>
 #include <QDomElement>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <Zef/RecordLimits.h>
 #include <Zef/XmlRead.h>
 #include <Zef/XmlWrite.h>
 
@@ -55,6 +57,10 @@ public:
         Zef::writeDomContent(xml, part);
         return saved;
     }
+    // The bounds of the records the part reads, counted in a project's text before any
+    // part is touched (a part may also bound the parts no reader takes and all records
+    // together); a text over one is refused.
+    virtual QVector<Zef::RecordLimit> projectRecordLimits() { return {}; }
     // A signal of the container object: the part changed (marks the project modified).
     // Implementers declare it under "signals:" (with or without "override").
     virtual void projectPartModified() = 0;

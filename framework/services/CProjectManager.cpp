@@ -1,13 +1,13 @@
 #include "CProjectManager.h"
 
-#include <ProjectRecordLimits.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 
 #include <Zef/AbstractComponent.h>
 #include <Zef/Application.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Memory.h>
 #include <Zef/Prompts.h>
+#include <Zef/RecordLimits.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlRead.h>
 #include <Zef/XmlScan.h>
@@ -237,7 +237,7 @@ bool CProjectManager::readProject(const QString& fileName)
     // A pipe or a device is refused before anything waits on it, a larger file unread.
     QFile file;
     QString problem;
-    if (!RegularFile::open(&file, fileName, &problem, MaxProjectSize)) {
+    if (!Zef::RegularFile::open(&file, fileName, &problem, MaxProjectSize)) {
         Zef::Prompts::critical(parent, title, tr("Cannot open the project file \"%1\": %2.").arg(fileName, problem));
         return false;
     }
@@ -255,11 +255,14 @@ bool CProjectManager::readProject(const QString& fileName)
         return false;
     }
     // Counted before any part is touched: no part builds more than it can hold.
-    if (const ProjectRecordLimits::Excess excess = ProjectRecordLimits::checkProject(bytes)) {
+    QVector<Zef::RecordLimit> limits;
+    for (IProjectPart* part : projectParts())
+        limits += part->projectRecordLimits();
+    if (const Zef::RecordExcess excess = Zef::checkProjectRecords(bytes, limits)) {
         Zef::Prompts::critical(parent, title,
                                tr("The project file \"%1\" could not be opened: it holds %2. The file was left "
                                   "unchanged.")
-                                   .arg(fileName, excess.text()));
+                                   .arg(fileName, Zef::recordExcessText(limits.at(excess.index), excess.count)));
         return false;
     }
     QXmlStreamReader xml(bytes);

@@ -222,6 +222,9 @@ public:
         if (!m_dir.isValid() || !QDir().mkpath(plugins) || !QFile::copy(TARVEL_STAGE_DIR "/TarvelServer", program())
             || !QFile::link(TARVEL_STAGE_DIR "/lib", m_dir.path() + "/lib"))
             return false;
+        // The linked plug-ins' run path from the links' folder: $ORIGIN/../lib, as in the stage.
+        if (!QFile::link(TARVEL_STAGE_DIR "/lib", m_dir.path() + "/server/lib"))
+            return false;
         const QDir staged(TARVEL_STAGE_DIR "/server/plugins");
         for (const QString& lib : staged.entryList({"*.so"}, QDir::Files))
             if (!QFile::link(QFileInfo(staged.filePath(lib)).canonicalFilePath(), plugins + "/" + lib))

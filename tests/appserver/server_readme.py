@@ -42,6 +42,8 @@ def install(checkout):
         os.symlink(os.path.realpath(os.path.join(staged, lib)), os.path.join(plugins, lib))
     for name in ("data", "engine", "lib"):
         os.symlink(os.path.join(STAGE, name), os.path.join(stage, name))
+    # The linked plug-ins' run path from the links' folder: $ORIGIN/../lib, as in the stage.
+    os.symlink(os.path.join(STAGE, "lib"), os.path.join(stage, "server", "lib"))
 
 
 def main():

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails when a file is opened by path anywhere but in the one opener
-(common/RegularFile) and the one saver (framework/core/SaveFile), or outside the
+(Zef::RegularFile, framework/core) and the one saver (framework/core/SaveFile), or outside the
 reasoned list beside it (file_opens.txt).
 
 An open by path is a QFile or QSaveFile made with a name, QFile::copy, a std::ifstream/ofstream/fstream made or opened with a
@@ -18,7 +18,7 @@ from by_name_calls import arguments, listed, sources  # noqa: E402
 ROOTS = ("components", "common", "framework", "engine", "postproc", "shell")
 SUFFIXES = (".cpp", ".h", ".c", ".cc")
 # The opener and the saver themselves.
-OWN = {"common/RegularFile.cpp", "framework/core/SaveFile.cpp"}
+OWN = {"framework/core/RegularFile.cpp", "framework/core/SaveFile.cpp"}
 
 OPENS = [
     ("QFile", re.compile(r"\b(?:QFile|QSaveFile)\s+\w+\s*[({]")),
@@ -104,7 +104,7 @@ def main():
         if left.get(key):
             left[key].pop(0)
         else:
-            bad.append("%s:%d: %s of \"%s\" opens a path outside RegularFile and Zef::saveFile and is not listed"
+            bad.append("%s:%d: %s of \"%s\" opens a path outside Zef::RegularFile and Zef::saveFile and is not listed"
                        % (rel, line, kind, what))
     for key, numbers in sorted(left.items()):
         for number in numbers:

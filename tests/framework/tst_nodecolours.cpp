@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +33,10 @@ private slots:
         QVERIFY(QDir().mkpath(plugins) && QDir().mkpath(dir.filePath("home")));
         QVERIFY(QFile::copy(TARVEL_STAGE_DIR "/" + program, dir.filePath(program)));
         QVERIFY(QFile::link(TARVEL_STAGE_DIR "/lib", dir.filePath("lib"))); // its run path: $ORIGIN/lib
+        // The plug-ins' run path: $ORIGIN/../lib (server/lib, as in the staged tree).
+        const QString pluginLibs = QDir(plugins).absoluteFilePath("../lib");
+        if (!QFileInfo::exists(pluginLibs))
+            QVERIFY(QFile::link(TARVEL_STAGE_DIR "/lib", pluginLibs));
         for (const char* lib : {"libnodecolourset.so", "libnodecolourget.so"})
             QVERIFY2(QFile::copy(QString(ZEF_TEST_ROOT "/nodecolours/") + lib, plugins + '/' + lib), lib);
 

@@ -1,6 +1,7 @@
 #include "CProjectManager.h"
 #include "IClipboard.h"
 #include "IPropertyEditor.h"
+#include "ProjectRecordLimits.h"
 #include "ServiceComponents.h"
 #include "TestSupport.h"
 
@@ -73,9 +74,11 @@ public:
         return true;
     }
     bool closeProjectPart() override { calls << "close"; text.clear(); return true; }
+    QVector<Zef::RecordLimit> projectRecordLimits() override { return limits; }
 
     QString text, loadedId;
     QStringList calls;
+    QVector<Zef::RecordLimit> limits;
     bool failLoad = false, streams = false;
     static QStringList& loadOrder()
     {
@@ -119,6 +122,10 @@ private:
         setGuiXmlFileName(QStringLiteral(TARVEL_TEST_DATA_DIR "/data/TestPartsComponent.xml"));
         circuit->setParent(this);
         solveBlocks->setParent(this);
+        // The application's bounds, the output variables' with the circuit's as in the editor.
+        circuit->limits = ProjectRecordLimits::partLimits("TarvelCircuit") + ProjectRecordLimits::partLimits("OutputVariables")
+                          + ProjectRecordLimits::projectLimits();
+        solveBlocks->limits = ProjectRecordLimits::partLimits("SolveBlockSet");
     }
 };
 

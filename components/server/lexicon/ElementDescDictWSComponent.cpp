@@ -5,7 +5,7 @@
 #include <ICircuitElement.h>
 #include <ICircuitSolver.h>
 #include <IElementDescDict.h>
-#include <RegularFile.h>
+#include <Zef/RegularFile.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/ObjectIterator.h>
 
@@ -148,7 +148,7 @@ void ElementDescDictWSComponent::readLibrary()
         std::shared_ptr<QFile>& file = files[snap.fileName];
         if (!file) {
             file = std::make_shared<QFile>();
-            RegularFile::open(file.get(), snap.fileName, nullptr); // a file that is not one gives no text
+            Zef::RegularFile::open(file.get(), snap.fileName, nullptr); // a file that is not one gives no text
         }
         QByteArray bytes;
         if (file->isOpen() && snap.endPos > snap.startPos && file->seek(snap.startPos))

@@ -1,4 +1,4 @@
-#include "RegularFile.h"
+#include "Zef/RegularFile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace Zef
+{
 namespace RegularFile
 {
 namespace
@@ -97,3 +99,4 @@ bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSi
     return true;
 }
 } // namespace RegularFile
+} // namespace Zef

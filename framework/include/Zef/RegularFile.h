@@ -4,11 +4,15 @@
 // the run folder ...): only a regular file, reached through links too, is opened. A
 // pipe, a device or a folder is refused before anything waits on it or reads from it,
 // and a file over the reader's size is refused unread.
+#include "Export.h"
+
 #include <QByteArray>
 #include <QString>
 
 class QFile;
 
+namespace Zef
+{
 namespace RegularFile
 {
 // Opens path read-only into *file (which must be closed); false with the reason in
@@ -16,10 +20,11 @@ namespace RegularFile
 // "a named pipe, not a regular file", "a device, not a regular file", "a folder, not
 // a regular file", "cannot be read: ...", "it is N bytes; at most M are read") when it
 // cannot be used. maxSize < 0 takes any size; a larger file is refused unread.
-bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize = -1);
+ZEF_EXPORT bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize = -1);
 
 // Reads the whole of path (at most maxSize bytes, which must be >= 0) into *bytes;
 // false with the reason in *problem as open() gives it, or the read's error. A file
 // that grows past maxSize while read is refused too.
-bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize);
+ZEF_EXPORT bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize);
 } // namespace RegularFile
+} // namespace Zef

@@ -1,0 +1,138 @@
+#include "Zef/RecordLimits.h"
+
+#include <QLocale>
+#include <QPair>
+#include <QXmlStreamReader>
+
+namespace Zef
+{
+namespace
+{
+// Counts the records below one part element, the reader on its start: the limits'
+// paths as a tree of tags, walked as the elements open, with no text made per element.
+class PartCounter
+{
+public:
+    PartCounter(const QString& part, const QVector<RecordLimit>& limits)
+    {
+        m_nodes.append(Node());
+        for (int i = 0; i < limits.size(); ++i) {
+            const RecordLimit& kind = limits.at(i);
+            if (kind.part.isEmpty() || part != kind.part)
+                continue;
+            if (kind.path == QLatin1String("*")) {
+                m_other = i;
+                continue;
+            }
+            int at = 0;
+            for (const QString& tag : kind.path.split(QLatin1Char('/'))) {
+                int next = -1;
+                for (const auto& child : qAsConst(m_nodes[at].children))
+                    if (child.first == tag)
+                        next = child.second;
+                if (next < 0) {
+                    next = m_nodes.size();
+                    m_nodes[at].children.append(qMakePair(tag, next));
+                    m_nodes.append(Node());
+                }
+                at = next;
+            }
+            m_nodes[at].kind = i;
+        }
+    }
+    bool bounded() const { return m_nodes.size() > 1; }
+
+    // Reads to the part's end; the counts add to counts.
+    void read(QXmlStreamReader& xml, QVector<qint64>& counts)
+    {
+        QVector<int> open; // the tree node of each open element below the part, -1 off the tree
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                const int parent = open.isEmpty() ? 0 : open.last();
+                int at = -1;
+                if (parent >= 0) {
+                    const QStringRef name = xml.name();
+                    for (const auto& child : qAsConst(m_nodes.at(parent).children))
+                        if (name == child.first)
+                            at = child.second;
+                }
+                open.append(at);
+                if (at >= 0 && m_nodes.at(at).kind >= 0)
+                    ++counts[m_nodes.at(at).kind];
+                else if (at < 0 && m_other >= 0)
+                    ++counts[m_other];
+            } else if (token == QXmlStreamReader::EndElement) {
+                if (open.isEmpty())
+                    return; // the part's own end
+                open.removeLast();
+            }
+        }
+    }
+
+private:
+    struct Node
+    {
+        QVector<QPair<QString, int>> children;
+        int kind = -1;
+    };
+    QVector<Node> m_nodes;
+    int m_other = -1;
+};
+
+RecordExcess firstExcess(const QVector<RecordLimit>& limits, const QVector<qint64>& counts)
+{
+    RecordExcess excess;
+    qint64 all = 0;
+    for (int i = 0; i < limits.size(); ++i) {
+        if (limits.at(i).part.isEmpty())
+            continue;
+        all += counts.at(i);
+        if (counts.at(i) > limits.at(i).limit && !excess) {
+            excess.index = i;
+            excess.count = counts.at(i);
+        }
+    }
+    for (int i = 0; i < limits.size() && !excess; ++i)
+        if (limits.at(i).part.isEmpty() && all > limits.at(i).limit) {
+            excess.index = i;
+            excess.count = all;
+        }
+    return excess;
+}
+} // namespace
+
+QString recordExcessText(const RecordLimit& limit, qint64 count)
+{
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::DefaultNumberOptions);
+    return QStringLiteral("%1 %2; at most %3 are read").arg(numbers.toString(count), limit.what, numbers.toString(limit.limit));
+}
+
+RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits)
+{
+    QVector<qint64> counts(limits.size(), 0);
+    QXmlStreamReader xml(text);
+    if (!xml.readNextStartElement())
+        return RecordExcess();
+    while (xml.readNextStartElement()) {
+        PartCounter part(xml.name() == QLatin1String("ProjectPart") ? xml.attributes().value(QLatin1String("ID")).toString()
+                                                                     : QString(),
+                         limits);
+        if (part.bounded())
+            part.read(xml, counts);
+        else
+            PartCounter(QStringLiteral("*"), limits).read(xml, counts); // the parts no limit names
+    }
+    return firstExcess(limits, counts);
+}
+
+RecordExcess checkElementRecords(const QString& text, const QString& part, const QVector<RecordLimit>& limits)
+{
+    QVector<qint64> counts(limits.size(), 0);
+    QXmlStreamReader xml(text);
+    if (xml.readNextStartElement())
+        PartCounter(part, limits).read(xml, counts);
+    return firstExcess(limits, counts);
+}
+} // namespace Zef
