@@ -1,7 +1,8 @@
 // Wiring a large circuit one connection at a time through the canvas's own connect
 // calls, on a shown canvas: an RC ladder of N elements (each resistor joined to its
 // neighbours, each capacitor to its resistor and to the one ground net). The view is
-// scrolled (untimed) to each new rung, as a user wiring it sees the work. A connection
+// scrolled (untimed) to each new rung, as a user wiring it sees the work; the rungs
+// between the two timed windows go in through the model. A connection
 // is the join and the event-loop turn after it, which repaints what changed. Prints the
 // time per connection around N = 1,000 and 10,000 elements with the number of
 // connections followed by a repaint, and the ratio of the second to the first. Target:
