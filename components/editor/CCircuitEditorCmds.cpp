@@ -324,7 +324,7 @@ void CCircuitNodeDeleteCmd::referenceChanged(int index, QObject*, QObject* newOb
 
 // ---------------------------------------------------------------- create and delete
 
-CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit)
+CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, QDomDocument* group)
 {
     if (!element)
         return;
@@ -335,9 +335,15 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
         m_descName = desc->completeName();
     if (!QObjectLoadSave)
         return;
-    QDomDocument doc;
+    QDomDocument own;
+    QDomDocument& doc = group ? *group : own;
     QDomElement root = doc.createElement(QStringLiteral("NodeInfo"));
-    doc.appendChild(root);
+    if (!group)
+        doc.appendChild(root);
+    else if (doc.documentElement().isNull())
+        doc.appendChild(doc.createElement(QStringLiteral("Snapshots"))).appendChild(root);
+    else
+        doc.documentElement().appendChild(root);
     QObjectLoadSave->saveProperties(m_elementObject, doc, root);
     if (CircuitEditor)
         if (CCircuitEditorElementItem* item = CircuitEditor->elementItem(element)) {
@@ -345,7 +351,12 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
             root.setAttribute(QStringLiteral("Y"), item->pos().y());
             CCircuitEditorClipboard::writePropertyBoxes(doc, root, item);
         }
-    m_snapshot = doc.toString(1);
+    if (group) {
+        m_group = *group;
+        m_kept = root;
+    } else {
+        m_snapshot = doc.toString(1);
+    }
 }
 
 void CElementSnapshotCmd::removeElement()
@@ -371,9 +382,10 @@ void CElementSnapshotCmd::recreateElement()
 {
     if (m_element || !CircuitElementFactory)
         return;
-    QDomDocument doc;
-    doc.setContent(m_snapshot);
-    const QDomElement root = doc.documentElement();
+    QDomDocument doc = m_group;
+    if (m_kept.isNull())
+        doc.setContent(m_snapshot);
+    const QDomElement root = m_kept.isNull() ? doc.documentElement() : m_kept;
     // A stand-in when its file cannot be used now.
     ICircuitElement* e = CircuitRecordReader::createElement(m_descName, root, CircuitElementFactory);
     if (!e)
@@ -411,7 +423,10 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
     m_element = e && Circuit && e->parentCircuit() == Circuit ? e : nullptr;
 }
 
-CElementCreateCmd::CElementCreateCmd(ICircuitElement* element) : CElementSnapshotCmd(element, true) {}
+CElementCreateCmd::CElementCreateCmd(ICircuitElement* element, QDomDocument* group)
+    : CElementSnapshotCmd(element, true, group)
+{
+}
 
 // Made as the element is removed: the others' kept connections forget it now.
 CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapshotCmd(element, false)

@@ -6,6 +6,7 @@
 #include <CUndoRedoStack.h>
 #include "CCircuitEditorKept.h"
 
+#include <QDomDocument>
 #include <QHash>
 #include <QPainterPath>
 #include <QPointF>
@@ -138,7 +139,9 @@ public:
     void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
 
 protected:
-    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit);
+    // With a group document the snapshot is kept as an element of it (the commands of one
+    // paste share it); without one, as text of its own.
+    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, QDomDocument* group = nullptr);
     void removeElement();
     void recreateElement();
 
@@ -148,6 +151,8 @@ protected:
     // The element's object while it lives (null once destroyed).
     QObject* m_liveObject = nullptr;
     QString m_snapshot;
+    QDomDocument m_group; // the group document, when the snapshot is kept in it
+    QDomElement m_kept;
     QString m_descName;
     // Kept connections of other elements that named this one while it is removed.
     void forgetInOthers(const QString& caption);
@@ -158,7 +163,7 @@ protected:
 class CElementCreateCmd : public CElementSnapshotCmd
 {
 public:
-    explicit CElementCreateCmd(ICircuitElement* element);
+    explicit CElementCreateCmd(ICircuitElement* element, QDomDocument* group = nullptr);
     void undo() override { removeElement(); }
     void redo() override { recreateElement(); }
 };

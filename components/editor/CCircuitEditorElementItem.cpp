@@ -446,7 +446,7 @@ bool CCircuitEditorElementItem::blitSymbol(QPainter* painter) const
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         if (t->isVisible() && t->elementNode())
             dots = dots * 31u + ::qHash(qRound(t->pos().x() * 8)) * 7u + ::qHash(qRound(t->pos().y() * 8)) +
-                   t->brush().color().rgba() * 3u + t->pen().color().rgba();
+                   uint(t->look() + 1) * 0x9e3779b1u;
     ICircuitElement* e = element();
     const SymbolPictureKey key{m_look,
                                e ? e->flip() : 0,

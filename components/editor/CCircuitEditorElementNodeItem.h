@@ -37,6 +37,8 @@ public:
     // The dot's fill and outline (shared by every dot of its colour).
     QBrush brush() const;
     QPen pen() const;
+    // The dot's look: one per colour, so that brush and pen follow from it.
+    int look() const { return m_look; }
 
 protected:
     // "Add node name text box" (CCircuitEditorElementItemBoxes.cpp).

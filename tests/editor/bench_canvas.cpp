@@ -146,16 +146,16 @@ private slots:
 
         printf("canvas benchmark: %d elements, %d wires built in %lld ms\n", b.canvas->elementItems().count(),
                wires, buildMs);
-        printf("  drag of 500 elements at fit: median %.2f ms, worst %.2f ms per move and its frame (target %.0f ms)\n",
-               moveFit.median, moveFit.worst, TargetMs);
-        printf("  drag of 500 elements at 1:1: median %.2f ms, worst %.2f ms per move and its frame (target %.0f ms)\n",
-               moveOne.median, moveOne.worst, TargetMs);
+        auto line = [](const char* what, const Figures& f) {
+            printf("  %-30s median %.2f ms, worst %.2f ms (target %.0f ms) %s\n", what, f.median, f.worst, TargetMs,
+                   f.median < TargetMs ? "met" : "MISSED");
+        };
+        line("drag of 500 at fit, per move:", moveFit);
+        line("drag of 500 at 1:1, per move:", moveOne);
         printf("  moves repainted: %d of %d\n", repainted, moved);
-        printf("  repaint at fit:        median %.2f ms, worst %.2f ms (target %.0f ms)\n", fit.median, fit.worst,
-               TargetMs);
-        printf("  repaint at 1:1:        median %.2f ms, worst %.2f ms (target %.0f ms)\n", one.median, one.worst,
-               TargetMs);
-        printf("  peak memory: %ld kB\n", peakKb());
+        line("repaint at fit:", fit);
+        line("repaint at 1:1:", one);
+        printf("  peak memory: %ld kB, load %s\n", peakKb(), qPrintable(loadAverage()));
         fflush(stdout);
         QVERIFY2(repainted == moved, "a move of the group was not repainted");
         QVERIFY2(moveFit.median < 10 * TargetMs, "moving the group at fit is far above one frame");

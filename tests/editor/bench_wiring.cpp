@@ -1,7 +1,8 @@
 // Wiring a large circuit one connection at a time through the canvas's own connect
 // calls, on a shown canvas: an RC ladder of N elements (each resistor joined to its
 // neighbours, each capacitor to its resistor and to the one ground net). The view is
-// scrolled (untimed) to each new rung, as a user wiring it sees the work. A connection
+// scrolled (untimed) to each new rung, as a user wiring it sees the work; the rungs
+// between the two timed windows go in through the model. A connection
 // is the join and the event-loop turn after it, which repaints what changed. Prints the
 // time per connection around N = 1,000 and 10,000 elements with the number of
 // connections followed by a repaint, and the ratio of the second to the first. Target:
@@ -67,13 +68,48 @@ private slots:
         };
         const int columns = 100;
         const auto windowStart = [&](int mark) { return mark - std::max(mark / 10, 2 * columns); };
+        // Between the windows the ladder is built through the model, routed once when the
+        // next window starts (as an opened file is): only the windows are wired by hand.
+        auto inWindow = [&](int count) {
+            for (int mark : marks)
+                if (count > windowStart(mark) - 2 && count <= mark)
+                    return true;
+            return count <= 2;
+        };
+        ICircuitNode* groundNet = nullptr;
+        ICircuitNode* rungNet = nullptr; // the net of the last resistor's far end
+        auto netOf = [&](ICircuitElementNode* terminal) -> ICircuitNode* {
+            ICircuit* circuit = b.circuit();
+            for (int i = circuit->nodeCount() - 1; i >= 0; --i) {
+                ICircuitNode* n = circuit->node(i);
+                for (int j = 0; j < n->elementNodeCount(); ++j)
+                    if (n->elementNode(j) == terminal)
+                        return n;
+            }
+            return nullptr;
+        };
         int elements = 0;
         for (int k = 0; elements < marks.last(); ++k) {
             const QPointF at((k % columns) * 200, (k / columns) * 300);
+            const bool byHand = inWindow(elements + 2);
+            c->setInternalMove(!byHand);
             ICircuitElement* r = b.place(QStringLiteral("resistor.ece"), at);
             ICircuitElement* cap = b.place(QStringLiteral("capacitor.ece"), at + QPointF(100, 120));
             QVERIFY(r && cap);
             elements += 2;
+            if (!byHand) {
+                if (!rungNet)
+                    rungNet = netOf(b.terminal(previous, "n"));
+                if (!groundNet)
+                    groundNet = netOf(b.terminal(ground, "ground"));
+                QVERIFY(rungNet && groundNet);
+                QVERIFY(b.solver->makeConnection(b.terminal(r, "p"), rungNet));
+                QVERIFY(rungNet = b.solver->makeConnection(b.terminal(r, "n"), b.terminal(cap, "p")));
+                QVERIFY(b.solver->makeConnection(b.terminal(cap, "n"), groundNet));
+                previous = r;
+                continue;
+            }
+            rungNet = nullptr;
             c->centerOn(at + QPointF(0, 60)); // the rung and the end of the one before
             QCoreApplication::processEvents(); // the new elements drawn
             if (previous)
