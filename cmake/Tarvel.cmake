@@ -255,7 +255,10 @@ function(tarvel_add_plugin)
   tarvel_stage(${P_NAME})
 endfunction()
 
-set(TARVEL_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+# Test code is compiled without optimization and with line tables only: the code under test
+# comes optimized from its libraries, and -O1 doubled a test source's compile (under the
+# sanitizers too), which is about half of each tree's build.
+set(TARVEL_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
 
 # Qt's warnings of a connection or call by name that names nothing: a test program
 # that prints one fails, whatever it returns (a signal renamed on one side only).
@@ -278,8 +281,7 @@ function(tarvel_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test ZefTestSupport tarvelinterfaces ${T_LIBS})
-  # Test code is compiled with light optimization and line tables only (the code under
-  # test comes optimized from its libraries); benchmarks keep the full flags.
+  # Benchmarks keep the full flags.
   if(NOT T_NAME MATCHES "bench")
     target_compile_options(${T_NAME} PRIVATE ${TARVEL_TEST_COMPILE_OPTIONS})
     tarvel_use_test_pch(${T_NAME})
