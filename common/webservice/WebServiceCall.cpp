@@ -508,7 +508,7 @@ void WebServiceCall::takeBody(QNetworkReply* reply)
             return;
         if (m_body.capacity() == 0 && reply->bytesAvailable() > 0) {
             // One buffer for the whole body, of the declared length or else of the cap:
-            // it never grows, so no freed copies of it stay with the allocator (grown as
+            // where that is had it need not grow, so no freed copies of it stay with the allocator (grown as
             // the bytes came, a body held two to three times its size). Pages not yet
             // written to cost nothing.
             const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
