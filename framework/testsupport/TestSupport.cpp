@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include <algorithm>
+#include <ctime>
 #include <QAction>
 #include <QDialog>
 #include <QDir>
@@ -358,11 +359,18 @@ Cost costOf(const std::function<void()>& work)
     const bool resettable = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
     reset.close();
     const qint64 base = statusKb("VmRSS:");
+    const auto processorMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
+    const qint64 cpuStart = processorMs();
     QElapsedTimer timer;
     timer.start();
     work();
     Cost cost;
     cost.ms = timer.elapsed();
+    cost.cpuMs = processorMs() - cpuStart;
     const qint64 peak = statusKb("VmHWM:");
     // the peak is kept up lazily, and may stand below a size reached after the reset
     if (resettable && base >= 0 && peak >= 0)

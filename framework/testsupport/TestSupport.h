@@ -135,6 +135,7 @@ qint64 statusKb(const char* key, qint64 pid = 0);
 // peakKb is -1 when the peak cannot be reset or read.
 struct Cost {
     qint64 ms = 0;
+    qint64 cpuMs = 0; // processor time of the process: what a loaded machine does not stretch
     qint64 peakKb = -1;
 };
 Cost costOf(const std::function<void()>& work);

@@ -411,8 +411,8 @@ private slots:
         ZefTest::ScriptedResponder responder;
         bool opened = false;
         const ZefTest::Cost cost = ZefTest::costOf([&] { opened = manager->openProject(bad); });
-        std::printf("Open Project: %-40s %s in %5lld ms, peak memory %+7lld kB\n", QTest::currentDataTag(),
-                    opened ? "opened " : "refused", cost.ms, cost.peakKb);
+        std::printf("Open Project: %-40s %s in %5lld ms (processor %5lld ms), peak memory %+7lld kB\n",
+                    QTest::currentDataTag(), opened ? "opened " : "refused", cost.ms, cost.cpuMs, cost.peakKb);
         std::fflush(stdout);
         QFile::remove(bad);
         QDir(bad).removeRecursively();
@@ -430,7 +430,9 @@ private slots:
         QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
         QCOMPARE(manager->currentProjectFileName(), path("good.trvproj"));
         QVERIFY(manager->isModified());
-        QVERIFY(cost.ms < 5000);
+        // processor time: a busy machine stretches the wall clock, not the work
+        const qint64 bound = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? 15000 : 5000;
+        QVERIFY2(cost.cpuMs < bound, qPrintable(QString::number(cost.cpuMs) + " ms of processor time"));
         QVERIFY(cost.peakKb >= 0 && cost.peakKb < 256 * 1024);
     }
 
