@@ -80,15 +80,16 @@ elseif(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
 endif()
 
 # Load-time work of the programs, libraries and plug-ins (the dynamic loader runs before
-# the first window): a library is a dependency only where something of it is used
-# (--as-needed), the linker optimises the hash tables the loader searches (-O1), which
+# the first window): the linker optimises the hash tables the loader searches (-O1), which
 # are GNU hashes only, and read-only relocated data stays protected (relro). Our shared
 # libraries bind the calls between their own functions inside themselves
 # (-Bsymbolic-functions): no lookup through every loaded library for them. The programs
-# are position independent, so a function's address is the same in every module. The
+# are position independent, so a function's address is the same in every module. Unused
+# libraries stay dependencies: a test program loads the staged plug-ins from a folder of
+# its own, and they find a library of the stage only where the program has loaded it. The
 # sanitizer tree keeps the defaults (its runtime interposes functions).
 if(NOT TARVEL_SANITIZE AND NOT TARVEL_FUZZ)
-  add_link_options(-Wl,-O1 -Wl,--as-needed -Wl,--hash-style=gnu -Wl,-z,relro)
+  add_link_options(-Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,relro)
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 endif()
 
