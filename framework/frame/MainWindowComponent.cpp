@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -15,6 +16,8 @@
 #include <QSplashScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
 
 namespace Zef
 {
@@ -75,6 +78,21 @@ bool checkPicture(const QString& path, const char* what)
         return true;
     qWarning("MainWindowComponent: cannot read the %s picture \"%s\"", what, qPrintable(path));
     return false;
+}
+
+// Handles events until the window system shows the shown window (one second at
+// most), waking on its events: QSplashScreen::finish() sleeps 10 ms between checks.
+void waitUntilExposed(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || !window->isVisible())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer bound; // wakes the wait below when nothing else comes
+    bound.start(1000);
+    while (!handle->isExposed() && !clock.hasExpired(1000))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 } // namespace
 
@@ -181,8 +199,10 @@ void MainWindowComponent::initialize()
         factory->createAllComponents();
     }
 
-    if (splash)
+    if (splash) {
+        waitUntilExposed(window);
         splash->finish(window);
+    }
 }
 
 QAction* MainWindowComponent::fetchAction(const QString& completeName) const

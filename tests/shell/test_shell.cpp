@@ -39,6 +39,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <time.h>
+
 using Zef::Components::MainWindow;
 using Zef::Components::MainWindowComponent;
 
@@ -84,6 +87,22 @@ private:
         setGuiXmlFileName(QStringLiteral(TARVEL_TEST_DATA_DIR "/data/ShellProbe.xml"));
     }
 };
+
+// Sleeps of the main thread while counted: a wait at start-up wakes on the event it
+// waits for. The program's own nanosleep stands in for the C library's.
+static bool s_countSleeps = false;
+static int s_sleeps = 0;
+extern "C" int nanosleep(const timespec* wanted, timespec* left)
+{
+    if (s_countSleeps && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++s_sleeps;
+    const int error = clock_nanosleep(CLOCK_REALTIME, 0, wanted, left);
+    if (error == 0)
+        return 0;
+    errno = error;
+    return -1;
+}
 
 // Whether a widget took input each time it was shown.
 class ShownState : public QObject
@@ -197,9 +216,14 @@ private slots:
         // start-up screen lets events through then) and takes it once the file is opened.
         ShownState shown;
         MainWindow::instance()->installEventFilter(&shown);
+        s_countSleeps = true;
         Shell::startMainWindow({m_root.filePath(QStringLiteral("missing.ckt"))});
+        s_countSleeps = false;
         MainWindow::instance()->removeEventFilter(&shown);
         QCOMPARE(shown.enabledWhenShown, QList<bool>{false});
+        // The splash goes once the window is shown, without a sleep between checks.
+        QCOMPARE(s_sleeps, 0);
+        QVERIFY(MainWindow::instance()->windowHandle()->isExposed());
 
         MainWindow* w = MainWindow::instance();
         QVERIFY(w->isEnabled());
