@@ -12,3 +12,5 @@ for f in zoomin zoomout zoomone zoomfit bringtocenter; do
 done
 # The project manager's Save As picture is the editor's.
 cp "$root/components/editor/icons/saveas.png" "$root/framework/services/icons/saveas.png"
+# Decoded before the main window's first frame: rows unfiltered, decoded faster.
+python3 "$root/tools/png-unfilter.py" "$root/shell/resources/splash.png" "$root/shell/resources/applogo.png"

@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
@@ -248,6 +249,47 @@ private slots:
         QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
         QCOMPARE(QSurfaceFormat::defaultFormat().renderableType(), QSurfaceFormat::OpenGL);
+    }
+
+    // The pictures decoded before the first frame (the splash, the empty workspace's
+    // logo) have unfiltered rows: decoding undoes no row filter
+    // (tools/png-unfilter.py writes them so).
+    void firstFramePicturesUnfiltered_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("splash") << QStringLiteral(":/TarvelGUI/splash.png");
+        QTest::newRow("logo") << QStringLiteral(":/TarvelGUI/applogo.png");
+    }
+    void firstFramePicturesUnfiltered()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray png = file.readAll();
+        QByteArray header, data;
+        for (int at = 8; at + 12 <= png.size();) {
+            const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+            const QByteArray kind = png.mid(at + 4, 4);
+            if (kind == "IHDR")
+                header = png.mid(at + 8, int(length));
+            else if (kind == "IDAT")
+                data += png.mid(at + 8, int(length));
+            at += 12 + int(length);
+        }
+        QCOMPARE(header.size(), 13);
+        const int width = int(qFromBigEndian<quint32>(header.constData()));
+        const int height = int(qFromBigEndian<quint32>(header.constData() + 4));
+        QCOMPARE(int(header.at(8)), 8); // bits per channel
+        const int channels = header.at(9) == 6 ? 4 : header.at(9) == 2 ? 3 : 0;
+        QVERIFY(channels);
+        const int stride = width * channels + 1;
+        QByteArray sized(4, '\0');
+        qToBigEndian<quint32>(quint32(stride * height), sized.data());
+        const QByteArray rows = qUncompress(sized + data);
+        QCOMPARE(rows.size(), stride * height);
+        for (int y = 0; y < height; ++y)
+            QVERIFY2(rows.at(y * stride) == 0, qPrintable(QStringLiteral("row %1 is filtered").arg(y)));
+        QCOMPARE(QImage(path).size(), QSize(width, height));
     }
 
     // The style's standard icons are made once per kind and direction (a dock
