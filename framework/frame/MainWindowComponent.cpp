@@ -82,16 +82,16 @@ bool checkPicture(const QString& path, const char* what)
 
 // Handles events until the window system shows the shown window (one second at
 // most), waking on its events: QSplashScreen::finish() sleeps 10 ms between checks.
+// Ends early when the window goes (closed in the meantime).
 void waitUntilExposed(QWidget* window)
 {
-    QWindow* handle = window->windowHandle();
-    if (!handle || !window->isVisible())
-        return;
+    QPointer<QWindow> handle = window->windowHandle();
+    QPointer<QWidget> shown = window;
     QElapsedTimer clock;
     clock.start();
     QTimer bound; // wakes the wait below when nothing else comes
     bound.start(1000);
-    while (!handle->isExposed() && !clock.hasExpired(1000))
+    while (shown && shown->isVisible() && handle && !handle->isExposed() && !clock.hasExpired(1000))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 } // namespace
@@ -201,7 +201,8 @@ void MainWindowComponent::initialize()
 
     if (splash) {
         waitUntilExposed(window);
-        splash->finish(window);
+        // A window that is not shown gets no frame to wait for.
+        splash->finish(window->isVisible() ? window : nullptr);
     }
 }
 

@@ -237,6 +237,20 @@ private slots:
         QCOMPARE(MainWindowComponent::instance()->splashImage(), QStringLiteral(":/TarvelGUI/splash.png"));
     }
 
+    // Components loaded before: the splash does not wait for a window not yet shown.
+    void startsAgainAfterLoading()
+    {
+        MainWindow* w = MainWindow::instance();
+        w->hide();
+        s_sleeps = 0;
+        s_countSleeps = true;
+        Shell::startMainWindow();
+        s_countSleeps = false;
+        QCOMPARE(s_sleeps, 0);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isMaximized());
+    }
+
     // Start-up cost: one icon of small sizes for every window, set before any is
     // shown, and no OpenGL context made while nothing draws with OpenGL.
     void startupCost()
