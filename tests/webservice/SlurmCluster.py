@@ -10,6 +10,10 @@ import subprocess
 import time
 
 MUNGE_KEY = "/etc/munge/munge.key"
+# A node with an epilog reports each job's end in a message of its own, on which the
+# controller schedules at once; without one the freed processor waits for the pass of
+# the second.
+EPILOG = "/bin/true"
 PROGRAMS = ("munged", "slurmctld", "slurmd", "sbatch", "squeue", "scancel", "srun", "sinfo")
 
 
@@ -77,11 +81,12 @@ SlurmdPidFile={dir}/slurmd.pid
 SlurmctldLogFile={dir}/slurmctld.log
 SlurmdLogFile={dir}/slurmd.log
 SchedulerParameters=sched_interval=1
+Epilog={epilog}
 MessageTimeout=5
 NodeName={node} NodeAddr=127.0.0.1 CPUs={cpus} State=UNKNOWN
 PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 """.format(ctld=ctld, slurmd=slurmd, node=self.node, sock=self.path("munge.sock"), state=self.path("state"),
-           spool=self.path("slurmd"), dir=self.folder, cpus=len(os.sched_getaffinity(0)))
+           spool=self.path("slurmd"), dir=self.folder, cpus=len(os.sched_getaffinity(0)), epilog=EPILOG)
         with open(self.conf, "w") as f:
             f.write(text)
 

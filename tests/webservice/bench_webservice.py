@@ -99,9 +99,27 @@ def main():
     with open(INPUT, "rb") as f:
         text = f.read()
     figures = {}
-    cluster = None
+    missing = lacking()
+    cluster, starter, started = None, None, {}
+    if missing:
+        print("bench_webservice: no Slurm round, this machine lacks %s" % missing)
+    else:
+        # the node has the cores the pool was given, a job slot each; it comes up (mostly
+        # the controller's wait for its first pass) while one at a time runs
+        cluster = Cluster(os.path.join(scratch, "cluster"))
+
+        def come_up():
+            try:
+                started["error"] = cluster.start()
+            except Exception as e:  # noqa: BLE001
+                started["error"] = str(e)
+
+        starter = threading.Thread(target=come_up)
+        starter.start()
     try:
         for name, jobs in (("serial", 1), ("pool", cores)):
+            if name == "pool" and starter:
+                starter.join(60)
             runs = os.path.join(scratch, name)
             service = Service(SERVICE, ["--engine", engine, "--runs", runs, "--jobs", str(jobs)])
             try:
@@ -109,13 +127,8 @@ def main():
             finally:
                 service.stop()
             figures[name] = (wall, processor_time(runs))
-        missing = lacking()
-        if missing:
-            print("bench_webservice: no Slurm round, this machine lacks %s" % missing)
-        else:
-            # the node has the cores the pool was given, a job slot each
-            cluster = Cluster(os.path.join(scratch, "cluster"))
-            error = cluster.start()
+        if cluster:
+            error = started.get("error", "it gave no answer within 60 s")
             if error:
                 raise Failure("the one-node cluster did not come up: %s" % error)
             spool = os.path.join(scratch, "spool")
@@ -129,6 +142,8 @@ def main():
         print("FAIL: %s" % e)
         return 1
     finally:
+        if starter:
+            starter.join(60)
         if cluster:
             cluster.stop()
         shutil.rmtree(scratch, ignore_errors=True)
