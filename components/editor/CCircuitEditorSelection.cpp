@@ -2,6 +2,7 @@
 #include "CCircuitEditorKept.h"
 
 #include <CircuitRecordReader.h>
+#include <FlatPointerSet.h>
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
@@ -200,14 +201,15 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     if (!m_editor)
         return;
     const QList<QGraphicsItem*> hits = itemsMeeting(m_editor->graphicsScene(), rect);
-    QSet<ICircuitElement*> taken;
+    FlatPointerSet<ICircuitElement> taken(hits.size());
+    m_elements.reserve(hits.size());
+    m_items.reserve(hits.size());
     for (QGraphicsItem* item : hits) {
         if (item->type() != CCircuitEditorElementItem::Type)
             continue;
         ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element();
-        if (!e || taken.contains(e))
+        if (!taken.insert(e))
             continue;
-        taken.insert(e);
         m_elements.append(e);
         m_items.append(item);
     }
@@ -218,16 +220,18 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
         if (!node)
             continue;
         bool all = true;
-        for (int i = 0; i < node->elementNodeCount() && all; ++i) {
+        const int count = node->elementNodeCount();
+        for (int i = 0; i < count && all; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             all = t && taken.contains(t->parentElement());
         }
         if (all)
             m_items.append(item);
     }
+    FlatPointerSet<CCircuitEditorTextBox> boxes;
     for (QGraphicsItem* item : hits) {
         CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item);
-        if (box && !m_textBoxes.contains(box)) {
+        if (box && boxes.insert(box)) {
             m_items.append(item);
             m_textBoxes.append(box);
         }

@@ -11,6 +11,7 @@
 
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
+#include <FlatPointerSet.h>
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
@@ -33,13 +34,12 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
 {
     m_items.clear();
     m_items.reserve(items.size());
-    const QSet<QGraphicsItem*> given(items.cbegin(), items.cend());
-    QSet<QGraphicsItem*> kept;
+    FlatPointerSet<QGraphicsItem> given(items.size()), kept(items.size());
+    for (QGraphicsItem* item : items)
+        given.insert(item);
     auto keep = [this, &kept](QGraphicsItem* item) {
-        if (!kept.contains(item)) {
-            kept.insert(item);
+        if (kept.insert(item))
             m_items.append(item);
-        }
     };
     for (int i = items.count() - 1; i >= 0; --i) {
         QGraphicsItem* item = items.at(i);
