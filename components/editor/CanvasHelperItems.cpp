@@ -17,7 +17,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSet>
+
+#include <vector>
 
 namespace
 {
@@ -41,6 +42,7 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
         if (kept.insert(item))
             m_items.append(item);
     };
+    std::vector<QGraphicsItem*> elements; // of one node, its room kept for the next
     for (int i = items.count() - 1; i >= 0; --i) {
         QGraphicsItem* item = items.at(i);
         if (!item)
@@ -55,17 +57,17 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
             break;
         case CCircuitEditorNodeItem::Type: {
             ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
-            QList<QGraphicsItem*> elements;
-            CompactPointerSet<QGraphicsItem> seen; // a ground net joins thousands
+            // An element on the node twice is kept once, as keep() takes each item once.
+            elements.clear();
             bool all = true;
-            for (int t = 0; node && all && t < node->elementNodeCount(); ++t) {
+            const int terminals = node ? node->elementNodeCount() : 0;
+            for (int t = 0; all && t < terminals; ++t) {
                 ICircuitElementNode* terminal = node->elementNode(t);
                 CCircuitEditorElementItem* e =
                     terminal && m_editor ? m_editor->elementItem(terminal->parentElement()) : nullptr;
-                if (!e || seen.contains(e))
+                if (!e)
                     continue;
-                seen.insert(e);
-                elements.append(e);
+                elements.push_back(e);
                 all = given.contains(e);
             }
             if (!all)
