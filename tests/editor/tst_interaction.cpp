@@ -382,9 +382,9 @@ private slots:
         QCoreApplication::processEvents();
         QGraphicsScene* scene = c->graphicsScene();
         const QRectF rects[] = {scene->itemsBoundingRect().adjusted(-20, -20, 20, 20), QRectF(-50, -50, 350, 100),
-                                QRectF(-50, -50, 600, 300), QRectF(100, 120, 300, 40), QRectF(20, 280, 60, 200),
+                                QRectF(-50, -50, 600, 300), QRectF(100, 120, 300, 40), QRectF(20, 280, 60, 200), QRectF(380, 150, 120, 100),
                                 QRectF(-2000, -2000, 10, 10)};
-        int taken = 0;
+        int taken = 0, lone = 0;
         for (const QRectF& band : rects) {
             // Each band from a canvas with the last one's rectangle still shown.
             drag(c, band.topLeft(), band.bottomRight(), Qt::ControlModifier);
@@ -426,10 +426,12 @@ private slots:
             QCOMPARE(QSet<QGraphicsItem*>(list.begin(), list.end()), framed);
             QCOMPARE(list.size(), framed.size());
             taken += elements.size() + nodes.size() + boxes.size();
+            lone += elements.size() == 1 && nodes.isEmpty() && framed.isEmpty();
         }
         // All of it, each corner case and nothing were taken.
         QCOMPARE(c->groupSelection()->itemList().size(), 0);
         QVERIFY(taken > 20);
+        QCOMPARE(lone, 1); // a wired element whose wires were not taken: not framed
     }
 
     // Tab selects the next item down the stacking order: past the lowest element the
