@@ -2,6 +2,7 @@
 #include "CCircuitEditorKept.h"
 
 #include <CircuitRecordReader.h>
+#include <FlatPointerSet.h>
 
 #include "CCircuitEditor.h"
 #include "CCircuitEditorCmds.h"
@@ -155,27 +156,39 @@ bool drawsLine(const CCircuitEditorNodeItem* item)
 }
 } // namespace
 
-// The items whose shape meets the scene rectangle, as QGraphicsScene::items() with
-// Qt::IntersectsItemShape answers. Terminal dots are left out (the selection never
-// takes them); an element, text box or wire whose bounds lie inside takes no shape test.
-QList<QGraphicsItem*> CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scene, const QRectF& rect)
+// The element, wire and text box items whose shape meets the scene rectangle, as
+// QGraphicsScene::items() with Qt::IntersectsItemShape answers, each kind in the
+// scene's order; any: whether the scene has an item of any kind there. Each item is
+// looked at once (a large drawing's items lie far apart in memory). Terminal dots are
+// left out; an element, text box or wire whose bounds lie inside takes no shape test.
+CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scene, const QRectF& rect)
 {
-    QList<QGraphicsItem*> hits = scene->items(rect, Qt::IntersectsItemBoundingRect);
+    const QList<QGraphicsItem*> hits = scene->items(rect, Qt::IntersectsItemBoundingRect);
+    Met met;
     QPainterPath area;
     area.addRect(rect);
-    int kept = 0;
-    for (QGraphicsItem* item : qAsConst(hits)) {
+    for (QGraphicsItem* item : hits) {
         const int type = item->type();
         if (type == CCircuitEditorElementNodeItem::Type)
             continue;
-        const bool plain = type == CCircuitEditorElementItem::Type || qgraphicsitem_cast<CCircuitEditorTextBox*>(item) ||
-                           (type == CCircuitEditorNodeItem::Type && drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
-        if ((plain && rect.contains(item->sceneBoundingRect())) ||
-            item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
-            hits[kept++] = item;
+        const bool element = type == CCircuitEditorElementItem::Type, node = type == CCircuitEditorNodeItem::Type,
+                   box = type == CCircuitEditorTextBox::Type;
+        // Another kind only tells whether anything is there.
+        if (!element && !node && !box && met.any)
+            continue;
+        const bool inside = (element || node || box) && rect.contains(item->sceneBoundingRect()) &&
+                            (!node || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
+        if (!inside && !item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
+            continue;
+        met.any = true;
+        if (element)
+            met.elements.append(static_cast<CCircuitEditorElementItem*>(item));
+        else if (node)
+            met.nodes.append(static_cast<CCircuitEditorNodeItem*>(item));
+        else if (box)
+            met.boxes.append(static_cast<CCircuitEditorTextBox*>(item));
     }
-    hits.erase(hits.begin() + kept, hits.end());
-    return hits;
+    return met;
 }
 
 void CCircuitEditorSelection::makeIcon(const QRectF& sceneRect)
@@ -199,40 +212,37 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     reset();
     if (!m_editor)
         return;
-    const QList<QGraphicsItem*> hits = itemsMeeting(m_editor->graphicsScene(), rect);
-    QSet<ICircuitElement*> taken;
-    for (QGraphicsItem* item : hits) {
-        if (item->type() != CCircuitEditorElementItem::Type)
+    const Met met = itemsMeeting(m_editor->graphicsScene(), rect);
+    FlatPointerSet<ICircuitElement> taken(met.elements.size());
+    m_elements.reserve(met.elements.size());
+    m_items.reserve(met.elements.size() + met.nodes.size() + met.boxes.size());
+    for (CCircuitEditorElementItem* item : met.elements) {
+        ICircuitElement* e = item->element();
+        if (!taken.insert(e))
             continue;
-        ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element();
-        if (!e || taken.contains(e))
-            continue;
-        taken.insert(e);
         m_elements.append(e);
         m_items.append(item);
     }
-    for (QGraphicsItem* item : hits) {
-        if (item->type() != CCircuitEditorNodeItem::Type)
-            continue;
-        ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
+    for (CCircuitEditorNodeItem* item : met.nodes) {
+        ICircuitNode* node = item->circuitNode();
         if (!node)
             continue;
         bool all = true;
-        for (int i = 0; i < node->elementNodeCount() && all; ++i) {
+        const int count = node->elementNodeCount();
+        for (int i = 0; i < count && all; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             all = t && taken.contains(t->parentElement());
         }
         if (all)
             m_items.append(item);
     }
-    for (QGraphicsItem* item : hits) {
-        CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item);
-        if (box && !m_textBoxes.contains(box)) {
-            m_items.append(item);
+    FlatPointerSet<CCircuitEditorTextBox> boxes(met.boxes.size());
+    for (CCircuitEditorTextBox* box : met.boxes)
+        if (boxes.insert(box)) {
+            m_items.append(box);
             m_textBoxes.append(box);
         }
-    }
-    if (hits.isEmpty())
+    if (!met.any)
         return;
     m_pending = Pending::Group;
     m_groupRect = rect;

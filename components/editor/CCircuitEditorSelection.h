@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QVector>
 
 class QGraphicsItem;
 class QGraphicsScene;
@@ -16,6 +17,7 @@ class ICircuitElement;
 class QDomElement;
 class CCircuitEditorElementItem;
 class CCircuitEditorTextBox;
+class CCircuitEditorNodeItem;
 
 class CCircuitEditorSelection
 {
@@ -105,7 +107,14 @@ private:
         else if (what == Pending::Item)
             self->writeItem();
     }
-    static QList<QGraphicsItem*> itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
+    struct Met
+    {
+        QVector<CCircuitEditorElementItem*> elements;
+        QVector<CCircuitEditorNodeItem*> nodes;
+        QVector<CCircuitEditorTextBox*> boxes;
+        bool any = false;
+    };
+    static Met itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
     void setDocument(const QDomDocument& doc, int indent);
     void pasteElement(const QDomElement& entry);

@@ -11,12 +11,14 @@
 
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
+#include <FlatPointerSet.h>
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QSet>
+
+#include <vector>
 
 namespace
 {
@@ -33,14 +35,14 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
 {
     m_items.clear();
     m_items.reserve(items.size());
-    const QSet<QGraphicsItem*> given(items.cbegin(), items.cend());
-    QSet<QGraphicsItem*> kept;
+    FlatPointerSet<QGraphicsItem> given(items.size()), kept(items.size());
+    for (QGraphicsItem* item : items)
+        given.insert(item);
     auto keep = [this, &kept](QGraphicsItem* item) {
-        if (!kept.contains(item)) {
-            kept.insert(item);
+        if (kept.insert(item))
             m_items.append(item);
-        }
     };
+    std::vector<QGraphicsItem*> elements; // of one node, its room kept for the next
     for (int i = items.count() - 1; i >= 0; --i) {
         QGraphicsItem* item = items.at(i);
         if (!item)
@@ -55,17 +57,17 @@ void CSelectionRectangleItem::setItemList(const QList<QGraphicsItem*>& items)
             break;
         case CCircuitEditorNodeItem::Type: {
             ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
-            QList<QGraphicsItem*> elements;
-            CompactPointerSet<QGraphicsItem> seen; // a ground net joins thousands
+            // An element on the node twice is kept once, as keep() takes each item once.
+            elements.clear();
             bool all = true;
-            for (int t = 0; node && all && t < node->elementNodeCount(); ++t) {
+            const int terminals = node ? node->elementNodeCount() : 0;
+            for (int t = 0; all && t < terminals; ++t) {
                 ICircuitElementNode* terminal = node->elementNode(t);
                 CCircuitEditorElementItem* e =
                     terminal && m_editor ? m_editor->elementItem(terminal->parentElement()) : nullptr;
-                if (!e || seen.contains(e))
+                if (!e)
                     continue;
-                seen.insert(e);
-                elements.append(e);
+                elements.push_back(e);
                 all = given.contains(e);
             }
             if (!all)

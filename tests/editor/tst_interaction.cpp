@@ -24,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QDomDocument>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QLineEdit>
 #include <QAction>
@@ -358,6 +359,79 @@ private slots:
         key(d.canvas.get(), Qt::Key_Delete);
         QCOMPARE(d.circuit()->elementCount(), 1);
         QVERIFY(!d.canvas->selectionRectangle());
+    }
+
+    // The rubber band takes what the scene picks by shape: elements, then the wires all
+    // of whose elements were taken, then text boxes, in the scene's order; the rectangle
+    // frames elements without wires and the wires with their elements.
+    void bandTakesWhatTheScenePicks()
+    {
+        Desk d;
+        CCircuitEditor* c = d.canvas.get();
+        ICircuitElement* r1 = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c1 = d.place("capacitor.ece", QPointF(230, 0));
+        ICircuitElement* r2 = d.place("resistor.ece", QPointF(30, 200));
+        ICircuitElement* r3 = d.place("resistor.ece", QPointF(430, 200));
+        d.place("capacitor.ece", QPointF(230, 400)); // no wire
+        d.solver->makeConnection(d.terminal(r1, "n"), d.terminal(c1, "p"));
+        d.solver->makeConnection(d.terminal(r2, "n"), d.terminal(r3, "p"));
+        d.solver->makeConnection(d.terminal(r1, "p"), d.terminal(r2, "p"));
+        c->addTextBox(QRectF(0, 300, 120, 40));
+        c->addTextBox(QRectF(400, 0, 120, 40));
+        c->addGlobalParamTextBox(QRectF(400, 400, 120, 40));
+        QCoreApplication::processEvents();
+        QGraphicsScene* scene = c->graphicsScene();
+        const QRectF rects[] = {scene->itemsBoundingRect().adjusted(-20, -20, 20, 20), QRectF(-50, -50, 350, 100),
+                                QRectF(-50, -50, 600, 300), QRectF(100, 120, 300, 40), QRectF(20, 280, 60, 200), QRectF(380, 150, 120, 100),
+                                QRectF(-2000, -2000, 10, 10)};
+        int taken = 0, lone = 0;
+        for (const QRectF& band : rects) {
+            // Each band from a canvas with the last one's rectangle still shown.
+            drag(c, band.topLeft(), band.bottomRight(), Qt::ControlModifier);
+            const QRectF r = c->selectionRectangle()->mapRectToScene(c->selectionRectangle()->rect());
+            QList<QGraphicsItem*> hits = scene->items(r, Qt::IntersectsItemShape);
+            QList<QGraphicsItem*> elements, nodes, boxes;
+            QSet<ICircuitElement*> picked;
+            for (QGraphicsItem* i : hits)
+                if (i->type() == CCircuitEditorElementItem::Type) {
+                    elements << i;
+                    picked << static_cast<CCircuitEditorElementItem*>(i)->element();
+                } else if (i->type() == CCircuitEditorTextBox::Type) {
+                    boxes << i;
+                }
+            for (QGraphicsItem* i : hits) {
+                ICircuitNode* n = i->type() == CCircuitEditorNodeItem::Type
+                                      ? static_cast<CCircuitEditorNodeItem*>(i)->circuitNode()
+                                      : nullptr;
+                bool all = n;
+                for (int t = 0; n && t < n->elementNodeCount(); ++t)
+                    all = all && picked.contains(n->elementNode(t)->parentElement());
+                if (all)
+                    nodes << i;
+            }
+            QCOMPARE(c->groupSelection()->itemList(), elements + nodes + boxes);
+            // Framed: the unwired elements and boxes, each wire taken with its elements.
+            QSet<QGraphicsItem*> framed;
+            for (QGraphicsItem* i : elements + boxes)
+                if (i->type() != CCircuitEditorElementItem::Type ||
+                    !static_cast<CCircuitEditorElementItem*>(i)->circuitNodeItemCount())
+                    framed << i;
+            for (QGraphicsItem* i : nodes) {
+                framed << i;
+                ICircuitNode* n = static_cast<CCircuitEditorNodeItem*>(i)->circuitNode();
+                for (int t = 0; t < n->elementNodeCount(); ++t)
+                    framed << c->elementItem(n->elementNode(t)->parentElement());
+            }
+            const QList<QGraphicsItem*> list = c->selectionRectangle()->itemList();
+            QCOMPARE(QSet<QGraphicsItem*>(list.begin(), list.end()), framed);
+            QCOMPARE(list.size(), framed.size());
+            taken += elements.size() + nodes.size() + boxes.size();
+            lone += elements.size() == 1 && nodes.isEmpty() && framed.isEmpty();
+        }
+        // All of it, each corner case and nothing were taken.
+        QCOMPARE(c->groupSelection()->itemList().size(), 0);
+        QVERIFY(taken > 20);
+        QCOMPARE(lone, 1); // a wired element whose wires were not taken: not framed
     }
 
     // Tab selects the next item down the stacking order: past the lowest element the
