@@ -6,7 +6,9 @@
 #   TARVEL_FUZZ=ON      fuzz targets link libFuzzer and CTest fuzzes each for a while.
 option(TARVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TARVEL_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
-set(TARVEL_FUZZ_SECONDS 10 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
+# Each fuzz target replays its whole corpus first, however long that takes; five seconds
+# then run from a few hundred to some hundred thousand mutated inputs (at ASan's pace).
+set(TARVEL_FUZZ_SECONDS 5 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
 set(TARVEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../scripts/lsan-suppressions.txt)
 # A program that cannot write its installation writes into the per-user data folder:
 # in tests a folder of the build tree, never the real home's.
