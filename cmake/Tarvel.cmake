@@ -453,11 +453,18 @@ function(tarvel_trim_autogen dir)
   endforeach()
 endfunction()
 
-# tarvel_fuzz_coverage(): the fuzz targets and every target of ours they link, take objects
-# from or depend on (the plug-ins a fuzz target loads) get the fuzz coverage flags.
-# Called once, when every target is defined.
+# tarvel_fuzz_coverage(): the fuzz targets, every target of ours they link, take objects
+# from or depend on, and every plug-in (a fuzz target that starts the installation loads
+# them all) get the fuzz coverage flags. Called once, when every target is defined.
 function(tarvel_fuzz_coverage)
   get_property(pending GLOBAL PROPERTY TARVEL_FUZZ_TARGETS)
+  get_property(staged GLOBAL PROPERTY TARVEL_STAGE_TARGETS)
+  foreach(target ${staged})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      list(APPEND pending ${target})
+    endif()
+  endforeach()
   set(seen)
   while(pending)
     list(POP_FRONT pending item)
