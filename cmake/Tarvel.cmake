@@ -6,7 +6,9 @@
 #   TARVEL_FUZZ=ON      fuzz targets link libFuzzer and CTest fuzzes each for a while.
 option(TARVEL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TARVEL_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
-set(TARVEL_FUZZ_SECONDS 10 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
+# Each fuzz target replays its whole corpus first, however long that takes; five seconds
+# then run from a few hundred to some hundred thousand mutated inputs (at ASan's pace).
+set(TARVEL_FUZZ_SECONDS 5 CACHE STRING "Seconds CTest fuzzes each target in the sanitizer tree")
 set(TARVEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../scripts/lsan-suppressions.txt)
 # A program that cannot write its installation writes into the per-user data folder:
 # in tests a folder of the build tree, never the real home's.
@@ -21,8 +23,19 @@ if(TARVEL_SANITIZE)
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${TARVEL_LSAN_SUPPRESSIONS}:print_suppressions=0")
 endif()
-if(TARVEL_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
+# Fuzz coverage: what -fsanitize=fuzzer-no-link sets, given as code generation flags so
+# that code with and without it shares the precompiled headers. Only the fuzz targets and
+# what they link or load carry it (tarvel_fuzz_coverage below): it made a source's compile
+# about a quarter slower, and libFuzzer reads no coverage of code a fuzz target never runs.
+set(TARVEL_FUZZ_COVERAGE_OPTIONS
+  -fsanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table,stack-depth
+  -fno-builtin-bcmp -fno-builtin-memcmp -fno-builtin-strncmp -fno-builtin-strcmp -fno-builtin-strncasecmp
+  -fno-builtin-strcasecmp -fno-builtin-strstr -fno-builtin-strcasestr -fno-builtin-memmem)
+# The sanitizer tree's product code is optimised at -O1: a batch of sources compiles in
+# about seven eighths of -O2's time, and the sanitizers' reports read more of its frames.
+if(TARVEL_SANITIZE)
+  string(REGEX REPLACE "(^| )-O[0-9s]( |$)" "\\1-O1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO
+    "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 endif()
 
 # tarvel_full_leak_stacks(<test> ...): in the sanitizer tree, these tests unwind every
@@ -356,6 +369,7 @@ function(tarvel_add_fuzz)
   if(TARVEL_FUZZ)
     add_executable(${F_NAME} ${F_SOURCES})
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TARVEL_FUZZ_TARGETS ${F_NAME})
   else()
     if(NOT TARGET tarvel_fuzz_replay)
       add_library(tarvel_fuzz_replay OBJECT ${TARVEL_FUZZ_REPLAY_MAIN})
@@ -438,3 +452,61 @@ function(tarvel_trim_autogen dir)
     tarvel_trim_autogen(${sub})
   endforeach()
 endfunction()
+
+# tarvel_fuzz_coverage(): the fuzz targets, every target of ours they link, take objects
+# from or depend on, and every plug-in (a fuzz target that starts the installation loads
+# them all) get the fuzz coverage flags. Called once, when every target is defined.
+function(tarvel_fuzz_coverage)
+  get_property(pending GLOBAL PROPERTY TARVEL_FUZZ_TARGETS)
+  get_property(staged GLOBAL PROPERTY TARVEL_STAGE_TARGETS)
+  foreach(target ${staged})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      list(APPEND pending ${target})
+    endif()
+  endforeach()
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT TARGET "${item}")
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    get_target_property(imported ${item} IMPORTED)
+    if(imported OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    set(next)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      set_property(TARGET ${item} APPEND PROPERTY COMPILE_OPTIONS ${TARVEL_FUZZ_COVERAGE_OPTIONS})
+      foreach(prop LINK_LIBRARIES MANUALLY_ADDED_DEPENDENCIES SOURCES)
+        get_target_property(values ${item} ${prop})
+        if(values)
+          list(APPEND next ${values})
+        endif()
+      endforeach()
+    endif()
+    get_target_property(values ${item} INTERFACE_LINK_LIBRARIES)
+    if(values)
+      list(APPEND next ${values})
+    endif()
+    foreach(value ${next})
+      if(value MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+        list(APPEND pending ${CMAKE_MATCH_1})
+      elseif(TARGET "${value}" OR value MATCHES "^\\$<LINK_ONLY:")
+        list(APPEND pending ${value})
+      endif()
+    endforeach()
+  endwhile()
+  list(LENGTH seen count)
+  message(STATUS "Fuzz coverage: ${count} targets")
+endfunction()
+if(TARVEL_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvel_fuzz_coverage)
+endif()

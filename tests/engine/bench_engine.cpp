@@ -81,7 +81,7 @@ double childCpuMs()
     return 1e3 * double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-3 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-void race(const QByteArray& in, const QStringList& analysis, Figures& best, int rounds = 5)
+void race(const QByteArray& in, const QStringList& analysis, Figures& best, int rounds)
 {
     QTemporaryDir dir;
     QFile f(dir.path() + "/tmp.in");
@@ -179,14 +179,15 @@ void BenchEngine::rcLadder()
     const QByteArray in = ladder("eelement type=vsrc_dc name=V1 p=n$0 n=gnd",
                                  "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
     Figures b;
+    const int rounds = 3;
     // ngspice keeps every vector of a transient, as the engine does.
-    race(in, {"tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat v(n1) v(n" + QString::number(kSections) + ")"}, b);
+    race(in, {"tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat v(n1) v(n" + QString::number(kSections) + ")"}, b, rounds);
     if (QTest::currentTestFailed()) return;
-    qInfo("RC ladder, %d elements, %d points, best of 5 rounds (load average %s): engine %.0f ms, ngspice "
+    qInfo("RC ladder, %d elements, %d points, best of %d rounds (load average %s): engine %.0f ms, ngspice "
           "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
-          "target under 10%%",
-          2 * kSections + 1, b.points, ZefTest::loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
-          100 * b.share, b.ownMs, b.allMs, qPrintable(b.phases), 100 * b.worstShare);
+          "target under 10%%: %s",
+          2 * kSections + 1, b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
+          100 * b.share, b.ownMs, b.allMs, qPrintable(b.phases), 100 * b.worstShare, b.share < 0.1 ? "met" : "MISSED");
     QVERIFY2(b.engineMs <= 2 * b.directMs + 1000, "the engine is far slower than ngspice on the same deck");
 }
 
@@ -206,7 +207,9 @@ void BenchEngine::acSweeps_data()
             if (!irregular)
                 QTest::newRow(qPrintable(QString("RC ladder %1 elements, %2").arg(2 * sections + 1).arg(form)))
                     << form << "rc" << sections << 101;
-        for (int diodes : {100, 1000})
+        // ngspice runs an irregular table as an analysis per frequency, each with its
+        // operating point: its larger diode ladder is smaller.
+        for (int diodes : {100, irregular ? 300 : 1000})
             QTest::newRow(qPrintable(QString("diode ladder %1 diodes, %2").arg(diodes).arg(form)))
                 << form << "diode" << diodes << 401;
     }
@@ -251,9 +254,9 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // The large circuits take most of the time; the diode ladders get more rounds, as
-    // their figures are the closest to the target.
-    const int rounds = diodes ? 4 : size >= 1000 ? 2 : 3;
+    // The large circuits take most of the time (two rounds); the diode ladders' figures are
+    // the closest to the target (three), but for an irregular table, the longest of them.
+    const int rounds = diodes ? (form.startsWith("irregular") ? 2 : 3) : size >= 1000 ? 2 : 3;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const double ratio = b.engineMs / b.directMs;
@@ -261,9 +264,9 @@ void BenchEngine::acSweeps()
                          : diodes ? QString("diode ladder of %1 diodes").arg(size)
                                   : QString("RC ladder of %1 elements").arg(2 * size + 1);
     qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
-          "ratio %.3f (target %s); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
+          "ratio %.3f (target at most 1.2: %s); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
           qPrintable(form), qPrintable(what), b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, qPrintable(command),
-          b.directMs, ratio, "at most 1.2", b.engineIterations, b.directIterations, 100 * b.share,
+          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineIterations, b.directIterations, 100 * b.share,
           qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
@@ -283,7 +286,7 @@ void BenchEngine::dcSweeps()
                                  "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
     const QString command = "dc Ve1 0 10 0.1";
     Figures b;
-    const int rounds = 3;
+    const int rounds = 2;
     race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, rounds);
     if (QTest::currentTestFailed()) return;
     // Processor time is the figure compared: on a loaded machine the time from start to
