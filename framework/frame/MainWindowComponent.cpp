@@ -200,9 +200,10 @@ void MainWindowComponent::initialize()
     }
 
     if (splash) {
+        const QPointer<MainWindow> shown = window; // the wait handles events: it may go
         waitUntilExposed(window);
         // A window that is not shown gets no frame to wait for.
-        splash->finish(window->isVisible() ? window : nullptr);
+        splash->finish(shown && shown->isVisible() ? shown.data() : nullptr);
     }
 }
 
