@@ -747,7 +747,8 @@ QVariant CCircuitEditorElementItem::itemChange(GraphicsItemChange change, const 
         return value;
     }
     if (change == ItemPositionHasChanged) {
-        updateCircuitNodes();
+        for (CCircuitEditorNodeItem* n : qAsConst(m_circuitNodeItems))
+            n->elementMoved(this);
         return value;
     }
     if (change == ItemSelectedChange && m_editor && element()) {

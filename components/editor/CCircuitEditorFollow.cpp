@@ -461,7 +461,7 @@ void CCircuitEditor::setInternalMove(bool on)
     const QSet<CCircuitEditorNodeItem*> pending = d->pendingNodes;
     d->pendingNodes.clear();
     for (CCircuitEditorNodeItem* n : pending)
-        n->updateNode();
+        n->followMoves();
 }
 
 void CCircuitEditor::scheduleModified()

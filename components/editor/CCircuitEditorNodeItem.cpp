@@ -19,6 +19,8 @@
 #include <QPainterPathStroker>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
+
 namespace
 {
 // The same path in memory of its size: a path made element by element keeps room for
@@ -44,6 +46,26 @@ QPainterPath compactPath(const QPainterPath& path)
     exact.setFillRule(path.fillRule());
     return exact;
 }
+
+// The straight runs of the path's elements from the first one on; false when one is
+// neither horizontal nor vertical, or a curve.
+bool axisRunsOf(const QPainterPath& path, int first, QVector<QLineF>* runs)
+{
+    QPointF current(0, 0);
+    for (int i = first; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF p(e.x, e.y);
+        if (e.isMoveTo()) {
+            current = p;
+        } else if (e.isLineTo() && (p.x() == current.x() || p.y() == current.y())) {
+            runs->append(QLineF(current, p));
+            current = p;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 CCircuitEditorNodeItem::CCircuitEditorNodeItem(CCircuitEditor* editor) : m_editor(editor)
@@ -68,6 +90,7 @@ void CCircuitEditorNodeItem::detachFromElements()
 {
     const QVector<CCircuitEditorElementItem*> attached = m_attached.values();
     m_attached.clear();
+    m_moved.clear();
     for (CCircuitEditorElementItem* e : attached)
         e->removeCircuitNodeItem(this);
 }
@@ -81,6 +104,7 @@ void CCircuitEditorNodeItem::noteAttached(CCircuitEditorElementItem* item)
 void CCircuitEditorNodeItem::noteDetached(CCircuitEditorElementItem* item)
 {
     m_attached.remove(item);
+    m_moved.remove(item);
 }
 
 ICircuitNode* CCircuitEditorNodeItem::circuitNode() const
@@ -137,6 +161,11 @@ void CCircuitEditorNodeItem::updateNode()
     m_internalShape = QPainterPath();
     m_wireTerminals.clear();
     m_wireEnds.clear();
+    m_wireIndex.clear();
+    m_wireIndexValid = false;
+    m_wireStartValid = false;
+    m_translated = false;
+    m_moved.clear();
     updateItemShape();
     ICircuitNode* node = circuitNode();
     if (!node || !m_editor)
@@ -162,6 +191,8 @@ void CCircuitEditorNodeItem::updateNode()
 
 void CCircuitEditorNodeItem::drawWires()
 {
+    m_wireStartValid = false;
+    m_translated = false;
     if (m_wireEnds.count() < 2) {
         if (!m_internalShape.isEmpty()) {
             prepareGeometryChange();
@@ -176,6 +207,212 @@ void CCircuitEditorNodeItem::drawWires()
     m_internalShape = compactPath(path);
     updateItemShape();
     update();
+}
+
+int CCircuitEditorNodeItem::wireIndex(ICircuitElementNode* terminal) const
+{
+    if (m_wireTerminals.count() <= 16)
+        return m_wireTerminals.indexOf(terminal);
+    if (!m_wireIndexValid) {
+        m_wireIndex.clear();
+        m_wireIndex.reserve(m_wireTerminals.count());
+        for (int i = 0; i < m_wireTerminals.count(); ++i)
+            m_wireIndex.insert(m_wireTerminals.at(i), i);
+        m_wireIndexValid = true;
+    }
+    return m_wireIndex.value(terminal, -1);
+}
+
+bool CCircuitEditorNodeItem::wireStarts() const
+{
+    if (m_wireStartValid)
+        return true;
+    m_wireStart.clear();
+    m_wireStart.reserve(m_wireEnds.count());
+    for (int i = 0; i < m_internalShape.elementCount(); ++i)
+        if (m_internalShape.elementAt(i).isMoveTo())
+            m_wireStart.append(i);
+    // A wire of no length leaves no subpath of its own.
+    m_wireStartValid = m_wireStart.count() == m_wireEnds.count() && !m_wireStart.isEmpty() && m_wireStart.first() == 0;
+    if (!m_wireStartValid)
+        m_wireStart = QVector<int>();
+    return m_wireStartValid;
+}
+
+void CCircuitEditorNodeItem::elementMoved(CCircuitEditorElementItem* item)
+{
+    if (!item || m_manual || m_routedCount < 0) {
+        updateNode();
+        return;
+    }
+    m_moved.insert(item);
+    if (m_editor && m_editor->isInternalMove())
+        m_editor->scheduleNodeUpdate(this);
+    else
+        followMoves();
+}
+
+void CCircuitEditorNodeItem::followMoves()
+{
+    const QVector<CCircuitEditorElementItem*> moved = m_moved.values();
+    m_moved.clear();
+    ICircuitNode* node = circuitNode();
+    if (m_manual || !node || !m_editor || moved.isEmpty() || m_routedCount < 0 ||
+        node->elementNodeCount() != m_routedCount || node->bendDistance() != m_bendDistance ||
+        m_wireEnds.count() < 2) {
+        updateNode();
+        return;
+    }
+    // The moved terminals located again; the others stay where the last routing found them.
+    QVector<int> changed;
+    QVector<QPointF> was;
+    int found = 0;
+    for (CCircuitEditorElementItem* e : moved) {
+        const QList<CCircuitEditorElementNodeItem*> terminals = e->nodeItems();
+        for (CCircuitEditorElementNodeItem* ti : terminals) {
+            ICircuitElementNode* t = ti->elementNode();
+            if (!t || !m_members.contains(t))
+                continue;
+            const int i = wireIndex(t);
+            WireRouting::Terminal at;
+            if (i < 0 || !locate(t, &at)) {
+                updateNode();
+                return;
+            }
+            ++found;
+            const WireRouting::Terminal old = m_wireEnds.at(i);
+            if (at.point == old.point && at.direction == old.direction)
+                continue;
+            was.append(old.point);
+            m_wireEnds[i] = at;
+            changed.append(i);
+        }
+    }
+    // Wires moved with the node stand only when all their ends moved along.
+    const bool translated = m_translated;
+    m_translated = false;
+    if (translated && found != m_wireEnds.count()) {
+        updateNode();
+        return;
+    }
+    if (changed.isEmpty() && !translated)
+        return;
+    bool onEdge = false;
+    for (const QPointF& p : qAsConst(was))
+        onEdge = onEdge || p.x() == m_box.left() || p.x() == m_box.right() || p.y() == m_box.top() ||
+                 p.y() == m_box.bottom();
+    if (onEdge) {
+        for (int i = 0; i < m_wireEnds.count(); ++i)
+            WireRouting::widen(m_box, m_wireEnds.at(i).point, i == 0);
+    } else {
+        for (int i : qAsConst(changed))
+            WireRouting::widen(m_box, m_wireEnds.at(i).point, false);
+    }
+    const QPointF junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
+    if (junction != m_junction || (!changed.isEmpty() && (m_wireEnds.count() <= 3 || 4 * changed.count() > m_wireEnds.count()))) {
+        drawWires();
+        return;
+    }
+    if (!changed.isEmpty())
+        redrawWires(changed);
+}
+
+void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
+{
+    if (!wireStarts()) {
+        drawWires();
+        return;
+    }
+    const int n = m_internalShape.elementCount();
+    const int wires = m_wireEnds.count();
+    auto endOf = [&](int i) { return i + 1 < wires ? m_wireStart.at(i + 1) : n; };
+    // In the wires' order, each with its new path.
+    QVector<QPair<int, QPainterPath>> fresh;
+    fresh.reserve(changed.count());
+    bool inPlace = true;
+    int count = n;
+    for (int i : changed) {
+        QPainterPath wire;
+        const WireRouting::Terminal& end = m_wireEnds.at(i);
+        WireRouting::appendWire(end.point, m_junction, end.direction, m_bendDistance, wire);
+        if (wire.elementCount() < 2) { // a wire of no length: routed with the others
+            drawWires();
+            return;
+        }
+        const int old = endOf(i) - m_wireStart.at(i);
+        inPlace = inPlace && wire.elementCount() == old;
+        count += wire.elementCount() - old;
+        fresh.append({i, wire});
+    }
+    std::sort(fresh.begin(), fresh.end(), [](const QPair<int, QPainterPath>& a, const QPair<int, QPainterPath>& b) {
+        return a.first < b.first;
+    });
+    const bool few = fresh.count() <= 64;
+    if (few && scene() && isVisible()) {
+        for (const auto& f : qAsConst(fresh)) {
+            QPainterPath old;
+            for (int k = m_wireStart.at(f.first); k < endOf(f.first); ++k) {
+                const QPainterPath::Element e = m_internalShape.elementAt(k);
+                if (e.isMoveTo())
+                    old.moveTo(e.x, e.y);
+                else
+                    old.lineTo(e.x, e.y);
+            }
+            repaintRuns(old);
+        }
+    }
+    if (inPlace) {
+        for (const auto& f : qAsConst(fresh))
+            for (int k = 0; k < f.second.elementCount(); ++k) {
+                const QPainterPath::Element e = f.second.elementAt(k);
+                m_internalShape.setElementPositionAt(m_wireStart.at(f.first) + k, e.x, e.y);
+            }
+        if (m_subpathsValid && m_subpaths.count() == wires) {
+            for (const auto& f : qAsConst(fresh))
+                m_subpaths[f.first].box = f.second.boundingRect();
+        } else {
+            m_subpathsValid = false;
+        }
+    } else {
+        // The kept wires copied, the new ones put in their places.
+        QPainterPath path;
+        path.reserve(count);
+        QVector<int> starts;
+        starts.reserve(wires);
+        int next = 0;
+        for (int i = 0; i < wires; ++i) {
+            starts.append(path.elementCount());
+            const bool isNew = next < fresh.count() && fresh.at(next).first == i;
+            const QPainterPath& from = isNew ? fresh.at(next).second : m_internalShape;
+            const int first = isNew ? 0 : m_wireStart.at(i), last = isNew ? from.elementCount() : endOf(i);
+            for (int k = first; k < last; ++k) {
+                const QPainterPath::Element e = from.elementAt(k);
+                if (e.isMoveTo())
+                    path.moveTo(e.x, e.y);
+                else
+                    path.lineTo(e.x, e.y);
+            }
+            next += isNew;
+        }
+        path.setFillRule(m_internalShape.fillRule());
+        m_internalShape = path;
+        m_wireStart = starts;
+        m_subpathsValid = false;
+    }
+    m_itemShapeValid = false;
+    m_segmentsState = 0;
+    const double half = 0.75 * m_editor->gridSize() / 2;
+    const QRectF bounds = m_internalShape.boundingRect().adjusted(-half, -half, half, half);
+    if (bounds != m_bounds) {
+        prepareGeometryChange();
+        m_bounds = bounds;
+        update();
+    } else if (few) {
+        for (const auto& f : qAsConst(fresh))
+            repaintRuns(f.second);
+    } else {
+        update();
+    }
 }
 
 void CCircuitEditorNodeItem::terminalJoined(ICircuitElementNode* terminal)
@@ -195,6 +432,8 @@ void CCircuitEditorNodeItem::terminalJoined(ICircuitElementNode* terminal)
     if (!locate(terminal, &at))
         return; // not on the canvas: left out, as routing leaves it out
     WireRouting::widen(m_box, at.point, false);
+    if (m_wireIndexValid)
+        m_wireIndex.insert(terminal, m_wireTerminals.count());
     m_wireTerminals.append(terminal);
     m_wireEnds.append(at);
     const QPointF junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
@@ -214,7 +453,9 @@ void CCircuitEditorNodeItem::terminalJoined(ICircuitElementNode* terminal)
     const int firstElement = m_internalShape.elementCount();
     m_internalShape.addPath(wire);
     m_itemShapeValid = false;
-    m_segmentsState = 0;
+    m_wireStartValid = false;
+    if (m_segmentsState == 1)
+        appendRuns(firstElement);
     if (m_subpathsValid)
         appendSubpaths(firstElement);
     repaintRuns(wire);
@@ -232,11 +473,13 @@ void CCircuitEditorNodeItem::terminalLeft(ICircuitElementNode* terminal)
         return;
     }
     --m_routedCount;
-    const int index = m_wireTerminals.indexOf(terminal);
+    const int index = wireIndex(terminal);
     if (index < 0)
         return; // it had no wire
     m_wireTerminals.remove(index);
     m_wireEnds.remove(index);
+    m_wireIndexValid = false;
+    m_wireStartValid = false;
     for (int i = 0; i < m_wireEnds.count(); ++i)
         WireRouting::widen(m_box, m_wireEnds.at(i).point, i == 0);
     const QPointF junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
@@ -364,6 +607,7 @@ void CCircuitEditorNodeItem::setManuallyConnected(bool manual)
 void CCircuitEditorNodeItem::addShape(const QPainterPath& path, bool replace)
 {
     prepareGeometryChange();
+    m_wireStartValid = false;
     if (replace)
         m_internalShape = compactPath(path);
     else
@@ -380,7 +624,24 @@ void CCircuitEditorNodeItem::moveNodeBy(double dx, double dy)
 {
     prepareGeometryChange();
     m_internalShape.translate(dx, dy);
+    const bool runsMade = m_segmentsState == 1;
     updateItemShape();
+    // The far-view runs move along (runs that met still meet).
+    if (runsMade) {
+        for (QLineF& run : m_segments)
+            run.translate(dx, dy);
+        m_segmentsState = 1;
+    }
+    // Routed wires keep their ends with them: the elements' move that should follow
+    // finds them in place.
+    if (!m_manual && m_routedCount >= 0) {
+        const QPointF d(dx, dy);
+        for (WireRouting::Terminal& end : m_wireEnds)
+            end.point += d;
+        m_box.translate(d);
+        m_junction += d;
+        m_translated = true;
+    }
     noteChanged();
     if (m_editor)
         m_editor->scheduleModified();
@@ -455,25 +716,25 @@ bool CCircuitEditorNodeItem::axisSegments() const
 {
     if (m_segmentsState == 0) {
         m_segments.clear();
-        m_segmentsState = 1;
-        QPointF current(0, 0);
-        for (int i = 0; i < m_internalShape.elementCount() && m_segmentsState == 1; ++i) {
-            const QPainterPath::Element e = m_internalShape.elementAt(i);
-            const QPointF p(e.x, e.y);
-            if (e.isMoveTo()) {
-                current = p;
-            } else if (e.isLineTo() && (p.x() == current.x() || p.y() == current.y())) {
-                m_segments.append(QLineF(current, p));
-                current = p;
-            } else {
-                m_segmentsState = 2;
-            }
-        }
+        m_segmentsState = axisRunsOf(m_internalShape, 0, &m_segments) ? 1 : 2;
         if (m_segmentsState == 2)
             m_segments.clear();
         m_segments = AxisRuns::joinMeeting(m_segments);
     }
     return m_segmentsState == 1;
+}
+
+void CCircuitEditorNodeItem::appendRuns(int firstElement)
+{
+    // Runs that meet are drawn the same joined or apart: the new ones are joined among
+    // themselves only.
+    QVector<QLineF> runs;
+    if (!axisRunsOf(m_internalShape, firstElement, &runs)) {
+        m_segmentsState = 0;
+        m_segments.clear();
+        return;
+    }
+    m_segments += AxisRuns::joinMeeting(runs);
 }
 
 void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)

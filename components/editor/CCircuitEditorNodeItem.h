@@ -78,6 +78,14 @@ public:
     ICircuitNode* circuitNode() const;
     // Routes every wire again from the terminals' places.
     void updateNode();
+    // The element's terminals on the node may have moved: their wires follow, at the end
+    // of the program's move with those of the other moved elements. Only the moved
+    // terminals are located again, and only their wires are drawn again unless the
+    // junction moves.
+    void elementMoved(CCircuitEditorElementItem* item);
+    // The wires of the elements that moved since the last routing follow them (a node
+    // told of no move routes afresh).
+    void followMoves();
     // A terminal joined or left the node: only its own wire is drawn or taken away,
     // unless the junction moves with it. The node's other terminals are where the last
     // routing found them (an element that moves reroutes its nodes).
@@ -126,6 +134,13 @@ private:
     bool locate(ICircuitElementNode* terminal, WireRouting::Terminal* at) const;
     // The wires drawn again from the located terminals to the junction.
     void drawWires();
+    // The wire's place in m_wireTerminals (-1: it has none).
+    int wireIndex(ICircuitElementNode* terminal) const;
+    // Per wire, its first element in m_internalShape; false when the path is not one
+    // subpath per wire.
+    bool wireStarts() const;
+    // The wires given by index drawn again from their ends, the others kept.
+    void redrawWires(const QVector<int>& changed);
     void noteChanged();
 
     CCircuitEditor* m_editor;
@@ -154,6 +169,8 @@ private:
     mutable bool m_subpathsValid = false;
     // The straight runs of the wire for drawing far out; made when first drawn there.
     bool axisSegments() const;
+    // The runs of the path's elements from the first one on added to the made runs.
+    void appendRuns(int firstElement);
     mutable QVector<QLineF> m_segments;
     mutable int m_segmentsState = 0; // 0 not made, 1 all runs horizontal or vertical, 2 not so
     int m_bendDistance = 30;
@@ -165,6 +182,14 @@ private:
     QRectF m_box;
     QPointF m_junction;
     int m_routedCount = -1;
+    // The routed wires were moved with the node, as its elements should have been.
+    bool m_translated = false;
+    mutable QHash<ICircuitElementNode*, int> m_wireIndex; // made when first needed on a large node
+    mutable bool m_wireIndexValid = false;
+    mutable QVector<int> m_wireStart;
+    mutable bool m_wireStartValid = false;
+    // The elements moved since the wires were last routed.
+    CompactPointerSet<CCircuitEditorElementItem> m_moved;
     CompactPointerSet<ICircuitElementNode> m_members;
     // The element items this item is attached to (each tells when it goes).
     CompactPointerSet<CCircuitEditorElementItem> m_attached;

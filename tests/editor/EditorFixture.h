@@ -162,4 +162,36 @@ public:
         return nullptr;
     }
 };
+
+// An RC ladder of the given rungs, `columns` to a row: a resistor at rungPlace(k), the
+// previous rung's resistor on its p terminal, a capacitor from its n terminal down to
+// the one ground net, which a ground element up left begins.
+struct Ladder
+{
+    int columns = 100;
+    ICircuitElement* ground = nullptr;
+    ICircuitNode* groundNet = nullptr;
+    QPointF rungPlace(int k) const { return QPointF((k % columns) * 200, (k / columns) * 300); }
+    QPointF capacitorPlace(int k) const { return rungPlace(k) + QPointF(100, 120); }
+    bool build(Bench& b, int rungs)
+    {
+        ground = b.place(QStringLiteral("ground.ece"), QPointF(-200, -200));
+        ICircuitElement* previous = nullptr;
+        for (int k = 0; ground && k < rungs; ++k) {
+            ICircuitElement* r = b.place(QStringLiteral("resistor.ece"), rungPlace(k));
+            ICircuitElement* cap = b.place(QStringLiteral("capacitor.ece"), capacitorPlace(k));
+            if (!r || !cap || (previous && !b.solver->makeConnection(b.terminal(r, "p"), b.terminal(previous, "n"))) ||
+                !b.solver->makeConnection(b.terminal(r, "n"), b.terminal(cap, "p")))
+                return false;
+            if (groundNet) {
+                if (!b.solver->makeConnection(b.terminal(cap, "n"), groundNet))
+                    return false;
+            } else if (!(groundNet = b.solver->makeConnection(b.terminal(cap, "n"), b.terminal(ground, "ground")))) {
+                return false;
+            }
+            previous = r;
+        }
+        return groundNet && groundNet->elementNodeCount() == rungs + 1;
+    }
+};
 } // namespace EditorFixture

@@ -56,25 +56,12 @@ private slots:
         // The ladder, routed once at the end as an opened file is.
         QElapsedTimer build;
         build.start();
-        auto rungAt = [](int k) { return QPointF((k % columns) * 200, (k / columns) * 300); };
-        ICircuitElement* ground = b.place(QStringLiteral("ground.ece"), QPointF(-200, -200));
-        QVERIFY(ground);
+        Ladder ladder;
         c->setInternalMove(true);
-        ICircuitElement* previous = nullptr;
-        ICircuitNode* groundNet = nullptr;
-        for (int k = 0; k < rungs; ++k) {
-            ICircuitElement* r = b.place(QStringLiteral("resistor.ece"), rungAt(k));
-            ICircuitElement* cap = b.place(QStringLiteral("capacitor.ece"), rungAt(k) + QPointF(100, 120));
-            QVERIFY(r && cap);
-            if (previous)
-                QVERIFY(b.solver->makeConnection(b.terminal(r, "p"), b.terminal(previous, "n")));
-            QVERIFY(b.solver->makeConnection(b.terminal(r, "n"), b.terminal(cap, "p")));
-            if (groundNet)
-                QVERIFY(b.solver->makeConnection(b.terminal(cap, "n"), groundNet));
-            else
-                QVERIFY(groundNet = b.solver->makeConnection(b.terminal(cap, "n"), b.terminal(ground, "ground")));
-            previous = r;
-        }
+        QVERIFY(ladder.build(b, rungs));
+        ICircuitElement* ground = ladder.ground;
+        ICircuitNode* groundNet = ladder.groundNet;
+        auto rungAt = [&](int k) { return ladder.rungPlace(k); };
         c->setInternalMove(false);
         QCOMPARE(groundNet->elementNodeCount(), rungs + 1);
         c->zoomFit();
@@ -148,7 +135,7 @@ private slots:
         QVector<double> wires;
         for (int k = rungs; k < rungs + 10; ++k) {
             ICircuitElement* r = b.place(QStringLiteral("resistor.ece"), rungAt(k));
-            ICircuitElement* cap = b.place(QStringLiteral("capacitor.ece"), rungAt(k) + QPointF(100, 120));
+            ICircuitElement* cap = b.place(QStringLiteral("capacitor.ece"), ladder.capacitorPlace(k));
             QVERIFY(r && cap);
             c->centerOn(rungAt(k));
             QCoreApplication::processEvents();

@@ -19,6 +19,7 @@
 #include <QPicture>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyleOptionGraphicsItem>
 #include <Zef/Prompts.h>
 #include <QHoverEvent>
 #include <QLabel>
@@ -912,6 +913,92 @@ private slots:
                 return;
         }
         QCOMPARE(item->internalShape().isEmpty(), node->elementNodeCount() < 2);
+    }
+
+    // A group moved by its rectangle's arrow keys (wires inside it, wires across its
+    // edge, a net of many terminals), then joins to that net with their undo and redo:
+    // every net draws as a fresh routing, far out as well.
+    void movedGroupDrawsAsAFreshRouting()
+    {
+        Bench b;
+        const int columns = 6, rows = 4;
+        Ladder ladder;
+        ladder.columns = columns;
+        QVERIFY(ladder.build(b, columns * rows));
+        ICircuitElement* ground = ladder.ground;
+        ICircuitNode* groundNet = ladder.groundNet;
+        // The wires far out, as pixel-wide runs.
+        auto far = [](CCircuitEditorNodeItem* item) {
+            QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.scale(0.2, 0.2);
+            painter.translate(300, 300);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = item->boundingRect();
+            item->paint(&painter, &option, nullptr);
+            return image;
+        };
+        auto sameAsFresh = [&](const QString& when) {
+            for (int i = 0; i < b.circuit()->nodeCount(); ++i) {
+                ICircuitNode* node = b.circuit()->node(i);
+                CCircuitEditorNodeItem* item = b.canvas->nodeItem(node);
+                CCircuitEditorNodeItem fresh(b.canvas.get());
+                fresh.setCircuitNode(node);
+                const QString what = QStringLiteral("%1, net of %2 terminals").arg(when).arg(node->elementNodeCount());
+                if (fresh.internalShape() != item->internalShape() || fresh.boundingRect() != item->boundingRect()) {
+                    QTest::qFail(qPrintable(what + ": wires"), __FILE__, __LINE__);
+                    return false;
+                }
+                if (far(&fresh) != far(item)) {
+                    QTest::qFail(qPrintable(what + ": far view"), __FILE__, __LINE__);
+                    return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(sameAsFresh("built"));
+
+        // The first row with its rungs: the ladder's wire to the second row crosses the edge.
+        const QRectF band(-100, -60, columns * 200 + 100, 300);
+        b.canvas->groupSelection()->initFromSelectionRect(band);
+        CSelectionRectangleItem* rect = b.canvas->showSelectionRectangle(band);
+        rect->setItemList(b.canvas->groupSelection()->itemList());
+        QCOMPARE(rect->itemList().count(), 2 * columns + columns + columns - 1);
+        const QPointF start = b.item(b.circuit()->element(1))->pos();
+        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+            {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Down, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier},
+            {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_Left, Qt::NoModifier},    {Qt::Key_Down, Qt::NoModifier},
+            {Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Up, Qt::ShiftModifier}};
+        // Down past the junction and back: wires change their bends.
+        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> across;
+        for (int i = 0; i < 16; ++i)
+            across.append({i < 8 ? Qt::Key_Down : Qt::Key_Up, Qt::ShiftModifier});
+        keys += across;
+        for (int i = 0; i < keys.count(); ++i) {
+            QKeyEvent press(QEvent::KeyPress, keys.at(i).first, keys.at(i).second);
+            b.canvas->graphicsScene()->sendEvent(rect, &press);
+            if (i == 1)
+                QCOMPARE(b.item(b.circuit()->element(1))->pos(), start + QPointF(10, 50));
+            if (!sameAsFresh(QStringLiteral("after key %1").arg(i)))
+                return;
+        }
+        QCOMPARE(b.item(b.circuit()->element(1))->pos(), start);
+
+        // New rungs inside the drawing joined to the many-terminal net by the user's path.
+        for (int k = 0; k < 3; ++k) {
+            ICircuitElement* cap = b.place("capacitor.ece", QPointF(150 + 200 * k, 500));
+            QVERIFY(b.canvas->makeConnection(b.terminalItem(cap, "n"), b.terminalItem(ground, "ground")));
+            if (!sameAsFresh(QStringLiteral("after join %1").arg(k)))
+                return;
+        }
+        QCOMPARE(groundNet->elementNodeCount(), columns * rows + 4);
+        b.canvas->undoStack()->undo();
+        QCOMPARE(groundNet->elementNodeCount(), columns * rows + 3);
+        QVERIFY(sameAsFresh("after undo"));
+        b.canvas->undoStack()->redo();
+        QCOMPARE(groundNet->elementNodeCount(), columns * rows + 4);
+        QVERIFY(sameAsFresh("after redo"));
     }
 
     void facingTerminalsMeetWithoutALoop_data()
