@@ -141,10 +141,16 @@ bool CCircuitEditorNodeItem::locate(ICircuitElementNode* t, WireRouting::Termina
     CCircuitEditorElementNodeItem* ti = e ? e->nodeItem(t) : nullptr;
     if (!ti)
         return false;
+    locate(e, ti, at);
+    return true;
+}
+
+void CCircuitEditorNodeItem::locate(CCircuitEditorElementItem* e, CCircuitEditorElementNodeItem* ti,
+                                    WireRouting::Terminal* at) const
+{
     const QPointF P = ti->scenePos();
     const QRectF R = m_editor->snapToGrid(e->mapToScene(e->rect()).boundingRect());
     *at = {P, WireRouting::terminalDirection(P, R)};
-    return true;
 }
 
 void CCircuitEditorNodeItem::updateNode()
@@ -211,7 +217,7 @@ void CCircuitEditorNodeItem::drawWires()
 
 int CCircuitEditorNodeItem::wireIndex(ICircuitElementNode* terminal) const
 {
-    if (m_wireTerminals.count() <= 16)
+    if (m_wireTerminals.count() <= LargeNet)
         return m_wireTerminals.indexOf(terminal);
     if (!m_wireIndexValid) {
         m_wireIndex.clear();
@@ -274,11 +280,12 @@ void CCircuitEditorNodeItem::followMoves()
             if (!t || !m_members.contains(t))
                 continue;
             const int i = wireIndex(t);
-            WireRouting::Terminal at;
-            if (i < 0 || !locate(t, &at)) {
+            if (i < 0) {
                 updateNode();
                 return;
             }
+            WireRouting::Terminal at;
+            locate(e, ti, &at);
             ++found;
             const WireRouting::Terminal old = m_wireEnds.at(i);
             if (at.point == old.point && at.direction == old.direction)
@@ -347,19 +354,21 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
     std::sort(fresh.begin(), fresh.end(), [](const QPair<int, QPainterPath>& a, const QPair<int, QPainterPath>& b) {
         return a.first < b.first;
     });
+    // A few wires repaint their runs, many the box around them all (old and new).
     const bool few = fresh.count() <= 64;
-    if (few && scene() && isVisible()) {
-        for (const auto& f : qAsConst(fresh)) {
-            QPainterPath old;
-            for (int k = m_wireStart.at(f.first); k < endOf(f.first); ++k) {
-                const QPainterPath::Element e = m_internalShape.elementAt(k);
-                if (e.isMoveTo())
-                    old.moveTo(e.x, e.y);
-                else
-                    old.lineTo(e.x, e.y);
-            }
-            repaintRuns(old);
+    QRectF dirty;
+    for (const auto& f : qAsConst(fresh)) {
+        QPainterPath old;
+        for (int k = m_wireStart.at(f.first); k < endOf(f.first); ++k) {
+            const QPainterPath::Element e = m_internalShape.elementAt(k);
+            if (e.isMoveTo())
+                old.moveTo(e.x, e.y);
+            else
+                old.lineTo(e.x, e.y);
         }
+        if (few)
+            repaintRuns(old);
+        dirty |= old.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5) | f.second.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5);
     }
     if (inPlace) {
         for (const auto& f : qAsConst(fresh))
@@ -372,6 +381,16 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
                 m_subpaths[f.first].box = f.second.boundingRect();
         } else {
             m_subpathsValid = false;
+        }
+        // Runs in the path's order: the run ending at element k of wire i is k - i - 1.
+        if (m_segmentsState == 1 && m_rawRuns && m_segments.count() == n - wires) {
+            for (const auto& f : qAsConst(fresh))
+                for (int k = 1; k < f.second.elementCount(); ++k) {
+                    const QPainterPath::Element a = f.second.elementAt(k - 1), b = f.second.elementAt(k);
+                    m_segments[m_wireStart.at(f.first) + k - f.first - 1] = QLineF(a.x, a.y, b.x, b.y);
+                }
+        } else {
+            m_segmentsState = 0;
         }
     } else {
         // The kept wires copied, the new ones put in their places.
@@ -398,20 +417,26 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
         m_internalShape = path;
         m_wireStart = starts;
         m_subpathsValid = false;
+        m_segmentsState = 0;
     }
     m_itemShapeValid = false;
-    m_segmentsState = 0;
     const double half = 0.75 * m_editor->gridSize() / 2;
     const QRectF bounds = m_internalShape.boundingRect().adjusted(-half, -half, half, half);
-    if (bounds != m_bounds) {
+    // A new box repaints the whole net, which may span the drawing: a large net keeps
+    // its box while the wires stay in it and shrink by no more than a margin, so that
+    // a group nudged back and forth repaints only its own wires.
+    const double margin = 10 * m_editor->gridSize();
+    const bool keep = wires > LargeNet && m_bounds.contains(bounds) &&
+                      bounds.adjusted(-margin, -margin, margin, margin).contains(m_bounds);
+    if (bounds != m_bounds && !keep) {
         prepareGeometryChange();
         m_bounds = bounds;
         update();
     } else if (few) {
         for (const auto& f : qAsConst(fresh))
             repaintRuns(f.second);
-    } else {
-        update();
+    } else if (QGraphicsScene* s = isVisible() ? scene() : nullptr) {
+        s->update(mapRectToScene(dirty.adjusted(-half - 1, -half - 1, half + 1, half + 1)));
     }
 }
 
@@ -719,7 +744,11 @@ bool CCircuitEditorNodeItem::axisSegments() const
         m_segmentsState = axisRunsOf(m_internalShape, 0, &m_segments) ? 1 : 2;
         if (m_segmentsState == 2)
             m_segments.clear();
-        m_segments = AxisRuns::joinMeeting(m_segments);
+        // A large net keeps its runs in the path's order, so that a redrawn wire
+        // replaces its own: joined or apart, runs that meet are drawn alike.
+        m_rawRuns = m_wireEnds.count() > LargeNet && !m_manual;
+        if (!m_rawRuns)
+            m_segments = AxisRuns::joinMeeting(m_segments);
     }
     return m_segmentsState == 1;
 }
@@ -734,7 +763,7 @@ void CCircuitEditorNodeItem::appendRuns(int firstElement)
         m_segments.clear();
         return;
     }
-    m_segments += AxisRuns::joinMeeting(runs);
+    m_segments += m_rawRuns ? runs : AxisRuns::joinMeeting(runs);
 }
 
 void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)

@@ -18,6 +18,7 @@
 
 class CCircuitEditor;
 class CCircuitEditorElementItem;
+class CCircuitEditorElementNodeItem;
 
 // A set of pointers in a short array while small, in a hash once large: most nodes
 // join two or three terminals, a ground net may join thousands.
@@ -132,6 +133,7 @@ private:
     void detachFromElements();
     // The terminal's point and leaving direction; false when it is not on the canvas.
     bool locate(ICircuitElementNode* terminal, WireRouting::Terminal* at) const;
+    void locate(CCircuitEditorElementItem* e, CCircuitEditorElementNodeItem* ti, WireRouting::Terminal* at) const;
     // The wires drawn again from the located terminals to the junction.
     void drawWires();
     // The wire's place in m_wireTerminals (-1: it has none).
@@ -173,6 +175,9 @@ private:
     void appendRuns(int firstElement);
     mutable QVector<QLineF> m_segments;
     mutable int m_segmentsState = 0; // 0 not made, 1 all runs horizontal or vertical, 2 not so
+    mutable bool m_rawRuns = false; // the runs as the path has them, not joined
+    // A net of more wires keeps an index of them and its runs unjoined.
+    enum { LargeNet = 16 };
     int m_bendDistance = 30;
     bool m_manual = false;
     // What the last routing drew: the located terminals in the node's order, the box

@@ -946,7 +946,12 @@ private slots:
                 CCircuitEditorNodeItem fresh(b.canvas.get());
                 fresh.setCircuitNode(node);
                 const QString what = QStringLiteral("%1, net of %2 terminals").arg(when).arg(node->elementNodeCount());
-                if (fresh.internalShape() != item->internalShape() || fresh.boundingRect() != item->boundingRect()) {
+                // A large net may keep a box up to ten grid steps wider than its wires.
+                const QRectF box = fresh.boundingRect(), kept = item->boundingRect();
+                const bool boxOk = node->elementNodeCount() > 16
+                                       ? kept.contains(box) && box.adjusted(-100, -100, 100, 100).contains(kept)
+                                       : kept == box;
+                if (fresh.internalShape() != item->internalShape() || !boxOk) {
                     QTest::qFail(qPrintable(what + ": wires"), __FILE__, __LINE__);
                     return false;
                 }
