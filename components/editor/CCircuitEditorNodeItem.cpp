@@ -239,7 +239,8 @@ bool CCircuitEditorNodeItem::wireStarts() const
         if (m_internalShape.elementAt(i).isMoveTo())
             m_wireStart.append(i);
     // A wire of no length leaves no subpath of its own.
-    m_wireStartValid = m_wireStart.count() == m_wireEnds.count() && !m_wireStart.isEmpty() && m_wireStart.first() == 0;
+    m_wireStartValid =
+        m_wireStart.count() == m_wireEnds.count() && !m_wireStart.isEmpty() && m_wireStart.first() == 0;
     if (!m_wireStartValid)
         m_wireStart = QVector<int>();
     return m_wireStartValid;
@@ -316,7 +317,9 @@ void CCircuitEditorNodeItem::followMoves()
             WireRouting::widen(m_box, m_wireEnds.at(i).point, false);
     }
     const QPointF junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
-    if (junction != m_junction || (!changed.isEmpty() && (m_wireEnds.count() <= 3 || 4 * changed.count() > m_wireEnds.count()))) {
+    // Past a quarter of the wires, or with the junction moved, all are routed from their ends.
+    const bool many = m_wireEnds.count() <= 3 || 4 * changed.count() > m_wireEnds.count();
+    if (junction != m_junction || (!changed.isEmpty() && many)) {
         drawWires();
         return;
     }
@@ -351,9 +354,8 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
         count += wire.elementCount() - old;
         fresh.append({i, wire});
     }
-    std::sort(fresh.begin(), fresh.end(), [](const QPair<int, QPainterPath>& a, const QPair<int, QPainterPath>& b) {
-        return a.first < b.first;
-    });
+    using Fresh = QPair<int, QPainterPath>;
+    std::sort(fresh.begin(), fresh.end(), [](const Fresh& a, const Fresh& b) { return a.first < b.first; });
     // A few wires repaint their runs, many the box around them all (old and new).
     const bool few = fresh.count() <= 64;
     QRectF dirty;
@@ -368,7 +370,8 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
         }
         if (few)
             repaintRuns(old);
-        dirty |= old.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5) | f.second.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5);
+        dirty |= old.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5) |
+                 f.second.boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5);
     }
     if (inPlace) {
         for (const auto& f : qAsConst(fresh))

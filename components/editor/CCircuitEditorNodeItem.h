@@ -2,9 +2,10 @@
 // The canvas item of one circuit node: its wires, one from each terminal to a common
 // junction, routed with horizontal and vertical segments (or drawn by hand). The item
 // stays at the scene origin, so its paths hold scene coordinates. The wires are
-// rebuilt only when an end moves; the outline for picking is made when first asked.
-// A wire that joins or leaves repaints only its own runs, and painting draws only the
-// wires in the exposed rectangle.
+// rebuilt only when an end moves, and then only those of the moved ends unless the
+// junction moves; the outline for picking is made when first asked. A wire that
+// joins or leaves repaints only its own runs, and painting draws only the wires in
+// the exposed rectangle.
 #include <QColor>
 #include <WireRouting.h>
 
