@@ -1004,6 +1004,32 @@ private slots:
         b.canvas->undoStack()->redo();
         QCOMPARE(groundNet->elementNodeCount(), columns * rows + 4);
         QVERIFY(sameAsFresh("after redo"));
+
+        // Saved and opened on another canvas: the same wires.
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("TarvelGUIProject"));
+        doc.appendChild(root);
+        QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));
+        part.setAttribute(QStringLiteral("ID"), QStringLiteral("TarvelCircuit"));
+        root.appendChild(part);
+        QVERIFY(b.canvas->saveProjectPart(doc, part));
+        Bench reopened;
+        QVERIFY(reopened.canvas->loadProjectPart(doc, part));
+        Bench::settle();
+        auto wiresOf = [](Bench& x) {
+            QStringList all;
+            for (int i = 0; i < x.circuit()->nodeCount(); ++i) {
+                const QPainterPath wires = x.canvas->nodeItem(x.circuit()->node(i))->internalShape();
+                QString text;
+                for (int k = 0; k < wires.elementCount(); ++k)
+                    text += QStringLiteral("%1,%2 ").arg(wires.elementAt(k).x).arg(wires.elementAt(k).y);
+                all << text;
+            }
+            all.sort();
+            return all;
+        };
+        QCOMPARE(reopened.circuit()->nodeCount(), b.circuit()->nodeCount());
+        QCOMPARE(wiresOf(reopened), wiresOf(b));
     }
 
     void facingTerminalsMeetWithoutALoop_data()
