@@ -325,6 +325,20 @@ function(tarvel_add_test)
   endif()
 endfunction()
 
+# tarvel_test_cost(<test> <seconds> <sanitized seconds>)
+# About how long a test runs in this tree. CTest starts the costliest first; a fresh
+# tree has no times of a last run and would start them in the order they were added,
+# the slow ones of the last folders last, each alone at the end of the suite.
+function(tarvel_test_cost test seconds sanitized)
+  if(NOT TEST ${test})
+    return()
+  endif()
+  if(TARVEL_SANITIZE)
+    set(seconds ${sanitized})
+  endif()
+  set_tests_properties(${test} PROPERTIES COST ${seconds})
+endfunction()
+
 # tarvel_test_fixtures(NAME <n> HEADERS ... [LIBS ...])
 # Fixture headers with Q_OBJECT classes, moc'ed and compiled once for all the test
 # programs of a folder (link <n>; leave the headers out of the tests' SOURCES).

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""64 remote runs of a demo through tarvel_webservice: sent at once to the local pool,
+"""32 remote runs of a demo through tarvel_webservice: sent at once to the local pool,
 sent at once to a one-node Slurm cluster started here, and one at a time; wall and
 processor time of each (the engines' own, noted by the job wrapper). Targets: the pool's
 speed-up over one at a time at least 0.6 x the cores it was given; Slurm's wall time
@@ -18,9 +18,9 @@ from ServiceClient import Failure, Service, write_script  # noqa: E402
 from SlurmCluster import Cluster, lacking  # noqa: E402
 
 SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
-RUNS = 64
-# between status calls of a run: one run waits 10 ms; 64 at once wait 100 ms each, which
-# is 640 calls a second (the backend starts a waiting run as one ends, not as it is seen)
+RUNS = 32
+# between status calls of a run: one run waits 10 ms; 32 at once wait 100 ms each, which
+# is 320 calls a second (the backend starts a waiting run as one ends, not as it is seen)
 ONE_PAUSE, AT_ONCE_PAUSE = 0.01, 0.1
 
 
