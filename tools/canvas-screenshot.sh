@@ -8,8 +8,8 @@ build=${BUILD_DIR:-$root/build}
 out=$(realpath -m "${1:-$build/canvas-screenshot.png}")
 program="$build/testbin/tst_canvasshot"
 [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (see scripts/debian-packages.txt)" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (see scripts/debian-packages.txt)" >&2; exit 1; }
 rm -f "$out"
-CANVAS_SHOT="$out" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 900x600x24" "$program"
+CANVAS_SHOT="$out" QT_QPA_PLATFORM=xcb "$(dirname "$0")/on-free-display.sh" 900x600x24 "$program"
 [ -s "$out" ] || { echo "no picture taken" >&2; exit 1; }
 echo "$out"

@@ -12,12 +12,12 @@ build=${BUILD_DIR:-$root/build}
 out=$(realpath -m "${1:-$build/screenshot.png}")
 program=${SCREENSHOT_PROGRAM:-$build/stage/TarvelGUI}
 [ -x "$program" ] || { echo "no $program: build first (./test.sh or ./run.sh)" >&2; exit 1; }
-for tool in xvfb-run import xwininfo convert; do
+for tool in Xvfb import xwininfo convert; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (see scripts/debian-packages.txt)" >&2; exit 1; }
 done
 rm -f "$out" "${out%.png}-menu.png"
 
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+"$(dirname "$0")/on-free-display.sh" 1280x800x24 bash -c '
     set -u
     # "id x y w h" of each mapped top-level window, topmost first (xwininfo lists them so;
     # with "own" of class TarvelGUI only).

@@ -8,8 +8,8 @@ build=${BUILD_DIR:-$root/build}
 out=$(realpath -m "${1:-$build/solveblocks.png}")
 program="$build/testbin/solveblocks_picture"
 [ -x "$program" ] || { echo "no $program: build first" >&2; exit 1; }
-command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (see scripts/debian-packages.txt)" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "Xvfb is missing (see scripts/debian-packages.txt)" >&2; exit 1; }
 rm -f "$out"
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$program" "$out"
+QT_QPA_PLATFORM=xcb "$(dirname "$0")/on-free-display.sh" 1024x768x24 "$program" "$out"
 [ -s "$out" ] || { echo "no picture taken" >&2; exit 1; }
 echo "$out"

@@ -7,5 +7,5 @@ out=${2:-$build/symbol-sheet.png}
 case $out in /*) ;; *) out=$PWD/$out ;; esac
 ninja -C "$build" tst_symbols >/dev/null
 TARVEL_SYMBOL_SHEET=$out QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1920x1600x24" "$build/testbin/tst_symbols" symbolSheet
+  "$(dirname "$0")/../on-free-display.sh" 1920x1600x24 "$build/testbin/tst_symbols" symbolSheet
 echo "$out"
