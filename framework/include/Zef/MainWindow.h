@@ -85,7 +85,13 @@ public:
     QString applicationIcon() const;
     QString splashImage() const;
 
-    // Loads all plug-in components (showing the splash meanwhile).
+    // The splash shows once loading the plug-ins has taken this long (milliseconds
+    // from the start of initialize()); a start-up quicker than that shows the main
+    // window first. 0 shows it before anything loads.
+    void setSplashDelay(int milliseconds);
+    int splashDelay() const;
+
+    // Loads all plug-in components (showing the splash meanwhile when slow).
     void initialize();
 
     QAction* fetchAction(const QString& completeName) const override;
