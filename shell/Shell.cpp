@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -83,6 +84,12 @@ void startMainWindow(const QStringList& files)
     window->statusBar()->showMessage(statusMessage());
     window->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     if (files.isEmpty())
+        return;
+    // The files open in the window as the window system shows it (its size then),
+    // as after a splash's wait; it takes no input meanwhile.
+    const QPointer<Zef::Components::MainWindow> opening = window; // the wait handles events
+    Zef::waitUntilExposed(window);
+    if (!opening)
         return;
     // No event is handled between here and the end of the opening.
     window->setEnabled(true);

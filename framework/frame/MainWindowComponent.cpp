@@ -39,6 +39,20 @@ QIcon pictureIcon(const QString& path)
     return pictureFileIcon(files);
 }
 
+// Wakes on the window's events, not at intervals (QSplashScreen::finish() alone
+// sleeps 10 ms between checks).
+void waitUntilExposed(QWidget* window)
+{
+    QPointer<QWindow> handle = window->windowHandle();
+    QPointer<QWidget> shown = window;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer bound; // wakes the wait below when nothing else comes
+    bound.start(1000);
+    while (shown && shown->isVisible() && handle && !handle->isExposed() && !clock.hasExpired(1000))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 namespace Components
 {
 namespace
@@ -82,21 +96,6 @@ bool checkPicture(const QString& path, const char* what)
     return false;
 }
 
-// Handles events until the window system shows the shown window (one second at
-// most), waking on its events: QSplashScreen::finish() sleeps 10 ms between checks.
-// Ends early when the window goes (closed in the meantime).
-void waitUntilExposed(QWidget* window)
-{
-    QPointer<QWindow> handle = window->windowHandle();
-    QPointer<QWidget> shown = window;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer bound; // wakes the wait below when nothing else comes
-    bound.start(1000);
-    while (shown && shown->isVisible() && handle && !handle->isExposed() && !clock.hasExpired(1000))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // A start-up this quick (milliseconds) shows no splash: the main window is there
 // about as soon as a splash would be.
 constexpr int kDefaultSplashDelay = 150;
@@ -137,7 +136,7 @@ public:
         if (!m_screen)
             return;
         const QPointer<MainWindow> shown = window; // the wait handles events: it may go
-        waitUntilExposed(window);
+        Zef::waitUntilExposed(window);
         // A window that is not shown gets no frame to wait for.
         m_screen->finish(shown && shown->isVisible() ? shown.data() : nullptr);
     }

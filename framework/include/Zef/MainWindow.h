@@ -110,6 +110,10 @@ private:
 // Nothing is decoded before the window system asks for a size.
 QIcon pictureIcon(const QString& path);
 
+// Handles events until the window system shows the shown window (one second at
+// most), waking on its events; ends early when the window goes or is hidden.
+void waitUntilExposed(QWidget* window);
+
 // Registers the main-window component, gives it the pictures (empty paths are
 // skipped), shows the window maximised once all components are loaded, and
 // loads every component.
