@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -75,7 +76,13 @@ void startMainWindow(const QStringList& files)
     Zef::UseStandardMainWindowContainer(QStringLiteral(":/TarvelGUI/applogo.png"), icon,
                                         QStringLiteral(":/TarvelGUI/splash.png"));
     QObject::disconnect(hold);
-    Zef::Components::MainWindow* window = Zef::Components::MainWindow::instance();
+    // Files named open in the window as the window system shows it (its size then),
+    // as after a splash's wait; it takes no input meanwhile.
+    const QPointer<Zef::Components::MainWindow> window = Zef::Components::MainWindow::instance();
+    if (!files.isEmpty())
+        Zef::waitUntilExposed(window);
+    if (!window) // the wait handles events
+        return;
     // The container gave the main window this icon already; setting it again would
     // send it to the window system once more.
     if (Zef::Components::MainWindowComponent::instance()->applicationIcon() != icon)

@@ -11,10 +11,26 @@
 CCircuitFileViewer::CCircuitFileViewer(QWidget* parent) : QWidget(parent), ui(new Ui_CCircuitFileViewer)
 {
     ui->setupUi(this);
+    new CCircuitFileSyntaxHighlighter(ui->textEdit->document());
+}
+
+// The fixed-pitch font is set when the text is first shown or used: setting it lays
+// the document out and loads the font's face, which start-up does not need (the page
+// is not the first one shown).
+void CCircuitFileViewer::ensureFont() const
+{
+    if (m_fontSet)
+        return;
+    m_fontSet = true;
     QFont font(QStringLiteral("Courier"), 10);
     font.setStyleHint(QFont::TypeWriter);
     ui->textEdit->setFont(font);
-    new CCircuitFileSyntaxHighlighter(ui->textEdit->document());
+}
+
+void CCircuitFileViewer::showEvent(QShowEvent* event)
+{
+    ensureFont();
+    QWidget::showEvent(event);
 }
 
 CCircuitFileViewer::~CCircuitFileViewer() { delete ui; }
@@ -25,16 +41,20 @@ void CCircuitFileViewer::setProjectExt(IProjectExt* projectExt) { m_projectExt =
 IProjectExt* CCircuitFileViewer::projectExt() const { return m_projectExt; }
 void CCircuitFileViewer::setProject(IProject* project) { m_project = project; }
 IProject* CCircuitFileViewer::project() const { return m_project; }
-QTextEdit* CCircuitFileViewer::textEdit() const { return ui->textEdit; }
+QTextEdit* CCircuitFileViewer::textEdit() const
+{
+    ensureFont();
+    return ui->textEdit;
+}
 
 QString CCircuitFileViewer::projectBaseName(const QString& projectFile)
 {
     return CircuitRunSupport::projectBaseName(projectFile);
 }
 
-void CCircuitFileViewer::zoomIn() { ui->textEdit->zoomIn(1); }
+void CCircuitFileViewer::zoomIn() { textEdit()->zoomIn(1); }
 
-void CCircuitFileViewer::zoomOut() { ui->textEdit->zoomOut(1); }
+void CCircuitFileViewer::zoomOut() { textEdit()->zoomOut(1); }
 
 void CCircuitFileViewer::on_cmdGenerateCF_clicked()
 {
@@ -52,6 +72,7 @@ void CCircuitFileViewer::on_cmdGenerateCF_clicked()
 
 void CCircuitFileViewer::showResult(const QString& text)
 {
+    ensureFont();
     const QStringList errors = m_file->errors();
     if (errors.isEmpty()) {
         ui->textEdit->setPlainText(text);

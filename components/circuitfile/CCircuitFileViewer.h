@@ -33,13 +33,18 @@ public slots:
     void zoomIn();
     void zoomOut();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 protected slots:
     void on_cmdGenerateCF_clicked();
     void on_cmdSaveCF_clicked();
 
 private:
     void showResult(const QString& text);
+    void ensureFont() const;
     Ui_CCircuitFileViewer* ui;
+    mutable bool m_fontSet = false;
     CCircuitFile* m_file = nullptr;
     IProjectExt* m_projectExt = nullptr;
     IProject* m_project = nullptr;

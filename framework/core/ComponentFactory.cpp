@@ -260,6 +260,7 @@ int ComponentFactory::loadPlugins(const QString& folder)
             lib->resolve("GetComponentPluginLoadOrder"));
         accepted.push_back(Accepted {path, LoadedPlugin {std::move(lib), std::move(plugin)},
             order ? order() : DefaultLoadOrder});
+        emit pluginLoaded(path);
     }
 
     // The declared load order decides; file names only break ties.

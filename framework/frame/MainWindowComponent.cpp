@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace Zef
 {
 QIcon pictureIcon(const QString& path)
@@ -35,6 +37,20 @@ QIcon pictureIcon(const QString& path)
     if (files.isEmpty())
         files.append(qMakePair(path, QSize()));
     return pictureFileIcon(files);
+}
+
+// Wakes on the window's events, not at intervals (QSplashScreen::finish() alone
+// sleeps 10 ms between checks).
+void waitUntilExposed(QWidget* window)
+{
+    QPointer<QWindow> handle = window->windowHandle();
+    QPointer<QWidget> shown = window;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer bound; // wakes the wait below when nothing else comes
+    bound.start(1000);
+    while (shown && shown->isVisible() && handle && !handle->isExposed() && !clock.hasExpired(1000))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 namespace Components
@@ -80,20 +96,57 @@ bool checkPicture(const QString& path, const char* what)
     return false;
 }
 
-// Handles events until the window system shows the shown window (one second at
-// most), waking on its events: QSplashScreen::finish() sleeps 10 ms between checks.
-// Ends early when the window goes (closed in the meantime).
-void waitUntilExposed(QWidget* window)
+// A start-up this quick (milliseconds) shows no splash: the main window is there
+// about as soon as a splash would be.
+constexpr int kDefaultSplashDelay = 150;
+
+// The splash of a slow start-up: shown once loading has taken the delay, checked
+// before loading and after each plug-in library.
+class SlowStartSplash
 {
-    QPointer<QWindow> handle = window->windowHandle();
-    QPointer<QWidget> shown = window;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer bound; // wakes the wait below when nothing else comes
-    bound.start(1000);
-    while (shown && shown->isVisible() && handle && !handle->isExposed() && !clock.hasExpired(1000))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+public:
+    SlowStartSplash(const QString& picture, int delay)
+        : m_picture(picture)
+        , m_delay(delay)
+    {
+        m_clock.start();
+    }
+
+    void check()
+    {
+        if (m_screen || m_picture.isEmpty() || m_clock.elapsed() < m_delay)
+            return;
+        const QString file = std::exchange(m_picture, QString()); // tried once
+        const QPixmap picture(file);
+        if (picture.isNull()) {
+            qWarning("MainWindowComponent: cannot read the splash picture \"%s\"", qPrintable(file));
+            return;
+        }
+        m_screen.reset(new QSplashScreen(picture));
+        m_screen->setWindowIcon(QIcon()); // the icon is the main window's
+        m_screen->show();
+        m_screen->showMessage(MainWindowComponent::tr("Loading components..."), Qt::AlignLeft | Qt::AlignBottom,
+                              Qt::white);
+        QCoreApplication::processEvents();
+    }
+
+    // Goes once the window system shows the window.
+    void finish(MainWindow* window)
+    {
+        if (!m_screen)
+            return;
+        const QPointer<MainWindow> shown = window; // the wait handles events: it may go
+        Zef::waitUntilExposed(window);
+        // A window that is not shown gets no frame to wait for.
+        m_screen->finish(shown && shown->isVisible() ? shown.data() : nullptr);
+    }
+
+private:
+    QString m_picture;
+    int m_delay;
+    QElapsedTimer m_clock;
+    QScopedPointer<QSplashScreen> m_screen;
+};
 } // namespace
 
 class MainWindowComponentData
@@ -102,6 +155,7 @@ public:
     QString logo;
     QString icon;
     QString splash;
+    int splashDelay = kDefaultSplashDelay;
     QPointer<MainWindow> window;
 };
 
@@ -156,6 +210,16 @@ void MainWindowComponent::setSplashImage(const QString& path)
     d->splash = path;
 }
 
+void MainWindowComponent::setSplashDelay(int milliseconds)
+{
+    d->splashDelay = qMax(0, milliseconds);
+}
+
+int MainWindowComponent::splashDelay() const
+{
+    return d->splashDelay;
+}
+
 QString MainWindowComponent::applicationLogo() const
 {
     return d->logo;
@@ -177,19 +241,10 @@ void MainWindowComponent::initialize()
     if (window->windowTitle().isEmpty())
         window->setWindowTitle(QGuiApplication::applicationDisplayName());
 
-    QScopedPointer<QSplashScreen> splash;
-    if (!d->splash.isEmpty()) {
-        const QPixmap picture(d->splash);
-        if (picture.isNull())
-            qWarning("MainWindowComponent: cannot read the splash picture \"%s\"", qPrintable(d->splash));
-        else {
-            splash.reset(new QSplashScreen(picture));
-            splash->setWindowIcon(QIcon()); // the icon is the main window's
-            splash->show();
-            splash->showMessage(tr("Loading components..."), Qt::AlignLeft | Qt::AlignBottom, Qt::white);
-            QCoreApplication::processEvents();
-        }
-    }
+    SlowStartSplash splash(d->splash, d->splashDelay);
+    splash.check();
+    const QMetaObject::Connection progress = QObject::connect(
+        ComponentFactory::instance(), &ComponentFactory::pluginLoaded, [&splash] { splash.check(); });
 
     if (Application* app = Application::instance()) {
         app->loadComponents();
@@ -198,13 +253,8 @@ void MainWindowComponent::initialize()
         factory->loadPlugins(Application::pluginDirectory());
         factory->createAllComponents();
     }
-
-    if (splash) {
-        const QPointer<MainWindow> shown = window; // the wait handles events: it may go
-        waitUntilExposed(window);
-        // A window that is not shown gets no frame to wait for.
-        splash->finish(shown && shown->isVisible() ? shown.data() : nullptr);
-    }
+    QObject::disconnect(progress);
+    splash.finish(window);
 }
 
 QAction* MainWindowComponent::fetchAction(const QString& completeName) const

@@ -91,6 +91,27 @@ private slots:
         QVERIFY(empty.textEdit()->toPlainText().isEmpty());
     }
 
+    // The fixed-pitch font is set when the text is first shown or used, not at set-up
+    // (start-up shows another page first); a zoom before that is kept.
+    void fontWhenFirstUsed()
+    {
+        CCircuitFileViewer shown;
+        auto* text = shown.findChild<QTextEdit*>(QStringLiteral("textEdit"));
+        QVERIFY(text);
+        QVERIFY(text->font().styleHint() != QFont::TypeWriter);
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        QCOMPARE(text->font().styleHint(), QFont::TypeWriter);
+        QCOMPARE(text->font().pointSize(), 10);
+
+        CCircuitFileViewer zoomed;
+        zoomed.zoomIn();
+        zoomed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&zoomed));
+        QCOMPARE(zoomed.textEdit()->font().styleHint(), QFont::TypeWriter);
+        QCOMPARE(zoomed.textEdit()->font().pointSize(), 11);
+    }
+
     void saveNames_data()
     {
         QTest::addColumn<QString>("answer");

@@ -28,6 +28,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSplashScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -114,6 +115,20 @@ public:
     {
         if (event->type() == QEvent::Show)
             enabledWhenShown << static_cast<QWidget*>(watched)->isEnabled();
+        return false;
+    }
+};
+
+// Counts the splash screens shown while it watches the application.
+class SplashCount : public QObject
+{
+public:
+    SplashCount() { qApp->installEventFilter(this); }
+    int shown = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QSplashScreen*>(watched))
+            ++shown;
         return false;
     }
 };
@@ -217,11 +232,15 @@ private slots:
         // start-up screen lets events through then) and takes it once the file is opened.
         ShownState shown;
         MainWindow::instance()->installEventFilter(&shown);
+        // A splash shown before anything loads (as a slow start-up shows it).
+        MainWindowComponent::instance()->setSplashDelay(0);
+        SplashCount splashes;
         s_countSleeps = true;
         Shell::startMainWindow({m_root.filePath(QStringLiteral("missing.ckt"))});
         s_countSleeps = false;
         MainWindow::instance()->removeEventFilter(&shown);
         QCOMPARE(shown.enabledWhenShown, QList<bool>{false});
+        QCOMPARE(splashes.shown, 1);
         // The splash goes once the window is shown, without a sleep between checks.
         QCOMPARE(s_sleeps, 0);
         QVERIFY(MainWindow::instance()->windowHandle()->isExposed());
@@ -238,14 +257,18 @@ private slots:
     }
 
     // Components loaded before: the splash does not wait for a window not yet shown.
+    // A quick start-up shows no splash.
     void startsAgainAfterLoading()
     {
         MainWindow* w = MainWindow::instance();
         w->hide();
+        MainWindowComponent::instance()->setSplashDelay(150);
+        SplashCount splashes;
         s_sleeps = 0;
         s_countSleeps = true;
         Shell::startMainWindow();
         s_countSleeps = false;
+        QCOMPARE(splashes.shown, 0);
         QCOMPARE(s_sleeps, 0);
         QVERIFY(w->isVisible());
         QVERIFY(w->isMaximized());

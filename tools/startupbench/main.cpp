@@ -174,15 +174,23 @@ double median(std::vector<double> values)
 }
 
 // Paired rounds of TarvelGUI and a plain Qt window, one line of figures and targets.
-// False when a child gave no report or TarvelGUI is far above its target.
+// The two of a round start one after the other, in turns first, so both see the
+// same load; the ratios are the medians of the rounds' own ratios. False when a
+// child gave no report or TarvelGUI is far above its target.
 bool comparePlainWindow(const char* self, const char* root)
 {
-    const int rounds = 5;
+    const int rounds = 9;
     const double target = 2.0;
-    std::vector<double> wall, cpu, plainWall, plainCpu;
+    std::vector<double> wall, cpu, plainWall, plainCpu, wallRatios, cpuRatios;
     for (int i = 0; i < rounds; ++i) {
-        const Round plain = startChild(self, "plain", nullptr);
-        const Round tarvel = startChild(self, "tarvel", root);
+        Round plain, tarvel;
+        if (i % 2 == 0) {
+            plain = startChild(self, "plain", nullptr);
+            tarvel = startChild(self, "tarvel", root);
+        } else {
+            tarvel = startChild(self, "tarvel", root);
+            plain = startChild(self, "plain", nullptr);
+        }
         if (plain.wallMs < 0 || tarvel.wallMs < 0) {
             std::printf("start-up bench: round %d: %s gave no first frame\n", i + 1,
                         plain.wallMs < 0 ? "the plain Qt window" : "TarvelGUI");
@@ -192,9 +200,11 @@ bool comparePlainWindow(const char* self, const char* root)
         cpu.push_back(tarvel.processorMs);
         plainWall.push_back(plain.wallMs);
         plainCpu.push_back(plain.processorMs);
+        wallRatios.push_back(tarvel.wallMs / std::max(plain.wallMs, 1.0));
+        cpuRatios.push_back(tarvel.processorMs / std::max(plain.processorMs, 1.0));
     }
-    const double wallRatio = median(wall) / std::max(median(plainWall), 1.0);
-    const double cpuRatio = median(cpu) / std::max(median(plainCpu), 1.0);
+    const double wallRatio = median(wallRatios);
+    const double cpuRatio = median(cpuRatios);
     QFile loadFile(QStringLiteral("/proc/loadavg"));
     const QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readAll().split(' ').mid(0, 3).join(' ')
                                                                : QByteArray("?");

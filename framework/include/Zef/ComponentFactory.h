@@ -52,6 +52,9 @@ public:
 signals:
     void componentCreated(Zef::AbstractComponent* comp);
     void componentDestroyed(Zef::AbstractComponent* comp);
+    // After each plug-in library that loadPlugins loaded, before any of their
+    // components is registered (the splash shows from here when loading is slow).
+    void pluginLoaded(const QString& path);
 
 private:
     friend class ComponentFactoryPrivate;

@@ -85,7 +85,13 @@ public:
     QString applicationIcon() const;
     QString splashImage() const;
 
-    // Loads all plug-in components (showing the splash meanwhile).
+    // The splash shows once loading the plug-ins has taken this long (milliseconds
+    // from the start of initialize()); a start-up quicker than that shows the main
+    // window first. 0 shows it before anything loads.
+    void setSplashDelay(int milliseconds);
+    int splashDelay() const;
+
+    // Loads all plug-in components (showing the splash meanwhile when slow).
     void initialize();
 
     QAction* fetchAction(const QString& completeName) const override;
@@ -103,6 +109,10 @@ private:
 // "-256.png", same folder and suffix) when there are, else the picture itself.
 // Nothing is decoded before the window system asks for a size.
 QIcon pictureIcon(const QString& path);
+
+// Handles events until the window system shows the shown window (one second at
+// most), waking on its events; ends early when the window goes or is hidden.
+void waitUntilExposed(QWidget* window);
 
 // Registers the main-window component, gives it the pictures (empty paths are
 // skipped), shows the window maximised once all components are loaded, and
