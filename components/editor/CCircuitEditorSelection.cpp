@@ -12,6 +12,7 @@
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
+#include "CanvasLayers.h"
 #include "TextBoxColors.h"
 
 #include <CUndoRedoStack.h>
@@ -156,12 +157,53 @@ bool drawsLine(const CCircuitEditorNodeItem* item)
 }
 } // namespace
 
+namespace
+{
+// An element, text box or wire whose bounds lie inside takes no shape test.
+bool meets(QGraphicsItem* item, int type, const QRectF& rect, const QPainterPath& area)
+{
+    const bool inside = rect.contains(item->sceneBoundingRect()) &&
+                        (type != CCircuitEditorNodeItem::Type || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
+    return inside || item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape);
+}
+} // namespace
+
 // The element, wire and text box items whose shape meets the scene rectangle, as
 // QGraphicsScene::items() with Qt::IntersectsItemShape answers, each kind in the
-// scene's order; any: whether the scene has an item of any kind there. Each item is
-// looked at once (a large drawing's items lie far apart in memory). Terminal dots are
-// left out; an element, text box or wire whose bounds lie inside takes no shape test.
-CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scene, const QRectF& rect)
+// scene's order; any: whether the scene has an item of any kind there. The three kinds
+// are the holders' items (CanvasLayers), looked at holder by holder; only where none of
+// them is met does the scene say whether anything else is.
+CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(const QRectF& rect) const
+{
+    CanvasLayers* layers = m_editor->canvasLayers();
+    if (!layers)
+        return sceneItemsMeeting(m_editor->graphicsScene(), rect);
+    Met met;
+    QPainterPath area;
+    area.addRect(rect);
+    const QVector<QGraphicsItem*> held = layers->heldMeeting(rect);
+    for (QGraphicsItem* item : held) {
+        const int type = item->type();
+        if (type == CCircuitEditorElementItem::Type) {
+            if (meets(item, type, rect, area))
+                met.elements.append(static_cast<CCircuitEditorElementItem*>(item));
+        } else if (type == CCircuitEditorNodeItem::Type) {
+            if (meets(item, type, rect, area))
+                met.nodes.append(static_cast<CCircuitEditorNodeItem*>(item));
+        } else if (type == CCircuitEditorTextBox::Type) {
+            if (meets(item, type, rect, area))
+                met.boxes.append(static_cast<CCircuitEditorTextBox*>(item));
+        }
+    }
+    met.any = !met.elements.isEmpty() || !met.nodes.isEmpty() || !met.boxes.isEmpty();
+    if (!met.any)
+        met.any = sceneItemsMeeting(m_editor->graphicsScene(), rect).any;
+    return met;
+}
+
+// The same from the scene's own answer, each item looked at once (a large drawing's
+// items lie far apart in memory). Terminal dots are left out.
+CCircuitEditorSelection::Met CCircuitEditorSelection::sceneItemsMeeting(QGraphicsScene* scene, const QRectF& rect)
 {
     const QList<QGraphicsItem*> hits = scene->items(rect, Qt::IntersectsItemBoundingRect);
     Met met;
@@ -176,9 +218,8 @@ CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(QGraphicsScen
         // Another kind only tells whether anything is there.
         if (!element && !node && !box && met.any)
             continue;
-        const bool inside = (element || node || box) && rect.contains(item->sceneBoundingRect()) &&
-                            (!node || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
-        if (!inside && !item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
+        if (element || node || box ? !meets(item, type, rect, area)
+                                   : !item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
             continue;
         met.any = true;
         if (element)
@@ -212,7 +253,7 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     reset();
     if (!m_editor)
         return;
-    const Met met = itemsMeeting(m_editor->graphicsScene(), rect);
+    const Met met = itemsMeeting(rect);
     FlatPointerSet<ICircuitElement> taken(met.elements.size());
     m_elements.reserve(met.elements.size());
     m_items.reserve(met.elements.size() + met.nodes.size() + met.boxes.size());

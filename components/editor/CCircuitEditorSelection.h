@@ -114,7 +114,8 @@ private:
         QVector<CCircuitEditorTextBox*> boxes;
         bool any = false;
     };
-    static Met itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
+    Met itemsMeeting(const QRectF& rect) const;
+    static Met sceneItemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
     void setDocument(const QDomDocument& doc, int indent);
     void pasteElement(const QDomElement& entry);

@@ -77,6 +77,40 @@ bool CanvasLayers::isHolder(const QGraphicsItem* item)
     return item && item->type() == HolderType;
 }
 
+QVector<QGraphicsItem*> CanvasLayers::heldMeeting(const QRectF& rect) const
+{
+    QVector<QGraphicsItem*> met;
+    met.reserve(m_held);
+    // Topmost first: the highest stacking value, its newest holder, its last item.
+    for (auto run = m_layers.cend(); run != m_layers.cbegin();) {
+        --run;
+        for (auto h = run->crbegin(); h != run->crend(); ++h) {
+            const QRectF reach = (*h)->childrenBoundingRect();
+            const bool inside = rect.contains(reach);
+            if (!inside && !rect.intersects(reach.adjusted(-0.00001, -0.00001, 0.00001, 0.00001)))
+                continue;
+            const QList<QGraphicsItem*> held = (*h)->childItems();
+            for (auto it = held.crbegin(); it != held.crend(); ++it) {
+                QGraphicsItem* item = *it;
+                if (!item->isVisible())
+                    continue;
+                if (!inside) {
+                    // As the scene's index tests bounds: a side of no length gets a hair's breadth.
+                    QRectF bounds = item->boundingRect();
+                    if (!bounds.width())
+                        bounds.adjust(-0.00001, 0, 0.00001, 0);
+                    if (!bounds.height())
+                        bounds.adjust(0, -0.00001, 0, 0.00001);
+                    if (!rect.intersects(item->sceneTransform().mapRect(bounds)))
+                        continue;
+                }
+                met.append(item);
+            }
+        }
+    }
+    return met;
+}
+
 QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
 {
     QRectF r;

@@ -986,6 +986,71 @@ private slots:
         rect->moveGroup(QPointF(10, 0));
     }
 
+    // A band drawn with Ctrl held takes the elements, the wires all of whose elements it
+    // took, and the text boxes that the scene finds its rectangle meeting by shape, in the
+    // scene's order, over holders it covers wholly, cuts through or misses, with an
+    // element moved away from its holder's others and a hidden box.
+    void bandTakesWhatTheSceneMeets_data()
+    {
+        QTest::addColumn<QRectF>("band");
+        QTest::newRow("everything") << QRectF(-300, -300, 3500, 3500);
+        QTest::newRow("through the middle") << QRectF(230, 130, 640, 555);
+        QTest::newRow("an element's corner") << QRectF(-10, 470, 30, 30);
+        QTest::newRow("the moved element") << QRectF(2950, 2950, 150, 150);
+        QTest::newRow("empty space") << QRectF(5000, 5000, 100, 100);
+        QTest::newRow("the boxes") << QRectF(-260, -260, 160, 300);
+    }
+    void bandTakesWhatTheSceneMeets()
+    {
+        QFETCH(QRectF, band);
+        Bench b;
+        CCircuitEditor* c = b.canvas.get();
+        c->resize(400, 300);
+        QGraphicsScene* scene = c->graphicsScene();
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < 3 * CanvasLayers::Capacity; ++i)
+            parts << b.place("resistor.ece", QPointF((i % 24) * 100, (i / 24) * 120));
+        for (int i = 0; i + 1 < parts.size(); i += 3)
+            QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p")));
+        b.item(parts[200])->setPos(3000, 3000);
+        c->addTextBox(QRectF(-250, -250, 100, 60));
+        c->addTextBox(QRectF(-250, -150, 100, 60))->hide();
+        c->zoomOne();
+        c->scale(0.125, 0.125);
+        c->centerOn(band.center());
+        Bench::settle();
+
+        CanvasUser::drag(c, band.topLeft(), band.bottomRight(), Qt::ControlModifier);
+        CSelectionRectangleItem* r = c->selectionRectangle();
+        QVERIFY(r);
+        const QRectF taken = r->mapRectToScene(r->rect());
+        QVERIFY(taken.intersects(band));
+
+        // What the scene says the rectangle meets.
+        QList<QGraphicsItem*> elements, nodes, boxes;
+        for (QGraphicsItem* item : scene->items(taken, Qt::IntersectsItemShape))
+            if (item->type() == CCircuitEditorElementItem::Type)
+                elements << item;
+            else if (item->type() == CCircuitEditorNodeItem::Type)
+                nodes << item;
+            else if (item->type() == CCircuitEditorTextBox::Type)
+                boxes << item;
+        QList<QGraphicsItem*> expected = elements;
+        for (QGraphicsItem* n : qAsConst(nodes)) {
+            ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(n)->circuitNode();
+            bool all = true;
+            for (int i = 0; i < node->elementNodeCount(); ++i)
+                all = all && elements.contains(c->elementItem(node->elementNode(i)->parentElement()));
+            if (all)
+                expected << n;
+        }
+        expected += boxes;
+        QCOMPARE(c->groupSelection()->itemList(), expected);
+        QCOMPARE(c->groupSelection()->elementList().size(), elements.size());
+        if (band.width() == 3500)
+            QCOMPARE(elements.size(), parts.size());
+    }
+
     // A change makes the scene look at each item at its top: the canvas's own items sit
     // below in a few holders, and the scene's index of places grows with the drawing.
     void largeDrawingsKeepTheSceneShallow()
