@@ -159,11 +159,11 @@ bool drawsLine(const CCircuitEditorNodeItem* item)
 
 namespace
 {
-// An element, text box or wire whose bounds lie inside takes no shape test.
-bool meets(QGraphicsItem* item, int type, const QRectF& rect, const QPainterPath& area)
+// An element, text box or wire whose bounds lie inside (boundsInside) takes no shape test.
+bool meets(QGraphicsItem* item, int type, bool boundsInside, const QPainterPath& area)
 {
-    const bool inside = rect.contains(item->sceneBoundingRect()) &&
-                        (type != CCircuitEditorNodeItem::Type || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
+    const bool inside =
+        boundsInside && (type != CCircuitEditorNodeItem::Type || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
     return inside || item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape);
 }
 } // namespace
@@ -181,17 +181,18 @@ CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(const QRectF&
     Met met;
     QPainterPath area;
     area.addRect(rect);
-    const QVector<QGraphicsItem*> held = layers->heldMeeting(rect);
-    for (QGraphicsItem* item : held) {
+    const QVector<CanvasLayers::Held> held = layers->heldMeeting(rect);
+    for (const CanvasLayers::Held& h : held) {
+        QGraphicsItem* item = h.item;
         const int type = item->type();
         if (type == CCircuitEditorElementItem::Type) {
-            if (meets(item, type, rect, area))
+            if (meets(item, type, h.inside, area))
                 met.elements.append(static_cast<CCircuitEditorElementItem*>(item));
         } else if (type == CCircuitEditorNodeItem::Type) {
-            if (meets(item, type, rect, area))
+            if (meets(item, type, h.inside, area))
                 met.nodes.append(static_cast<CCircuitEditorNodeItem*>(item));
         } else if (type == CCircuitEditorTextBox::Type) {
-            if (meets(item, type, rect, area))
+            if (meets(item, type, h.inside, area))
                 met.boxes.append(static_cast<CCircuitEditorTextBox*>(item));
         }
     }
@@ -218,7 +219,7 @@ CCircuitEditorSelection::Met CCircuitEditorSelection::sceneItemsMeeting(QGraphic
         // Another kind only tells whether anything is there.
         if (!element && !node && !box && met.any)
             continue;
-        if (element || node || box ? !meets(item, type, rect, area)
+        if (element || node || box ? !meets(item, type, rect.contains(item->sceneBoundingRect()), area)
                                    : !item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
             continue;
         met.any = true;

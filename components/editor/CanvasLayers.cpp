@@ -77,9 +77,9 @@ bool CanvasLayers::isHolder(const QGraphicsItem* item)
     return item && item->type() == HolderType;
 }
 
-QVector<QGraphicsItem*> CanvasLayers::heldMeeting(const QRectF& rect) const
+QVector<CanvasLayers::Held> CanvasLayers::heldMeeting(const QRectF& rect) const
 {
-    QVector<QGraphicsItem*> met;
+    QVector<Held> met;
     met.reserve(m_held);
     // Topmost first: the highest stacking value, its newest holder, its last item.
     for (auto run = m_layers.cend(); run != m_layers.cbegin();) {
@@ -94,17 +94,19 @@ QVector<QGraphicsItem*> CanvasLayers::heldMeeting(const QRectF& rect) const
                 QGraphicsItem* item = *it;
                 if (!item->isVisible())
                     continue;
-                if (!inside) {
-                    // As the scene's index tests bounds: a side of no length gets a hair's breadth.
-                    QRectF bounds = item->boundingRect();
-                    if (!bounds.width())
-                        bounds.adjust(-0.00001, 0, 0.00001, 0);
-                    if (!bounds.height())
-                        bounds.adjust(0, -0.00001, 0, 0.00001);
-                    if (!rect.intersects(item->sceneTransform().mapRect(bounds)))
-                        continue;
+                if (inside) {
+                    met.append(Held{item, true});
+                    continue;
                 }
-                met.append(item);
+                // As the scene's index tests bounds: a side of no length gets a hair's breadth.
+                QRectF bounds = item->boundingRect();
+                if (!bounds.width())
+                    bounds.adjust(-0.00001, 0, 0.00001, 0);
+                if (!bounds.height())
+                    bounds.adjust(0, -0.00001, 0, 0.00001);
+                bounds = item->sceneTransform().mapRect(bounds);
+                if (rect.intersects(bounds))
+                    met.append(Held{item, rect.contains(item->sceneBoundingRect())});
             }
         }
     }

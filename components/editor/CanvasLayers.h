@@ -44,11 +44,16 @@ public:
     // scene or parent. An item already held stays where it is.
     void place(QGraphicsItem* item);
     static bool isHolder(const QGraphicsItem* item);
+    struct Held
+    {
+        QGraphicsItem* item;
+        bool inside; // its scene bounds lie inside the rectangle asked about
+    };
     // The held items (the holders' own children) whose scene bounds meet the rectangle,
     // as QGraphicsScene::items() with Qt::IntersectsItemBoundingRect lists them: the
     // visible ones, topmost first. A holder whose items all lie inside the rectangle
     // gives them without a look at each.
-    QVector<QGraphicsItem*> heldMeeting(const QRectF& rect) const;
+    QVector<Held> heldMeeting(const QRectF& rect) const;
     // The scene rectangle of the items that show (hidden ones, such as a cut group's
     // rectangle, left out; the holders too).
     static QRectF visibleBounds(QGraphicsScene* scene);
