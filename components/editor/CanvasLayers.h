@@ -57,6 +57,9 @@ public:
     // The scene rectangle of the items that show (hidden ones, such as a cut group's
     // rectangle, left out; the holders too).
     static QRectF visibleBounds(QGraphicsScene* scene);
+    // The same for this scene, looking at the held items of only the few holders that
+    // reach farthest out on a side.
+    QRectF visibleBounds() const;
 
 private:
     class Holder;

@@ -986,6 +986,57 @@ private slots:
         rect->moveGroup(QPointF(10, 0));
     }
 
+    // What Zoom to Fit shows is the union of the items that show, hidden ones left out,
+    // whichever holder they sit in and whatever lies outside the holders.
+    void zoomFitBoundsAreTheShownItems()
+    {
+        Bench b;
+        CCircuitEditor* c = b.canvas.get();
+        QGraphicsScene* scene = c->graphicsScene();
+        auto shown = [scene]() {
+            QRectF r;
+            for (QGraphicsItem* item : scene->items())
+                if (item->isVisible() && !CanvasLayers::isHolder(item))
+                    r |= item->sceneBoundingRect();
+            return r;
+        };
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < 3 * CanvasLayers::Capacity; ++i)
+            parts << b.place("resistor.ece", QPointF((i % 24) * 100, (i / 24) * 120));
+        for (int i = 1; i + 1 < parts.size(); i += 3) // the first column unwired
+            QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p")));
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        // The first holder's part of the leftmost column hidden, one of them moved farther
+        // left, and the last element: their holders reach farther than what they show.
+        for (int i = 0; i < CanvasLayers::Capacity; i += 24)
+            b.item(parts[i])->hide();
+        b.item(parts[48])->setPos(-500, 240);
+        b.item(parts.last())->hide();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        QVERIFY(c->visibleItemsBoundingRect().left() > -500);
+        for (int i = CanvasLayers::Capacity; i < parts.size(); i += 24)
+            b.item(parts[i])->hide();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        // An element of the first holder moved below all, a hidden box above all.
+        b.item(parts[5])->setPos(700, 5000);
+        c->addTextBox(QRectF(300, -3000, 100, 60))->hide();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        // A group rectangle sticking out on the right, then inside the drawing.
+        CSelectionRectangleItem* r = c->showSelectionRectangle(QRectF(2000, 100, 3000, 40));
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        QVERIFY(c->visibleItemsBoundingRect().right() > 4900);
+        r->setRect(QRectF(500, 500, 100, 100));
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        c->deleteSelectionRectangle();
+        // Elements gone from the edges.
+        for (int i = parts.size() - 24; i < parts.size(); ++i)
+            b.circuit()->removeElement(parts[i]);
+        b.circuit()->removeElement(parts[5]);
+        Bench::settle();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        QVERIFY(c->visibleItemsBoundingRect().bottom() < 5000);
+    }
+
     // A band drawn with Ctrl held takes the elements, the wires all of whose elements it
     // took, and the text boxes that the scene finds its rectangle meeting by shape, in the
     // scene's order, over holders it covers wholly, cuts through or misses, with an
