@@ -2,6 +2,7 @@
 #include "CCircuitEditorKept.h"
 
 #include <CircuitRecordReader.h>
+#include <FlatPointerMap.h>
 #include <FlatPointerSet.h>
 
 #include "CCircuitEditor.h"
@@ -36,6 +37,8 @@
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
 
+#include <vector>
+
 CCircuitEditorSelection::CCircuitEditorSelection(CCircuitEditor* editor) : m_editor(editor) {}
 
 CCircuitEditorSelection::~CCircuitEditorSelection() = default;
@@ -44,6 +47,7 @@ void CCircuitEditorSelection::reset()
 {
     m_elements.clear();
     m_items.clear();
+    m_group.clear();
     m_textBoxes.clear();
     m_document.clear();
     m_text.clear();
@@ -255,39 +259,81 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     if (!m_editor)
         return;
     const Met met = itemsMeeting(rect);
-    FlatPointerSet<ICircuitElement> taken(met.elements.size());
+    // Each element taken, by its place in m_items and m_elements.
+    FlatPointerMap<ICircuitElement, int> taken(met.elements.size());
+    std::vector<char> unwired, kept;
+    unwired.reserve(met.elements.size());
     m_elements.reserve(met.elements.size());
     m_items.reserve(met.elements.size() + met.nodes.size() + met.boxes.size());
     for (CCircuitEditorElementItem* item : met.elements) {
         ICircuitElement* e = item->element();
-        if (!taken.insert(e))
+        if (!taken.insert(e, m_elements.size()))
             continue;
         m_elements.append(e);
         m_items.append(item);
+        unwired.push_back(item->circuitNodeItemCount() == 0);
     }
+    kept.assign(m_elements.size(), 0);
+    // The rectangle's group (CSelectionRectangleItem::setItemList() of m_items) is
+    // gathered on the way: the elements of each node taken, in terminal order.
+    std::vector<int> nodeElements, nodeStarts;
+    const int firstNode = m_items.size();
     for (CCircuitEditorNodeItem* item : met.nodes) {
         ICircuitNode* node = item->circuitNode();
         if (!node)
             continue;
+        const std::size_t start = nodeElements.size();
         bool all = true;
         const int count = node->elementNodeCount();
         for (int i = 0; i < count && all; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
-            all = t && taken.contains(t->parentElement());
+            const int* at = t ? taken.find(t->parentElement()) : nullptr;
+            all = at;
+            if (at)
+                nodeElements.push_back(*at);
         }
-        if (all)
+        if (all) {
             m_items.append(item);
+            nodeStarts.push_back(int(start));
+        } else {
+            nodeElements.resize(start);
+        }
     }
+    const int firstBox = m_items.size();
     FlatPointerSet<CCircuitEditorTextBox> boxes(met.boxes.size());
     for (CCircuitEditorTextBox* box : met.boxes)
         if (boxes.insert(box)) {
             m_items.append(box);
             m_textBoxes.append(box);
         }
+    // The group, as setItemList() takes m_items from its end: the boxes, each node with
+    // its elements not yet kept, the unwired elements.
+    m_group.reserve(m_items.size());
+    for (int i = m_items.size() - 1; i >= firstBox; --i)
+        m_group.append(m_items.at(i));
+    nodeStarts.push_back(int(nodeElements.size()));
+    for (int n = firstBox - firstNode - 1; n >= 0; --n) {
+        m_group.append(m_items.at(firstNode + n));
+        for (int k = nodeStarts[n]; k < nodeStarts[n + 1]; ++k)
+            if (!kept[nodeElements[k]]) {
+                kept[nodeElements[k]] = 1;
+                m_group.append(m_items.at(nodeElements[k]));
+            }
+    }
+    for (int i = firstNode - 1; i >= 0; --i)
+        if (unwired[i] && !kept[i])
+            m_group.append(m_items.at(i));
     if (!met.any)
         return;
     m_pending = Pending::Group;
     m_groupRect = rect;
+}
+
+QList<QGraphicsItem*> CCircuitEditorSelection::takeGroupList()
+{
+    QList<QGraphicsItem*> group;
+    group.swap(m_group);
+    return group;
 }
 
 void CCircuitEditorSelection::writeGroup()

@@ -1061,8 +1061,16 @@ private slots:
         QList<ICircuitElement*> parts;
         for (int i = 0; i < 3 * CanvasLayers::Capacity; ++i)
             parts << b.place("resistor.ece", QPointF((i % 24) * 100, (i / 24) * 120));
-        for (int i = 0; i + 1 < parts.size(); i += 3)
-            QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p")));
+        for (int i = 0; i + 1 < parts.size(); i += 3) {
+            ICircuitNode* net = b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p"));
+            QVERIFY(net);
+            // Every other net takes a third element, and one of them that element twice.
+            if (i % 6 == 0 && i + 2 < parts.size()) {
+                QVERIFY(b.solver->makeConnection(b.terminal(parts[i + 2], "p"), net));
+                if (i == 6)
+                    QVERIFY(b.solver->makeConnection(b.terminal(parts[i + 2], "n"), net));
+            }
+        }
         b.item(parts[200])->setPos(3000, 3000);
         c->addTextBox(QRectF(-250, -250, 100, 60));
         c->addTextBox(QRectF(-250, -150, 100, 60))->hide();
@@ -1098,6 +1106,10 @@ private slots:
         expected += boxes;
         QCOMPARE(c->groupSelection()->itemList(), expected);
         QCOMPARE(c->groupSelection()->elementList().size(), elements.size());
+        // The group the rectangle moves is what the rule of any list makes of the selection.
+        const QList<QGraphicsItem*> group = r->itemList();
+        r->setItemList(c->groupSelection()->itemList());
+        QCOMPARE(group, r->itemList());
         if (band.width() == 3500)
             QCOMPARE(elements.size(), parts.size());
     }
