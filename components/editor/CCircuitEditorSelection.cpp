@@ -261,8 +261,7 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     const Met met = itemsMeeting(rect);
     // Each element taken, by its place in m_items and m_elements.
     FlatPointerMap<ICircuitElement, int> taken(met.elements.size());
-    std::vector<char> unwired, kept;
-    unwired.reserve(met.elements.size());
+    std::vector<char> kept;
     m_elements.reserve(met.elements.size());
     m_items.reserve(met.elements.size() + met.nodes.size() + met.boxes.size());
     for (CCircuitEditorElementItem* item : met.elements) {
@@ -271,7 +270,6 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
             continue;
         m_elements.append(e);
         m_items.append(item);
-        unwired.push_back(item->circuitNodeItemCount() == 0);
     }
     kept.assign(m_elements.size(), 0);
     // The rectangle's group (CSelectionRectangleItem::setItemList() of m_items) is
@@ -321,7 +319,7 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
             }
     }
     for (int i = firstNode - 1; i >= 0; --i)
-        if (unwired[i] && !kept[i])
+        if (!kept[i] && static_cast<CCircuitEditorElementItem*>(m_items.at(i))->circuitNodeItemCount() == 0)
             m_group.append(m_items.at(i));
     if (!met.any)
         return;
@@ -705,6 +703,8 @@ void CCircuitEditorSelection::forgetItem(QGraphicsItem* item)
 {
     const int i = m_items.indexOf(item);
     m_pasted.removeAll(item);
+    // A group not yet handed over is not handed over once an item has gone.
+    m_group.clear();
     if (i < 0)
         return;
     m_items.removeAt(i);
