@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+// The slot of a pointer in a table of mask + 1 slots (a power of two).
+inline std::size_t flatPointerSlot(const void* p, std::size_t mask)
+{
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(p);
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return std::size_t(h >> 32) & mask;
+}
+
 template <typename T>
 class FlatPointerSet
 {
@@ -54,13 +63,7 @@ public:
     bool isEmpty() const { return m_size == 0; }
 
 private:
-    static std::size_t slot(const T* p, std::size_t mask)
-    {
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(p);
-        h ^= h >> 29;
-        h *= 0x9E3779B97F4A7C15ull;
-        return std::size_t(h >> 32) & mask;
-    }
+    static std::size_t slot(const T* p, std::size_t mask) { return flatPointerSlot(p, mask); }
     void rehash(std::size_t capacity)
     {
         std::vector<const T*> old(capacity, nullptr);

@@ -291,6 +291,8 @@ void CCircuitEditor::setMode(Mode mode)
     emit editorModeChanged(mode);
 }
 
+CanvasLayers* CCircuitEditor::canvasLayers() const { return d->layers; }
+
 // Interaction state
 
 CCircuitEditorInteraction* CCircuitEditor::interaction() const { return d->interaction; }

@@ -28,6 +28,7 @@ class CCircuitEditorSelection;
 class CSelectionRectangleItem;
 class CManualConnectorLineItem;
 class CCircuitEditorInteraction;
+class CanvasLayers;
 class ICircuitElementNode;
 class CCircuitEditorTextBox;
 class CCircuitEditorGlobaParamTextBox;
@@ -255,6 +256,7 @@ public:
     // Puts one of the canvas's own items (element, node item, box) into the scene, in a
     // holder of its stacking value, which the item has already (CanvasLayers.h).
     void placeItem(QGraphicsItem* item);
+    CanvasLayers* canvasLayers() const;
     // Every item pointer the canvas keeps without owning it forgets this item.
     void forgetItem(QGraphicsItem* item);
 

@@ -186,9 +186,17 @@ void CCircuitEditor::highlightGridPoint(const QPointF& point, bool on)
 bool CCircuitEditor::isGridPointHighlighted() const { return d->gridPointHighlight; }
 QPointF CCircuitEditor::highlightedGridPoint() const { return d->highlightedGridPoint; }
 
+namespace
+{
+QRectF shownBounds(const CCircuitEditorData* d)
+{
+    return d->layers ? d->layers->visibleBounds() : CanvasLayers::visibleBounds(d->scene);
+}
+} // namespace
+
 QRectF CCircuitEditor::visibleItemsBoundingRect() const
 {
-    return CanvasLayers::visibleBounds(d->scene);
+    return shownBounds(d);
 }
 
 // Zoom
@@ -204,13 +212,13 @@ void CCircuitEditor::zoomOut() { CZoomableGraphicsView::zoomOut(); }
 void CCircuitEditor::zoomOne() { CZoomableGraphicsView::zoomOne(); }
 void CCircuitEditor::zoomFit() { CZoomableGraphicsView::zoomFit(); }
 
-QRectF CCircuitEditor::boundingRect() const { return CanvasLayers::visibleBounds(d->scene); }
+QRectF CCircuitEditor::boundingRect() const { return shownBounds(d); }
 
 bool CCircuitEditor::isZoomToFit() const { return isFitMode(); }
 
 void CCircuitEditor::bringToCenter()
 {
-    const QRectF r = CanvasLayers::visibleBounds(d->scene);
+    const QRectF r = shownBounds(d);
     // By whole grid steps, so that the snap below leaves elements on the grid where
     // they were and hand-drawn wires stay on their terminals.
     const QPointF c = d->gridPoint(QPointF(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height()));

@@ -344,7 +344,7 @@ void CCircuitEditorInteraction::mouseRelease(QMouseEvent* event)
         m_groupSelecting = false;
         if (CSelectionRectangleItem* r = c->selectionRectangle()) {
             c->groupSelection()->initFromSelectionRect(r->mapRectToScene(r->rect()));
-            r->setItemList(c->groupSelection()->itemList());
+            r->setGroup(c->groupSelection()->takeGroupList());
         }
         return;
     }

@@ -2,6 +2,7 @@
 #include "CCircuitEditorKept.h"
 
 #include <CircuitRecordReader.h>
+#include <FlatPointerMap.h>
 #include <FlatPointerSet.h>
 
 #include "CCircuitEditor.h"
@@ -12,6 +13,7 @@
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
+#include "CanvasLayers.h"
 #include "TextBoxColors.h"
 
 #include <CUndoRedoStack.h>
@@ -35,6 +37,8 @@
 #include <QStyleOptionGraphicsItem>
 #include <QtMath>
 
+#include <vector>
+
 CCircuitEditorSelection::CCircuitEditorSelection(CCircuitEditor* editor) : m_editor(editor) {}
 
 CCircuitEditorSelection::~CCircuitEditorSelection() = default;
@@ -43,6 +47,7 @@ void CCircuitEditorSelection::reset()
 {
     m_elements.clear();
     m_items.clear();
+    m_group.clear();
     m_textBoxes.clear();
     m_document.clear();
     m_text.clear();
@@ -156,12 +161,54 @@ bool drawsLine(const CCircuitEditorNodeItem* item)
 }
 } // namespace
 
+namespace
+{
+// An element, text box or wire whose bounds lie inside (boundsInside) takes no shape test.
+bool meets(QGraphicsItem* item, int type, bool boundsInside, const QPainterPath& area)
+{
+    const bool inside =
+        boundsInside && (type != CCircuitEditorNodeItem::Type || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
+    return inside || item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape);
+}
+} // namespace
+
 // The element, wire and text box items whose shape meets the scene rectangle, as
 // QGraphicsScene::items() with Qt::IntersectsItemShape answers, each kind in the
-// scene's order; any: whether the scene has an item of any kind there. Each item is
-// looked at once (a large drawing's items lie far apart in memory). Terminal dots are
-// left out; an element, text box or wire whose bounds lie inside takes no shape test.
-CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(QGraphicsScene* scene, const QRectF& rect)
+// scene's order; any: whether the scene has an item of any kind there. The three kinds
+// are the holders' items (CanvasLayers), looked at holder by holder; only where none of
+// them is met does the scene say whether anything else is.
+CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(const QRectF& rect) const
+{
+    CanvasLayers* layers = m_editor->canvasLayers();
+    if (!layers)
+        return sceneItemsMeeting(m_editor->graphicsScene(), rect);
+    Met met;
+    QPainterPath area;
+    area.addRect(rect);
+    const QVector<CanvasLayers::Held> held = layers->heldMeeting(rect);
+    for (const CanvasLayers::Held& h : held) {
+        QGraphicsItem* item = h.item;
+        const int type = item->type();
+        if (type == CCircuitEditorElementItem::Type) {
+            if (meets(item, type, h.inside, area))
+                met.elements.append(static_cast<CCircuitEditorElementItem*>(item));
+        } else if (type == CCircuitEditorNodeItem::Type) {
+            if (meets(item, type, h.inside, area))
+                met.nodes.append(static_cast<CCircuitEditorNodeItem*>(item));
+        } else if (type == CCircuitEditorTextBox::Type) {
+            if (meets(item, type, h.inside, area))
+                met.boxes.append(static_cast<CCircuitEditorTextBox*>(item));
+        }
+    }
+    met.any = !met.elements.isEmpty() || !met.nodes.isEmpty() || !met.boxes.isEmpty();
+    if (!met.any)
+        met.any = sceneItemsMeeting(m_editor->graphicsScene(), rect).any;
+    return met;
+}
+
+// The same from the scene's own answer, each item looked at once (a large drawing's
+// items lie far apart in memory). Terminal dots are left out.
+CCircuitEditorSelection::Met CCircuitEditorSelection::sceneItemsMeeting(QGraphicsScene* scene, const QRectF& rect)
 {
     const QList<QGraphicsItem*> hits = scene->items(rect, Qt::IntersectsItemBoundingRect);
     Met met;
@@ -176,9 +223,8 @@ CCircuitEditorSelection::Met CCircuitEditorSelection::itemsMeeting(QGraphicsScen
         // Another kind only tells whether anything is there.
         if (!element && !node && !box && met.any)
             continue;
-        const bool inside = (element || node || box) && rect.contains(item->sceneBoundingRect()) &&
-                            (!node || drawsLine(static_cast<CCircuitEditorNodeItem*>(item)));
-        if (!inside && !item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
+        if (element || node || box ? !meets(item, type, rect.contains(item->sceneBoundingRect()), area)
+                                   : !item->collidesWithPath(item->mapFromScene(area), Qt::IntersectsItemShape))
             continue;
         met.any = true;
         if (element)
@@ -212,40 +258,80 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     reset();
     if (!m_editor)
         return;
-    const Met met = itemsMeeting(m_editor->graphicsScene(), rect);
-    FlatPointerSet<ICircuitElement> taken(met.elements.size());
+    const Met met = itemsMeeting(rect);
+    // Each element taken, by its place in m_items and m_elements.
+    FlatPointerMap<ICircuitElement, int> taken(met.elements.size());
+    std::vector<char> kept;
     m_elements.reserve(met.elements.size());
     m_items.reserve(met.elements.size() + met.nodes.size() + met.boxes.size());
     for (CCircuitEditorElementItem* item : met.elements) {
         ICircuitElement* e = item->element();
-        if (!taken.insert(e))
+        if (!taken.insert(e, m_elements.size()))
             continue;
         m_elements.append(e);
         m_items.append(item);
     }
+    kept.assign(m_elements.size(), 0);
+    // The rectangle's group (CSelectionRectangleItem::setItemList() of m_items) is
+    // gathered on the way: the elements of each node taken, in terminal order.
+    std::vector<int> nodeElements, nodeStarts;
+    const int firstNode = m_items.size();
     for (CCircuitEditorNodeItem* item : met.nodes) {
         ICircuitNode* node = item->circuitNode();
         if (!node)
             continue;
+        const std::size_t start = nodeElements.size();
         bool all = true;
         const int count = node->elementNodeCount();
         for (int i = 0; i < count && all; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
-            all = t && taken.contains(t->parentElement());
+            const int* at = t ? taken.find(t->parentElement()) : nullptr;
+            all = at;
+            if (at)
+                nodeElements.push_back(*at);
         }
-        if (all)
+        if (all) {
             m_items.append(item);
+            nodeStarts.push_back(int(start));
+        } else {
+            nodeElements.resize(start);
+        }
     }
+    const int firstBox = m_items.size();
     FlatPointerSet<CCircuitEditorTextBox> boxes(met.boxes.size());
     for (CCircuitEditorTextBox* box : met.boxes)
         if (boxes.insert(box)) {
             m_items.append(box);
             m_textBoxes.append(box);
         }
+    // The group, as setItemList() takes m_items from its end: the boxes, each node with
+    // its elements not yet kept, the unwired elements.
+    m_group.reserve(m_items.size());
+    for (int i = m_items.size() - 1; i >= firstBox; --i)
+        m_group.append(m_items.at(i));
+    nodeStarts.push_back(int(nodeElements.size()));
+    for (int n = firstBox - firstNode - 1; n >= 0; --n) {
+        m_group.append(m_items.at(firstNode + n));
+        for (int k = nodeStarts[n]; k < nodeStarts[n + 1]; ++k)
+            if (!kept[nodeElements[k]]) {
+                kept[nodeElements[k]] = 1;
+                m_group.append(m_items.at(nodeElements[k]));
+            }
+    }
+    for (int i = firstNode - 1; i >= 0; --i)
+        if (!kept[i] && static_cast<CCircuitEditorElementItem*>(m_items.at(i))->circuitNodeItemCount() == 0)
+            m_group.append(m_items.at(i));
     if (!met.any)
         return;
     m_pending = Pending::Group;
     m_groupRect = rect;
+}
+
+QList<QGraphicsItem*> CCircuitEditorSelection::takeGroupList()
+{
+    QList<QGraphicsItem*> group;
+    group.swap(m_group);
+    return group;
 }
 
 void CCircuitEditorSelection::writeGroup()
@@ -617,6 +703,8 @@ void CCircuitEditorSelection::forgetItem(QGraphicsItem* item)
 {
     const int i = m_items.indexOf(item);
     m_pasted.removeAll(item);
+    // A group not yet handed over is not handed over once an item has gone.
+    m_group.clear();
     if (i < 0)
         return;
     m_items.removeAt(i);

@@ -35,6 +35,9 @@ public:
     // Exactly these items (the elements and text boxes among them), nothing copied.
     void initFromItems(const QList<QGraphicsItem*>& items);
     QList<QGraphicsItem*> itemList() const { return m_items; }
+    // The group a rectangle moves, made by initFromSelectionRect() as
+    // CSelectionRectangleItem::setItemList() makes it from itemList(); handed over once.
+    QList<QGraphicsItem*> takeGroupList();
     QList<ICircuitElement*> elementList() const { return m_elements; }
     // The text boxes of the selection (global-parameter boxes among them); boxes
     // gone since are left out.
@@ -75,6 +78,7 @@ private:
     CCircuitEditor* m_editor;
     QList<ICircuitElement*> m_elements;
     QList<QGraphicsItem*> m_items;
+    QList<QGraphicsItem*> m_group;
     // The document is written out when its text is first asked for.
     mutable QDomDocument m_document;
     int m_indent = 1;
@@ -114,7 +118,8 @@ private:
         QVector<CCircuitEditorTextBox*> boxes;
         bool any = false;
     };
-    static Met itemsMeeting(QGraphicsScene* scene, const QRectF& rect);
+    Met itemsMeeting(const QRectF& rect) const;
+    static Met sceneItemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
     void setDocument(const QDomDocument& doc, int indent);
     void pasteElement(const QDomElement& entry);

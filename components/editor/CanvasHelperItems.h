@@ -17,6 +17,8 @@ public:
     // The group: text boxes, unwired element items, and node items whose elements
     // are all in the list (together with those elements).
     void setItemList(const QList<QGraphicsItem*>& items);
+    // A group already made by that rule (CCircuitEditorSelection::takeGroupList()).
+    void setGroup(const QList<QGraphicsItem*>& group) { m_items = group; }
     QList<QGraphicsItem*> itemList() const { return m_items; }
     // Drops an item that goes away; hides the rectangle when it was the group's last.
     void forgetItem(QGraphicsItem* item);

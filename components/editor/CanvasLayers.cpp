@@ -2,6 +2,9 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QtMath>
+
+#include <algorithm>
 
 class CanvasLayers::Holder : public QGraphicsItem
 {
@@ -77,6 +80,42 @@ bool CanvasLayers::isHolder(const QGraphicsItem* item)
     return item && item->type() == HolderType;
 }
 
+QVector<CanvasLayers::Held> CanvasLayers::heldMeeting(const QRectF& rect) const
+{
+    QVector<Held> met;
+    met.reserve(m_held);
+    // Topmost first: the highest stacking value, its newest holder, its last item.
+    for (auto run = m_layers.cend(); run != m_layers.cbegin();) {
+        --run;
+        for (auto h = run->crbegin(); h != run->crend(); ++h) {
+            const QRectF reach = (*h)->childrenBoundingRect();
+            const bool inside = rect.contains(reach);
+            if (!inside && !rect.intersects(reach.adjusted(-0.00001, -0.00001, 0.00001, 0.00001)))
+                continue;
+            const QList<QGraphicsItem*> held = (*h)->childItems();
+            for (auto it = held.crbegin(); it != held.crend(); ++it) {
+                QGraphicsItem* item = *it;
+                if (!item->isVisible())
+                    continue;
+                if (inside) {
+                    met.append(Held{item, true});
+                    continue;
+                }
+                // As the scene's index tests bounds: a side of no length gets a hair's breadth.
+                QRectF bounds = item->boundingRect();
+                if (!bounds.width())
+                    bounds.adjust(-0.00001, 0, 0.00001, 0);
+                if (!bounds.height())
+                    bounds.adjust(0, -0.00001, 0, 0.00001);
+                bounds = item->sceneTransform().mapRect(bounds);
+                if (rect.intersects(bounds))
+                    met.append(Held{item, rect.contains(item->sceneBoundingRect())});
+            }
+        }
+    }
+    return met;
+}
+
 QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
 {
     QRectF r;
@@ -88,6 +127,87 @@ QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
         if (item->isVisible() && !isHolder(item))
             r |= item->sceneBoundingRect();
     return r;
+}
+
+namespace
+{
+// The scene bounds of the item and its descendants that show, into the sides; a null
+// rectangle counts for nothing, as in QRectF::united().
+struct Sides
+{
+    double left = qInf(), top = qInf(), right = -qInf(), bottom = -qInf();
+    bool any() const { return left <= right; }
+    void add(const QRectF& r)
+    {
+        if (r.isNull())
+            return;
+        left = qMin(left, r.left());
+        top = qMin(top, r.top());
+        right = qMax(right, r.right());
+        bottom = qMax(bottom, r.bottom());
+    }
+    void addShown(const QGraphicsItem* item)
+    {
+        if (!item->isVisible())
+            return; // and so are all its descendants
+        add(item->sceneBoundingRect());
+        const QList<QGraphicsItem*> children = item->childItems();
+        for (const QGraphicsItem* child : children)
+            addShown(child);
+    }
+};
+} // namespace
+
+QRectF CanvasLayers::visibleBounds() const
+{
+    // A holder's reach (its descendants' bounds, hidden ones too, kept by Qt until one
+    // changes) bounds what its items can add: on each side the holders are looked
+    // through farthest-reaching first, until the next cannot reach past what was found.
+    struct Reach
+    {
+        const Holder* holder;
+        QRectF rect;
+        bool seen;
+    };
+    QVector<Reach> reaches;
+    for (const QVector<Holder*>& run : qAsConst(m_layers))
+        for (const Holder* h : run)
+            if (h->m_count > 0)
+                reaches.append(Reach{h, h->childrenBoundingRect(), false});
+    Sides found;
+    auto look = [&](Reach& r) {
+        if (r.seen)
+            return;
+        r.seen = true;
+        const QList<QGraphicsItem*> held = r.holder->childItems();
+        for (const QGraphicsItem* item : held)
+            found.addShown(item);
+    };
+    // Farthest first on one side; past: whether a reach can still add to that side.
+    auto side = [&](auto farther, auto past) {
+        std::sort(reaches.begin(), reaches.end(), farther);
+        for (Reach& r : reaches) {
+            if (found.any() && !past(r.rect))
+                break;
+            look(r);
+        }
+    };
+    side([](const Reach& a, const Reach& b) { return a.rect.left() < b.rect.left(); },
+         [&](const QRectF& r) { return r.left() < found.left; });
+    side([](const Reach& a, const Reach& b) { return a.rect.top() < b.rect.top(); },
+         [&](const QRectF& r) { return r.top() < found.top; });
+    side([](const Reach& a, const Reach& b) { return a.rect.right() > b.rect.right(); },
+         [&](const QRectF& r) { return r.right() > found.right; });
+    side([](const Reach& a, const Reach& b) { return a.rect.bottom() > b.rect.bottom(); },
+         [&](const QRectF& r) { return r.bottom() > found.bottom; });
+    // Then the items at the top of the scene that are no holders, with their descendants.
+    const QList<QGraphicsItem*> all = m_scene->items(Qt::SortOrder(-1));
+    for (const QGraphicsItem* item : all)
+        if (!item->parentItem() && !isHolder(item))
+            found.addShown(item);
+    if (!found.any())
+        return QRectF();
+    return QRectF(QPointF(found.left, found.top), QPointF(found.right, found.bottom));
 }
 
 void CanvasLayers::forget(Holder* holder)

@@ -44,9 +44,22 @@ public:
     // scene or parent. An item already held stays where it is.
     void place(QGraphicsItem* item);
     static bool isHolder(const QGraphicsItem* item);
+    struct Held
+    {
+        QGraphicsItem* item;
+        bool inside; // its scene bounds lie inside the rectangle asked about
+    };
+    // The held items (the holders' own children) whose scene bounds meet the rectangle,
+    // as QGraphicsScene::items() with Qt::IntersectsItemBoundingRect lists them: the
+    // visible ones, topmost first. A holder whose items all lie inside the rectangle
+    // gives them without a look at each.
+    QVector<Held> heldMeeting(const QRectF& rect) const;
     // The scene rectangle of the items that show (hidden ones, such as a cut group's
     // rectangle, left out; the holders too).
     static QRectF visibleBounds(QGraphicsScene* scene);
+    // The same for this scene, looking at the held items of only the few holders that
+    // reach farthest out on a side.
+    QRectF visibleBounds() const;
 
 private:
     class Holder;

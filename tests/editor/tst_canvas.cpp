@@ -1104,6 +1104,134 @@ private slots:
         rect->moveGroup(QPointF(10, 0));
     }
 
+    // What Zoom to Fit shows is the union of the items that show, hidden ones left out,
+    // whichever holder they sit in and whatever lies outside the holders.
+    void zoomFitBoundsAreTheShownItems()
+    {
+        Bench b;
+        CCircuitEditor* c = b.canvas.get();
+        QGraphicsScene* scene = c->graphicsScene();
+        auto shown = [scene]() {
+            QRectF r;
+            for (QGraphicsItem* item : scene->items())
+                if (item->isVisible() && !CanvasLayers::isHolder(item))
+                    r |= item->sceneBoundingRect();
+            return r;
+        };
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < 3 * CanvasLayers::Capacity; ++i)
+            parts << b.place("resistor.ece", QPointF((i % 24) * 100, (i / 24) * 120));
+        for (int i = 1; i + 1 < parts.size(); i += 3) // the first column unwired
+            QVERIFY(b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p")));
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        // The first holder's part of the leftmost column hidden, one of them moved farther
+        // left, and the last element: their holders reach farther than what they show.
+        for (int i = 0; i < CanvasLayers::Capacity; i += 24)
+            b.item(parts[i])->hide();
+        b.item(parts[48])->setPos(-500, 240);
+        b.item(parts.last())->hide();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        QVERIFY(c->visibleItemsBoundingRect().left() > -500);
+        for (int i = CanvasLayers::Capacity; i < parts.size(); i += 24)
+            b.item(parts[i])->hide();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        // An element of the first holder moved below all, a hidden box above all.
+        b.item(parts[5])->setPos(700, 5000);
+        c->addTextBox(QRectF(300, -3000, 100, 60))->hide();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        // A group rectangle sticking out on the right, then inside the drawing.
+        CSelectionRectangleItem* r = c->showSelectionRectangle(QRectF(2000, 100, 3000, 40));
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        QVERIFY(c->visibleItemsBoundingRect().right() > 4900);
+        r->setRect(QRectF(500, 500, 100, 100));
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        c->deleteSelectionRectangle();
+        // Elements gone from the edges.
+        for (int i = parts.size() - 24; i < parts.size(); ++i)
+            b.circuit()->removeElement(parts[i]);
+        b.circuit()->removeElement(parts[5]);
+        Bench::settle();
+        QCOMPARE(c->visibleItemsBoundingRect(), shown());
+        QVERIFY(c->visibleItemsBoundingRect().bottom() < 5000);
+    }
+
+    // A band drawn with Ctrl held takes the elements, the wires all of whose elements it
+    // took, and the text boxes that the scene finds its rectangle meeting by shape, in the
+    // scene's order, over holders it covers wholly, cuts through or misses, with an
+    // element moved away from its holder's others and a hidden box.
+    void bandTakesWhatTheSceneMeets_data()
+    {
+        QTest::addColumn<QRectF>("band");
+        QTest::newRow("everything") << QRectF(-300, -300, 3500, 3500);
+        QTest::newRow("through the middle") << QRectF(230, 130, 640, 555);
+        QTest::newRow("an element's corner") << QRectF(-10, 470, 30, 30);
+        QTest::newRow("the moved element") << QRectF(2950, 2950, 150, 150);
+        QTest::newRow("empty space") << QRectF(5000, 5000, 100, 100);
+        QTest::newRow("the boxes") << QRectF(-260, -260, 160, 300);
+    }
+    void bandTakesWhatTheSceneMeets()
+    {
+        QFETCH(QRectF, band);
+        Bench b;
+        CCircuitEditor* c = b.canvas.get();
+        c->resize(400, 300);
+        QGraphicsScene* scene = c->graphicsScene();
+        QList<ICircuitElement*> parts;
+        for (int i = 0; i < 3 * CanvasLayers::Capacity; ++i)
+            parts << b.place("resistor.ece", QPointF((i % 24) * 100, (i / 24) * 120));
+        for (int i = 0; i + 1 < parts.size(); i += 3) {
+            ICircuitNode* net = b.solver->makeConnection(b.terminal(parts[i], "n"), b.terminal(parts[i + 1], "p"));
+            QVERIFY(net);
+            // Every other net takes a third element, and one of them that element twice.
+            if (i % 6 == 0 && i + 2 < parts.size()) {
+                QVERIFY(b.solver->makeConnection(b.terminal(parts[i + 2], "p"), net));
+                if (i == 6)
+                    QVERIFY(b.solver->makeConnection(b.terminal(parts[i + 2], "n"), net));
+            }
+        }
+        b.item(parts[200])->setPos(3000, 3000);
+        c->addTextBox(QRectF(-250, -250, 100, 60));
+        c->addTextBox(QRectF(-250, -150, 100, 60))->hide();
+        c->zoomOne();
+        c->scale(0.125, 0.125);
+        c->centerOn(band.center());
+        Bench::settle();
+
+        CanvasUser::drag(c, band.topLeft(), band.bottomRight(), Qt::ControlModifier);
+        CSelectionRectangleItem* r = c->selectionRectangle();
+        QVERIFY(r);
+        const QRectF taken = r->mapRectToScene(r->rect());
+        QVERIFY(taken.intersects(band));
+
+        // What the scene says the rectangle meets.
+        QList<QGraphicsItem*> elements, nodes, boxes;
+        for (QGraphicsItem* item : scene->items(taken, Qt::IntersectsItemShape))
+            if (item->type() == CCircuitEditorElementItem::Type)
+                elements << item;
+            else if (item->type() == CCircuitEditorNodeItem::Type)
+                nodes << item;
+            else if (item->type() == CCircuitEditorTextBox::Type)
+                boxes << item;
+        QList<QGraphicsItem*> expected = elements;
+        for (QGraphicsItem* n : qAsConst(nodes)) {
+            ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(n)->circuitNode();
+            bool all = true;
+            for (int i = 0; i < node->elementNodeCount(); ++i)
+                all = all && elements.contains(c->elementItem(node->elementNode(i)->parentElement()));
+            if (all)
+                expected << n;
+        }
+        expected += boxes;
+        QCOMPARE(c->groupSelection()->itemList(), expected);
+        QCOMPARE(c->groupSelection()->elementList().size(), elements.size());
+        // The group the rectangle moves is what the rule of any list makes of the selection.
+        const QList<QGraphicsItem*> group = r->itemList();
+        r->setItemList(c->groupSelection()->itemList());
+        QCOMPARE(group, r->itemList());
+        if (band.width() == 3500)
+            QCOMPARE(elements.size(), parts.size());
+    }
+
     // A change makes the scene look at each item at its top: the canvas's own items sit
     // below in a few holders, and the scene's index of places grows with the drawing.
     void largeDrawingsKeepTheSceneShallow()
