@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslSocket>
@@ -30,6 +31,7 @@ class EchoHandler : public HttpHandler {
 public:
     HttpDaemon* daemon = nullptr;
     QList<quint64> kept;
+    QHash<QByteArray, quint64> keptByPath; // requests come in over several connections, in any order
     QList<quint64> dropped;
     qint64 furthestAsked = 0;  // offset + max of every read
 
@@ -67,6 +69,7 @@ public:
         text += " x-probe=" + request.header("X-PROBE") + " body=" + request.body;
         if (request.path.startsWith("/later")) {
             kept.append(ticket);
+            keptByPath.insert(request.path, ticket);
             if (request.path == "/later/timer")
                 QTimer::singleShot(50, daemon, [this, ticket, text] {
                     daemon->answer(ticket, HttpResponse(202, "text/plain", text));
@@ -189,9 +192,10 @@ void TestHttpDaemon::answersLater()
     QTRY_COMPARE(daemon.pendingCount(), 3);
     QVERIFY(!daemon.answer(999999, {}));
     for (int i = 2; i >= 0; --i) {
-        QVERIFY(daemon.isPending(handler.kept[i]));
-        QVERIFY(daemon.answer(handler.kept[i], HttpResponse(200, "text/plain", QByteArray::number(i))));
-        QVERIFY(!daemon.isPending(handler.kept[i]));
+        const quint64 ticket = handler.keptByPath.value("/later/" + QByteArray::number(i));
+        QVERIFY(daemon.isPending(ticket));
+        QVERIFY(daemon.answer(ticket, HttpResponse(200, "text/plain", QByteArray::number(i))));
+        QVERIFY(!daemon.isPending(ticket));
     }
     for (int i = 0; i < 3; ++i) {
         QTRY_VERIFY(replies[i]->isFinished());
