@@ -375,12 +375,19 @@ void CCircuitEditorSelection::erase()
         delete box;
     // One step: undo brings every element back with its wires.
     CCircuitEditStep step(m_editor);
+    // The wires left are routed once at the end: routed after each removal, each would
+    // have the scene's index drop the items deleted so far, all of its leaves over.
+    const bool wasInternal = m_editor && m_editor->isInternalMove();
+    if (m_editor)
+        m_editor->setInternalMove(true);
     for (ICircuitElement* e : elements)
         if (m_editor && m_editor->elementItem(e))
             if (ICircuit* c = e->parentCircuit()) {
                 m_editor->undoStack()->push(new CElementDeleteCmd(e));
                 c->removeElement(e);
             }
+    if (m_editor)
+        m_editor->setInternalMove(wasInternal);
     reset();
 }
 
