@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QXmlStreamWriter;
+
 class CCircuitEditorElementItem;
 
 namespace CCircuitEditorClipboard
@@ -33,6 +35,8 @@ QFont recordFont(const QDomElement& e);
 // The item's element-property boxes as "EPTextBox" children of entry, placed relative
 // to the element, with their fonts.
 void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item);
+// The same children written into the element the writer has open.
+void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item);
 // Makes a box for each "EPTextBox" child of entry on the item's element.
 void readPropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 } // namespace CCircuitEditorClipboard

@@ -20,6 +20,7 @@
 
 #include <QDomDocument>
 #include <QSet>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -324,7 +325,7 @@ void CCircuitNodeDeleteCmd::referenceChanged(int index, QObject*, QObject* newOb
 
 // ---------------------------------------------------------------- create and delete
 
-CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, QDomDocument* group)
+CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit)
 {
     if (!element)
         return;
@@ -335,28 +336,19 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
         m_descName = desc->completeName();
     if (!QObjectLoadSave)
         return;
-    QDomDocument own;
-    QDomDocument& doc = group ? *group : own;
-    QDomElement root = doc.createElement(QStringLiteral("NodeInfo"));
-    if (!group)
-        doc.appendChild(root);
-    else if (doc.documentElement().isNull())
-        doc.appendChild(doc.createElement(QStringLiteral("Snapshots"))).appendChild(root);
-    else
-        doc.documentElement().appendChild(root);
-    QObjectLoadSave->saveProperties(m_elementObject, doc, root);
-    if (CircuitEditor)
-        if (CCircuitEditorElementItem* item = CircuitEditor->elementItem(element)) {
-            root.setAttribute(QStringLiteral("X"), item->pos().x());
-            root.setAttribute(QStringLiteral("Y"), item->pos().y());
-            CCircuitEditorClipboard::writePropertyBoxes(doc, root, item);
-        }
-    if (group) {
-        m_group = *group;
-        m_kept = root;
-    } else {
-        m_snapshot = doc.toString(1);
+    // Written as text straight away: no document is built for a record that is
+    // read only if the element comes back.
+    QXmlStreamWriter xml(&m_snapshot);
+    xml.writeStartElement(QStringLiteral("NodeInfo"));
+    CCircuitEditorElementItem* item = CircuitEditor ? CircuitEditor->elementItem(element) : nullptr;
+    if (item) {
+        xml.writeAttribute(QStringLiteral("X"), QString::number(item->pos().x(), 'g', 17));
+        xml.writeAttribute(QStringLiteral("Y"), QString::number(item->pos().y(), 'g', 17));
     }
+    QObjectLoadSave->writeProperties(m_elementObject, xml);
+    if (item)
+        CCircuitEditorClipboard::writePropertyBoxes(xml, item);
+    xml.writeEndElement();
 }
 
 void CElementSnapshotCmd::removeElement()
@@ -382,10 +374,9 @@ void CElementSnapshotCmd::recreateElement()
 {
     if (m_element || !CircuitElementFactory)
         return;
-    QDomDocument doc = m_group;
-    if (m_kept.isNull())
-        doc.setContent(m_snapshot);
-    const QDomElement root = m_kept.isNull() ? doc.documentElement() : m_kept;
+    QDomDocument doc;
+    doc.setContent(m_snapshot);
+    const QDomElement root = doc.documentElement();
     // A stand-in when its file cannot be used now.
     ICircuitElement* e = CircuitRecordReader::createElement(m_descName, root, CircuitElementFactory);
     if (!e)
@@ -423,8 +414,7 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
     m_element = e && Circuit && e->parentCircuit() == Circuit ? e : nullptr;
 }
 
-CElementCreateCmd::CElementCreateCmd(ICircuitElement* element, QDomDocument* group)
-    : CElementSnapshotCmd(element, true, group)
+CElementCreateCmd::CElementCreateCmd(ICircuitElement* element) : CElementSnapshotCmd(element, true)
 {
 }
 
@@ -475,11 +465,12 @@ QString storedProperties(QObject* object)
 {
     if (!QObjectLoadSave || !object)
         return QString();
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("NodeInfo"));
-    doc.appendChild(root);
-    QObjectLoadSave->saveProperties(object, doc, root);
-    return doc.toString(-1);
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.writeStartElement(QStringLiteral("NodeInfo"));
+    QObjectLoadSave->writeProperties(object, xml);
+    xml.writeEndElement();
+    return text;
 }
 
 void loadStoredProperties(QObject* object, const QString& text)

@@ -139,9 +139,8 @@ public:
     void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
 
 protected:
-    // With a group document the snapshot is kept as an element of it (the commands of one
-    // paste share it); without one, as text of its own.
-    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, QDomDocument* group = nullptr);
+    // The snapshot is kept as text (properties, place and property boxes).
+    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit);
     void removeElement();
     void recreateElement();
 
@@ -151,8 +150,6 @@ protected:
     // The element's object while it lives (null once destroyed).
     QObject* m_liveObject = nullptr;
     QString m_snapshot;
-    QDomDocument m_group; // the group document, when the snapshot is kept in it
-    QDomElement m_kept;
     QString m_descName;
     // Kept connections of other elements that named this one while it is removed.
     void forgetInOthers(const QString& caption);
@@ -163,7 +160,7 @@ protected:
 class CElementCreateCmd : public CElementSnapshotCmd
 {
 public:
-    explicit CElementCreateCmd(ICircuitElement* element, QDomDocument* group = nullptr);
+    explicit CElementCreateCmd(ICircuitElement* element);
     void undo() override { removeElement(); }
     void redo() override { recreateElement(); }
 };

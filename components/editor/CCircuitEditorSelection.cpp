@@ -481,13 +481,11 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         item->setPos(item->pos() + offset);
     m_editor->holdElementReloads(false);
     m_editor->setInternalMove(wasInternal);
-    // Recorded where they landed (the caller's step holds them with their nodes), in one
-    // document for the whole paste.
-    QDomDocument snapshots;
+    // Recorded where they landed (the caller's step holds them with their nodes).
     for (QGraphicsItem* item : qAsConst(m_pasted))
         if (item->type() == CCircuitEditorElementItem::Type)
             if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element())
-                m_editor->undoStack()->push(new CElementCreateCmd(e, &snapshots));
+                m_editor->undoStack()->push(new CElementCreateCmd(e));
     QRectF united;
     for (QGraphicsItem* item : qAsConst(m_pasted))
         united |= item->sceneBoundingRect();
