@@ -19,6 +19,7 @@
 #include <IQObjectLoadSave.h>
 
 #include <QDomDocument>
+#include <QLocale>
 #include <QSet>
 #include <QXmlStreamWriter>
 
@@ -325,7 +326,57 @@ void CCircuitNodeDeleteCmd::referenceChanged(int index, QObject*, QObject* newOb
 
 // ---------------------------------------------------------------- create and delete
 
-CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit)
+namespace
+{
+// Writes the "Property" children of the record an element was just made from, as
+// writing its properties would, without reading every one: the caption it has now,
+// and of its terminal names those it stores now instead of the record's. False, with
+// nothing written, where the record may not stand for them: an element of another
+// factory or holding its kept connections (a paste renames those), a record without
+// the caption or with more than attributes in a property.
+bool writeRecordProperties(QXmlStreamWriter& xml, ICircuitElement* element, const QDomElement& record)
+{
+    IElementDesc* desc = element->elementDesc();
+    if (record.isNull() || !desc || desc->type() > ElementDescType::GeneralMixed ||
+        KeptConnections::heldByElement(element))
+        return false;
+    static const QString property = QStringLiteral("Property"), nameAttr = QStringLiteral("Name"),
+                         groupAttr = QStringLiteral("Group"), valueAttr = QStringLiteral("Value"),
+                         caption = QStringLiteral("Caption"), nodesGroup = QStringLiteral("Nodes");
+    bool hasCaption = false;
+    for (QDomElement p = record.firstChildElement(property); !p.isNull(); p = p.nextSiblingElement(property)) {
+        if (p.hasChildNodes())
+            return false;
+        hasCaption = hasCaption || (!p.hasAttribute(groupAttr) && p.attribute(nameAttr) == caption);
+    }
+    if (!hasCaption)
+        return false;
+    const QString now = element->elementCaption();
+    for (QDomElement p = record.firstChildElement(property); !p.isNull(); p = p.nextSiblingElement(property)) {
+        const bool isCaption = !p.hasAttribute(groupAttr) && p.attribute(nameAttr) == caption;
+        if (p.attribute(groupAttr) == nodesGroup)
+            continue;
+        xml.writeEmptyElement(property);
+        const QDomNamedNodeMap attributes = p.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr a = attributes.item(i).toAttr();
+            xml.writeAttribute(a.name(), isCaption && a.name() == valueAttr ? now : a.value());
+        }
+    }
+    auto* props = qobject_cast<IEditableProperties*>(element->containerObject());
+    auto* ext = qobject_cast<IEditablePropertiesExt*>(element->containerObject());
+    for (int i = 0; props && i < props->propertyCount(); ++i)
+        if (props->propertyGroup(i) == nodesGroup && (!ext || ext->canLoadSaveProperty(i))) {
+            xml.writeEmptyElement(property);
+            xml.writeAttribute(nameAttr, props->propertyName(i));
+            xml.writeAttribute(groupAttr, nodesGroup);
+            xml.writeAttribute(valueAttr, props->propertyValueString(i));
+        }
+    return true;
+}
+} // namespace
+
+CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, const QDomElement& record)
 {
     if (!element)
         return;
@@ -342,10 +393,11 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
     xml.writeStartElement(QStringLiteral("NodeInfo"));
     CCircuitEditorElementItem* item = CircuitEditor ? CircuitEditor->elementItem(element) : nullptr;
     if (item) {
-        xml.writeAttribute(QStringLiteral("X"), QString::number(item->pos().x(), 'g', 17));
-        xml.writeAttribute(QStringLiteral("Y"), QString::number(item->pos().y(), 'g', 17));
+        xml.writeAttribute(QStringLiteral("X"), QString::number(item->pos().x(), 'g', QLocale::FloatingPointShortest));
+        xml.writeAttribute(QStringLiteral("Y"), QString::number(item->pos().y(), 'g', QLocale::FloatingPointShortest));
     }
-    QObjectLoadSave->writeProperties(m_elementObject, xml);
+    if (!writeRecordProperties(xml, element, record))
+        QObjectLoadSave->writeProperties(m_elementObject, xml);
     if (item)
         CCircuitEditorClipboard::writePropertyBoxes(xml, item);
     xml.writeEndElement();
@@ -414,7 +466,8 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
     m_element = e && Circuit && e->parentCircuit() == Circuit ? e : nullptr;
 }
 
-CElementCreateCmd::CElementCreateCmd(ICircuitElement* element) : CElementSnapshotCmd(element, true)
+CElementCreateCmd::CElementCreateCmd(ICircuitElement* element, const QDomElement& record)
+    : CElementSnapshotCmd(element, true, record)
 {
 }
 

@@ -139,8 +139,10 @@ public:
     void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
 
 protected:
-    // The snapshot is kept as text (properties, place and property boxes).
-    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit);
+    // The snapshot is kept as text (properties, place and property boxes); the
+    // properties come from the record the element was just made from, where it can
+    // stand for them.
+    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, const QDomElement& record = QDomElement());
     void removeElement();
     void recreateElement();
 
@@ -160,7 +162,8 @@ protected:
 class CElementCreateCmd : public CElementSnapshotCmd
 {
 public:
-    explicit CElementCreateCmd(ICircuitElement* element);
+    // With the pasted record the element was made from (and its properties loaded from).
+    explicit CElementCreateCmd(ICircuitElement* element, const QDomElement& record = QDomElement());
     void undo() override { removeElement(); }
     void redo() override { recreateElement(); }
 };

@@ -443,6 +443,7 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         return QRectF();
     CCircuitEditStep step(m_editor);
     m_pastedElements.clear();
+    m_pastedRecords.clear();
     m_pasted.clear();
     const QDomElement root = doc.documentElement();
     const QPointF anchor(CCircuitEditorClipboard::number(root, "X"), CCircuitEditorClipboard::number(root, "Y"));
@@ -485,7 +486,8 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     for (QGraphicsItem* item : qAsConst(m_pasted))
         if (item->type() == CCircuitEditorElementItem::Type)
             if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element())
-                m_editor->undoStack()->push(new CElementCreateCmd(e));
+                m_editor->undoStack()->push(new CElementCreateCmd(e, m_pastedRecords.value(e)));
+    m_pastedRecords.clear();
     QRectF united;
     for (QGraphicsItem* item : qAsConst(m_pasted))
         united |= item->sceneBoundingRect();
@@ -519,6 +521,7 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
                 nodeNames.insert(i, props->propertyValue(i));
     ls->loadProperties(e->containerObject(), entry.ownerDocument(), entry);
     m_pastedElements.insert(e->elementCaption(), e);
+    m_pastedRecords.insert(e, entry);
     e->setElementCaption(caption);
     if (props)
         for (auto it = nodeNames.constBegin(); it != nodeNames.constEnd(); ++it)
