@@ -186,7 +186,7 @@ struct Written
 {
     QString text;
     QDomDocument doc;
-    int verdict = -1; // of the checks of read(): -1 not made yet, else whether they passed
+    bool verdict = false; // whether the document passes the checks of read()
 };
 
 Written& written()
@@ -200,7 +200,9 @@ void remember(const QString& text, const QDomDocument& doc)
 {
     written().text = text;
     written().doc = doc;
-    written().verdict = -1;
+    // Checked once, as it is written: each paste of it then finds the verdict.
+    const QDomElement root = doc.documentElement();
+    written().verdict = rootTag(root.tagName()) && treeOk(root) ? 1 : 0;
 }
 
 bool read(const QString& text, QDomDocument* doc)
@@ -210,8 +212,8 @@ bool read(const QString& text, QDomDocument* doc)
     QDomDocument parsed;
     const bool remembered = text == written().text;
     if (remembered) {
-        // Pasting the same copy again: the document and its checks are at hand.
-        if (written().verdict == 0)
+        // The copy just made: its document and the verdict of its checks are at hand.
+        if (!written().verdict)
             return false;
         parsed = written().doc;
     } else {
@@ -220,10 +222,7 @@ bool read(const QString& text, QDomDocument* doc)
             return false;
     }
     const QDomElement root = parsed.documentElement();
-    const bool ok = (remembered && written().verdict == 1) || (rootTag(root.tagName()) && treeOk(root));
-    if (remembered)
-        written().verdict = ok ? 1 : 0;
-    if (!ok)
+    if (!remembered && (!rootTag(root.tagName()) || !treeOk(root)))
         return false;
     *doc = parsed;
     return true;

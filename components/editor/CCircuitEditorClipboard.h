@@ -26,7 +26,8 @@ bool read(const QString& text, QDomDocument* doc);
 // (read() may still refuse the rest).
 bool hasPastableRoot(const QString& text);
 // Keeps the document behind the text last written for the clipboards (one at a time, until
-// the next): reading that same text again takes the document instead of parsing the text.
+// the next): reading that same text again takes the document instead of parsing the text,
+// and the verdict of its checks, made here once.
 void remember(const QString& text, const QDomDocument& doc);
 // A coordinate attribute; a missing one is 0.
 double number(const QDomElement& e, const char* name);
