@@ -184,15 +184,9 @@ CCircuitEditor::~CCircuitEditor()
     d->undoStack = nullptr;
     delete d->interaction;
     d->interaction = nullptr;
-    deleteManualConnectorLine();
-    deleteSelectionRectangle();
-    const auto nodes = d->nodeItems.values();
-    d->nodeItems.clear();
-    qDeleteAll(nodes);
-    const auto elements = d->elementItems.values();
-    d->elementItems.clear();
-    qDeleteAll(elements);
-    d->scene->setHighlightedItem(nullptr);
+    // Every item at once, oldest first (as a clear does): taken one by one in any other
+    // order, each would be looked for among all its siblings.
+    d->removeAllItems(true);
     delete d->selection;
     d->selection = nullptr;
     delete d->layers;

@@ -308,6 +308,45 @@ private slots:
         fflush(stdout);
         QVERIFY2(deleteMs < 10 * deleteTarget && closeMs < 10 * closeTarget, "a teardown step is far above its target");
     }
+
+    // The canvas destroyed with its drawing, as the program's end destroys it after its
+    // window closed, at two sizes: 15 ms per 1,000 elements.
+    void destroyCanvas_data() { deleteAndClose_data(); }
+    void destroyCanvas()
+    {
+        QFETCH(int, elements);
+        const double target = 15.0 * elements / 1000;
+        Bench b;
+        b.canvas->resize(1024, 768);
+        b.canvas->show();
+        QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
+        b.canvas->setEditorSize(200000);
+        b.canvas->setInternalMove(true);
+        ICircuitElement* previous = nullptr;
+        for (int i = 0; i < elements; ++i) {
+            ICircuitElement* e = b.place("resistor.ece", QPointF((i % 100) * 150, (i / 100) * 120));
+            QVERIFY(e);
+            if (previous && i % 100)
+                QVERIFY(b.solver->makeConnection(b.terminal(previous, "n"), b.terminal(e, "p")));
+            previous = e;
+        }
+        b.canvas->setInternalMove(false);
+        b.canvas->zoomFit();
+        QCoreApplication::processEvents();
+        QCOMPARE(b.canvas->elementItems().count(), elements);
+        b.canvas->undoStack()->clear();
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadMs();
+        b.canvas.reset();
+        const double ms = threadMs() - cpu, wall = t.nsecsElapsed() / 1e6;
+        b.canvas.reset(new CCircuitEditor); // for the fixture's end
+        std::printf("canvas teardown: destroy the canvas of %5d:   %7.1f ms processor, %7.1f ms wall (target %.0f ms) "
+                    "%s; load %s\n",
+                    elements, ms, wall, target, ms < target ? "met" : "MISSED", qPrintable(loadAverage()));
+        fflush(stdout);
+        QVERIFY2(ms < 10 * target, "destroying the canvas is far above its target");
+    }
 };
 
 QTEST_MAIN(BenchCanvas)
