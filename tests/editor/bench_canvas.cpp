@@ -49,6 +49,29 @@ long peakKb()
 }
 } // namespace
 
+// Resistors in rows of 100, each row one chain, wired once at the end, on a shown
+// canvas fitted to them.
+static void showChains(Bench& b, int elements)
+{
+    CCircuitEditor* c = b.canvas.get();
+    c->resize(1024, 768);
+    c->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c));
+    c->setEditorSize(200000);
+    c->setInternalMove(true);
+    ICircuitElement* previous = nullptr;
+    for (int i = 0; i < elements; ++i) {
+        ICircuitElement* e = b.place("resistor.ece", QPointF((i % 100) * 150, (i / 100) * 120));
+        QVERIFY(e);
+        if (previous && i % 100)
+            QVERIFY(b.solver->makeConnection(b.terminal(previous, "n"), b.terminal(e, "p")));
+        previous = e;
+    }
+    c->setInternalMove(false);
+    c->zoomFit();
+    QCoreApplication::processEvents();
+}
+
 class BenchCanvas : public QObject
 {
     Q_OBJECT
@@ -257,22 +280,9 @@ private slots:
         const double deleteTarget = 100, closeTarget = 15.0 * elements / 1000;
         Bench b;
         CCircuitEditor* c = b.canvas.get();
-        c->resize(1024, 768);
-        c->show();
-        QVERIFY(QTest::qWaitForWindowExposed(c));
-        c->setEditorSize(200000);
-        c->setInternalMove(true);
-        ICircuitElement* previous = nullptr;
-        for (int i = 0; i < elements; ++i) {
-            ICircuitElement* e = b.place("resistor.ece", QPointF((i % 100) * 150, (i / 100) * 120));
-            QVERIFY(e);
-            if (previous && i % 100)
-                QVERIFY(b.solver->makeConnection(b.terminal(previous, "n"), b.terminal(e, "p")));
-            previous = e;
-        }
-        c->setInternalMove(false);
-        c->zoomFit();
-        QCoreApplication::processEvents();
+        showChains(b, elements);
+        if (QTest::currentTestFailed())
+            return;
         auto mouse = [c](QEvent::Type type, const QPointF& scene) {
             const QPoint vp = c->mapFromScene(scene);
             QMouseEvent e(type, vp, c->viewport()->mapToGlobal(vp), Qt::LeftButton,
@@ -317,22 +327,9 @@ private slots:
         QFETCH(int, elements);
         const double target = 15.0 * elements / 1000;
         Bench b;
-        b.canvas->resize(1024, 768);
-        b.canvas->show();
-        QVERIFY(QTest::qWaitForWindowExposed(b.canvas.get()));
-        b.canvas->setEditorSize(200000);
-        b.canvas->setInternalMove(true);
-        ICircuitElement* previous = nullptr;
-        for (int i = 0; i < elements; ++i) {
-            ICircuitElement* e = b.place("resistor.ece", QPointF((i % 100) * 150, (i / 100) * 120));
-            QVERIFY(e);
-            if (previous && i % 100)
-                QVERIFY(b.solver->makeConnection(b.terminal(previous, "n"), b.terminal(e, "p")));
-            previous = e;
-        }
-        b.canvas->setInternalMove(false);
-        b.canvas->zoomFit();
-        QCoreApplication::processEvents();
+        showChains(b, elements);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(b.canvas->elementItems().count(), elements);
         b.canvas->undoStack()->clear();
         QElapsedTimer t;
