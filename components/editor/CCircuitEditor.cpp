@@ -357,8 +357,24 @@ void CCircuitEditor::deleteManualConnectorLine()
     d->manualLine = nullptr;
 }
 
-void CCircuitEditor::undo() { d->undoStack->undo(); }
-void CCircuitEditor::redo() { d->undoStack->redo(); }
+// Wires are routed once, when the whole step is undone or done again: routed after each
+// element a step takes away or brings back, each would have the scene's index drop every
+// item deleted so far, all of its leaves over.
+void CCircuitEditor::undo()
+{
+    const bool wasInternal = isInternalMove();
+    setInternalMove(true);
+    d->undoStack->undo();
+    setInternalMove(wasInternal);
+}
+
+void CCircuitEditor::redo()
+{
+    const bool wasInternal = isInternalMove();
+    setInternalMove(true);
+    d->undoStack->redo();
+    setInternalMove(wasInternal);
+}
 void CCircuitEditor::clear()
 {
     // The commands refer to what goes now.

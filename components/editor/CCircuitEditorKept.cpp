@@ -47,12 +47,14 @@ quint64& keptChanges()
 // some when the circuit was last looked through, and every element holding its own
 // (it may gain some with its properties). Looked through again once a list changed
 // elsewhere or an element joined the circuit, so that deleting many elements one by
-// one does not walk the whole circuit for each.
+// one (in any order) does not walk the whole circuit for each.
 struct KeepingElements
 {
     quint64 changes = 0;
     int count = 0;
-    QPointer<QObject> last; // the circuit's last element then: an addition comes after it
+    // Every element then: additions come after the last of them, and once the circuit's
+    // last element is one of these, every element added since is gone again.
+    QHash<QObject*, QPointer<QObject>> all;
     QVector<QPair<QPointer<QObject>, ICircuitElement*>> elements;
 };
 
@@ -63,16 +65,20 @@ const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICirc
     ICircuitElement* lastElement = count > 0 ? circuit->element(count - 1) : nullptr;
     QObject* last = lastElement ? lastElement->containerObject() : nullptr;
     KeepingElements& k = known[circuit];
-    if (k.changes == keptChanges() && last && k.last == last && count <= k.count)
+    if (k.changes == keptChanges() && last && count <= k.count && k.all.value(last) == last)
         return k.elements;
     k = KeepingElements();
     k.changes = keptChanges();
     k.count = count;
-    k.last = last;
+    k.all.reserve(count);
     for (int i = 0; i < count; ++i) {
         ICircuitElement* e = circuit->element(i);
-        if (e && (holder(e) || !KeptConnections::of(e).isEmpty()))
-            k.elements.append(qMakePair(QPointer<QObject>(e->containerObject()), e));
+        QObject* o = e ? e->containerObject() : nullptr;
+        if (!o)
+            continue;
+        k.all.insert(o, o);
+        if (holder(e) || !KeptConnections::of(e).isEmpty())
+            k.elements.append(qMakePair(QPointer<QObject>(o), e));
     }
     return k.elements;
 }

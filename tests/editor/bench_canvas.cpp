@@ -302,6 +302,18 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const double deleteMs = threadMs() - cpu, deleteWall = t.nsecsElapsed() / 1e6;
         QCOMPARE(b.circuit()->elementCount(), elements - deleted);
+        // Undo brings the deleted back, redo deletes them again.
+        cpu = threadMs();
+        c->undo();
+        const double undoMs = threadMs() - cpu;
+        QCOMPARE(b.circuit()->elementCount(), elements);
+        cpu = threadMs();
+        c->redo();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double redoMs = threadMs() - cpu;
+        QCOMPARE(b.circuit()->elementCount(), elements - deleted);
+        std::printf("canvas teardown: undo and redo the deletion: %7.1f and %7.1f ms processor (target %.0f ms) %s\n",
+                    undoMs, redoMs, deleteTarget, qMax(undoMs, redoMs) < deleteTarget ? "met" : "MISSED");
         t.start();
         cpu = threadMs();
         QVERIFY(c->closeProjectPart());
@@ -316,7 +328,9 @@ private slots:
                     elements - deleted, closeMs, closeWall, closeTarget, closeMs < closeTarget ? "met" : "MISSED",
                     qPrintable(loadAverage()));
         fflush(stdout);
-        QVERIFY2(deleteMs < 10 * deleteTarget && closeMs < 10 * closeTarget, "a teardown step is far above its target");
+        QVERIFY2(deleteMs < 10 * deleteTarget && closeMs < 10 * closeTarget && undoMs < 10 * deleteTarget &&
+                     redoMs < 10 * deleteTarget,
+                 "a teardown step is far above its target");
     }
 
     // The canvas destroyed with its drawing, as the program's end destroys it after its
