@@ -48,7 +48,9 @@ public:
     QList<ICircuitElement*> elements;
     QSet<ICircuitElement*> elementSet;
     QList<ICircuitNode*> nodes;
-    QSet<ICircuitNode*> nodeSet;
+    // The listed nodes, each with its place in the order of addition (the list's order).
+    QHash<ICircuitNode*, quint64> nodeSet;
+    quint64 nextNodePlace = 0;
     QList<SGlobalVariable> globals;
     QList<ICircuitOutputVariable*> outputVariables;
     QList<SCircuitElementProperty> properties;
@@ -198,6 +200,7 @@ static bool listedElsewhere(const CCircuit* self, ICircuitElement* element, ICir
 
 bool CCircuit::listsElement(ICircuitElement* element) const { return d->elementSet.contains(element); }
 bool CCircuit::listsNode(ICircuitNode* node) const { return d->nodeSet.contains(node); }
+quint64 CCircuit::nodePlace(ICircuitNode* node) const { return d->nodeSet.value(node, 0); }
 
 QObject* CCircuit::containerObject() { return this; }
 ICircuitSolver* CCircuit::solver() { return d->solver; }
@@ -269,7 +272,7 @@ void CCircuit::addNode(ICircuitNode* node)
         return;
     }
     d->nodes.append(node);
-    d->nodeSet.insert(node);
+    d->nodeSet.insert(node, ++d->nextNodePlace);
     emit nodeAdded(node);
 }
 

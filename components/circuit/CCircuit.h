@@ -42,6 +42,8 @@ public:
     // Whether the circuit lists the element or node (one circuit per element and node).
     bool listsElement(ICircuitElement* element) const;
     bool listsNode(ICircuitNode* node) const;
+    // Orders the listed nodes as the node list does (0 for a node not listed).
+    quint64 nodePlace(ICircuitNode* node) const;
     // The output variables of a node merged into another are made again on that one.
     void nodeMerged(ICircuitNode* from, ICircuitNode* to);
 

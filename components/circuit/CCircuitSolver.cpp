@@ -4,6 +4,7 @@
 #include "CCircuitElementNode.h"
 #include "CCircuitElementSymbol.h"
 #include "CCircuitNode.h"
+#include "ObjectHolders.h"
 
 #include <IDefaultPropertyManager.h>
 #include <IElementDesc.h>
@@ -11,11 +12,15 @@
 #include <IXmlUtils.h>
 
 #include <QSet>
+#include <QVector>
+
+#include <algorithm>
 #include <QSvgRenderer>
 
 class CCircuitSolverData
 {
 public:
+    explicit CCircuitSolverData(QObject* owner) : holders(owner) {}
     CCircuit circuit;
     QString symbolFilesPath;
     IElementDescDict* dict = nullptr;
@@ -25,6 +30,8 @@ public:
     QMap<QString, ICircuitElementSymbolLoader*> symbolLoaders;
     ICircuitElement* deletingAtOnce = nullptr;
     CSymbolFileCache symbols;
+    // The parents of the elements and nodes made here.
+    ObjectHolders holders;
 };
 
 namespace
@@ -45,7 +52,7 @@ template <class T> void removeAll(QMap<QString, T*>& map, T* value)
 typedef QList<QPair<ICircuitElementNode*, ICircuitNode*>> NodePairs;
 } // namespace
 
-CCircuitSolver::CCircuitSolver(QObject* parent) : QObject(parent), d(new CCircuitSolverData)
+CCircuitSolver::CCircuitSolver(QObject* parent) : QObject(parent), d(new CCircuitSolverData(this))
 {
     d->circuit.setCircuitSolver(this);
 }
@@ -87,7 +94,7 @@ ICircuitNode* CCircuitSolver::makeConnection(ICircuitElementNode* first, ICircui
         return nullptr;
     if (first->nodeType() != second->nodeType())
         return nullptr;
-    auto* node = new CCircuitNode(this);
+    auto* node = new CCircuitNode(d->holders.parentForNew());
     node->setParentCircuit(circuit());
     node->addElementNode(first);
     node->addElementNode(second);
@@ -171,24 +178,31 @@ bool CCircuitSolver::disconnectElement(ICircuitElement* element)
     terminals.reserve(names.size());
     for (const QString& name : names)
         terminals.insert(element->elementNode(name));
+    // The nodes of its terminals, in the circuit's node order: found through the
+    // terminals, not by a walk over every node of the circuit.
+    QVector<QPair<quint64, ICircuitNode*>> touched;
+    for (ICircuitElementNode* t : qAsConst(terminals))
+        for (CCircuitNode* node : CCircuitNode::nodesOf(t)) {
+            ICircuitNode* n = node;
+            const quint64 place = d->circuit.nodePlace(n);
+            if (place && !touched.contains(qMakePair(place, n)))
+                touched.append(qMakePair(place, n));
+        }
+    std::sort(touched.begin(), touched.end());
     NodePairs pairs;
-    QList<ICircuitNode*> touched;
-    for (int i = 0; i < d->circuit.nodeCount(); ++i) {
-        ICircuitNode* n = d->circuit.node(i);
+    for (const auto& p : qAsConst(touched)) {
+        ICircuitNode* n = p.second;
         for (int j = 0; j < n->elementNodeCount(); ++j) {
             ICircuitElementNode* t = n->elementNode(j);
-            if (terminals.contains(t)) {
+            if (terminals.contains(t))
                 pairs.append(qMakePair(t, n));
-                if (!touched.contains(n))
-                    touched << n;
-            }
         }
     }
     bool ok = breakPairs(this, pairs);
     // A node left with one terminal joins nothing: it goes, and that terminal is free.
-    for (ICircuitNode* n : qAsConst(touched))
-        if (d->circuit.listsNode(n) && n->elementNodeCount() == 1)
-            ok = breakConnection(n) && ok;
+    for (const auto& p : qAsConst(touched))
+        if (d->circuit.listsNode(p.second) && p.second->elementNodeCount() == 1)
+            ok = breakConnection(p.second) && ok;
     return ok;
 }
 
@@ -240,7 +254,7 @@ ICircuitElement* CCircuitSolver::createElement(QString name)
     if (!d->symbols.read(d->xmlUtils, d->symbolFilesPath, name, symbol))
         return nullptr;
 
-    auto* element = new CCircuitElement(this);
+    auto* element = new CCircuitElement(d->holders.parentForNew());
     element->setElementDesc(desc);
     element->setElementPixmap(symbol.pixmap);
     element->setElementFactory(this);

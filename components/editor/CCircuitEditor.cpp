@@ -184,15 +184,9 @@ CCircuitEditor::~CCircuitEditor()
     d->undoStack = nullptr;
     delete d->interaction;
     d->interaction = nullptr;
-    deleteManualConnectorLine();
-    deleteSelectionRectangle();
-    const auto nodes = d->nodeItems.values();
-    d->nodeItems.clear();
-    qDeleteAll(nodes);
-    const auto elements = d->elementItems.values();
-    d->elementItems.clear();
-    qDeleteAll(elements);
-    d->scene->setHighlightedItem(nullptr);
+    // Every item at once, oldest first (as a clear does): taken one by one in any other
+    // order, each would be looked for among all its siblings.
+    d->removeAllItems(true);
     delete d->selection;
     d->selection = nullptr;
     delete d->layers;
@@ -365,8 +359,24 @@ void CCircuitEditor::deleteManualConnectorLine()
     d->manualLine = nullptr;
 }
 
-void CCircuitEditor::undo() { d->undoStack->undo(); }
-void CCircuitEditor::redo() { d->undoStack->redo(); }
+// Wires are routed once, when the whole step is undone or done again: routed after each
+// element a step takes away or brings back, each would have the scene's index drop every
+// item deleted so far, all of its leaves over.
+void CCircuitEditor::undo()
+{
+    const bool wasInternal = isInternalMove();
+    setInternalMove(true);
+    d->undoStack->undo();
+    setInternalMove(wasInternal);
+}
+
+void CCircuitEditor::redo()
+{
+    const bool wasInternal = isInternalMove();
+    setInternalMove(true);
+    d->undoStack->redo();
+    setInternalMove(wasInternal);
+}
 void CCircuitEditor::clear()
 {
     // The commands refer to what goes now.

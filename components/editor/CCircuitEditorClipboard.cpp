@@ -7,6 +7,8 @@
 #include <Zef/XmlScan.h>
 
 #include <QList>
+#include <QVector>
+#include <QXmlStreamWriter>
 #include <QXmlStreamReader>
 #include <QtMath>
 
@@ -126,22 +128,43 @@ QFont recordFont(const QDomElement& e)
     return f;
 }
 
+namespace
+{
+// The attributes of the item's boxes, box by box, in their written order.
+QVector<QVector<QPair<QString, QString>>> propertyBoxRecords(CCircuitEditorElementItem* item)
+{
+    QVector<QVector<QPair<QString, QString>>> records;
+    const auto number = [](double v) { return QString::number(v, 'g', 12); };
+    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
+        const QRectF r = box->rect();
+        records.append({{QStringLiteral("X"), number(r.x() - item->pos().x())},
+                        {QStringLiteral("Y"), number(r.y() - item->pos().y())},
+                        {QStringLiteral("Width"), number(r.width())},
+                        {QStringLiteral("Height"), number(r.height())},
+                        {QStringLiteral("Property"), box->propertyName()},
+                        {QStringLiteral("FontFamily"), box->font().family()},
+                        {QStringLiteral("FontSize"), QString::number(box->fontPointSize())}});
+    }
+    return records;
+}
+} // namespace
+
 void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item)
 {
-    const auto setNumber = [](QDomElement& e, const char* name, double v) {
-        e.setAttribute(QLatin1String(name), QString::number(v, 'g', 12));
-    };
-    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
+    for (const auto& record : propertyBoxRecords(item)) {
         QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
-        const QRectF r = box->rect();
-        setNumber(b, "X", r.x() - item->pos().x());
-        setNumber(b, "Y", r.y() - item->pos().y());
-        setNumber(b, "Width", r.width());
-        setNumber(b, "Height", r.height());
-        b.setAttribute(QStringLiteral("Property"), box->propertyName());
-        b.setAttribute(QStringLiteral("FontFamily"), box->font().family());
-        b.setAttribute(QStringLiteral("FontSize"), box->fontPointSize());
+        for (const auto& attribute : record)
+            b.setAttribute(attribute.first, attribute.second);
         entry.appendChild(b);
+    }
+}
+
+void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item)
+{
+    for (const auto& record : propertyBoxRecords(item)) {
+        xml.writeEmptyElement(QStringLiteral("EPTextBox"));
+        for (const auto& attribute : record)
+            xml.writeAttribute(attribute.first, attribute.second);
     }
 }
 
@@ -163,6 +186,7 @@ struct Written
 {
     QString text;
     QDomDocument doc;
+    bool verdict = false; // whether the document passes the checks of read()
 };
 
 Written& written()
@@ -176,6 +200,9 @@ void remember(const QString& text, const QDomDocument& doc)
 {
     written().text = text;
     written().doc = doc;
+    // Checked once, as it is written: each paste of it then finds the verdict.
+    const QDomElement root = doc.documentElement();
+    written().verdict = rootTag(root.tagName()) && treeOk(root) ? 1 : 0;
 }
 
 bool read(const QString& text, QDomDocument* doc)
@@ -183,7 +210,11 @@ bool read(const QString& text, QDomDocument* doc)
     if (text.isEmpty() || text.size() > MaxTextLength)
         return false;
     QDomDocument parsed;
-    if (text == written().text) {
+    const bool remembered = text == written().text;
+    if (remembered) {
+        // The copy just made: its document and the verdict of its checks are at hand.
+        if (!written().verdict)
+            return false;
         parsed = written().doc;
     } else {
         const QString body = withoutDoctype(text);
@@ -191,9 +222,7 @@ bool read(const QString& text, QDomDocument* doc)
             return false;
     }
     const QDomElement root = parsed.documentElement();
-    if (!rootTag(root.tagName()))
-        return false;
-    if (!treeOk(root))
+    if (!remembered && (!rootTag(root.tagName()) || !treeOk(root)))
         return false;
     *doc = parsed;
     return true;

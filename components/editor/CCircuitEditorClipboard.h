@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QXmlStreamWriter;
+
 class CCircuitEditorElementItem;
 
 namespace CCircuitEditorClipboard
@@ -24,7 +26,8 @@ bool read(const QString& text, QDomDocument* doc);
 // (read() may still refuse the rest).
 bool hasPastableRoot(const QString& text);
 // Keeps the document behind the text last written for the clipboards (one at a time, until
-// the next): reading that same text again takes the document instead of parsing the text.
+// the next): reading that same text again takes the document instead of parsing the text,
+// and the verdict of its checks, made here once.
 void remember(const QString& text, const QDomDocument& doc);
 // A coordinate attribute; a missing one is 0.
 double number(const QDomElement& e, const char* name);
@@ -33,6 +36,8 @@ QFont recordFont(const QDomElement& e);
 // The item's element-property boxes as "EPTextBox" children of entry, placed relative
 // to the element, with their fonts.
 void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item);
+// The same children written into the element the writer has open.
+void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item);
 // Makes a box for each "EPTextBox" child of entry on the item's element.
 void readPropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 } // namespace CCircuitEditorClipboard

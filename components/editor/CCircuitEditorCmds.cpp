@@ -19,7 +19,9 @@
 #include <IQObjectLoadSave.h>
 
 #include <QDomDocument>
+#include <QLocale>
 #include <QSet>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -324,7 +326,57 @@ void CCircuitNodeDeleteCmd::referenceChanged(int index, QObject*, QObject* newOb
 
 // ---------------------------------------------------------------- create and delete
 
-CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, QDomDocument* group)
+namespace
+{
+// Writes the "Property" children of the record an element was just made from, as
+// writing its properties would, without reading every one: the caption it has now,
+// and of its terminal names those it stores now instead of the record's. False, with
+// nothing written, where the record may not stand for them: an element of another
+// factory or holding its kept connections (a paste renames those), a record without
+// the caption or with more than attributes in a property.
+bool writeRecordProperties(QXmlStreamWriter& xml, ICircuitElement* element, const QDomElement& record)
+{
+    IElementDesc* desc = element->elementDesc();
+    if (record.isNull() || !desc || desc->type() > ElementDescType::GeneralMixed ||
+        KeptConnections::heldByElement(element))
+        return false;
+    static const QString property = QStringLiteral("Property"), nameAttr = QStringLiteral("Name"),
+                         groupAttr = QStringLiteral("Group"), valueAttr = QStringLiteral("Value"),
+                         caption = QStringLiteral("Caption"), nodesGroup = QStringLiteral("Nodes");
+    bool hasCaption = false;
+    for (QDomElement p = record.firstChildElement(property); !p.isNull(); p = p.nextSiblingElement(property)) {
+        if (p.hasChildNodes())
+            return false;
+        hasCaption = hasCaption || (!p.hasAttribute(groupAttr) && p.attribute(nameAttr) == caption);
+    }
+    if (!hasCaption)
+        return false;
+    const QString now = element->elementCaption();
+    for (QDomElement p = record.firstChildElement(property); !p.isNull(); p = p.nextSiblingElement(property)) {
+        const bool isCaption = !p.hasAttribute(groupAttr) && p.attribute(nameAttr) == caption;
+        if (p.attribute(groupAttr) == nodesGroup)
+            continue;
+        xml.writeEmptyElement(property);
+        const QDomNamedNodeMap attributes = p.attributes();
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr a = attributes.item(i).toAttr();
+            xml.writeAttribute(a.name(), isCaption && a.name() == valueAttr ? now : a.value());
+        }
+    }
+    auto* props = qobject_cast<IEditableProperties*>(element->containerObject());
+    auto* ext = qobject_cast<IEditablePropertiesExt*>(element->containerObject());
+    for (int i = 0; props && i < props->propertyCount(); ++i)
+        if (props->propertyGroup(i) == nodesGroup && (!ext || ext->canLoadSaveProperty(i))) {
+            xml.writeEmptyElement(property);
+            xml.writeAttribute(nameAttr, props->propertyName(i));
+            xml.writeAttribute(groupAttr, nodesGroup);
+            xml.writeAttribute(valueAttr, props->propertyValueString(i));
+        }
+    return true;
+}
+} // namespace
+
+CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, const QDomElement& record)
 {
     if (!element)
         return;
@@ -335,28 +387,20 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
         m_descName = desc->completeName();
     if (!QObjectLoadSave)
         return;
-    QDomDocument own;
-    QDomDocument& doc = group ? *group : own;
-    QDomElement root = doc.createElement(QStringLiteral("NodeInfo"));
-    if (!group)
-        doc.appendChild(root);
-    else if (doc.documentElement().isNull())
-        doc.appendChild(doc.createElement(QStringLiteral("Snapshots"))).appendChild(root);
-    else
-        doc.documentElement().appendChild(root);
-    QObjectLoadSave->saveProperties(m_elementObject, doc, root);
-    if (CircuitEditor)
-        if (CCircuitEditorElementItem* item = CircuitEditor->elementItem(element)) {
-            root.setAttribute(QStringLiteral("X"), item->pos().x());
-            root.setAttribute(QStringLiteral("Y"), item->pos().y());
-            CCircuitEditorClipboard::writePropertyBoxes(doc, root, item);
-        }
-    if (group) {
-        m_group = *group;
-        m_kept = root;
-    } else {
-        m_snapshot = doc.toString(1);
+    // Written as text straight away: no document is built for a record that is
+    // read only if the element comes back.
+    QXmlStreamWriter xml(&m_snapshot);
+    xml.writeStartElement(QStringLiteral("NodeInfo"));
+    CCircuitEditorElementItem* item = CircuitEditor ? CircuitEditor->elementItem(element) : nullptr;
+    if (item) {
+        xml.writeAttribute(QStringLiteral("X"), QString::number(item->pos().x(), 'g', QLocale::FloatingPointShortest));
+        xml.writeAttribute(QStringLiteral("Y"), QString::number(item->pos().y(), 'g', QLocale::FloatingPointShortest));
     }
+    if (!writeRecordProperties(xml, element, record))
+        QObjectLoadSave->writeProperties(m_elementObject, xml);
+    if (item)
+        CCircuitEditorClipboard::writePropertyBoxes(xml, item);
+    xml.writeEndElement();
 }
 
 void CElementSnapshotCmd::removeElement()
@@ -382,10 +426,9 @@ void CElementSnapshotCmd::recreateElement()
 {
     if (m_element || !CircuitElementFactory)
         return;
-    QDomDocument doc = m_group;
-    if (m_kept.isNull())
-        doc.setContent(m_snapshot);
-    const QDomElement root = m_kept.isNull() ? doc.documentElement() : m_kept;
+    QDomDocument doc;
+    doc.setContent(m_snapshot);
+    const QDomElement root = doc.documentElement();
     // A stand-in when its file cannot be used now.
     ICircuitElement* e = CircuitRecordReader::createElement(m_descName, root, CircuitElementFactory);
     if (!e)
@@ -423,8 +466,8 @@ void CElementSnapshotCmd::referenceChanged(int, QObject*, QObject* newObject)
     m_element = e && Circuit && e->parentCircuit() == Circuit ? e : nullptr;
 }
 
-CElementCreateCmd::CElementCreateCmd(ICircuitElement* element, QDomDocument* group)
-    : CElementSnapshotCmd(element, true, group)
+CElementCreateCmd::CElementCreateCmd(ICircuitElement* element, const QDomElement& record)
+    : CElementSnapshotCmd(element, true, record)
 {
 }
 
@@ -475,11 +518,12 @@ QString storedProperties(QObject* object)
 {
     if (!QObjectLoadSave || !object)
         return QString();
-    QDomDocument doc;
-    QDomElement root = doc.createElement(QStringLiteral("NodeInfo"));
-    doc.appendChild(root);
-    QObjectLoadSave->saveProperties(object, doc, root);
-    return doc.toString(-1);
+    QString text;
+    QXmlStreamWriter xml(&text);
+    xml.writeStartElement(QStringLiteral("NodeInfo"));
+    QObjectLoadSave->writeProperties(object, xml);
+    xml.writeEndElement();
+    return text;
 }
 
 void loadStoredProperties(QObject* object, const QString& text)

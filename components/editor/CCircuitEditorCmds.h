@@ -139,9 +139,10 @@ public:
     void referenceChanged(int index, QObject* oldObject, QObject* newObject) override;
 
 protected:
-    // With a group document the snapshot is kept as an element of it (the commands of one
-    // paste share it); without one, as text of its own.
-    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, QDomDocument* group = nullptr);
+    // The snapshot is kept as text (properties, place and property boxes); the
+    // properties come from the record the element was just made from, where it can
+    // stand for them.
+    CElementSnapshotCmd(ICircuitElement* element, bool inCircuit, const QDomElement& record = QDomElement());
     void removeElement();
     void recreateElement();
 
@@ -151,8 +152,6 @@ protected:
     // The element's object while it lives (null once destroyed).
     QObject* m_liveObject = nullptr;
     QString m_snapshot;
-    QDomDocument m_group; // the group document, when the snapshot is kept in it
-    QDomElement m_kept;
     QString m_descName;
     // Kept connections of other elements that named this one while it is removed.
     void forgetInOthers(const QString& caption);
@@ -163,7 +162,8 @@ protected:
 class CElementCreateCmd : public CElementSnapshotCmd
 {
 public:
-    explicit CElementCreateCmd(ICircuitElement* element, QDomDocument* group = nullptr);
+    // With the pasted record the element was made from (and its properties loaded from).
+    explicit CElementCreateCmd(ICircuitElement* element, const QDomElement& record = QDomElement());
     void undo() override { removeElement(); }
     void redo() override { recreateElement(); }
 };

@@ -172,7 +172,9 @@ qint64 matrixKey(double m)
 }
 } // namespace
 
-CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : QObject(editor), m_editor(editor)
+// The scene owns the item (the canvas deletes its items before a scene it does not own):
+// no QObject parent, so that a deleted item is not looked for among every item's object.
+CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : m_editor(editor)
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setZValue(1000);
@@ -186,7 +188,7 @@ CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : Q
 
 CCircuitEditorElementItem::~CCircuitEditorElementItem()
 {
-    const bool onCanvas = m_editor && parent() == m_editor;
+    const bool onCanvas = m_editor != nullptr;
     const QList<CCircuitEditorNodeItem*> attached = m_circuitNodeItems;
     m_circuitNodeItems.clear();
     for (CCircuitEditorNodeItem* n : attached)

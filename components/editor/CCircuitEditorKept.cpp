@@ -7,6 +7,8 @@
 #include <Zef/XmlScan.h>
 
 #include <QObject>
+#include <QPointer>
+#include <QVector>
 
 namespace
 {
@@ -33,6 +35,55 @@ ICircuitElementSavedTerminals* holder(ICircuitElement* element)
 {
     return qobject_cast<ICircuitElementSavedTerminals*>(element ? element->containerObject() : nullptr);
 }
+
+// Counts the changes of kept connections made through set().
+quint64& keptChanges()
+{
+    static quint64 changes = 0;
+    return changes;
+}
+
+// The elements of a circuit that may keep connections naming others: those that kept
+// some when the circuit was last looked through, and every element holding its own
+// (it may gain some with its properties). Looked through again once a list changed
+// elsewhere or an element joined the circuit, so that deleting many elements one by
+// one (in any order) does not walk the whole circuit for each.
+struct KeepingElements
+{
+    quint64 changes = 0;
+    int count = 0;
+    // Every element then: additions come after the last of them, and once the circuit's
+    // last element is one of these, every element added since is gone again.
+    QHash<QObject*, QPointer<QObject>> all;
+    QVector<QPair<QPointer<QObject>, ICircuitElement*>> elements;
+};
+
+const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICircuit* circuit)
+{
+    static QHash<ICircuit*, KeepingElements> known;
+    const int count = circuit->elementCount();
+    ICircuitElement* lastElement = count > 0 ? circuit->element(count - 1) : nullptr;
+    QObject* last = lastElement ? lastElement->containerObject() : nullptr;
+    KeepingElements& k = known[circuit];
+    if (k.changes == keptChanges() && last && count <= k.count && k.all.value(last) == last)
+        return k.elements;
+    k = KeepingElements();
+    k.changes = keptChanges();
+    k.count = count;
+    k.all.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ICircuitElement* e = circuit->element(i);
+        QObject* o = e ? e->containerObject() : nullptr;
+        if (!o)
+            continue;
+        k.all.insert(o, o);
+        if (holder(e) || !KeptConnections::of(e).isEmpty())
+            k.elements.append(qMakePair(QPointer<QObject>(o), e));
+    }
+    return k.elements;
+}
+
+void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept);
 } // namespace
 
 bool KeptConnections::heldByElement(ICircuitElement* element) { return holder(element) != nullptr; }
@@ -47,6 +98,14 @@ QList<SKeptConnection> KeptConnections::of(ICircuitElement* element)
 
 void KeptConnections::set(ICircuitElement* element, const QList<SKeptConnection>& kept)
 {
+    ++keptChanges();
+    setKept(element, kept);
+}
+
+namespace
+{
+void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept)
+{
     if (ICircuitElementSavedTerminals* h = holder(element)) {
         h->setKeptConnections(kept);
         return;
@@ -56,6 +115,7 @@ void KeptConnections::set(ICircuitElement* element, const QList<SKeptConnection>
     else if (KeptBeside* beside = KeptBeside::of(element ? element->containerObject() : nullptr, true))
         beside->list = kept;
 }
+} // namespace
 
 void KeptConnections::add(ICircuitElement* element, const SKeptConnection& kept)
 {
@@ -70,8 +130,12 @@ void KeptConnections::add(ICircuitElement* element, const SKeptConnection& kept)
 QList<KeptConnections::ForgottenOther> KeptConnections::forgetOthers(ICircuit* circuit, const QString& caption)
 {
     QList<ForgottenOther> forgotten;
-    for (int i = 0; circuit && i < circuit->elementCount(); ++i) {
-        ICircuitElement* e = circuit->element(i);
+    if (!circuit)
+        return forgotten;
+    for (const auto& candidate : keepingElements(circuit)) {
+        ICircuitElement* e = candidate.second;
+        if (!candidate.first || e->parentCircuit() != circuit)
+            continue;
         QList<SKeptConnection> kept = of(e);
         bool changed = false;
         for (SKeptConnection& k : kept)
@@ -80,8 +144,9 @@ QList<KeptConnections::ForgottenOther> KeptConnections::forgetOthers(ICircuit* c
                     forgotten << ForgottenOther{e->elementCaption(), k.terminal, k.others.takeAt(j)};
                     changed = true;
                 }
+        // Fewer kept connections: the elements that may keep some stay the same.
         if (changed)
-            set(e, kept);
+            setKept(e, kept);
     }
     return forgotten;
 }

@@ -461,12 +461,19 @@ void CCircuitEditorSelection::erase()
         delete box;
     // One step: undo brings every element back with its wires.
     CCircuitEditStep step(m_editor);
+    // The wires left are routed once at the end: routed after each removal, each would
+    // have the scene's index drop the items deleted so far, all of its leaves over.
+    const bool wasInternal = m_editor && m_editor->isInternalMove();
+    if (m_editor)
+        m_editor->setInternalMove(true);
     for (ICircuitElement* e : elements)
         if (m_editor && m_editor->elementItem(e))
             if (ICircuit* c = e->parentCircuit()) {
                 m_editor->undoStack()->push(new CElementDeleteCmd(e));
                 c->removeElement(e);
             }
+    if (m_editor)
+        m_editor->setInternalMove(wasInternal);
     reset();
 }
 
@@ -522,6 +529,7 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         return QRectF();
     CCircuitEditStep step(m_editor);
     m_pastedElements.clear();
+    m_pastedRecords.clear();
     m_pasted.clear();
     const QDomElement root = doc.documentElement();
     const QPointF anchor(CCircuitEditorClipboard::number(root, "X"), CCircuitEditorClipboard::number(root, "Y"));
@@ -560,13 +568,12 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         item->setPos(item->pos() + offset);
     m_editor->holdElementReloads(false);
     m_editor->setInternalMove(wasInternal);
-    // Recorded where they landed (the caller's step holds them with their nodes), in one
-    // document for the whole paste.
-    QDomDocument snapshots;
+    // Recorded where they landed (the caller's step holds them with their nodes).
     for (QGraphicsItem* item : qAsConst(m_pasted))
         if (item->type() == CCircuitEditorElementItem::Type)
             if (ICircuitElement* e = static_cast<CCircuitEditorElementItem*>(item)->element())
-                m_editor->undoStack()->push(new CElementCreateCmd(e, &snapshots));
+                m_editor->undoStack()->push(new CElementCreateCmd(e, m_pastedRecords.value(e)));
+    m_pastedRecords.clear();
     QRectF united;
     for (QGraphicsItem* item : qAsConst(m_pasted))
         united |= item->sceneBoundingRect();
@@ -600,6 +607,7 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
                 nodeNames.insert(i, props->propertyValue(i));
     ls->loadProperties(e->containerObject(), entry.ownerDocument(), entry);
     m_pastedElements.insert(e->elementCaption(), e);
+    m_pastedRecords.insert(e, entry);
     e->setElementCaption(caption);
     if (props)
         for (auto it = nodeNames.constBegin(); it != nodeNames.constEnd(); ++it)

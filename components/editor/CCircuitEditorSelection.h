@@ -2,6 +2,7 @@
 // The canvas's group selection: the element items, node items and text boxes that
 // group operations act on.
 #include <QDomDocument>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMap>
@@ -87,6 +88,7 @@ private:
     QIcon m_icon;
     QList<QPointer<CCircuitEditorTextBox>> m_textBoxes;
     QMap<QString, ICircuitElement*> m_pastedElements;
+    QHash<ICircuitElement*, QDomElement> m_pastedRecords; // the record each was made from
     QList<QGraphicsItem*> m_pasted;
 
     // What the entry is written from when first wanted: the group a rectangle took,

@@ -93,7 +93,9 @@ private slots:
         QCOMPARE(f.nodeValue(r2, "p"), first);
         QVERIFY(names()->validateName(second));
         QVERIFY(!names()->validateName(first));
-        QCOMPARE(node->containerObject()->parent(), f.solver.get());
+        // Owned by the solver, through one of its holders.
+        QVERIFY(node->containerObject()->parent());
+        QCOMPARE(node->containerObject()->parent()->parent(), f.solver.get());
         QCOMPARE(node->parentCircuit(), f.solver->circuit());
         QCOMPARE(f.solver->circuit()->nodeCount(), 1);
         QVERIFY(f.solver->circuitObject()->isCircuitNode(f.terminal(r1, "n")));

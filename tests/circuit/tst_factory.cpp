@@ -9,6 +9,7 @@
 #include <IElementDesc.h>
 
 #include <QPointer>
+#include <QSet>
 #include <QSvgRenderer>
 
 using namespace FactoryFixture;
@@ -104,7 +105,8 @@ private slots:
         QVERIFY(ie);
         auto* e = qobject_cast<CCircuitElement*>(ie->containerObject());
         QVERIFY(e);
-        QCOMPARE(e->parent(), f.solver.get());
+        QVERIFY(e->parent());
+        QCOMPARE(e->parent()->parent(), f.solver.get());
         QVERIFY(!e->parentCircuit());
         QCOMPARE(e->elementFactory(), static_cast<ICircuitElementFactory*>(f.solver.get()));
         QCOMPARE(terminalNames(e), QStringList({"y", "b", "a"}));
@@ -513,6 +515,35 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!object);
         f.solver->setDefaultPropertyManager(nullptr);
+    }
+
+    // Elements are parented in holders of a few hundred: deleted one by one, in any
+    // order, they leave only the holder that takes new ones; the rest go with the solver.
+    void elementsOwnedThroughHolders()
+    {
+        Fixture f;
+        QList<QPointer<QObject>> made;
+        for (int i = 0; i < 1000; ++i) {
+            ICircuitElement* e = f.solver->createElement(QStringLiteral("R.ece"));
+            QVERIFY(e);
+            made << e->containerObject();
+        }
+        QSet<QObject*> holders;
+        for (const QPointer<QObject>& o : made)
+            holders.insert(o->parent());
+        QVERIFY(holders.size() >= 2 && holders.size() <= 10);
+        for (QObject* h : holders)
+            QCOMPARE(h->parent(), static_cast<QObject*>(f.solver.get()));
+        const int before = f.solver->children().size();
+        for (int i = made.size() - 1; i >= 0; i -= 2)
+            delete made.at(i).data();
+        for (int i = 0; i < made.size(); i += 2)
+            delete made.at(i).data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.solver->children().size(), before - holders.size() + 1);
+        QPointer<QObject> kept = f.solver->createElement(QStringLiteral("R.ece"))->containerObject();
+        f.solver.reset(new CCircuitSolver); // the old one goes with what it made
+        QVERIFY(!kept);
     }
 
     void typeSixGoesToRegisteredFactory()

@@ -49,6 +49,29 @@ long peakKb()
 }
 } // namespace
 
+// Resistors in rows of 100, each row one chain, wired once at the end, on a shown
+// canvas fitted to them.
+static void showChains(Bench& b, int elements)
+{
+    CCircuitEditor* c = b.canvas.get();
+    c->resize(1024, 768);
+    c->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c));
+    c->setEditorSize(200000);
+    c->setInternalMove(true);
+    ICircuitElement* previous = nullptr;
+    for (int i = 0; i < elements; ++i) {
+        ICircuitElement* e = b.place("resistor.ece", QPointF((i % 100) * 150, (i / 100) * 120));
+        QVERIFY(e);
+        if (previous && i % 100)
+            QVERIFY(b.solver->makeConnection(b.terminal(previous, "n"), b.terminal(e, "p")));
+        previous = e;
+    }
+    c->setInternalMove(false);
+    c->zoomFit();
+    QCoreApplication::processEvents();
+}
+
 class BenchCanvas : public QObject
 {
     Q_OBJECT
@@ -238,6 +261,102 @@ private slots:
         std::printf("canvas clipboard: load %s\n", qPrintable(loadAverage()));
         fflush(stdout);
         QVERIFY2(!farAbove, "a clipboard step is far above its target");
+    }
+
+    // Deleting the last ten rows (1,000 elements) of a large drawing with the Delete key,
+    // then closing the project part, at two sizes: the deletion should not grow with the
+    // drawing, the close only linearly.
+    void deleteAndClose_data()
+    {
+        QTest::addColumn<int>("elements");
+        QTest::newRow("10,000 elements") << 10000;
+        QTest::newRow("40,000 elements") << 40000;
+    }
+    void deleteAndClose()
+    {
+        QFETCH(int, elements);
+        const int deleted = 1000;
+        // The close: 15 ms per 1,000 elements.
+        const double deleteTarget = 100, closeTarget = 15.0 * elements / 1000;
+        Bench b;
+        CCircuitEditor* c = b.canvas.get();
+        showChains(b, elements);
+        if (QTest::currentTestFailed())
+            return;
+        auto mouse = [c](QEvent::Type type, const QPointF& scene) {
+            const QPoint vp = c->mapFromScene(scene);
+            QMouseEvent e(type, vp, c->viewport()->mapToGlobal(vp), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ControlModifier);
+            QApplication::sendEvent(c->viewport(), &e);
+        };
+        const int rows = elements / 100;
+        const double top = (rows - deleted / 100) * 120 - 60, bottom = rows * 120;
+        mouse(QEvent::MouseButtonPress, QPointF(-100, top));
+        mouse(QEvent::MouseMove, QPointF(100 * 150, bottom));
+        mouse(QEvent::MouseButtonRelease, QPointF(100 * 150, bottom));
+        QCOMPARE(c->groupSelection()->elementList().size(), deleted);
+        QElapsedTimer t;
+        t.start();
+        double cpu = threadMs();
+        QTest::keyClick(c->viewport(), Qt::Key_Delete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double deleteMs = threadMs() - cpu, deleteWall = t.nsecsElapsed() / 1e6;
+        QCOMPARE(b.circuit()->elementCount(), elements - deleted);
+        // Undo brings the deleted back, redo deletes them again.
+        cpu = threadMs();
+        c->undo();
+        const double undoMs = threadMs() - cpu;
+        QCOMPARE(b.circuit()->elementCount(), elements);
+        cpu = threadMs();
+        c->redo();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double redoMs = threadMs() - cpu;
+        QCOMPARE(b.circuit()->elementCount(), elements - deleted);
+        std::printf("canvas teardown: undo and redo the deletion: %7.1f and %7.1f ms processor (target %.0f ms) %s\n",
+                    undoMs, redoMs, deleteTarget, qMax(undoMs, redoMs) < deleteTarget ? "met" : "MISSED");
+        t.start();
+        cpu = threadMs();
+        QVERIFY(c->closeProjectPart());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double closeMs = threadMs() - cpu, closeWall = t.nsecsElapsed() / 1e6;
+        QCOMPARE(b.circuit()->elementCount(), 0);
+        std::printf("canvas teardown: delete %d of %5d elements:   %7.1f ms processor, %7.1f ms wall (target %.0f ms) "
+                    "%s\n",
+                    deleted, elements, deleteMs, deleteWall, deleteTarget, deleteMs < deleteTarget ? "met" : "MISSED");
+        std::printf("canvas teardown: close the remaining %5d: %7.1f ms processor, %7.1f ms wall (target %.0f ms) "
+                    "%s; load %s\n",
+                    elements - deleted, closeMs, closeWall, closeTarget, closeMs < closeTarget ? "met" : "MISSED",
+                    qPrintable(loadAverage()));
+        fflush(stdout);
+        QVERIFY2(deleteMs < 10 * deleteTarget && closeMs < 10 * closeTarget && undoMs < 10 * deleteTarget &&
+                     redoMs < 10 * deleteTarget,
+                 "a teardown step is far above its target");
+    }
+
+    // The canvas destroyed with its drawing, as the program's end destroys it after its
+    // window closed, at two sizes: 15 ms per 1,000 elements.
+    void destroyCanvas_data() { deleteAndClose_data(); }
+    void destroyCanvas()
+    {
+        QFETCH(int, elements);
+        const double target = 15.0 * elements / 1000;
+        Bench b;
+        showChains(b, elements);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(b.canvas->elementItems().count(), elements);
+        b.canvas->undoStack()->clear();
+        QElapsedTimer t;
+        t.start();
+        const double cpu = threadMs();
+        b.canvas.reset();
+        const double ms = threadMs() - cpu, wall = t.nsecsElapsed() / 1e6;
+        b.canvas.reset(new CCircuitEditor); // for the fixture's end
+        std::printf("canvas teardown: destroy the canvas of %5d:   %7.1f ms processor, %7.1f ms wall (target %.0f ms) "
+                    "%s; load %s\n",
+                    elements, ms, wall, target, ms < target ? "met" : "MISSED", qPrintable(loadAverage()));
+        fflush(stdout);
+        QVERIFY2(ms < 10 * target, "destroying the canvas is far above its target");
     }
 };
 
