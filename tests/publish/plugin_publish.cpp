@@ -44,6 +44,8 @@
 #include <QTextDocument>
 #include <QWidgetAction>
 #include <QWizard>
+
+#include <time.h>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -963,6 +965,14 @@ private slots:
         QVERIFY(!m_projectExt->isProjectModified());
     }
 
+    // Processor time of the calling thread, in milliseconds.
+    static qint64 threadMs()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+
     // An engine that prints a million lines before it solves: the publish run takes
     // about what a local run of it takes, and its log keeps the latest lines.
     void chattySolver()
@@ -978,35 +988,43 @@ private slots:
         QSignalSpy finished(solver->containerObject(), SIGNAL(solverFinished(bool, QString)));
         QElapsedTimer clock;
         clock.start();
+        const qint64 localStart = threadMs();
         QVERIFY(solver->runSolver());
         QVERIFY(finished.count() == 1 || finished.wait(60000));
         QVERIFY(finished.first().first().toBool());
-        const qint64 local = clock.elapsed();
+        const qint64 local = clock.elapsed(), localCpu = threadMs() - localStart;
         // the publish run's solver step: from its first line to the next step's
         QElapsedTimer step;
-        qint64 solved = -1;
+        qint64 solved = -1, stepStart = -1, solvedCpu = -1;
         const Run run = publishRun("rc_lowpass", dir.filePath("out"), m_standin.url(), [&](QWizard* wizard) {
             QTextDocument* log = wizard->page(4)->findChild<QPlainTextEdit*>()->document();
-            connect(log, &QTextDocument::contentsChanged, wizard, [log, &step, &solved] {
+            connect(log, &QTextDocument::contentsChanged, wizard, [log, &step, &solved, &stepStart, &solvedCpu] {
                 const QString last = log->lastBlock().text();
-                if (!step.isValid() && last == "Generating first simulation output")
+                if (!step.isValid() && last == "Generating first simulation output") {
                     step.start();
-                else if (step.isValid() && solved < 0 && last == "Writing mobile app project file")
+                    stepStart = threadMs();
+                } else if (step.isValid() && solved < 0 && last == "Writing mobile app project file") {
                     solved = step.elapsed();
+                    solvedCpu = threadMs() - stepStart;
+                }
             });
         });
-        qInfo("a million lines: local run %lld ms, the publish run's solver step %lld ms", local, solved);
+        qInfo("a million lines: local run %lld ms (%lld ms processor), the publish run's solver step %lld ms (%lld ms "
+              "processor)", local, localCpu, solved, solvedCpu);
         QCOMPARE(run.log.value(run.log.size() - 1), QString("Done."));
         QVERIFY(run.lastLineShown); // the lines dropped from the log's top leave its end in view
         const int mobile = run.log.indexOf("Writing mobile app project file");
         QVERIFY2(mobile > 0 && run.log.mid(0, mobile).contains("    1000000"), qPrintable(run.log.mid(0, 50).join('\n')));
         QVERIFY(run.log.size() <= 10000); // what the log keeps
         // a line at a time, the log took ten times the local run or more (66 s against
-        // 4 s on a slower machine); under the sanitizers the log's own code costs three
-        // to four times the local run
-        const qint64 factor = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? 5 : 2;
-        QVERIFY2(solved >= 0 && solved < factor * local + 3000,
-                 qPrintable(QString("%1 ms, the local run %2 ms").arg(solved).arg(local)));
+        // 4 s on a slower machine). Compared in this thread's processor time: on busy
+        // cores the publish run's three processes get a smaller share than the local
+        // run's two, and its wall time grew to six times the local run's. It takes about
+        // 2.4 times the local run's processor time on a quiet machine, 3.4 to 4.3 on busy
+        // cores; under the sanitizers the log's own code costs more.
+        const qint64 factor = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? 8 : 5;
+        QVERIFY2(solved >= 0 && solvedCpu >= 0 && solvedCpu < factor * localCpu + 1000,
+                 qPrintable(QString("%1 ms processor, the local run %2 ms").arg(solvedCpu).arg(localCpu)));
         m_projectExt->setProjectModified(false);
     }
 
