@@ -1,8 +1,10 @@
 #pragma once
-// The solver engine's process, in a process group of its own: stopping it stops
-// every process the engine started (a user's engine script that starts the solver
-// as its child), and the kernel ends the engine when the program that started it
-// dies.
+// The one way to start an engine or a post-processor. The process started is a keeper
+// of our own, the leader of the run's process group and a subreaper, which runs the
+// program as its child and reports its end as its own. When the program ends, when it
+// is told to (end(), killGroup()) and when the program that started it dies, the
+// keeper ends every process of the run: the group's and every descendant, those that
+// left the group or the session (setsid) included.
 #include <QProcess>
 
 #include <sys/types.h>
@@ -11,9 +13,15 @@ class SolverProcess : public QProcess
 {
 public:
     explicit SolverProcess(QObject* parent = nullptr);
+    // Ends the run and waits for it (killGroup).
+    ~SolverProcess() override;
 
-    // Kills the whole group, the engine and all it started, and waits at most
-    // waitMs for the engine. The group is ended even after the engine itself has.
+    // Starts the keeper, which starts the program (QProcess::start).
+    void start(const QString& program, const QStringList& arguments, OpenMode mode = ReadWrite);
+    // Tells the keeper to end the run; finished() follows, as a crash.
+    void end();
+    // Ends the run and waits at most waitMs for it; what still lives then, the group's
+    // processes, is killed. Nothing is signalled once the keeper has ended normally.
     void killGroup(int waitMs = 5000);
 
 protected:

@@ -57,9 +57,9 @@ class TestSolverRun : public QObject
     QString shippedEngine() const { return m_root.filePath(QStringLiteral("engine/runtrvcpp_fixed")); }
     QString pane() const { return m_comp->solverOutputPane()->paneText(); }
 
-    // Starts the "tree" engine and waits for its two children: the engine's ID (its
-    // process group's), then theirs; empty when they did not start.
-    QList<qint64> startTree()
+    // Starts the "tree" engine (or another mode) and waits for its three children: the
+    // engine's ID, then theirs; empty when they did not start.
+    QList<qint64> startTree(const QByteArray& mode = "tree")
     {
         const QString pidFile = m_home.filePath(QStringLiteral("engine.pid"));
         const QString children = m_home.filePath(QStringLiteral("engine.children"));
@@ -71,11 +71,11 @@ class TestSolverRun : public QObject
             qunsetenv("FAKE_ENGINE_PID");
             qunsetenv("FAKE_ENGINE_CHILDREN");
         });
-        if (!run("tree").returned || !QTest::qWaitFor([&] { return ZefTest::processIdsIn(children).size() == 2; }, 10000)
+        if (!run(mode).returned || !QTest::qWaitFor([&] { return ZefTest::processIdsIn(children).size() == 3; }, 10000)
             || ZefTest::processIdsIn(pidFile).size() != 1)
             return {};
         const QList<qint64> tree = ZefTest::processIdsIn(pidFile) + ZefTest::processIdsIn(children);
-        if (ZefTest::livingProcesses(tree.mid(1)).size() != 2)
+        if (mode == "tree" && ZefTest::livingProcesses(tree.mid(1)).size() != 3)
             return {};
         return tree;
     }
@@ -545,6 +545,17 @@ private slots:
         QVERIFY(!m_comp->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
         std::printf("Stop Solver: the engine's process tree gone in %lld ms\n", stopped.elapsed());
+    }
+
+    // An engine that completes and leaves children: none lives 2 s after the run's end.
+    void finishedEngineLeavesNothing()
+    {
+        QSignalSpy finished(m_comp, SIGNAL(solverFinished(bool, QString)));
+        const QList<qint64> tree = startTree("leave");
+        QVERIFY(!tree.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(QTest::qWaitFor([&] { return ZefTest::livingProcesses(tree).isEmpty(); }, 2000));
     }
 
     // Every path in turn: each run that started ends exactly once, refused ones never.
