@@ -25,10 +25,11 @@ struct LinuxDirent64
     char d_name[1];
 };
 
+// A process ID: at most nine digits; -1 for anything else.
 long parseNumber(const char* s, const char* end)
 {
     long n = 0;
-    if (s == end)
+    if (s == end || end - s > 9)
         return -1;
     for (; s < end; ++s) {
         if (*s < '0' || *s > '9')
@@ -54,31 +55,7 @@ bool readParentAndGroup(const char* pidText, pid_t* parent, pid_t* group)
     char buf[1024];
     const ssize_t got = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
-    if (got <= 0)
-        return false;
-    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
-    const char* p = buf + got;
-    while (p > buf && p[-1] != ')')
-        --p;
-    const char* const end = buf + got;
-    if (p == buf)
-        return false;
-    long fields[2];
-    ++p; // the space
-    for (int field = -1; field < 2; ++field) {
-        while (p < end && *p == ' ')
-            ++p;
-        const char* start = p;
-        while (p < end && *p != ' ')
-            ++p;
-        if (field >= 0)
-            fields[field] = parseNumber(start, p);
-    }
-    if (fields[0] < 0 || fields[1] < 0)
-        return false;
-    *parent = pid_t(fields[0]);
-    *group = pid_t(fields[1]);
-    return true;
+    return got > 0 && SolverProcess::parentAndGroup(buf, got, parent, group);
 }
 
 // Kills every child of the keeper and every other member of its group.
@@ -181,6 +158,32 @@ void closeEverything()
     endAs(status);
 }
 } // namespace
+
+bool SolverProcess::parentAndGroup(const char* text, long size, pid_t* parent, pid_t* group)
+{
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    const char* const end = text + size;
+    const char* p = end;
+    while (p > text && p[-1] != ')')
+        --p;
+    if (p == text)
+        return false;
+    long fields[2] = {-1, -1};
+    for (int field = -1; field < 2; ++field) {
+        while (p < end && *p == ' ')
+            ++p;
+        const char* start = p;
+        while (p < end && *p != ' ')
+            ++p;
+        if (field >= 0)
+            fields[field] = parseNumber(start, p);
+    }
+    if (fields[0] < 0 || fields[1] < 0)
+        return false;
+    *parent = pid_t(fields[0]);
+    *group = pid_t(fields[1]);
+    return true;
+}
 
 SolverProcess::SolverProcess(QObject* parent) : QProcess(parent), m_parent(::getpid())
 {

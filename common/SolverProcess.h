@@ -24,6 +24,10 @@ public:
     // processes, is killed. Nothing is signalled once the keeper has ended normally.
     void killGroup(int waitMs = 5000);
 
+    // The parent and the group of a process from the text of its /proc/<pid>/stat; false
+    // when the text is not of that form. Only plain memory access: the keeper uses it.
+    static bool parentAndGroup(const char* text, long size, pid_t* parent, pid_t* group);
+
 protected:
     void setupChildProcess() override;
 

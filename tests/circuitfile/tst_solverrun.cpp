@@ -16,11 +16,14 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace WriterFakes;
 using namespace RunFixtures;
@@ -555,6 +558,49 @@ private slots:
         QVERIFY(!tree.isEmpty());
         QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(QTest::qWaitFor([&] { return ZefTest::livingProcesses(tree).isEmpty(); }, 2000));
+    }
+
+    // The program SIGKILLed mid-run: the engine and all it started go within 2 s. The
+    // program is this test's copy, run with this function's name, which starts the run,
+    // notes its tree and its folders in SOLVERRUN_KILLED_OUT and waits to be killed.
+    void programKilledMidRun()
+    {
+        const QString out = qEnvironmentVariable("SOLVERRUN_KILLED_OUT");
+        if (!out.isEmpty()) {
+            QStringList lines{m_home.path(), m_root.path()};
+            for (qint64 pid : startTree())
+                lines << QString::number(pid);
+            QSaveFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(lines.join('\n').toUtf8()) > 0 && f.commit());
+            QEventLoop().exec();
+        }
+        QTemporaryDir dir;
+        const QString noted = dir.filePath(QStringLiteral("tree"));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SOLVERRUN_KILLED_OUT"), noted);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("programKilledMidRun")});
+        QVERIFY(program.waitForStarted(10000));
+        QStringList lines;
+        const bool ran = QTest::qWaitFor([&] {
+            QFile f(noted);
+            if (f.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(f.readAll()).split('\n');
+            return lines.size() == 6 || program.state() == QProcess::NotRunning;
+        }, 20000);
+        const auto removeFolders = qScopeGuard([&] {
+            for (const QString& folder : lines.mid(0, 2))
+                if (folder.startsWith(QDir::tempPath() + '/'))
+                    QDir(folder).removeRecursively();
+        });
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(ran && lines.size() == 6, "the program did not start the run's tree");
+        QList<qint64> tree;
+        for (const QString& line : lines.mid(2))
+            tree << line.toLongLong();
         QVERIFY(QTest::qWaitFor([&] { return ZefTest::livingProcesses(tree).isEmpty(); }, 2000));
     }
 
