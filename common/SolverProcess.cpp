@@ -204,13 +204,14 @@ void SolverProcess::start(const QString& program, const QStringList& arguments, 
 
 void SolverProcess::end()
 {
-    if (m_group > 0 && state() == QProcess::Running)
-        ::kill(pid_t(m_group), EndSignal);
+    const qint64 keeper = state() != QProcess::NotRunning ? processId() : 0;
+    if (keeper > 0)
+        ::kill(pid_t(keeper), EndSignal);
 }
 
 void SolverProcess::killGroup(int waitMs)
 {
-    if (state() == QProcess::Running) {
+    if (state() != QProcess::NotRunning) {
         end();
         if (waitForFinished(waitMs))
             return;
@@ -219,8 +220,9 @@ void SolverProcess::killGroup(int waitMs)
     }
     // A keeper that was killed or hangs. A group ID stays taken while any member
     // lives: no other process gets the signal.
-    if (m_group > 0)
-        ::kill(-pid_t(m_group), SIGKILL);
+    const qint64 group = m_group > 0 ? m_group : processId();
+    if (group > 0)
+        ::kill(-pid_t(group), SIGKILL);
     if (state() == QProcess::NotRunning)
         return;
     kill();

@@ -1,10 +1,12 @@
 #pragma once
-// The one way to start an engine or a post-processor. The process started is a keeper
-// of our own, the leader of the run's process group and a subreaper, which runs the
-// program as its child and reports its end as its own. When the program ends, when it
-// is told to (end(), killGroup()) and when the program that started it dies, the
-// keeper ends every process of the run: the group's and every descendant, those that
-// left the group or the session (setsid) included.
+// The one way to start an engine or a post-processor (the engine below). The process
+// started is a keeper of our own, the leader of the run's process group and a
+// subreaper, which runs the engine as its child and reports the engine's end as its
+// own. When the engine ends, when the keeper is told to (end(), killGroup()) and when
+// the program that started it dies, the keeper ends every process of the run: the
+// group's and every descendant, those that left the group or the session (setsid)
+// included. The death that counts is that of the thread that called start(): runs are
+// started from a thread that outlives them.
 #include <QProcess>
 
 #include <sys/types.h>
