@@ -164,7 +164,7 @@ private slots:
         // The component's page and pane go with it.
         const QPointer<QWidget> viewer(m_comp->viewer()), pane(m_comp->solverOutputPane());
         Zef::ComponentFactory::instance()->destroyAllComponents();
-        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree).isEmpty(), 2000);
         std::printf("Quit: the engine's process tree gone in %lld ms\n", quit.elapsed());
         QVERIFY(!viewer && !pane);
         delete m_scene;
@@ -546,7 +546,7 @@ private slots:
         stopped.start();
         m_comp->stopSolver();
         QVERIFY(!m_comp->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree).isEmpty(), 2000);
         std::printf("Stop Solver: the engine's process tree gone in %lld ms\n", stopped.elapsed());
     }
 
