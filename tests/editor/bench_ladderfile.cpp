@@ -16,7 +16,6 @@
 #include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,16 +45,14 @@ Timed timed(Step step)
 // The project's text as the project manager streams it: the circuit part alone.
 QByteArray projectText(CCircuitEditor* c)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    Zef::startDocument(xml, QStringLiteral("TarvelGUIProject"));
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    QXmlStreamWriter xml(&text);
+    Zef::continueDocument(xml, QStringLiteral("TarvelGUIProject"));
     xml.writeStartElement(QStringLiteral("ProjectPart"));
     xml.writeAttribute(QStringLiteral("ID"), c->projectPartID());
     const bool written = c->writeProjectPart(xml);
     xml.writeEndDocument();
-    return written && !xml.hasError() ? bytes : QByteArray();
+    return written && !xml.hasError() ? text.toUtf8() : QByteArray();
 }
 
 // Element IDs count on through the process: each save numbers its elements afresh. The
