@@ -182,11 +182,7 @@ bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
     if (!terminal)
         return false;
     // Only nodes of this model are listed (addNode): ask the terminal's memberships.
-    const QList<CCircuitNode*> nodes = CCircuitNode::nodesOf(terminal);
-    for (CCircuitNode* node : nodes)
-        if (d->nodeSet.contains(node))
-            return true;
-    return false;
+    return CCircuitNode::anyNodeOf(terminal, [this](CCircuitNode* node) { return d->nodeSet.contains(node); });
 }
 
 // Whether another live circuit still lists the element or node.
