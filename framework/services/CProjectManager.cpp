@@ -243,8 +243,14 @@ bool CProjectManager::readProject(const QString& fileName)
     }
     // The whole text is checked before any part is touched, then streamed: a part that
     // reads from the stream never holds the file as a document besides what it builds.
+    // Its records are counted as the check reads it.
+    QVector<Zef::RecordLimit> limits;
+    for (IProjectPart* part : projectParts())
+        limits += part->projectRecordLimits();
+    Zef::ProjectRecordCounter records(limits);
     QByteArray bytes;
-    const Zef::XmlScan scan = Zef::readXml(&file, MaxProjectSize, &bytes);
+    const Zef::XmlScan scan =
+        Zef::readXml(&file, MaxProjectSize, &bytes, [&records](const QXmlStreamReader& xml) { records.token(xml); });
     file.close();
     if (!scan) {
         Zef::Prompts::critical(parent, title,
@@ -255,10 +261,7 @@ bool CProjectManager::readProject(const QString& fileName)
         return false;
     }
     // Counted before any part is touched: no part builds more than it can hold.
-    QVector<Zef::RecordLimit> limits;
-    for (IProjectPart* part : projectParts())
-        limits += part->projectRecordLimits();
-    if (const Zef::RecordExcess excess = Zef::checkProjectRecords(bytes, limits)) {
+    if (const Zef::RecordExcess excess = records.excess()) {
         Zef::Prompts::critical(parent, title,
                                tr("The project file \"%1\" could not be opened: it holds %2. The file was left "
                                   "unchanged.")

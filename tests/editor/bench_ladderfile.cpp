@@ -2,12 +2,12 @@
 // elements (each capacitor on the one ground net) drawn on a shown canvas. Save as
 // streams the circuit part into the project's text and writes the file, as the project
 // manager does; close empties the part; open takes the project manager's path (the
-// file read and checked whole, its records counted, then streamed to the part, which
-// is initialized) and the event-loop turn that paints its first frame; then the opened
-// project is closed too. Each figure is processor time (wall time beside it) with its
-// target and the load; targets grow linearly from the figures at 50,000: open 550 ms,
-// save as 270 ms, close 100 ms. The saved text of the opened project equals the text
-// it was opened from. Fails only at ten times a target.
+// file read and checked whole, its records counted by the same pass, then streamed to
+// the part, which is initialized) and the event-loop turn that paints its first frame;
+// then the opened project is closed too. Each figure is processor time (wall time
+// beside it) with its target and the load; targets grow linearly from the figures at
+// 50,000: open 550 ms, save as 270 ms, close 100 ms. The saved text of the opened
+// project equals the text it was opened from. Fails only at ten times a target.
 #include "EditorFixture.h"
 #include "CanvasBench.h"
 
@@ -83,12 +83,14 @@ QString openProject(CCircuitEditor* c, const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open the file");
+    const QVector<Zef::RecordLimit> limits = c->projectRecordLimits();
+    Zef::ProjectRecordCounter records(limits);
     QByteArray text;
-    const Zef::XmlScan scan = Zef::readXml(&file, 256 * 1024 * 1024, &text);
+    const Zef::XmlScan scan = Zef::readXml(&file, 256 * 1024 * 1024, &text,
+                                           [&records](const QXmlStreamReader& xml) { records.token(xml); });
     if (!scan)
         return scan.error;
-    const QVector<Zef::RecordLimit> limits = c->projectRecordLimits();
-    if (const Zef::RecordExcess excess = Zef::checkProjectRecords(text, limits))
+    if (const Zef::RecordExcess excess = records.excess())
         return Zef::recordExcessText(limits.at(excess.index), excess.count);
     QXmlStreamReader xml(text);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("TarvelGUIProject") ||
