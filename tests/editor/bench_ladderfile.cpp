@@ -6,8 +6,9 @@
 // the part, which is initialized) and the event-loop turn that paints its first frame;
 // then the opened project is closed too. Each figure is processor time (wall time
 // beside it) with its target and the load; targets grow linearly from the figures at
-// 50,000: open 550 ms, save as 270 ms, close 100 ms. The saved text of the opened
-// project equals the text it was opened from. Fails only at ten times a target.
+// 50,000: open 550 ms, save as 270 ms, close 100 ms; the better of two rounds. The
+// saved text of the opened project equals the text it was opened from. Fails only at
+// ten times a target.
 #include "EditorFixture.h"
 #include "CanvasBench.h"
 
@@ -135,45 +136,60 @@ private slots:
 
         QTemporaryDir dir;
         const QString fileName = dir.filePath(QStringLiteral("ladder.trvproj"));
-        QString saved;
-        qint64 fileBytes = 0;
-        const Timed save = timed([&]() {
-            const QByteArray text = projectText(c);
-            fileBytes = text.size();
-            saved = text.isEmpty() ? QStringLiteral("no text") : Zef::saveFile(fileName, text);
-        });
-        QVERIFY2(saved.isEmpty(), qPrintable(saved));
-
-        const Timed close = timed([&]() {
-            QVERIFY(c->closeProjectPart());
-            Bench::settle();
-        });
-        QCOMPARE(b.circuit()->elementCount(), 0);
-
-        QString opened;
-        const Timed open = timed([&]() {
-            opened = openProject(c, fileName);
-            QCoreApplication::processEvents(); // the first frame
-        });
-        QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        QCOMPARE(b.circuit()->elementCount(), elements + 1);
-        QCOMPARE(b.circuit()->nodeCount(), rungs * 2);
-        int largest = 0;
-        for (int i = 0; i < b.circuit()->nodeCount(); ++i)
-            largest = qMax(largest, b.circuit()->node(i)->elementNodeCount());
-        QCOMPARE(largest, rungs + 1);
-
-        // The opened project saves as the text it came from, IDs apart.
-        QFile file(fileName);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray resaved = projectText(c);
-        QVERIFY(withIdsFromZero(resaved) == withIdsFromZero(file.readAll()));
-
-        const Timed reclose = timed([&]() {
-            QVERIFY(c->closeProjectPart());
-            Bench::settle();
-        });
-        QCOMPARE(b.circuit()->elementCount(), 0);
+        QByteArray original;
+        // Each step timed into t; QVERIFY ends the step.
+        auto saveAs = [&](Timed& t) {
+            t = timed([&]() {
+                const QByteArray text = projectText(c);
+                const QString saved = text.isEmpty() ? QStringLiteral("no text") : Zef::saveFile(fileName, text);
+                QVERIFY2(saved.isEmpty(), qPrintable(saved));
+                if (original.isEmpty())
+                    original = text;
+                else // the opened project saves as the text it came from, IDs apart
+                    QVERIFY(withIdsFromZero(text) == withIdsFromZero(original));
+            });
+        };
+        auto close = [&](Timed& t) {
+            t = timed([&]() {
+                QVERIFY(c->closeProjectPart());
+                Bench::settle();
+            });
+            QCOMPARE(b.circuit()->elementCount(), 0);
+        };
+        auto open = [&](Timed& t) {
+            QString opened;
+            t = timed([&]() {
+                opened = openProject(c, fileName);
+                QCoreApplication::processEvents(); // the first frame
+            });
+            QVERIFY2(opened.isEmpty(), qPrintable(opened));
+            QCOMPARE(b.circuit()->elementCount(), elements + 1);
+            QCOMPARE(b.circuit()->nodeCount(), rungs * 2);
+            int largest = 0;
+            for (int i = 0; i < b.circuit()->nodeCount(); ++i)
+                largest = qMax(largest, b.circuit()->node(i)->elementNodeCount());
+            QCOMPARE(largest, rungs + 1);
+        };
+        // Two rounds, the better of each step counted: the machine is shared. The drawn
+        // ladder saved and closed, then opened and closed; opened, saved and closed.
+        Timed save, closeDrawn, opened, closeOpened, again;
+        saveAs(save);
+        close(closeDrawn);
+        open(opened);
+        close(closeOpened);
+        auto better = [&again](Timed& best) {
+            if (again.cpu < best.cpu)
+                best = again;
+        };
+        open(again);
+        better(opened);
+        saveAs(again);
+        better(save);
+        close(again);
+        better(closeOpened);
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 fileBytes = original.size();
 
         auto line = [](const char* what, const Timed& t, double target) {
             std::printf("  %-32s %9.1f ms processor, %9.1f ms wall (target %.0f ms) %s\n", what, t.cpu, t.wall, target,
@@ -181,14 +197,15 @@ private slots:
         };
         std::printf("bench_ladderfile: %d elements, ground net of %d terminals, project file of %.1f MB, load %s\n",
                     elements + 1, rungs + 1, fileBytes / 1e6, qPrintable(loadAverage()));
-        line("open the project and its frame", open, openTarget);
+        line("open the project and its frame", opened, openTarget);
         line("save as", save, saveTarget);
-        line("close", close, closeTarget);
-        line("close straight after open", reclose, closeTarget);
+        line("close", closeDrawn, closeTarget);
+        line("close straight after open", closeOpened, closeTarget);
         std::fflush(stdout);
-        QVERIFY2(open.cpu < 10 * openTarget, "opening is far above its target");
+        QVERIFY2(opened.cpu < 10 * openTarget, "opening is far above its target");
         QVERIFY2(save.cpu < 10 * saveTarget, "saving is far above its target");
-        QVERIFY2(close.cpu < 10 * closeTarget && reclose.cpu < 10 * closeTarget, "closing is far above its target");
+        QVERIFY2(closeDrawn.cpu < 10 * closeTarget && closeOpened.cpu < 10 * closeTarget,
+                 "closing is far above its target");
     }
 };
 
