@@ -123,16 +123,7 @@ private slots:
         const int rungs = elements / 2;
         Bench b;
         CCircuitEditor* c = b.canvas.get();
-        c->setEditorSize(200000);
-        c->resize(1024, 768);
-        c->show();
-        QVERIFY(QTest::qWaitForWindowExposed(c));
-        Ladder ladder;
-        c->setInternalMove(true);
-        QVERIFY(ladder.build(b, rungs));
-        c->setInternalMove(false);
-        c->zoomFit();
-        Bench::settle();
+        QVERIFY(Ladder().buildShown(b, rungs));
 
         QTemporaryDir dir;
         const QString fileName = dir.filePath(QStringLiteral("ladder.trvproj"));
