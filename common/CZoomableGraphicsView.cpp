@@ -5,7 +5,14 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-CZoomableGraphicsView::CZoomableGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
+#include <algorithm>
+
+CZoomableGraphicsView::CZoomableGraphicsView(QWidget* parent) : QGraphicsView(parent)
+{
+    // A scroll bar moved by the user (drag, click, wheel or key; not by the program).
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_frameMode = false; });
+}
 
 CZoomableGraphicsView::~CZoomableGraphicsView() = default;
 
@@ -24,32 +31,63 @@ bool CZoomableGraphicsView::canBeginPan(const QPoint&) const
 void CZoomableGraphicsView::zoomIn()
 {
     scale(1.1, 1.1);
-    m_fitMode = false;
+    m_fitMode = m_frameMode = false;
 }
 
 void CZoomableGraphicsView::zoomOut()
 {
     scale(0.9, 0.9);
-    m_fitMode = false;
+    m_fitMode = m_frameMode = false;
 }
 
 void CZoomableGraphicsView::zoomFit()
 {
     fitInView(boundingRect(), Qt::KeepAspectRatio);
     m_fitMode = true;
+    m_frameMode = false;
 }
 
 void CZoomableGraphicsView::zoomOne()
 {
     resetTransform();
-    m_fitMode = false;
+    m_fitMode = m_frameMode = false;
+}
+
+void CZoomableGraphicsView::frameContent()
+{
+    if (m_fitMode) {
+        zoomFit();
+        return;
+    }
+    m_frameMode = true;
+    reframe();
+}
+
+void CZoomableGraphicsView::reframe()
+{
+    const QRectF r = boundingRect();
+    const QSize port = viewport()->size();
+    // A few pixels of room on each side, so that no outline touches the edge.
+    constexpr qreal margin = 12;
+    resetTransform();
+    if (r.width() > 0 && r.height() > 0 && port.width() > 2 * margin && port.height() > 2 * margin) {
+        const qreal s = std::min({qreal(1), (port.width() - 2 * margin) / r.width(),
+                                  (port.height() - 2 * margin) / r.height()});
+        if (s < 1)
+            scale(s, s);
+    }
+    centerOn(r.center());
 }
 
 void CZoomableGraphicsView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    if (m_fitMode && scene())
+    if (!scene())
+        return;
+    if (m_fitMode)
         zoomFit();
+    else if (m_frameMode)
+        reframe();
 }
 
 void CZoomableGraphicsView::wheelEvent(QWheelEvent* event)
@@ -67,6 +105,7 @@ void CZoomableGraphicsView::wheelEvent(QWheelEvent* event)
 
 void CZoomableGraphicsView::mousePressEvent(QMouseEvent* event)
 {
+    m_frameMode = false;
     if (!canBeginPan(event->pos())) {
         QGraphicsView::mousePressEvent(event);
         return;

@@ -66,6 +66,12 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
             if (!name.isEmpty())
                 swept.append(name);
         }
+        bool logFrequency = false;
+        if (solveType == QLatin1String("ac"))
+            for (int v = text.indexOf(QLatin1String("vary_freq "), p); v >= 0 && v < e && !logFrequency;
+                 v = text.indexOf(QLatin1String("vary_freq "), v + 10))
+                logFrequency = continuedAt(text, v).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                   .contains(QLatin1String("type=log"));
         int r = p;
         while (true) {
             const int o = text.indexOf(QLatin1String("begin_output"), r);
@@ -82,6 +88,7 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
             entry.fileName = wordAt(text, f + 9);
             entry.path = QStringLiteral("%1/%2").arg(dir, entry.fileName);
             entry.swept = swept;
+            entry.logFrequency = logFrequency;
             if (fr >= 0 && eo > fr)
                 entry.columns.append(QStringLiteral("N"));
             else if (solveType == QLatin1String("trns") || solveType == QLatin1String("ssw"))

@@ -316,6 +316,7 @@ void CGraphDisplayWidget::setAxisScale(int axis, AxisScale& recorded, AxisScale 
 }
 
 void CGraphDisplayWidget::setXAxisScale(AxisScale scale) { setAxisScale(QwtPlot::xBottom, d->xAxisScale, scale); }
+void CGraphDisplayWidget::chooseLogXAxis() { d->xAxisScaleGroup->actions().at(1)->trigger(); }
 void CGraphDisplayWidget::setYLeftAxisScale(AxisScale scale) { setAxisScale(QwtPlot::yLeft, d->yLeftAxisScale, scale); }
 void CGraphDisplayWidget::setYRightAxisScale(AxisScale scale)
 {

@@ -209,6 +209,7 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
         item->setText(0, entry.fileName);
         item->setData(0, Qt::UserRole, entry.path);
         item->setData(0, RunRole, entry.swept);
+        item->setData(0, LogFrequencyRole, entry.logFrequency);
         for (const QString& column : entry.columns)
             (new QTreeWidgetItem(item))->setText(0, column);
     }
@@ -223,6 +224,18 @@ QString CSimulationOutputExplorerWidget::selectedFile() const
     while (item && item->parent())
         item = item->parent();
     return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+bool CSimulationOutputExplorerWidget::xIsLogFrequency() const
+{
+    QTreeWidgetItem* file = d->ui.lstOutputExp->currentItem();
+    while (file && file->parent())
+        file = file->parent();
+    const QListWidgetItem* x = d->ui.lstXValues->currentItem();
+    // The frequency is the file's first column, and the first entry of the X list.
+    return file && x && file->data(0, LogFrequencyRole).toBool() && !x->data(RunRole).toBool() &&
+           d->ui.lstXValues->row(x) == 0 && file->childCount() > 0 &&
+           file->child(0)->text(0) == QLatin1String("frequency");
 }
 
 QList<AxisInfo> CSimulationOutputExplorerWidget::selectedColumns(int axisMask) const
