@@ -54,6 +54,8 @@ public:
     static constexpr int RunRole = Qt::UserRole + 1002;
     // On a file's item: its block sweeps the frequency logarithmically.
     static constexpr int LogFrequencyRole = Qt::UserRole + 1003;
+    // On a file's item: its block's sweep lines; on an X entry of swept values: 1 + the sweep's place.
+    static constexpr int SweepRole = Qt::UserRole + 1004;
 
     explicit CSimulationOutputExplorerWidget(QWidget* parent = nullptr);
     ~CSimulationOutputExplorerWidget() override;
