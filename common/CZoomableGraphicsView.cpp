@@ -67,12 +67,12 @@ void CZoomableGraphicsView::reframe()
 {
     const QRectF r = boundingRect();
     const QSize port = viewport()->size();
-    // A few pixels of room on each side, so that no outline touches the edge.
-    constexpr qreal margin = 12;
+    // Room on each side, for placing beside the drawing: a tenth of the view, at least 12 pixels.
+    const qreal w = port.width() - 2 * std::max(qreal(12), port.width() / qreal(10));
+    const qreal h = port.height() - 2 * std::max(qreal(12), port.height() / qreal(10));
     resetTransform();
-    if (r.width() > 0 && r.height() > 0 && port.width() > 2 * margin && port.height() > 2 * margin) {
-        const qreal s = std::min({qreal(1), (port.width() - 2 * margin) / r.width(),
-                                  (port.height() - 2 * margin) / r.height()});
+    if (r.width() > 0 && r.height() > 0 && w > 0 && h > 0) {
+        const qreal s = std::min({qreal(1), w / r.width(), h / r.height()});
         if (s < 1)
             scale(s, s);
     }
@@ -103,9 +103,24 @@ void CZoomableGraphicsView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+bool CZoomableGraphicsView::viewportEvent(QEvent* event)
+{
+    // The user works in the view: it stays where it is from now on.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+        m_frameMode = false;
+        break;
+    default:
+        break;
+    }
+    return QGraphicsView::viewportEvent(event);
+}
+
 void CZoomableGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    m_frameMode = false;
     if (!canBeginPan(event->pos())) {
         QGraphicsView::mousePressEvent(event);
         return;

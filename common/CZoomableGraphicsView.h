@@ -38,6 +38,7 @@ protected:
     void setControlWheelScrolls(bool on) { m_controlWheelScrolls = on; }
 
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
