@@ -571,8 +571,9 @@ bool CCircuitEditor::newProjectPart()
 
 bool CCircuitEditor::initializeProjectPart()
 {
-    const QRectF r = visibleItemsBoundingRect();
-    centerOn(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height());
+    // Centred on the shown items, and made smaller where they do not fit, until the
+    // user moves the view.
+    frameContent();
     return true;
 }
 
