@@ -447,6 +447,23 @@ bool HttpDaemon::refuse(Request* request, const char* version, HttpResponse* res
             return true;
         }
     }
+    // What a browser sends of a request another site's page made: an image or a link
+    // carries no Origin, but its fetch site and referrer tell.
+    const QByteArray site = http.header("Sec-Fetch-Site").trimmed().toLower();
+    const QByteArray referer = http.header("Referer").trimmed().toLower();
+    bool foreign = site == "cross-site" || site == "same-site";
+    if (!referer.isNull()) {
+        const QByteArray scheme = isTls() ? "https://" : "http://";
+        QByteArray authority = referer.mid(scheme.size());
+        for (const char stop : {'/', '?', '#'})
+            if (authority.contains(stop))
+                authority.truncate(authority.indexOf(stop));
+        foreign = foreign || !referer.startsWith(scheme) || !m_hosts.contains(authority);
+    }
+    if (foreign) {
+        *response = m_handler->refusedResponse(403, "E_FORBIDDEN", QStringLiteral("requests from other sites' pages are refused"));
+        return true;
+    }
     if (!m_options.bodyType.isEmpty()) {
         const QByteArray type = http.header("Content-Type");
         const bool hasBody = http.header("Content-Length").trimmed().toLongLong() > 0

@@ -29,16 +29,20 @@ class Service:
             raise Failure("%s did not start: %r %s" % (program, line, self.proc.stderr.read().decode()[-2000:]))
         self.port = int(line.split()[1])
 
-    def request(self, method, http="GET", params=None, timeout=30):
+    def request(self, method, http="GET", params=None, timeout=30, headers=None, body=None):
+        """The status and the reply of a method; `headers` are added to the request's, a
+        `body` of bytes is sent in place of the parameters' JSON."""
         params = params or {}
         path = "/api/" + method
-        body = b""
-        if http == "GET" and params:
-            path += "?" + urllib.parse.urlencode(params)
-        elif http == "POST":
-            body = json.dumps(params).encode()
-        head = ("%s %s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
-                "Content-Length: %d\r\n\r\n" % (http, path, self.port, len(body))).encode()
+        if body is None:
+            body = b""
+            if http == "GET" and params:
+                path += "?" + urllib.parse.urlencode(params)
+            elif http == "POST":
+                body = json.dumps(params).encode()
+        extra = "".join("%s: %s\r\n" % item for item in (headers or {}).items())
+        head = ("%s %s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n%s"
+                "Content-Length: %d\r\n\r\n" % (http, path, self.port, extra, len(body))).encode()
         with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
             s.sendall(head + body)
             reply = b""
@@ -96,6 +100,11 @@ class Service:
         if errors or None in ids:
             raise Failure("runSolver refused: %s" % errors[:3])
         return ids
+
+    def kill(self):
+        """SIGKILL, as a crash would end it."""
+        self.proc.kill()
+        self.proc.wait(10)
 
     def stop(self):
         if self.proc.poll() is None:
