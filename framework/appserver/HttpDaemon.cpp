@@ -48,6 +48,25 @@ int fieldCount(const HttpFields& fields, const char* name)
                              [&](const auto& field) { return qstricmp(field.first.constData(), name) == 0; }));
 }
 
+// Content-Length beside Transfer-Encoding, or lengths that differ.
+bool ambiguousLength(const HttpFields& fields)
+{
+    QByteArray length;
+    bool coded = false;
+    for (const auto& field : fields) {
+        if (qstricmp(field.first.constData(), "Transfer-Encoding") == 0)
+            coded = true;
+        if (qstricmp(field.first.constData(), "Content-Length") != 0)
+            continue;
+        for (const QByteArray& value : field.second.split(',')) {
+            if (!length.isNull() && value.trimmed() != length)
+                return true;
+            length = value.trimmed();
+        }
+    }
+    return coded && !length.isNull();
+}
+
 QByteArray fieldValue(const HttpFields& fields, const QByteArray& name, Qt::CaseSensitivity cs)
 {
     for (const auto& field : fields) {
@@ -499,6 +518,16 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         bool known = false;
         const qint64 length = request->request.header("Content-Length").trimmed().toLongLong(&known);
         const bool chunked = !request->request.header("Transfer-Encoding").isNull();
+        if (ambiguousLength(request->request.headers)) {
+            // where its body ends is not clear, so nothing behind it on the connection is
+            request->refused = true;
+            request->early = true;
+            m_lingerWanted.insert(connection);
+            HttpResponse refusal = m_handler->refusedResponse(
+                400, "E_BAD_REQUEST", QStringLiteral("a body's length is given once, by one Content-Length or by chunks"));
+            refusal.addHeader("Connection", "close");
+            return queue(connection, refusal);
+        }
         HttpResponse refusal;
         if (refuse(request, version, &refusal)) {
             request->refused = true;

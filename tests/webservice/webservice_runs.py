@@ -279,8 +279,8 @@ def request_timeout(scratch):
 
 
 def names_and_defaults(scratch, engine):
-    """Values with NUL or line breaks and bodies of no JSON are refused as such; --jobs is the
-    processors the service may use; the store is the user's data folder."""
+    """Values with NUL or line breaks, bodies of no JSON and bodies of two lengths are refused
+    as such; --jobs is the processors the service may use; the store is the user's data folder."""
     data = os.path.join(scratch, "data")
     key = os.path.join(scratch, "key2")
     with open(key, "w") as f:
@@ -306,6 +306,23 @@ def names_and_defaults(scratch, engine):
         for body in (b"not json", b'{"projectName": ', b"[1]"):
             status, reply = service.request("uploadProject", "POST", body=body)
             check(code(reply) == "E_BAD_INPUT" and "no JSON" in reply["msg"], "body %r: %s" % (body, reply))
+        # a body whose end is not clear: refused, and the connection closed
+        head = ("POST /api/projects HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                % service.port).encode()
+        for framing in (b"Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+                        b"Content-Length: 2\r\nContent-Length: 3\r\n\r\n{} ",
+                        b"Content-Length: 2, 3\r\n\r\n{} "):
+            with socket.create_connection(("127.0.0.1", service.port), timeout=10) as s:
+                s.sendall(head + framing)
+                reply = b""
+                while True:
+                    chunk = s.recv(65536)  # a timeout here: the connection stayed open
+                    if not chunk:
+                        break
+                    reply += chunk
+            # (two lengths in one field the library refuses itself)
+            check(reply.startswith(b"HTTP/1.1 400") and (b", 3" in framing or b'"code":"E_BAD_REQUEST"' in reply),
+                  "framing %r: %r" % (framing, reply[:300]))
         procid_of(service.run(b"echo $$ > %s\nexec sleep 300\n" % going_pid.encode()))
         full = service.run(DONE)
         check(code(full) == "E_FULL" and "1 run is running and 0 waiting" in full["msg"],
