@@ -161,6 +161,8 @@ Outcome take(const QString& arg, QStringList& rest, ServiceSetup* setup, QString
         int seconds = 0;
         ok = number(1, 24 * 3600, &seconds);
         setup->http.requestTimeoutMs = qint64(seconds) * 1000;
+        // a stalled request gets its 408 at the deadline, not a close when idle
+        setup->http.idleTimeoutSeconds = qMax(setup->http.idleTimeoutSeconds, unsigned(seconds) + 1);
     } else if (arg == QLatin1String("--idle-exit")) {
         ok = number(0, 1000000, &setup->idleExitSeconds);
     } else if (arg == QLatin1String("--jobs")) {

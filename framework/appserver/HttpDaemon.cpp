@@ -335,7 +335,7 @@ bool HttpDaemon::start(const Options& options, QString* error)
         {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&HttpDaemonCallbacks::notified), this},
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
         {MHD_OPTION_CONNECTION_LIMIT, intptr_t(options.maxConnections), nullptr},
-        {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(options.idleTimeoutSeconds), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(libraryTimeout()), nullptr},
     };
     if (isTls()) {
         items.append({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_options.tlsCertPem.constData())});
@@ -499,6 +499,9 @@ bool HttpDaemon::refuse(Request* request, const char* version, HttpResponse* res
 bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char* method, const char* version,
                         const char* uploadData, size_t* uploadDataSize, void** conCls)
 {
+    const auto seen = m_open.find(connection);
+    if (seen != m_open.end())
+        seen->seen = m_clock.elapsed();
     auto* request = static_cast<Request*>(*conCls);
     if (!request) {
         request = new Request;
@@ -624,6 +627,7 @@ void HttpDaemon::connectionStarted(MHD_Connection* connection)
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     open.fd = info ? int(info->connect_fd) : -1;
     open.since = m_clock.elapsed();
+    open.seen = open.since;
     m_open.insert(connection, open);
 }
 
@@ -633,6 +637,7 @@ void HttpDaemon::requestEnded(MHD_Connection* connection)
     const auto open = m_open.find(connection);
     if (open != m_open.end()) {
         open->since = m_clock.elapsed();
+        open->seen = open->since;
         open->forgiven = 0;
         open->waiting = true;
         open->between = true;
@@ -654,7 +659,8 @@ qint64 HttpDaemon::catchUp()
         // The library counts idleness from each connection's last read; a timeout set
         // anew starts that count again, so that what came is read before it is judged.
         MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, 0u);
-        MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, m_options.idleTimeoutSeconds);
+        MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, libraryTimeout());
+        it->seen = now;
         // A client that the spell held back (its socket's buffer filled) is not charged
         // for it: once per request, at most the deadline.
         if (it->waiting && it->forgiven == 0 && heldBack(it->fd, unread))
@@ -670,21 +676,37 @@ void HttpDaemon::beat()
     // After a spell, what came meanwhile is read before any deadline is judged.
     if (catchUp() > 0)
         run();
-    if (!m_daemon || m_options.requestTimeoutMs <= 0)
+    if (!m_daemon)
         return;
     const qint64 now = m_clock.elapsed();
-    QList<QPair<MHD_Connection*, int>> late;
+    const qint64 idleMs = qint64(m_options.idleTimeoutSeconds) * 1000;
+    struct Late
+    {
+        MHD_Connection* connection;
+        int fd;
+        qint64 limitMs;
+    };
+    QList<Late> late;
     for (auto it = m_open.begin(); it != m_open.end(); ++it) {
-        if (it->waiting && it->fd >= 0 && now - it->since - it->forgiven >= m_options.requestTimeoutMs)
-            late.append({it.key(), it->fd});
+        if (!it->waiting || it->fd < 0)
+            continue;
+        if (m_options.requestTimeoutMs > 0 && now - it->since - it->forgiven >= m_options.requestTimeoutMs)
+            late.append({it.key(), it->fd, m_options.requestTimeoutMs});
+        else if (idleMs > 0 && now - it->seen >= idleMs)  // stalled: before the library closes it
+            late.append({it.key(), it->fd, idleMs});
     }
-    for (const auto& connection : late)
-        cut(connection.first, connection.second);
+    for (const Late& l : late)
+        cut(l.connection, l.fd, l.limitMs);
     if (!late.isEmpty())
         run();
 }
 
-void HttpDaemon::cut(MHD_Connection* connection, int fd)
+unsigned HttpDaemon::libraryTimeout() const
+{
+    return m_options.idleTimeoutSeconds > 0 ? m_options.idleTimeoutSeconds + 1 : 0;
+}
+
+void HttpDaemon::cut(MHD_Connection* connection, int fd, qint64 limitMs)
 {
     Open& open = m_open[connection];
     open.waiting = false;
@@ -694,7 +716,7 @@ void HttpDaemon::cut(MHD_Connection* connection, int fd)
     // A kept-alive connection idle after its answer is closed without a word: a client
     // that sends its next request on it meanwhile would take the 408 for that request's.
     if (!isTls() && !open.between && !m_lingerWanted.contains(connection)) {
-        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(m_options.requestTimeoutMs));
+        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(limitMs));
         ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     ::shutdown(fd, SHUT_RDWR);

@@ -160,6 +160,9 @@ def big_results(scratch, engine):
     """Slow readers of a 100 MB result hold a piece each; a file over a reply's size is an error."""
     runs = os.path.join(scratch, "big-runs")
     service = Service(SERVICE, ["--engine", engine, "--runs", runs])
+    # the sanitizer's allocator keeps freed pieces a while (held whole, 20 readers took 1.9 GB)
+    with open(SERVICE, "rb") as f:
+        bound = 256 if b"__asan_init" in f.read() else 64
     try:
         size = 100 * 1000 * 1000
         procid = procid_of(service.run(b"head -c %d /dev/zero > big.dat\n" % size + DONE))
@@ -174,7 +177,7 @@ def big_results(scratch, engine):
                     read_some(r, 16 * 1024)
             grown = (peak_kb(service.proc.pid) - before) // 1024
             print("20 slow readers of a 100 MB result: %d MB over the %d MB before" % (grown, before // 1024))
-            check(grown < 64, "20 readers of a 100 MB result took %d MB" % grown)
+            check(grown < bound, "20 readers of a 100 MB result took %d MB" % grown)
         finally:
             for r in readers:
                 r.close()
