@@ -3,6 +3,7 @@ plain blocking sockets, ended by SIGTERM within a bound."""
 import base64
 import json
 import os
+import shutil
 import signal
 import socket
 import struct
@@ -17,6 +18,21 @@ import zlib
 
 class Failure(Exception):
     pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def until(condition, bound, what):
+    """Waits for the condition, at most `bound` seconds; fails naming `what` did not happen."""
+    end = time.monotonic() + bound
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure("%s within %d s" % (what, bound))
 
 
 class Service:
@@ -118,6 +134,21 @@ class Service:
             if self.proc.returncode != 0:
                 raise Failure("the service ended with %d: %s" % (self.proc.returncode,
                                                                   self.proc.stderr.read().decode(errors="replace")[-2000:]))
+
+
+def run_steps(prefix, steps):
+    """Runs each step with a scratch folder removed at the end; the exit code, PASS or the failure printed."""
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    try:
+        for step in steps:
+            step(scratch)
+    except Failure as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("PASS")
+    return 0
 
 
 def package(records):

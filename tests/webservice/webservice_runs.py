@@ -6,34 +6,18 @@ the request deadline and the checks of names and bodies.
 import base64
 import os
 import re
-import shutil
 import signal
 import socket
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ServiceClient import Failure, Service, package, write_script  # noqa: E402
+from ServiceClient import Failure, Service, check, package, run_steps, until, write_script  # noqa: E402
 
 SERVICE = os.path.abspath(sys.argv[1])
 # The engine runs its input as a shell script.
 ENGINE = '#!/bin/sh\n. ./"$1"\n'
 DONE = b'echo "TARVEL: Program completed"\n'
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def until(condition, bound, what):
-    end = time.monotonic() + bound
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise Failure("%s within %d s" % (what, bound))
 
 
 def code(reply):
@@ -123,20 +107,21 @@ def cross_site(scratch, engine):
         service.stop()
 
 
-def peak_kb(pid):
+def memory_kb(pid, field):
+    """A field of the process's status: "VmHWM" (its peak resident memory), "VmRSS"."""
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise Failure("no VmHWM")
+    raise Failure("no %s" % field)
+
+
+def peak_kb(pid):
+    return memory_kb(pid, "VmHWM")
 
 
 def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise Failure("no VmRSS")
+    return memory_kb(pid, "VmRSS")
 
 
 def open_reader(port, procid, kind):
@@ -341,22 +326,12 @@ def names_and_defaults(scratch, engine):
 
 
 def main():
-    scratch = tempfile.mkdtemp(prefix="webservice-runs-")
-    try:
-        engine = write_script(os.path.join(scratch, "engine"), ENGINE)
-        restart(scratch, engine)
-        cross_site(scratch, engine)
-        big_results(scratch, engine)
-        disk(scratch, engine)
-        request_timeout(scratch)
-        names_and_defaults(scratch, engine)
-    except Failure as e:
-        print("FAIL: %s" % e)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS")
-    return 0
+    def engine(scratch):
+        return write_script(os.path.join(scratch, "engine"), ENGINE)
+
+    return run_steps("webservice-runs-", [lambda d: restart(d, engine(d)), lambda d: cross_site(d, engine(d)),
+                                          lambda d: big_results(d, engine(d)), lambda d: disk(d, engine(d)),
+                                          request_timeout, lambda d: names_and_defaults(d, engine(d))])
 
 
 if __name__ == "__main__":
