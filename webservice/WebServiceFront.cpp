@@ -8,7 +8,6 @@
 #include <Zef/RegularFile.h>
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -44,10 +43,10 @@ QVariantMap WebService::parameters(const Request& request)
 QVariantMap WebService::parameters(const Request& request, QVariantMap* failed)
 {
     if (request.method == "POST") {
-        static const QRegularExpression emptyObject(QStringLiteral("^\\s*\\{\\s*\\}\\s*$"));
-        const QString text = QString::fromUtf8(request.body.constData(), request.body.size());
-        QVariantMap params = JSON::parse(text);
-        if (params.isEmpty() && !emptyObject.match(text).hasMatch()) {
+        // parsed from the bytes: a body of hundreds of megabytes is not held again as text
+        QByteArray body = request.body;
+        QVariantMap params = JSON::parse(std::move(body));
+        if (params.isEmpty() && request.body.simplified().replace(' ', QByteArray()) != "{}") {
             *failed = failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("The request's body is no JSON object"));
             return {};
         }
