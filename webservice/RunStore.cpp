@@ -103,11 +103,18 @@ QString appendLine(const QString& path, const QString& line)
         Zef::LinkPolicy::Refuse);
 }
 
+bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize)
+{
+    // the opener's read makes room for its whole cap
+    const qint64 size = QFileInfo(path).size();
+    return Zef::RegularFile::read(path, bytes, problem, size > maxSize ? maxSize : size);
+}
+
 bool exitCode(const QString& folder, int* code)
 {
     QByteArray bytes;
     QString problem;
-    if (!Zef::RegularFile::read(folder + QLatin1Char('/') + QLatin1String(ExitCodeName), &bytes, &problem, 64))
+    if (!read(folder + QLatin1Char('/') + QLatin1String(ExitCodeName), &bytes, &problem, 64))
         return false;
     bool ok = false;
     *code = bytes.trimmed().toInt(&ok);

@@ -26,6 +26,9 @@ qint64 lastChange(const QString& folder);
 // Adds a line to the end of a text file of the run (made when missing); the error,
 // empty when added.
 QString appendLine(const QString& path, const QString& line);
+// Reads a file of the run whole, at most maxSize bytes; false with *problem as the
+// opener gives it. What is held is the file's size, not the cap.
+bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize);
 // The exit code kept in the folder; false when none is kept.
 bool exitCode(const QString& folder, int* code);
 QString keepExitCode(const QString& folder, int code);

@@ -204,7 +204,7 @@ QVariantList WebService::outputFiles(const QString& folder) const
     QVariantList files;
     QByteArray input;
     QString problem;
-    if (Zef::RegularFile::read(folder + QStringLiteral("/tmp.in"), &input, &problem, MaxInputSize))
+    if (RunStore::read(folder + QStringLiteral("/tmp.in"), &input, &problem, MaxInputSize))
         for (const QString& path : CircuitRunSupport::outputFiles(input, folder))
             if (QFileInfo::exists(path))
                 files << QFileInfo(path).fileName();
@@ -289,7 +289,7 @@ QByteArray WebService::resultBytes(const QVariantMap& params, QVariantMap* faile
     if (r.path.isEmpty() || !QFileInfo(r.path).isFile())
         return r.bytes;
     QString problem;
-    if (!Zef::RegularFile::read(r.path, &r.bytes, &problem, MaxResultSize))
+    if (!RunStore::read(r.path, &r.bytes, &problem, MaxResultSize))
         *failed = failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Cannot read the result: %1").arg(problem));
     return r.bytes;
 }
