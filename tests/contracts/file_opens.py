@@ -15,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from by_name_calls import arguments, listed, sources  # noqa: E402
 
-ROOTS = ("components", "common", "framework", "engine", "postproc", "shell")
+ROOTS = ("components", "common", "framework", "engine", "postproc", "shell", "webservice")
 SUFFIXES = (".cpp", ".h", ".c", ".cc")
 # The opener and the saver themselves.
 OWN = {"framework/core/RegularFile.cpp", "framework/core/SaveFile.cpp"}
