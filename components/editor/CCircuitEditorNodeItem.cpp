@@ -403,7 +403,9 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
         starts.reserve(wires);
         int next = 0;
         for (int i = 0; i < wires; ++i) {
-            starts.append(path.elementCount());
+            // A path reserved before its first element holds a move to the origin, which
+            // the first wire's move replaces.
+            starts.append(path.isEmpty() ? 0 : path.elementCount());
             const bool isNew = next < fresh.count() && fresh.at(next).first == i;
             const QPainterPath& from = isNew ? fresh.at(next).second : m_internalShape;
             const int first = isNew ? 0 : m_wireStart.at(i), last = isNew ? from.elementCount() : endOf(i);
@@ -695,6 +697,14 @@ void CCircuitEditorNodeItem::updateItemShape()
 QRectF CCircuitEditorNodeItem::boundingRect() const
 {
     return m_bounds;
+}
+
+QRectF CCircuitEditorNodeItem::wireBounds() const
+{
+    if (m_internalShape.isEmpty())
+        return QRectF();
+    const double half = 0.75 * (m_editor ? m_editor->gridSize() : 10) / 2;
+    return m_internalShape.boundingRect().adjusted(-half, -half, half, half);
 }
 
 QPainterPath CCircuitEditorNodeItem::shape() const

@@ -112,6 +112,9 @@ public:
     void noteDetached(CCircuitEditorElementItem* item);
 
     QRectF boundingRect() const override;
+    // What the wires cover with their pen; a large net's bounds may keep a margin
+    // beyond it for repainting.
+    QRectF wireBounds() const;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
