@@ -482,34 +482,44 @@ CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapsho
 
 namespace
 {
-bool listed(ICircuitNode* node)
+// The nodes of the circuit, for telling whether a node a change names is still in it.
+QSet<ICircuitNode*> listedNodes()
 {
-    if (!node || !Circuit)
-        return false;
+    QSet<ICircuitNode*> nodes;
+    if (!Circuit)
+        return nodes;
+    nodes.reserve(Circuit->nodeCount());
     for (int i = 0; i < Circuit->nodeCount(); ++i)
-        if (Circuit->node(i) == node)
-            return true;
-    return false;
+        nodes.insert(Circuit->node(i));
+    return nodes;
 }
 
-bool holds(ICircuitNode* node, ICircuitElementNode* terminal)
+// The terminals a node holds now.
+QSet<ICircuitElementNode*> terminalSet(ICircuitNode* node)
 {
+    QSet<ICircuitElementNode*> set;
+    set.reserve(node->elementNodeCount());
     for (int i = 0; i < node->elementNodeCount(); ++i)
-        if (node->elementNode(i) == terminal)
-            return true;
-    return false;
+        set.insert(node->elementNode(i));
+    return set;
 }
 
-// The terminals of a state that can be found now, in its order.
-QList<ICircuitElementNode*> terminalsOf(const SCircuitNodeState& state)
+// The terminals of a state that can be found now, in its order, each once; and as a set.
+QList<ICircuitElementNode*> terminalsOf(const SCircuitNodeState& state, QSet<ICircuitElementNode*>* set = nullptr)
 {
     QList<ICircuitElementNode*> list;
+    QSet<ICircuitElementNode*> own;
+    QSet<ICircuitElementNode*>& seen = set ? *set : own;
+    seen.clear();
+    seen.reserve(state.terminals.count());
     for (const SCircuitNodeState::Terminal& t : state.terminals) {
         if (!t.element || !Circuit || t.element->parentCircuit() != Circuit)
             continue;
         if (ICircuitElementNode* terminal = t.element->elementNode(t.name))
-            if (!list.contains(terminal))
+            if (!seen.contains(terminal)) {
+                seen.insert(terminal);
                 list << terminal;
+            }
     }
     return list;
 }
@@ -574,6 +584,7 @@ CCircuitNodesChangeCmd::CCircuitNodesChangeCmd(const QList<Change>& changes) : m
 {
     for (int c = 0; c < m_changes.count(); ++c) {
         const Change& change = m_changes.at(c);
+        m_nodeRefs.append(m_refs.count());
         m_refs.append({c, -1, 0});
         m_referencedObjects << change.nodeObject;
         for (int side = 0; side < 2; ++side) {
@@ -640,9 +651,12 @@ void CCircuitNodesChangeCmd::apply(bool after)
     auto target = [after](const Change& c) -> const SCircuitNodeState& { return after ? c.after : c.before; };
     // Kept connections: a port the user joined before counts; those this joins do not.
     const KeptConnections::Rebase rebase(Circuit);
-    // Nodes that go and terminals that leave first: they may be wanted elsewhere.
+    // Nodes that go and terminals that leave first: they may be wanted elsewhere. (Sets
+    // for the look-ups: a ground net joins thousands of terminals.)
+    const QSet<ICircuitNode*> listed = listedNodes();
+    QSet<ICircuitElementNode*> set;
     for (Change& c : m_changes) {
-        if (!listed(c.node)) {
+        if (!c.node || !listed.contains(c.node)) {
             c.node = nullptr;
             continue;
         }
@@ -657,15 +671,15 @@ void CCircuitNodesChangeCmd::apply(bool after)
             // Going back, the terminals joined leave, last first; they sit at the end.
             if (after)
                 continue;
-            QList<ICircuitElementNode*> going = terminalsOf(c.after);
-            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !going.isEmpty() && c.node->elementNodeCount() > 1; --i)
-                if (going.removeOne(c.node->elementNode(i)))
+            terminalsOf(c.after, &set);
+            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !set.isEmpty() && c.node->elementNodeCount() > 1; --i)
+                if (set.remove(c.node->elementNode(i)))
                     CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
             continue;
         }
-        const QList<ICircuitElementNode*> keep = terminalsOf(t);
+        terminalsOf(t, &set);
         for (int i = c.node->elementNodeCount() - 1; i >= 0 && c.node->elementNodeCount() > 1; --i)
-            if (!keep.contains(c.node->elementNode(i)))
+            if (!set.contains(c.node->elementNode(i)))
                 CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
     }
     for (int index = 0; index < m_changes.count(); ++index) {
@@ -673,7 +687,7 @@ void CCircuitNodesChangeCmd::apply(bool after)
         const SCircuitNodeState& t = target(c);
         if (!t.exists)
             continue;
-        const QList<ICircuitElementNode*> terminals = terminalsOf(t);
+        const QList<ICircuitElementNode*> terminals = terminalsOf(t, &set);
         rebase.keepMissing(t, c.node);
         if (c.after.joinedOnly) {
             // Going forward they join again, in their order (the solver refuses a second join).
@@ -689,17 +703,16 @@ void CCircuitNodesChangeCmd::apply(bool after)
             if (!made)
                 continue;
             QObject* o = made->containerObject();
-            for (int r = 0; r < m_refs.count(); ++r)
-                if (m_refs.at(r).change == index && m_refs.at(r).side < 0)
-                    notifyReferenceChange(r, o);
+            notifyReferenceChange(m_nodeRefs.at(index), o);
             c.node = made;
             c.nodeObject = o;
         }
+        QSet<ICircuitElementNode*> held = terminalSet(c.node);
         for (ICircuitElementNode* terminal : terminals)
-            if (!holds(c.node, terminal))
-                CircuitSolver->makeConnection(terminal, c.node);
+            if (!held.contains(terminal) && CircuitSolver->makeConnection(terminal, c.node))
+                held.insert(terminal);
         for (int i = c.node->elementNodeCount() - 1; i >= 0; --i)
-            if (!terminals.contains(c.node->elementNode(i)))
+            if (!set.contains(c.node->elementNode(i)))
                 CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
     }
     // Names, properties and drawings as they were.

@@ -240,6 +240,7 @@ private:
     void apply(bool after);
     QList<Change> m_changes;
     QVector<Ref> m_refs;
+    QVector<int> m_nodeRefs; // per change, its node's place in m_refs
 };
 
 // The states of the canvas's nodes as the last edit step left them, so that a step
