@@ -19,6 +19,7 @@
 #include <IQObjectLoadSave.h>
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -866,6 +867,68 @@ void COutputVariablesChangeCmd::referenceChanged(int index, QObject*, QObject* n
 
 // ---------------------------------------------------------------- node states
 
+namespace
+{
+bool hasEditableProperties(ICircuitNode* node)
+{
+    auto* p = qobject_cast<IEditableProperties*>(node->containerObject());
+    return p && p->propertyCount() > 0;
+}
+
+// The wait after the last node came before the idle slices begin (an opened file adds
+// its nodes one by one), and the length of a slice.
+const int FillDelayMs = 200;
+const int FillSliceMs = 4;
+} // namespace
+
+CCircuitNodeStateLog::CCircuitNodeStateLog(std::function<ICircuit*()> circuit) : m_circuit(std::move(circuit))
+{
+    m_fill.setSingleShot(true);
+    QObject::connect(&m_fill, &QTimer::timeout, [this]() { fill(); });
+}
+
+void CCircuitNodeStateLog::take(QObject* o, ICircuitNode* n)
+{
+    m_known.insert(o, SCircuitNodeState::of(n));
+    if (hasEditableProperties(n))
+        m_withProperties.insert(o, n);
+    else
+        m_withProperties.remove(o);
+}
+
+void CCircuitNodeStateLog::fill(bool all)
+{
+    if (m_open && !all)
+        return;
+    if (m_stale) {
+        ICircuit* circuit = m_circuit ? m_circuit() : nullptr;
+        if (!circuit)
+            return;
+        m_known.clear();
+        m_order.clear();
+        m_withProperties.clear();
+        m_dirty.clear();
+        m_pending.clear();
+        m_pending.reserve(circuit->nodeCount());
+        for (int i = 0; i < circuit->nodeCount(); ++i) {
+            QObject* o = circuit->node(i)->containerObject();
+            m_order.insert(o, ++m_next);
+            m_pending.append(o);
+        }
+        m_stale = false;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pending.isEmpty() && (all || slice.elapsed() < FillSliceMs)) {
+        QObject* o = m_pending.takeLast();
+        // A node gone since is left out; one changed since is taken as it is now.
+        if (m_order.contains(o) && !m_known.contains(o))
+            take(o, qobject_cast<ICircuitNode*>(o));
+    }
+    if (!m_pending.isEmpty())
+        m_fill.start(0);
+}
+
 CCircuitNodeStateLog::Touch& CCircuitNodeStateLog::touch(ICircuitNode* node)
 {
     Touch& t = m_touched[node->containerObject()];
@@ -882,6 +945,8 @@ void CCircuitNodeStateLog::added(ICircuitNode* node)
         touch(node).whole = true;
     else if (!m_stale)
         m_dirty.insert(node->containerObject(), node);
+    else
+        m_fill.start(FillDelayMs); // the states are taken once the circuit is made
 }
 
 void CCircuitNodeStateLog::removed(ICircuitNode* node)
@@ -930,6 +995,8 @@ void CCircuitNodeStateLog::left(ICircuitNode* node)
 
 void CCircuitNodeStateLog::forgetAll()
 {
+    m_fill.stop();
+    m_pending.clear();
     m_known.clear();
     m_dirty.clear();
     m_withProperties.clear();
@@ -937,27 +1004,14 @@ void CCircuitNodeStateLog::forgetAll()
     m_stale = true;
 }
 
-namespace
-{
-bool hasEditableProperties(ICircuitNode* node)
-{
-    auto* p = qobject_cast<IEditableProperties*>(node->containerObject());
-    return p && p->propertyCount() > 0;
-}
-} // namespace
-
 void CCircuitNodeStateLog::open(ICircuit* circuit)
 {
     m_open = true;
     m_touched.clear();
     m_gone.clear();
-    auto take = [this](QObject* o, ICircuitNode* n) {
-        m_known.insert(o, SCircuitNodeState::of(n));
-        if (hasEditableProperties(n))
-            m_withProperties.insert(o, n);
-        else
-            m_withProperties.remove(o);
-    };
+    m_fill.stop();
+    if (!m_stale && !m_pending.isEmpty())
+        fill(true); // all that is left
     if (m_stale) {
         m_known.clear();
         m_order.clear();

@@ -1,6 +1,7 @@
 // The canvas steps a user of a large drawing waits for, on an RC ladder of 10,000 and
 // 50,000 elements (each capacitor on the one ground net) fitted to a shown canvas: the
-// first paste of 100 elements after the drawing was made (and a second one), Zoom to
+// first paste of 100 elements after the drawing was made and the program was idle (and
+// a second one), Zoom to
 // Fit, select all with the rectangle (drawn with Ctrl held), copy 1,000 and 100
 // elements, move a selected group one grid step with an arrow key, connections made
 // with the view zoomed out to 0.3, and Delete of 1,000 elements (half of them on the
@@ -127,6 +128,13 @@ private slots:
         const int rowsOfLadder = (rungs + columns - 1) / columns;
         QCOMPARE(rungBand(0, 50), 100);
         c->copy();
+        // As after an open, the node states are taken while the program is idle (the
+        // user selects and copies meanwhile): their processor time is printed.
+        const double idleStart = threadMs();
+        for (int turn = 0; turn < 100000 && c->nodeStateLog()->isFilling(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double idleMs = threadMs() - idleStart;
+        QVERIFY(!c->nodeStateLog()->isFilling());
         const int placed = b.circuit()->elementCount();
         const double firstPaste = timed([&]() { c->paste(QPointF(columns * 50, rowsOfLadder * 100)); });
         const double secondPaste = timed([&]() { c->paste(QPointF(columns * 100, rowsOfLadder * 200)); });
@@ -231,6 +239,8 @@ private slots:
                     elements, rungs + 1, buildMs, qPrintable(loadAverage()));
         line("the first paste of 100 and its frame", firstPaste, wall.at(0), pasteTarget);
         line("a second paste of 100 and its frame", secondPaste, wall.at(1), pasteTarget);
+        std::printf("  %-44s %9.2f ms processor, in slices while idle\n", "(node states taken after the drawing was made)",
+                    idleMs);
         line("Zoom to Fit and its frame", fit, wallOf(w0, fits.size()), fitTarget);
         line("select all with the rectangle and its frame", select, wallOf(w1, selects.size()), selectTarget);
         line("copy 1,000", copy, copy, copyTarget);

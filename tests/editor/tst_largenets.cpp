@@ -6,6 +6,7 @@
 #include "CanvasAgreement.h"
 #include "CanvasLayers.h"
 #include "CanvasUser.h"
+#include "CircuitState.h"
 
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
@@ -219,6 +220,37 @@ private slots:
         QVERIFY(rail->boundingRect().right() > rail->internalShape().boundingRect().right() + c->gridSize()); // kept
         QCOMPARE(wrongNet(d), QString());
         QCOMPARE(c->visibleItemsBoundingRect().right(), before.right() - c->gridSize());
+    }
+
+    // The node states of a made circuit are taken while the program is idle: an edit in
+    // the middle of that, and one after it, are undone and redone to the circuit as it was.
+    void editsWhileStatesAreTaken()
+    {
+        Desk d;
+        CCircuitEditor* c = d.canvas.get();
+        Ladder ladder;
+        c->setInternalMove(true);
+        QVERIFY(ladder.build(d, 800));
+        c->setInternalMove(false);
+        CCircuitNodeStateLog* log = c->nodeStateLog();
+        // The first slice, after the wait for the circuit to be made.
+        for (int turn = 0; turn < 1000 && log->isStale(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(!log->isStale());
+        QVERIFY2(log->isFilling(), "the states were taken in one slice");
+        for (int round = 0; round < 2; ++round) {
+            // A new resistor joined to the ground net, whose state is taken last.
+            ICircuitElement* r = d.place(QStringLiteral("resistor.ece"), QPointF(-400, 200 * round));
+            const QString before = CircuitState::of(d);
+            QVERIFY(c->makeConnection(d.terminalItem(r, "p"), d.terminalItem(ladder.ground, "ground")));
+            const QString after = CircuitState::of(d);
+            QVERIFY(after != before);
+            c->undo();
+            QCOMPARE(CircuitState::of(d), before);
+            c->redo();
+            QCOMPARE(CircuitState::of(d), after);
+            QTRY_VERIFY(!log->isFilling());
+        }
     }
 
     // Random band moves (arrow keys, and drags across a rail's junction), deletes, pastes,
