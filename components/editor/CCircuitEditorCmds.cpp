@@ -673,7 +673,8 @@ void CCircuitNodesChangeCmd::apply(bool after)
             if (after)
                 continue;
             terminalsOf(c.after, &set);
-            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !set.isEmpty() && c.node->elementNodeCount() > 1; --i)
+            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !set.isEmpty() && c.node->elementNodeCount() > 1;
+                 --i)
                 if (set.remove(c.node->elementNode(i)))
                     CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
             continue;

@@ -1,16 +1,16 @@
 // The canvas steps a user of a large drawing waits for, on an RC ladder of 10,000 and
 // 50,000 elements (each capacitor on the one ground net) fitted to a shown canvas: the
 // first paste of 100 elements after the drawing was made and the program was idle (and
-// a second one), Zoom to
-// Fit, select all with the rectangle (drawn with Ctrl held), copy 1,000 and 100
-// elements, move a selected group one grid step with an arrow key, connections made
-// with the view zoomed out to 0.3, and Delete of 1,000 elements (half of them on the
-// ground net) with its undo and redo. Each step that changes the picture is timed with
-// the event-loop turn after it that paints its frame. Prints each figure in processor
-// time (wall time beside it) with its target and the load. Targets at 50,000: the
-// lower of the fastest peer's figure and 100 ms; the steps that walk the whole drawing
-// (fit, select all) scale down linearly at 10,000, and a connection is 2 ms at 10,000.
-// Fails only at ten times a target, or when a step was not repainted.
+// a second one), Zoom to Fit, select all with the rectangle (drawn with Ctrl held),
+// copy 1,000 and 100 elements, move a selected group one grid step with an arrow key,
+// connections made with the view zoomed out to 0.3, and Delete of 1,000 elements (half
+// of them on the ground net) with its undo and redo. Each step that changes the picture
+// is timed with the event-loop turn after it that paints its frame. Prints each figure
+// in processor time (wall time beside it) with its target and the load. Targets at
+// 50,000: the lower of the fastest peer's figure and 100 ms; the steps that walk the
+// whole drawing (fit, select all, the group move) scale down linearly at 10,000, and a
+// connection is 2 ms at 10,000. Fails only at ten times a target, or when a step was
+// not repainted.
 #include "EditorFixture.h"
 #include "CanvasBench.h"
 
@@ -239,8 +239,8 @@ private slots:
                     elements, rungs + 1, buildMs, qPrintable(loadAverage()));
         line("the first paste of 100 and its frame", firstPaste, wall.at(0), pasteTarget);
         line("a second paste of 100 and its frame", secondPaste, wall.at(1), pasteTarget);
-        std::printf("  %-44s %9.2f ms processor, in slices while idle\n", "(node states taken after the drawing was made)",
-                    idleMs);
+        std::printf("  %-44s %9.2f ms processor, in slices while idle\n",
+                    "(node states taken after the drawing was made)", idleMs);
         line("Zoom to Fit and its frame", fit, wallOf(w0, fits.size()), fitTarget);
         line("select all with the rectangle and its frame", select, wallOf(w1, selects.size()), selectTarget);
         line("copy 1,000", copy, copy, copyTarget);

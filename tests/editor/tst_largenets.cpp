@@ -7,6 +7,7 @@
 #include "CanvasLayers.h"
 #include "CanvasUser.h"
 #include "CircuitState.h"
+#include "QuietUndo.h"
 
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
@@ -23,16 +24,6 @@ using namespace CanvasUser;
 
 namespace
 {
-QtMessageHandler previousHandler = nullptr;
-
-// The undo stack reports every step; those lines say nothing here.
-void quietUndo(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && (text.startsWith(QLatin1String("Undo: ")) || text.startsWith(QLatin1String("Redo: "))))
-        return;
-    previousHandler(type, context, text);
-}
-
 // Two rails of rungs, ten to a row, each rung a resistor over a capacitor joined by a
 // net of their own: the resistor's p terminal on the top rail, the capacitor's n
 // terminal on the bottom one.
@@ -42,14 +33,18 @@ struct TwoRails
     ICircuitNode* bottom = nullptr;
     static QPointF rungPlace(int k) { return QPointF((k % 10) * 80 + 60, (k / 10) * 150 + 30); }
     // A band around rungs first to last, as a user draws it.
-    static QRectF band(int first, int last) { return QRectF(rungPlace(first) - QPointF(40, 20), rungPlace(last) + QPointF(40, 80)); }
+    static QRectF band(int first, int last)
+    {
+        return QRectF(rungPlace(first) - QPointF(40, 20), rungPlace(last) + QPointF(40, 80));
+    }
     bool build(Bench& b, int rungs)
     {
         QVector<ICircuitElement*> r, c;
         for (int k = 0; k < rungs; ++k) {
             r << b.place(QStringLiteral("resistor.ece"), rungPlace(k));
             c << b.place(QStringLiteral("capacitor.ece"), rungPlace(k) + QPointF(0, 60));
-            if (!r.last() || !c.last() || !b.solver->makeConnection(b.terminal(r.last(), "n"), b.terminal(c.last(), "p")))
+            if (!r.last() || !c.last() ||
+                !b.solver->makeConnection(b.terminal(r.last(), "n"), b.terminal(c.last(), "p")))
                 return false;
         }
         if (rungs < 2)
@@ -172,8 +167,8 @@ class TestLargeNets : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(quietUndo); }
-    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+    void initTestCase() { QuietUndo::install(); }
+    void cleanupTestCase() { QuietUndo::uninstall(); }
 
     // Five moves of most of a row with the keys reroute part of each rail five times; the first
     // wire of a rail still starts at its terminal.
@@ -266,8 +261,8 @@ private slots:
         QFETCH(bool, rails);
         const uint seed = qEnvironmentVariableIsSet("TARVEL_NET_SEED") ? qEnvironmentVariableIntValue("TARVEL_NET_SEED")
                                                                         : 20261217u;
-        const int steps = qEnvironmentVariableIsSet("TARVEL_NET_STEPS") ? qEnvironmentVariableIntValue("TARVEL_NET_STEPS")
-                                                                         : 150;
+        const int steps =
+            qEnvironmentVariableIsSet("TARVEL_NET_STEPS") ? qEnvironmentVariableIntValue("TARVEL_NET_STEPS") : 150;
         qInfo("seed %u, %d steps", seed, steps);
         std::mt19937 rng(seed + rails);
         auto below = [&](int n) { return int(rng() % uint(qMax(1, n))); };
@@ -296,12 +291,14 @@ private slots:
         QCOMPARE(wrongNet(d), QString());
         const QRectF area = c->visibleItemsBoundingRect().adjusted(-400, -400, 400, 400);
         const int grid = c->gridSize();
+        const std::array<Qt::Key, 4> arrows = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
         QMap<QString, int> done;
         for (int step = 0; step < steps; ++step) {
             // A band over a block of rungs, as a user draws it.
             const int first = below(rungs), count = 1 + below(25);
             const QPointF a = rungAt(first) - QPointF(rung.width() / 2, 40);
-            const QPointF z = rungAt(qMin(rungs - 1, first + count - 1)) + QPointF(rung.width() / 2, rung.height() - 40);
+            const QPointF z =
+                rungAt(qMin(rungs - 1, first + count - 1)) + QPointF(rung.width() / 2, rung.height() - 40);
             const QRectF bandRect = QRectF(a, z).normalized();
             const int op = below(10);
             QString name;
@@ -309,7 +306,7 @@ private slots:
                 name = QStringLiteral("band, keys");
                 if (bandOver(c, bandRect.topLeft(), bandRect.bottomRight()))
                     for (int k = 1 + below(6); k > 0; --k)
-                        QTest::keyClick(c->viewport(), std::array<Qt::Key, 4>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}[below(4)]);
+                        QTest::keyClick(c->viewport(), arrows[below(4)]);
             } else if (op < 6) {
                 name = QStringLiteral("band, drag across the junction");
                 if (CSelectionRectangleItem* r = bandOver(c, bandRect.topLeft(), bandRect.bottomRight())) {
@@ -317,7 +314,8 @@ private slots:
                     ICircuitNode* net = large.at(below(large.size()));
                     CCircuitEditorNodeItem* item = c->nodeItem(net);
                     const QPointF centre = r->sceneBoundingRect().center();
-                    const QPointF across = item ? 2 * (item->internalShape().boundingRect().center() - centre) : QPointF(100, 0);
+                    const QPointF across =
+                        item ? 2 * (item->internalShape().boundingRect().center() - centre) : QPointF(100, 0);
                     const QPointF by(grid * qRound(across.x() / grid), grid * qRound(across.y() / grid));
                     drag(c, centre, centre + by);
                 }
