@@ -217,6 +217,70 @@ private slots:
         QCOMPARE(c->visibleItemsBoundingRect().right(), before.right() - c->gridSize());
     }
 
+    // A Delete in the middle of two rails draws them again around the same junctions: the
+    // wires that went (and any that changed) are repainted, not the whole rails.
+    void deleteRepaintsTheWiresThatWent()
+    {
+        Desk d;
+        CCircuitEditor* c = d.canvas.get();
+        TwoRails ladder;
+        QVERIFY(ladder.build(d, 60));
+        c->zoomFit();
+        QCoreApplication::processEvents();
+        // The rails' wires, each as its points.
+        auto wiresOf = [&]() {
+            QStringList wires;
+            for (ICircuitNode* rail : {ladder.top, ladder.bottom})
+                for (const QString& wire : elementsOf(c->nodeItem(rail)->internalShape()).split(QLatin1Char('M')))
+                    if (!wire.isEmpty())
+                        wires << QString(wire).remove(QLatin1Char('L')).trimmed();
+            return wires;
+        };
+        const QStringList before = wiresOf();
+        QVERIFY(bandOver(c, TwoRails::band(34, 34).topLeft(), TwoRails::band(34, 34).bottomRight()));
+        QCoreApplication::processEvents();
+        struct Repaints : QObject
+        {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    region |= static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } repaints;
+        c->viewport()->installEventFilter(&repaints);
+        QTest::keyClick(c->viewport(), Qt::Key_Delete);
+        Bench::settle();
+        QCOMPARE(wrongNet(d), QString());
+        QCOMPARE(ladder.top->elementNodeCount(), 59);
+        // Every run of a wire that went or came lies in what was repainted.
+        const QStringList after = wiresOf();
+        QStringList changed;
+        for (const QString& w : before)
+            if (!after.contains(w))
+                changed << w;
+        for (const QString& w : after)
+            if (!before.contains(w))
+                changed << w;
+        QVERIFY(!changed.isEmpty());
+        for (const QString& wire : qAsConst(changed)) {
+            const QStringList points = wire.split(QLatin1Char(' '));
+            for (int k = 1; k < points.size(); ++k) {
+                const QStringList a = points.at(k - 1).split(','), z = points.at(k).split(',');
+                const QRect run = QRect(c->mapFromScene(QPointF(a.at(0).toDouble(), a.at(1).toDouble())),
+                                        c->mapFromScene(QPointF(z.at(0).toDouble(), z.at(1).toDouble())))
+                                      .normalized() &
+                                  c->viewport()->rect(); // what shows of it
+                QVERIFY2((QRegion(run) - repaints.region).isEmpty(), qPrintable(wire));
+            }
+        }
+        const QRect whole = c->mapFromScene(c->visibleItemsBoundingRect()).boundingRect() & c->viewport()->rect();
+        const QRect repainted = repaints.region.boundingRect();
+        QVERIFY2(repainted.width() * repainted.height() < whole.width() * whole.height() / 2,
+                 "the whole rails were repainted");
+    }
+
     // The node states of a made circuit are taken while the program is idle: an edit in
     // the middle of that, and one after it, are undone and redone to the circuit as it was.
     void editsWhileStatesAreTaken()
