@@ -152,6 +152,16 @@ bool pictureIsFresh(Bench& b, const QRectF& area)
     return pictures(b.canvas->graphicsScene(), area) == before;
 }
 
+// A ladder made with its wires routed once at the end, as an opened file is.
+template <typename L>
+bool madeAtOnce(Bench& b, L& ladder, int rungs)
+{
+    b.canvas->setInternalMove(true);
+    const bool made = ladder.build(b, rungs);
+    b.canvas->setInternalMove(false);
+    return made;
+}
+
 // A band drawn with Ctrl held: the group rectangle, when it took anything.
 CSelectionRectangleItem* bandOver(CCircuitEditor* c, QPointF from, QPointF to)
 {
@@ -177,9 +187,7 @@ private slots:
         Desk d;
         CCircuitEditor* c = d.canvas.get();
         TwoRails ladder;
-        c->setInternalMove(true);
-        QVERIFY(ladder.build(d, 60));
-        c->setInternalMove(false);
+        QVERIFY(madeAtOnce(d, ladder, 60));
         QCOMPARE(wrongNet(d), QString());
         c->zoomFit();
         QVERIFY(bandOver(c, TwoRails::band(11, 18).topLeft(), TwoRails::band(11, 18).bottomRight()));
@@ -288,9 +296,7 @@ private slots:
         Desk d;
         CCircuitEditor* c = d.canvas.get();
         Ladder ladder;
-        c->setInternalMove(true);
-        QVERIFY(ladder.build(d, 800));
-        c->setInternalMove(false);
+        QVERIFY(madeAtOnce(d, ladder, 800));
         CCircuitNodeStateLog* log = c->nodeStateLog();
         // The first slice, after the wait for the circuit to be made.
         for (int turn = 0; turn < 1000 && log->isStale(); ++turn)
