@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QXmlStreamReader>
 
+#include "XmlBounds.h"
+
 namespace Zef
 {
 namespace
@@ -109,8 +111,13 @@ QString recordExcessText(const RecordLimit& limit, qint64 count)
     return QStringLiteral("%1 %2; at most %3 are read").arg(numbers.toString(count), limit.what, numbers.toString(limit.limit));
 }
 
+// The counts read the text with the stream parser: a text the scan's linear pass refuses
+// (for attributes, comments or entity text past its limits) is not counted; the
+// reader's scan refuses it with the reason.
 RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits)
 {
+    if (!boundXml(text))
+        return RecordExcess();
     QVector<qint64> counts(limits.size(), 0);
     QXmlStreamReader xml(text);
     if (!xml.readNextStartElement())
@@ -129,6 +136,8 @@ RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLim
 
 RecordExcess checkElementRecords(const QString& text, const QString& part, const QVector<RecordLimit>& limits)
 {
+    if (!boundXml(text))
+        return RecordExcess();
     QVector<qint64> counts(limits.size(), 0);
     QXmlStreamReader xml(text);
     if (xml.readNextStartElement())

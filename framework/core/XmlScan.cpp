@@ -2,6 +2,8 @@
 #include <QXmlStreamReader>
 #include <Zef/XmlScan.h>
 
+#include "XmlBounds.h"
+
 namespace Zef
 {
 namespace
@@ -70,6 +72,9 @@ XmlScan scanXml(const QByteArray& bytes, qint64 maxSize)
 {
     if (bytes.size() > maxSize)
         return tooLarge(maxSize);
+    const XmlScan bounded = boundXml(bytes);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(bytes);
     return scan(reader);
 }
@@ -78,6 +83,9 @@ XmlScan scanXml(const QString& text, qint64 maxSize)
 {
     if (text.size() > maxSize)
         return tooLarge(maxSize);
+    const XmlScan bounded = boundXml(text);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(text);
     return scan(reader);
 }

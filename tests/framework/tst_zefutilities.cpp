@@ -24,6 +24,21 @@
 
 namespace
 {
+// One element with n attributes.
+QByteArray withAttributes(int n)
+{
+    QByteArray xml = "<a";
+    for (int i = 0; i < n; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"1\"";
+    return xml + "/>";
+}
+
+// A document whose entity e is the given value.
+QByteArray withEntity(const QByteArray& value, const QByteArray& body)
+{
+    return "<!DOCTYPE a [<!ENTITY e \"" + value + "\">]>\n" + body;
+}
+
 // A node in a form that does not hang on attribute order; adjacent text and CDATA
 // joined, as a reader sees them.
 QString canonical(const QDomNode& n)
@@ -178,6 +193,47 @@ private slots:
                                                        + "\">]><a>&e;</a>"
                                                 << qint64(1 << 20) << "nested more than" << 1;
         QTest::newRow("not well-formed") << QByteArray("<a>\n<b></a>") << qint64(100) << "" << 2;
+
+        // What a parse builds beyond the bytes, at each limit and past it.
+        const qint64 big = 1 << 24;
+        QTest::newRow("256 attributes") << withAttributes(256) << big << QString() << 0;
+        QTest::newRow("257 attributes") << withAttributes(257) << big << "an element has more than 256 attributes" << 1;
+        QTest::newRow("40000 attributes") << withAttributes(40000) << big << "more than 256 attributes" << 1;
+        QTest::newRow("100000 comments") << "<a>" + QByteArray("<!--x-->").repeated(100000) + "</a>" << big
+                                         << QString() << 0;
+        QTest::newRow("100001 comments") << "<a>\n" + QByteArray("<!--x-->").repeated(100001) + "</a>" << big
+                                         << "more than 100000 comments" << 2;
+        QTest::newRow("10000 instructions") << "<a>" + QByteArray("<?p x?>").repeated(10000) + "</a>" << big
+                                            << QString() << 0;
+        QTest::newRow("10001 instructions") << "<a>" + QByteArray("<?p x?>").repeated(10001) + "</a>" << big
+                                            << "more than 10000 processing instructions" << 1;
+        const QByteArray value(4000, 'v');
+        QTest::newRow("an entity 300000 times in one value")
+            << withEntity(QByteArray(4096, 'v'), "<a b=\"" + QByteArray("&e;").repeated(300000) + "\"/>") << big
+            << "entity references expand to more than 65536 characters in one value" << 2;
+        QTest::newRow("16 times in one value") << withEntity(value, "<a b=\"" + QByteArray("&e;").repeated(16) + "\"/>")
+                                               << big << QString() << 0;
+        QTest::newRow("17 times in a text") << withEntity(value, "<a>" + QByteArray("&e;").repeated(17) + "</a>") << big
+                                            << "more than 65536 characters in one value" << 2;
+        QTest::newRow("262 values") << withEntity(value, "<a>" + QByteArray("<b>&e;</b>").repeated(262) + "</a>") << big
+                                    << QString() << 0;
+        QTest::newRow("263 values") << withEntity(value, "<a>" + QByteArray("<b>&e;</b>").repeated(263) + "</a>") << big
+                                    << "its entity references expand to more than 1048576 characters" << 2;
+        QByteArray laughs = "<!DOCTYPE a [<!ENTITY l0 \"ha\">";
+        for (int i = 1; i < 10; ++i)
+            laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                      + "\">";
+        QTest::newRow("nested entities") << laughs + "]><a>&l9;</a>" << big << "expand to more than" << 1;
+        QTest::newRow("comments made by character references")
+            << withEntity(QByteArray("&#60;!--x--&#62;").repeated(1000), "<a>" + QByteArray("<b>&e;</b>").repeated(101) + "</a>")
+            << big << "more than 100000 comments" << 2;
+        QTest::newRow("entities in a circle")
+            << QByteArray("<!DOCTYPE a [<!ENTITY x \"&y;\"><!ENTITY y \"&x;\">]><a>&x;</a>") << big
+            << "the entity \"x\" refers to itself" << 1;
+        QTest::newRow("parameter entities") << QByteArray("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>") << big
+                                            << "parameter entities" << 1;
+        QTest::newRow("attribute defaults") << QByteArray("<!DOCTYPE a [<!ATTLIST a b CDATA \"x\">]><a/>") << big
+                                            << "attribute lists" << 1;
         QTest::newRow("empty") << QByteArray() << qint64(100) << "" << 0;
     }
 
@@ -204,6 +260,35 @@ private slots:
         QVERIFY2(error.contains(refusal), qPrintable(error));
         if (line)
             QCOMPARE(at, line);
+    }
+
+    // The scan's pass is linear in the text: what is past a limit is refused in a
+    // moment however large, whatever the text's encoding.
+    void scanRefusesQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("40000 attributes") << withAttributes(40000) << "more than 256 attributes";
+        QTest::newRow("1000000 attributes") << withAttributes(1000000) << "more than 256 attributes";
+        QTest::newRow("30000000 comments") << "<a>" + QByteArray("<!--x-->").repeated(30000000) + "</a>"
+                                           << "more than 100000 comments";
+        const QString wide = QString::fromLatin1(withAttributes(40000));
+        QByteArray utf16 = "\xff\xfe";
+        utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+        QTest::newRow("40000 attributes in UTF-16") << utf16 << "more than 256 attributes";
+        QTest::newRow("without a byte-order mark") << utf16.mid(2) << "more than 256 attributes";
+    }
+
+    void scanRefusesQuickly()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, refusal);
+        QElapsedTimer clock;
+        clock.start();
+        const Zef::XmlScan scan = Zef::scanXml(xml, 1 << 30);
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(scan.error.contains(refusal), qPrintable(scan.error));
+        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 
     void jsonRoundTrip()

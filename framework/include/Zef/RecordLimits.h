@@ -36,7 +36,8 @@ struct RecordExcess
 ZEF_EXPORT QString recordExcessText(const RecordLimit& limit, qint64 count);
 
 // A project text ("ProjectPart" elements under the root, by their "ID"). A text that is
-// not well-formed is counted as far as it is; the reader refuses it for that.
+// not well-formed is counted as far as it is, and one the scan's linear pass refuses
+// (scanXml) not at all; the reader refuses either for that.
 ZEF_EXPORT RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits);
 // A text whose root element's records are counted as those of the part.
 ZEF_EXPORT RecordExcess checkElementRecords(const QString& text, const QString& part,

@@ -7,6 +7,7 @@
 #include "Export.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 class QFile;
@@ -26,5 +27,12 @@ ZEF_EXPORT bool open(QFile* file, const QString& path, QString* problem, qint64 
 // false with the reason in *problem as open() gives it, or the read's error. A file
 // that grows past maxSize while read is refused too.
 ZEF_EXPORT bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize);
+
+// A picture file (any format Qt reads, told by its content) read through read(): at
+// most MaxPictureSize bytes, decoded only when it has at most MaxPicturePixels pixels.
+// A null image with the reason in *problem when it cannot be used.
+const qint64 MaxPictureSize = 64 << 20;
+const qint64 MaxPicturePixels = 4096 * 4096;
+ZEF_EXPORT QImage readPicture(const QString& path, QString* problem);
 } // namespace RegularFile
 } // namespace Zef
