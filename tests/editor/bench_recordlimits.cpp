@@ -6,7 +6,9 @@
 // to the canvas, a part nobody claims kept as a document) and the time and the peak
 // memory scaled to the limit. Each line gives the figure at the
 // limit against the target of opening any project the limits allow (30 s, 1 GB);
-// fails only at ten times that.
+// fails only at ten times that. With TARVEL_BENCH_FRACTION=1 each project is made at
+// the limit itself (element properties also with values of 200 characters and beside
+// unknown records), and a peak past 1 GB fails.
 #include "EditorFixture.h"
 
 #include <ProjectRecordLimits.h>
@@ -23,7 +25,8 @@ using namespace EditorFixture;
 
 namespace
 {
-const int Fraction = 20;
+// TARVEL_BENCH_FRACTION=1 measures at the limits themselves.
+const int Fraction = qEnvironmentVariableIsSet("TARVEL_BENCH_FRACTION") ? qMax(1, qEnvironmentVariableIntValue("TARVEL_BENCH_FRACTION")) : 20;
 const double TargetSeconds = 30, TargetMb = 1024;
 
 qint64 limitOf(const char* part, const char* path)
@@ -36,14 +39,14 @@ qint64 limitOf(const char* part, const char* path)
     return -1;
 }
 
-QByteArray resistor(int id, int properties)
+QByteArray resistor(int id, int properties, int valueLength = 1)
 {
     QByteArray e = "<CircuitElement ElementType=\"resistor.ece\" ID=\"" + QByteArray::number(id)
                    + "\" Y=\"0.00\" X=\"" + QByteArray::number(id * 150) + ".00\" ModelName=\"\">"
                    + "<Property Value=\"R" + QByteArray::number(id) + "\" Name=\"Caption\"/>"
                    + "<Property Value=\"1k\" Name=\"r\" Group=\"rparams\"/>";
     for (int p = 2; p < properties; ++p)
-        e += "<Property Value=\"1\" Name=\"x" + QByteArray::number(p) + "\"/>";
+        e += "<Property Value=\"" + QByteArray(valueLength, '1') + "\" Name=\"x" + QByteArray::number(p) + "\"/>";
     return e + "</CircuitElement>";
 }
 
@@ -86,6 +89,10 @@ private slots:
         QTest::addColumn<QString>("kind"); // the limit's records
         QTest::addColumn<qint64>("limit");
         QTest::newRow("element properties") << "element properties" << limitOf("TarvelCircuit", "CircuitElement/Property");
+        QTest::newRow("element properties of 200 characters")
+            << "long element properties" << limitOf("TarvelCircuit", "CircuitElement/Property");
+        QTest::newRow("element properties beside unknown records")
+            << "properties and unknown" << limitOf("TarvelCircuit", "CircuitElement/Property");
         QTest::newRow("unknown records in the circuit") << "unknown circuit records" << limitOf("TarvelCircuit", "*");
         QTest::newRow("records of an unclaimed part") << "unclaimed part records" << limitOf("*", "*");
         QTest::newRow("elements") << "elements" << limitOf("TarvelCircuit", "CircuitElement");
@@ -101,10 +108,13 @@ private slots:
         // The records of a twentieth of the limit, and one more than the limit.
         const auto text = [&](qint64 count) {
             QByteArray circuit, other;
-            if (kind == "element properties") {
+            if (kind == "element properties" || kind == "long element properties" || kind == "properties and unknown") {
                 const int perElement = 20;
+                const int valueLength = kind == "long element properties" ? 200 : 1;
                 for (qint64 id = 0; id * perElement < count; ++id)
-                    circuit += resistor(int(id), int(qMin<qint64>(perElement, count - id * perElement) + 1));
+                    circuit += resistor(int(id), int(qMax<qint64>(2, qMin<qint64>(perElement, count - id * perElement))), valueLength);
+                if (kind == "properties and unknown") // with their elements, nearly all records together
+                    circuit += QByteArray("<x/>").repeated(int(count * 949 / 1000));
             } else if (kind == "unknown circuit records") {
                 circuit = QByteArray("<x/>").repeated(int(count));
             } else if (kind == "unclaimed part records") {
@@ -112,7 +122,9 @@ private slots:
             } else if (kind == "all records") {
                 // Elements of ten properties, each with a node of its two terminals,
                 // its name and two wire points: 18 records an element.
-                for (qint64 id = 0; id * 18 < count; ++id) {
+                const qint64 elements = qMin(count / 18, limitOf("TarvelCircuit", "CircuitElement") - 1);
+                circuit = QByteArray("<x/>").repeated(int(qMax<qint64>(0, count - elements * 18 - 1000)));
+                for (qint64 id = 0; id < elements; ++id) {
                     const QByteArray n = QByteArray::number(id), next = n;
                     circuit += resistor(int(id), 10) + "<CircuitNode Name=\"n" + n + "\"><ElementNode Name=\"n\" ElementID=\""
                                + n + "\"/><ElementNode Name=\"p\" ElementID=\"" + next
@@ -144,7 +156,8 @@ private slots:
                     TargetMb, ZefTest::loadAverage().constData());
         std::fflush(stdout);
         QVERIFY(seconds < 10 * TargetSeconds);
-        QVERIFY(cost.peakKb < 0 || mb < 10 * TargetMb);
+        // Measured at the limit itself, the peak holds to the stated figure.
+        QVERIFY(cost.peakKb < 0 || mb < (Fraction == 1 ? 1 : 10) * TargetMb);
     }
 };
 
