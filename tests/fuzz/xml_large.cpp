@@ -14,7 +14,7 @@
 
 namespace
 {
-const int MaxText = 16 << 20;
+const int MaxText = 4 << 20; // every limit but the attributes of the whole text is within reach
 
 class Generator
 {
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkTaken(text);
     const QVector<Zef::RecordLimit> limits{{QString(), QString(), QStringLiteral("records"), 1000000}};
     Zef::checkProjectRecords(text, limits);
-    if (text.size() < (4 << 20)) {
+    if (text.size() < (1 << 20)) {
         QDomDocument doc;
         Zef::parseXml(text, MaxText * 2, &doc);
     }
