@@ -46,6 +46,14 @@ bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize)
             *problem = text;
         return false;
     };
+    if (path.startsWith(QLatin1String(":/"))) { // a Qt resource, in the program's own memory
+        file->setFileName(path);
+        if (!file->exists())
+            return refuse(QStringLiteral("the file is missing"));
+        if (maxSize >= 0 && file->size() > maxSize)
+            return refuse(sizeText(file->size(), maxSize));
+        return file->open(QIODevice::ReadOnly) || refuse(QStringLiteral("cannot be read: %1").arg(file->errorString()));
+    }
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking: opening a pipe that nobody writes to returns at once.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

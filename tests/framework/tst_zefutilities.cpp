@@ -16,6 +16,7 @@
 #include <Zef/JSON.h>
 #include <Zef/LazyIcon.h>
 #include <Zef/Prompts.h>
+#include <Zef/RegularFile.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
@@ -532,6 +533,44 @@ private slots:
     // A save replaces only a regular file: a device, a pipe or a folder in the file's
     // place or at a link's end stays as it was, and the answer names the file and
     // what it is. No temporary file is left behind.
+    // A picture of a user's path is read through the opener: an odd file is refused
+    // unread, a picture past the pixel limit undecoded.
+    void picturesThroughTheOpener_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem"); // empty: read
+        QTest::newRow("picture") << "picture" << "";
+        QTest::newRow("text") << "text" << "not a picture that can be read";
+        QTest::newRow("too many pixels") << "large" << "the picture is 5000 x 4000 pixels; at most 16777216 are read";
+        QTest::newRow("missing") << "missing" << "the file is missing";
+        QTest::newRow("pipe") << "pipe" << "a named pipe, not a regular file";
+        QTest::newRow("folder") << "folder" << "a folder, not a regular file";
+    }
+    void picturesThroughTheOpener()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.png"));
+        std::unique_ptr<ZefTest::OddFile> odd;
+        if (kind == QLatin1String("picture") || kind == QLatin1String("large")) {
+            QImage image(kind == QLatin1String("large") ? QSize(5000, 4000) : QSize(30, 20), QImage::Format_Mono);
+            image.fill(0);
+            QVERIFY(image.save(path, "PNG"));
+        } else if (kind == QLatin1String("text")) {
+            ZefTest::writeFile(dir.path(), QStringLiteral("p.png"), "no picture");
+        } else if (kind != QLatin1String("missing")) {
+            odd.reset(new ZefTest::OddFile(kind, path));
+            QVERIFY2(odd->unmade.isEmpty(), qPrintable(odd->unmade));
+        }
+        QString why;
+        const QImage image = Zef::RegularFile::readPicture(path, &why);
+        QCOMPARE(image.isNull(), !problem.isEmpty());
+        QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.startsWith(problem), qPrintable(why));
+        if (problem.isEmpty())
+            QCOMPARE(image.size(), QSize(30, 20));
+    }
+
     void saveReplacesOnlyARegularFile_data()
     {
         QTest::addColumn<QString>("kind");   // an odd file's kind

@@ -20,7 +20,8 @@ namespace RegularFile
 // *problem ("the file is missing", "a link to nothing", "a link that leads to itself",
 // "a named pipe, not a regular file", "a device, not a regular file", "a folder, not
 // a regular file", "cannot be read: ...", "it is N bytes; at most M are read") when it
-// cannot be used. maxSize < 0 takes any size; a larger file is refused unread.
+// cannot be used. maxSize < 0 takes any size; a larger file is refused unread. A Qt
+// resource (":/...") is opened from the program itself.
 ZEF_EXPORT bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize = -1);
 
 // Reads the whole of path (at most maxSize bytes, which must be >= 0) into *bytes;
