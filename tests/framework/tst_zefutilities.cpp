@@ -26,13 +26,7 @@
 namespace
 {
 // One element with n attributes.
-QByteArray withAttributes(int n)
-{
-    QByteArray xml = "<a";
-    for (int i = 0; i < n; ++i)
-        xml += " a" + QByteArray::number(i) + "=\"1\"";
-    return xml + "/>";
-}
+QByteArray withAttributes(int n) { return "<a" + ZefTest::xmlAttributes(n) + "/>"; }
 
 // A document whose entity e is the given value.
 QByteArray withEntity(const QByteArray& value, const QByteArray& body)

@@ -271,10 +271,10 @@ private slots:
             << "<!DOCTYPE TarvelGUIProject [<!ENTITY e \"" + QByteArray(4096, 'v') + "\">]>\n<TarvelGUIProject><ProjectPart ID=\"X\" "
                    "Title=\"" + QByteArray("&e;").repeated(300000) + "\"/></TarvelGUIProject>"
             << "not a TarvelGUI project file: entity references expand to more than 65536 characters in one value at line 2";
-        QByteArray attributes = "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"X\"";
-        for (int i = 0; i < 40000; ++i)
-            attributes += " a" + QByteArray::number(i) + "=\"\"";
-        QTest::newRow("40,000 attributes") << "attributes.trvproj" << attributes + "/></TarvelGUIProject>"
+        QTest::newRow("40,000 attributes")
+            << "attributes.trvproj"
+            << "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"X\"" + ZefTest::xmlAttributes(40000)
+                   + "/></TarvelGUIProject>"
                                            << "an element has more than 256 attributes at line 1";
     }
 

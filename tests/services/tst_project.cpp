@@ -297,10 +297,9 @@ private slots:
             << "<!DOCTYPE TarvelGUIProject [<!ENTITY e \"" + QByteArray(4096, 'v') + "\">]>\n<TarvelGUIProject><ProjectPart ID=\"T\" "
                    "Title=\"" + QByteArray("&e;").repeated(300000) + "\"/></TarvelGUIProject>"
             << "entity references expand to more than 65536 characters in one value at line 2";
-        QByteArray attributes = "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"T\"";
-        for (int i = 0; i < 40000; ++i)
-            attributes += " a" + QByteArray::number(i) + "=\"\"";
-        QTest::newRow("40,000 attributes") << attributes + "/></TarvelGUIProject>"
+        QTest::newRow("40,000 attributes")
+            << "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"T\"" + ZefTest::xmlAttributes(40000)
+                   + "/></TarvelGUIProject>"
                                            << "an element has more than 256 attributes at line 1";
         QTest::newRow("1,000,000 comments")
             << "<!DOCTYPE TarvelGUIProject><TarvelGUIProject>" + QByteArray("<!---->").repeated(1000000) + "</TarvelGUIProject>"
