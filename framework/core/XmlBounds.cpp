@@ -11,7 +11,10 @@ namespace
 // entities multiplied within entities stay countable.
 constexpr qint64 Saturated = qint64(1) << 50;
 
-qint64 plus(qint64 a, qint64 b) { return qMin(a + b, Saturated); }
+qint64 plus(qint64 a, qint64 b)
+{
+    return qMin(a + b, Saturated);
+}
 
 struct Tally
 {
@@ -40,9 +43,11 @@ struct Tally
         if (comments > XmlScanComments)
             return QStringLiteral("the text has more than %1 comments").arg(XmlScanComments);
         if (instructions > XmlScanInstructions)
-            return QStringLiteral("the text has more than %1 processing instructions").arg(XmlScanInstructions);
+            return QStringLiteral("the text has more than %1 processing instructions")
+                .arg(XmlScanInstructions);
         if (chars > XmlScanEntityText)
-            return QStringLiteral("its entity references expand to more than %1 characters").arg(XmlScanEntityText);
+            return QStringLiteral("its entity references expand to more than %1 characters")
+                .arg(XmlScanEntityText);
         if (run > XmlScanEntityValue)
             return QStringLiteral("entity references expand to more than %1 characters in one value")
                 .arg(XmlScanEntityValue);
@@ -52,25 +57,38 @@ struct Tally
 
 struct Entity
 {
-    QString literal;      // as declared, before character references are replaced
+    QString literal; // as declared, before character references are replaced
     bool external = false; // never expanded by the parsers
-    enum { Unread, Reading, Read } state = Unread;
+    enum
+    {
+        Unread,
+        Reading,
+        Read
+    } state
+        = Unread;
     Tally tally;
 };
 using Entities = QHash<QString, Entity>;
 
 bool entityTally(Entities& entities, const QString& name, int depth, Tally* tally, QString* error);
 
-bool isSpace(uint c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(uint c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // One pass over a text: the document (C = uchar for UTF-8 and the like, ushort for
 // UTF-16) or the replacement text of an entity. A text that is not well-formed ends
 // the pass where that shows; the parser after it refuses the text for that.
-template <typename C>
-class Pass
+template <typename C> class Pass
 {
 public:
-    Pass(const C* s, qint64 n, Entities& entities, int depth) : s(s), n(n), entities(entities), depth(depth) {}
+    Pass(const C* s, qint64 n, Entities& entities, int depth)
+        : s(s)
+        , n(n)
+        , entities(entities)
+        , depth(depth)
+    { }
 
     Tally tally;
     QString error;
@@ -185,7 +203,7 @@ private:
     {
         qint64 end = i + 1;
         while (end < n && s[end] != ';' && !isSpace(s[end]) && s[end] != '<' && s[end] != '&' && s[end] != '"'
-               && s[end] != '\'' && s[end] != '>')
+            && s[end] != '\'' && s[end] != '>')
             ++end;
         if (end >= n || s[end] != ';')
             return -1;
@@ -298,7 +316,8 @@ private:
             if (s[i] == ']')
                 return skipDeclaration(i + 1);
             if (s[i] == '%')
-                return refuse(i, QStringLiteral("its document type uses parameter entities, which are not read"));
+                return refuse(
+                    i, QStringLiteral("its document type uses parameter entities, which are not read"));
             if (at(i, "<!--") || at(i, "<?")) {
                 i = markup(i);
                 if (i < 0)
@@ -308,7 +327,8 @@ private:
                 if (i < 0)
                     return -1;
             } else if (at(i, "<!ATTLIST")) {
-                return refuse(i, QStringLiteral("its document type declares attribute lists, which are not read"));
+                return refuse(
+                    i, QStringLiteral("its document type declares attribute lists, which are not read"));
             } else if (at(i, "<!ELEMENT") || at(i, "<!NOTATION")) {
                 i = skipDeclaration(i + 2);
                 if (i < 0)
@@ -323,7 +343,8 @@ private:
     {
         qint64 i = skipSpace(start + 8);
         if (i < n && s[i] == '%')
-            return refuse(start, QStringLiteral("its document type declares parameter entities, which are not read"));
+            return refuse(
+                start, QStringLiteral("its document type declares parameter entities, which are not read"));
         const qint64 name = i;
         while (i < n && !isSpace(s[i]) && s[i] != '"' && s[i] != '\'' && s[i] != '>')
             ++i;
@@ -347,14 +368,12 @@ private:
     }
 };
 
-template <>
-QString Pass<uchar>::text(qint64 from, qint64 to) const
+template <> QString Pass<uchar>::text(qint64 from, qint64 to) const
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(s + from), int(to - from));
 }
 
-template <>
-QString Pass<ushort>::text(qint64 from, qint64 to) const
+template <> QString Pass<ushort>::text(qint64 from, qint64 to) const
 {
     return QString(reinterpret_cast<const QChar*>(s + from), int(to - from));
 }
@@ -365,14 +384,16 @@ QString replacement(const QString& literal)
     QString out;
     out.reserve(literal.size());
     for (int i = 0; i < literal.size(); ++i) {
-        const int end = literal.midRef(i, 2) == QLatin1String("&#") ? literal.indexOf(QLatin1Char(';'), i) : -1;
+        const int end
+            = literal.midRef(i, 2) == QLatin1String("&#") ? literal.indexOf(QLatin1Char(';'), i) : -1;
         if (end < 0) {
             out += literal.at(i);
             continue;
         }
         const QStringRef digits = literal.midRef(i + 2, end - i - 2);
         bool ok = false;
-        const uint code = digits.startsWith(QLatin1Char('x')) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
+        const uint code
+            = digits.startsWith(QLatin1Char('x')) ? digits.mid(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
         if (ok && code <= 0x10FFFF) {
             const char32_t one = code;
             out += QString::fromUcs4(&one, 1);
@@ -417,8 +438,7 @@ bool entityTally(Entities& entities, const QString& name, int depth, Tally* tall
     return true;
 }
 
-template <typename C>
-XmlScan bound(const C* s, qint64 n)
+template <typename C> XmlScan bound(const C* s, qint64 n)
 {
     Entities entities;
     Pass<C> pass(s, n, entities, 0);
@@ -484,5 +504,8 @@ XmlScan boundXml(const QByteArray& bytes)
     return bound(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size());
 }
 
-XmlScan boundXml(const QString& text) { return bound(text.utf16(), text.size()); }
+XmlScan boundXml(const QString& text)
+{
+    return bound(text.utf16(), text.size());
+}
 } // namespace Zef

@@ -56,16 +56,19 @@ public:
             break;
         case 6:
             if (entities > 0)
-                body += ("<t>" + ("&x" + QByteArray::number(arg % entities) + ";").repeated(qMin(count, MaxText / 8))
-                         + "</t>");
+                body += ("<t>"
+                    + ("&x" + QByteArray::number(arg % entities) + ";").repeated(qMin(count, MaxText / 8))
+                    + "</t>");
             break;
         case 7:
             if (entities > 0)
-                body += "<v a=\"" + ("&x" + QByteArray::number(arg % entities) + ";").repeated(qMin(count, MaxText / 8))
-                        + "\"/>";
+                body += "<v a=\""
+                    + ("&x" + QByteArray::number(arg % entities) + ";").repeated(qMin(count, MaxText / 8))
+                    + "\"/>";
             break;
         case 8: // deep
-            body += QByteArray("<d>").repeated(qMin(count, 4096)) + QByteArray("</d>").repeated(qMin(count, 4096));
+            body += QByteArray("<d>").repeated(qMin(count, 4096))
+                + QByteArray("</d>").repeated(qMin(count, 4096));
             break;
         case 9: // wide
             body += QByteArray("<w k=\"1\"><p/></w>").repeated(qMin(count, MaxText / 16));
@@ -163,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!scan)
         return 0;
     checkTaken(text);
-    const QVector<Zef::RecordLimit> limits{{QString(), QString(), QStringLiteral("records"), 1000000}};
+    const QVector<Zef::RecordLimit> limits {{QString(), QString(), QStringLiteral("records"), 1000000}};
     Zef::checkProjectRecords(text, limits);
     if (text.size() < (1 << 20)) {
         QDomDocument doc;
