@@ -302,7 +302,7 @@ private:
     {
         doctypeSeen = true;
         qint64 i = start + 9;
-        while (i < n && s[i] != '[' && s[i] != '>')
+        while (i >= 0 && i < n && s[i] != '[' && s[i] != '>')
             i = s[i] == '"' || s[i] == '\'' ? skipLiteral(i) : i + 1;
         if (i < 0 || i >= n)
             return -1;

@@ -227,6 +227,8 @@ private slots:
             << "the entity \"x\" refers to itself" << 1;
         QTest::newRow("parameter entities") << QByteArray("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>") << big
                                             << "parameter entities" << 1;
+        QTest::newRow("a document type's literal that does not end")
+            << QByteArray("<!DOCTYPE a SYSTEM \"x><a/>") << big << "" << 0;
         QTest::newRow("attribute defaults") << QByteArray("<!DOCTYPE a [<!ATTLIST a b CDATA \"x\">]><a/>") << big
                                             << "attribute lists" << 1;
         QTest::newRow("empty") << QByteArray() << qint64(100) << "" << 0;
