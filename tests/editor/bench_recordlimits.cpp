@@ -8,7 +8,8 @@
 // limit against the target of opening any project the limits allow (30 s, 1 GB);
 // fails only at ten times that. With TARVEL_BENCH_FRACTION=1 each project is made at
 // the limit itself (element properties also with values of 200 characters and beside
-// unknown records), and a peak past 1 GB fails.
+// unknown records), each in a child process whose address space may grow by 1 GB only
+// (RLIMIT_AS), and a peak past 1 GB fails.
 #include "EditorFixture.h"
 
 #include <ProjectRecordLimits.h>
@@ -19,7 +20,10 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QProcess>
 #include <QXmlStreamReader>
+
+#include <sys/resource.h>
 
 using namespace EditorFixture;
 
@@ -104,6 +108,22 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(qint64, limit);
         QVERIFY(limit > 0);
+        if (Fraction == 1 && !qEnvironmentVariableIsSet("TARVEL_BENCH_CHILD")) {
+            // At the limit itself each project opens in a process of its own, whose
+            // address space may grow by the stated figure only.
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TARVEL_BENCH_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("atTheLimits:") + QString::fromUtf8(QTest::currentDataTag())});
+            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(child.waitForFinished(240000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
         const qint64 n = limit / Fraction;
         // The records of a twentieth of the limit, and one more than the limit.
         const auto text = [&](qint64 count) {
@@ -147,6 +167,16 @@ private slots:
         const QByteArray bytes = text(n);
         bool opened = false;
         Zef::releaseFreeMemory();
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+        if (qEnvironmentVariableIsSet("TARVEL_BENCH_CHILD")) {
+            // More than the stated figure beside what the process holds now fails the
+            // open (and the child).
+            const qint64 sizeKb = ZefTest::statusKb("VmSize:");
+            QVERIFY(sizeKb > 0);
+            const struct rlimit space = {rlim_t((sizeKb + qint64(TargetMb) * 1024) * 1024), RLIM_INFINITY};
+            QCOMPARE(setrlimit(RLIMIT_AS, &space), 0);
+        }
+#endif
         const ZefTest::Cost cost = ZefTest::costOf([&] { opened = open(bytes, &refusal); });
         QVERIFY2(opened, qPrintable(refusal));
         const double seconds = cost.ms / 1000.0 * Fraction, mb = cost.peakKb / 1024.0 * Fraction;
