@@ -90,10 +90,20 @@ bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize)
 bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize)
 {
     QFile file;
+    bytes->clear();
     if (!open(&file, path, problem, maxSize))
         return false;
-    // One more byte than allowed tells a file that grew since it was measured.
-    *bytes = file.read(qMin<qint64>(maxSize, qint64(INT_MAX) - 1) + 1);
+    // Room for what was measured; a file that grew since is read on in
+    // chunks, and one byte past the limit tells it is too large.
+    const qint64 limit = qMin<qint64>(maxSize, qint64(INT_MAX) - 2) + 1;
+    bytes->reserve(int(qMin(file.size(), limit)));
+    char chunk[65536];
+    while (bytes->size() < limit) {
+        const qint64 got = file.read(chunk, qMin<qint64>(sizeof chunk, limit - bytes->size()));
+        if (got <= 0)
+            break;
+        bytes->append(chunk, int(got));
+    }
     if (file.error() != QFileDevice::NoError) {
         if (problem)
             *problem = QStringLiteral("cannot be read: %1").arg(file.errorString());

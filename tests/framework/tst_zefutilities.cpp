@@ -567,6 +567,24 @@ private slots:
             QCOMPARE(image.size(), QSize(30, 20));
     }
 
+    // A read holds what the file has, not its limit; a file at the limit is
+    // read whole, one byte past it refused.
+    void readHoldsTheFileNotItsLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = ZefTest::writeFile(dir.path(), QStringLiteral("f.txt"), "ten bytes!");
+        QByteArray bytes;
+        QString why;
+        QVERIFY2(Zef::RegularFile::read(path, &bytes, &why, qint64(1) << 30), qPrintable(why));
+        QCOMPARE(bytes, QByteArray("ten bytes!"));
+        QVERIFY2(bytes.capacity() < (1 << 20), qPrintable(QString::number(bytes.capacity())));
+        QVERIFY2(Zef::RegularFile::read(path, &bytes, &why, 10), qPrintable(why));
+        QCOMPARE(bytes.size(), 10);
+        QVERIFY(!Zef::RegularFile::read(path, &bytes, &why, 9));
+        QVERIFY(bytes.isEmpty());
+        QVERIFY(!why.isEmpty());
+    }
+
     void saveReplacesOnlyARegularFile_data()
     {
         QTest::addColumn<QString>("kind");   // an odd file's kind
