@@ -1,5 +1,7 @@
 #include "SlurmBackend.h"
 
+#include <SolverOutputFiles.h>
+#include <Zef/RegularFile.h>
 #include <Zef/SaveFile.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <memory>
@@ -38,8 +41,26 @@ QString quoted(const QString& word)
 
 QString fileText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(4096)).trimmed() : QString();
+    QByteArray bytes;
+    QString problem;
+    return Zef::RegularFile::read(path, &bytes, &problem, 4096) ? QString::fromUtf8(bytes).trimmed() : QString();
+}
+
+bool isJobId(const QString& text)
+{
+    bool numeric = false;
+    text.toULongLong(&numeric);
+    return numeric && !text.startsWith(QLatin1Char('+')) && !text.startsWith(QLatin1Char('-'));
+}
+
+// The files of the run folder the job script and the service keep.
+const QStringList& ownNames()
+{
+    static const QStringList names {QLatin1String(RunBackend::StdoutName), QLatin1String(RunBackend::StderrName),
+                                    QLatin1String(SlurmBackend::JobScriptName), QLatin1String(SlurmBackend::JobIdName),
+                                    QLatin1String(SlurmBackend::ExitCodeName), QLatin1String(SlurmBackend::ExitCodeName) + QStringLiteral(".part"),
+                                    QLatin1String(SlurmBackend::StartedName)};
+    return names;
 }
 
 QString firstLines(const QByteArray& text)
@@ -56,6 +77,45 @@ SlurmBackend::SlurmBackend(const Options& options, const QString& runRoot, QObje
     m_pollTimer = new QTimer(this);
     m_pollTimer->setInterval(m_options.pollMs);
     connect(m_pollTimer, &QTimer::timeout, this, &SlurmBackend::poll);
+    readMessageTimeout();
+}
+
+QString SlurmBackend::literalPattern(const QString& path)
+{
+    // a backslash turns Slurm's replacements off (and is itself doubled); else "%%" is "%"
+    QString literal = path;
+    if (literal.contains(QLatin1Char('\\')))
+        literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    else
+        literal.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return literal;
+}
+
+int SlurmBackend::toolLimitMs() const
+{
+    return m_options.toolLimitMs > 0 ? m_options.toolLimitMs : 2 * m_messageTimeoutMs + 2000;
+}
+
+void SlurmBackend::readMessageTimeout()
+{
+    if (m_messageTimeoutRead || m_readingTimeout)
+        return;
+    m_readingTimeout = true;
+    startTool(QStringLiteral("scontrol"), {QStringLiteral("show"), QStringLiteral("config")},
+              [this](int code, const QByteArray& out, const QByteArray&) {
+                  m_readingTimeout = false;
+                  if (code != 0)
+                      return;
+                  for (const QByteArray& line : out.split('\n')) {
+                      const QList<QByteArray> words = line.simplified().split(' ');
+                      bool ok = false;
+                      const int seconds = words.size() >= 3 && words[0] == "MessageTimeout" ? words[2].toInt(&ok) : 0;
+                      if (ok && seconds > 0) {
+                          m_messageTimeoutMs = seconds * 1000;
+                          m_messageTimeoutRead = true;
+                      }
+                  }
+              });
 }
 
 SlurmBackend::~SlurmBackend()
@@ -107,15 +167,34 @@ void SlurmBackend::startTool(const QString& name, const QStringList& arguments, 
             answer(-1, QByteArray(),
                    QStringLiteral("%1 cannot be run: %2").arg(name, process->errorString()).toLocal8Bit());
     });
+    // the limit follows the cluster's MessageTimeout once that is read
     auto* limit = new QTimer(process);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, [this, answer, name] {
-        answer(-1, QByteArray(),
-               QStringLiteral("%1 gave no answer within %2 s").arg(name).arg(m_options.toolLimitMs / 1000).toLocal8Bit());
+    const qint64 startedAt = m_clock.elapsed();
+    connect(limit, &QTimer::timeout, this, [this, answer, name, startedAt] {
+        const int limitMs = toolLimitMs();
+        if (m_clock.elapsed() - startedAt >= limitMs)
+            answer(-2, QByteArray(),
+                   QStringLiteral("%1 gave no answer within %2 s").arg(name).arg(limitMs / 1000).toLocal8Bit());
     });
-    limit->start(m_options.toolLimitMs);
+    limit->start(100);
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(tool(name), arguments);
+}
+
+QString SlurmBackend::refusedInput(const QString& folder) const
+{
+    QByteArray input;
+    QString problem;
+    if (!Zef::RegularFile::read(folder + QStringLiteral("/tmp.in"), &input, &problem, qint64(1) << 30))
+        return QStringLiteral("The run's input cannot be read: %1").arg(problem);
+    for (const QString& path : CircuitRunSupport::outputFiles(input, folder)) {
+        const QFileInfo output(path);
+        if (QDir::cleanPath(output.absolutePath()) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
+            && ownNames().contains(output.fileName()))
+            return QStringLiteral("The circuit names %1 as an output, a file the service keeps in the run folder")
+                .arg(output.fileName());
+    }
+    return QString();
 }
 
 void SlurmBackend::submit(const QString& folder, const Submitted& done)
@@ -124,13 +203,39 @@ void SlurmBackend::submit(const QString& folder, const Submitted& done)
         done(QString(), {QStringLiteral("E_NO_ENGINE"), QStringLiteral("No solver engine is configured")});
         return;
     }
+    readMessageTimeout(); // when the controller did not answer before
+    const QString refused = refusedInput(folder);
+    if (!refused.isEmpty()) {
+        done(QString(), {QStringLiteral("E_BAD_INPUT"), refused});
+        return;
+    }
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() < m_options.spoolReserve) {
+        done(QString(), {QStringLiteral("E_FULL"),
+                         QStringLiteral("The spool has %1 MB free; a run needs at least %2 MB")
+                             .arg(disk.bytesAvailable() >> 20).arg(m_options.spoolReserve >> 20)});
+        return;
+    }
     QStringList command {quoted(m_options.engine)};
     for (const QString& argument : qAsConst(m_options.engineArguments))
         command << quoted(argument);
+    // A job started again after a node failure clears what the first attempt left.
+    QString again;
+    if (m_options.requeue) {
+        QStringList kept {QStringLiteral("tmp.in")};
+        kept << ownNames();
+        QString keep;
+        for (const QString& name : qAsConst(kept))
+            keep += QStringLiteral(" ! -name ") + quoted(name);
+        again = QStringLiteral("if [ -e %1 ]; then\n  find . -mindepth 1 -maxdepth 1%2 -exec rm -rf {} +\n"
+                               "  echo 'requeued after a node failure' >&2\nfi\n")
+                    .arg(QLatin1String(StartedName), keep);
+    }
     // a job Slurm ends writes nothing more: its folder may be gone already
-    const QByteArray script = QStringLiteral("#!/bin/sh\ntrap 'exit 143' TERM INT\n%1\ncode=$?\n"
+    const QByteArray script = QStringLiteral("#!/bin/sh\ntrap 'exit 143' TERM INT\n%3: > %4\n%1\ncode=$?\n"
                                              "echo $code > %2.part && mv %2.part %2\nexit $code\n")
-                                  .arg(command.join(QLatin1Char(' ')), QLatin1String(ExitCodeName))
+                                  .arg(command.join(QLatin1Char(' ')), QLatin1String(ExitCodeName), again,
+                                       QLatin1String(StartedName))
                                   .toUtf8();
     const QString scriptPath = folder + QLatin1Char('/') + QLatin1String(JobScriptName);
     const QString error = Zef::saveFile(scriptPath, script);
@@ -138,11 +243,14 @@ void SlurmBackend::submit(const QString& folder, const Submitted& done)
         done(QString(), {QStringLiteral("E_RUN"), error});
         return;
     }
+    const QString pattern = literalPattern(folder) + QLatin1Char('/');
     QStringList arguments {QStringLiteral("--parsable"),
                            QStringLiteral("--job-name=") + JobName,
+                           QStringLiteral("--comment=") + folder,
+                           m_options.requeue ? QStringLiteral("--requeue") : QStringLiteral("--no-requeue"),
                            QStringLiteral("--chdir=") + folder,
-                           QStringLiteral("--output=") + folder + QLatin1Char('/') + QLatin1String(StdoutName),
-                           QStringLiteral("--error=") + folder + QLatin1Char('/') + QLatin1String(StderrName)};
+                           QStringLiteral("--output=") + pattern + QLatin1String(StdoutName),
+                           QStringLiteral("--error=") + pattern + QLatin1String(StderrName)};
     arguments << m_options.sbatchArguments << scriptPath;
     startTool(QStringLiteral("sbatch"), arguments,
               [this, folder, done](int code, const QByteArray& out, const QByteArray& err) {
@@ -153,16 +261,45 @@ void SlurmBackend::submit(const QString& folder, const Submitted& done)
 void SlurmBackend::submitted(const QString& folder, int code, const QByteArray& out, const QByteArray& err,
                              const Submitted& done)
 {
-    const QString jobId = QString::fromLatin1(out.trimmed()).section(QLatin1Char(';'), 0, 0);
-    bool numeric = false;
-    jobId.toULongLong(&numeric);
-    if (code != 0 || !numeric) {
-        done(QString(), {QStringLiteral("E_SLURM"),
-                         QStringLiteral("Slurm did not take the run: %1")
-                             .arg(err.trimmed().isEmpty() ? QStringLiteral("sbatch ended with %1").arg(code)
-                                                          : firstLines(err))});
+    const QString why = err.trimmed().isEmpty() ? QStringLiteral("sbatch ended with %1").arg(code) : firstLines(err);
+    if (code == -2) {
+        lookUpLate(folder, why, done);
         return;
     }
+    const QString jobId = QString::fromLatin1(out.trimmed()).section(QLatin1Char(';'), 0, 0);
+    if (code != 0 || !isJobId(jobId)) {
+        done(QString(), {QStringLiteral("E_SLURM"), QStringLiteral("Slurm did not take the run: %1").arg(why)});
+        return;
+    }
+    adopt(folder, jobId, done);
+}
+
+void SlurmBackend::lookUpLate(const QString& folder, const QString& why, const Submitted& done)
+{
+    startTool(QStringLiteral("squeue"),
+              {QStringLiteral("--noheader"), QStringLiteral("--states=all"), QStringLiteral("--name=") + JobName,
+               QStringLiteral("--format=%i|%k")},
+              [this, folder, why, done](int code, const QByteArray& out, const QByteArray&) {
+                  if (code == 0) {
+                      for (const QByteArray& line : out.split('\n')) {
+                          const QString text = QString::fromUtf8(line.trimmed());
+                          const QString jobId = text.section(QLatin1Char('|'), 0, 0);
+                          if (isJobId(jobId) && text.section(QLatin1Char('|'), 1) == folder) {
+                              adopt(folder, jobId, done);
+                              return;
+                          }
+                      }
+                  }
+                  // a job sbatch makes after all is cancelled once the poll sees it
+                  m_sweepUntil = m_clock.elapsed() + 600 * 1000;
+                  if (!m_pollTimer->isActive())
+                      m_pollTimer->start();
+                  done(QString(), {QStringLiteral("E_SLURM"), QStringLiteral("Slurm did not take the run: %1").arg(why)});
+              });
+}
+
+void SlurmBackend::adopt(const QString& folder, const QString& jobId, const Submitted& done)
+{
     const QString error = Zef::saveFile(folder + QLatin1Char('/') + QLatin1String(JobIdName), jobId.toLatin1() + '\n');
     if (!error.isEmpty()) {
         startTool(QStringLiteral("scancel"), {jobId}, [](int, const QByteArray&, const QByteArray&) {});
@@ -189,7 +326,7 @@ SlurmBackend::Job* SlurmBackend::find(const QString& id)
         return nullptr;
     const QString folder = QDir(m_runRoot).absoluteFilePath(id);
     const QString jobId = fileText(folder + QLatin1Char('/') + QLatin1String(JobIdName));
-    if (jobId.isEmpty())
+    if (!isJobId(jobId))
         return nullptr;
     auto* job = new Job;
     job->jobId = jobId;
@@ -229,7 +366,7 @@ void SlurmBackend::poll()
 {
     if (m_polling)
         return;
-    bool waiting = !m_ending.isEmpty();
+    bool waiting = !m_ending.isEmpty() || m_clock.elapsed() < m_sweepUntil;
     for (const Job* job : qAsConst(m_jobs))
         waiting = waiting || job->phase != State::Finished;
     if (!waiting) {
@@ -240,7 +377,7 @@ void SlurmBackend::poll()
     const qint64 startedAt = m_clock.elapsed();
     startTool(QStringLiteral("squeue"),
               {QStringLiteral("--noheader"), QStringLiteral("--states=all"), QStringLiteral("--name=") + JobName,
-               QStringLiteral("--format=%i|%T|%r")},
+               QStringLiteral("--format=%i|%T|%r|%k")},
               [this, startedAt](int code, const QByteArray& out, const QByteArray&) {
                   m_polling = false;
                   if (code == 0)
@@ -251,11 +388,26 @@ void SlurmBackend::poll()
 void SlurmBackend::polled(const QByteArray& out, qint64 startedAt)
 {
     QHash<QString, QPair<QString, QString>> seen; // job id: state, reason
+    QHash<QString, QString> folders;               // job id: the run folder it was given
     for (const QByteArray& line : out.split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split('|');
-        if (fields.size() >= 3)
-            seen.insert(QString::fromLatin1(fields[0]), {QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2])});
+        const QString text = QString::fromUtf8(line.trimmed());
+        if (text.count(QLatin1Char('|')) < 3)
+            continue;
+        const QString jobId = text.section(QLatin1Char('|'), 0, 0);
+        seen.insert(jobId, {text.section(QLatin1Char('|'), 1, 1), text.section(QLatin1Char('|'), 2, 2)});
+        folders.insert(jobId, text.section(QLatin1Char('|'), 3));
     }
+    // a job of this spool whose folder is gone was refused or removed: it runs for nobody
+    const QString root = QDir(m_runRoot).absolutePath() + QLatin1Char('/');
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        if (it.value().startsWith(root) && activeStates().contains(seen.value(it.key()).first)
+            && !QFileInfo::exists(it.value()) && isJobId(it.key()) && !m_swept.contains(it.key())) {
+            m_swept.insert(it.key());
+            startTool(QStringLiteral("scancel"), {it.key()}, [](int, const QByteArray&, const QByteArray&) {});
+        }
+    }
+    for (auto it = m_swept.begin(); it != m_swept.end();)
+        it = seen.contains(*it) ? std::next(it) : m_swept.erase(it);
     for (auto it = m_ending.begin(); it != m_ending.end();) {
         const auto found = seen.constFind(it.value()->jobId);
         if (found == seen.cend() || !activeStates().contains(found->first)) {

@@ -27,12 +27,22 @@ public:
         QStringList engineArguments = {QStringLiteral("tmp.in")};
         QStringList sbatchArguments; // before the script: partition, time limit, ...
         QString toolFolder;          // empty: found on PATH
-        int toolLimitMs = 8000;      // a Slurm tool that takes longer is ended
+        // A Slurm tool that takes longer is ended; 0: twice the cluster's MessageTimeout
+        // and 2 s, so a tool that still waits on the controller is not cut short.
+        int toolLimitMs = 0;
         int pollMs = 500;
+        // Slurm may start a job again after its node failed; its folder is cleared first.
+        bool requeue = false;
+        // A run is refused while the spool has less free space.
+        qint64 spoolReserve = qint64(64) << 20;
     };
     static constexpr const char* JobScriptName = ".job.sh";
     static constexpr const char* JobIdName = ".jobid";
     static constexpr const char* ExitCodeName = ".exitcode";
+    static constexpr const char* StartedName = ".started"; // the job script ran
+
+    // A path for --output/--error that Slurm takes as it is (no %j, %x, ... replaced).
+    static QString literalPattern(const QString& path);
 
     // Run folders are made in `runRoot` (inside the spool).
     SlurmBackend(const Options& options, const QString& runRoot, QObject* parent = nullptr);
@@ -54,7 +64,16 @@ private:
     };
     Job* find(const QString& id);
     QString tool(const QString& name) const;
-    // Its exit code (-1: not run or ended), what it printed and its error output.
+    int toolLimitMs() const;
+    // Why the run's input cannot go to Slurm, or empty.
+    QString refusedInput(const QString& folder) const;
+    void readMessageTimeout();
+    // sbatch gave no answer: the job it may have made is found by its comment and
+    // adopted, or the run is refused.
+    void lookUpLate(const QString& folder, const QString& why, const Submitted& done);
+    void adopt(const QString& folder, const QString& jobId, const Submitted& done);
+    // Its exit code (-1: not run or killed, -2: ended after the limit), what it printed
+    // and its error output.
     using ToolDone = std::function<void(int code, const QByteArray& out, const QByteArray& err)>;
     // Starts a tool; `done` is called once it ended, or was ended after the limit.
     void startTool(const QString& name, const QStringList& arguments, const ToolDone& done);
@@ -70,8 +89,14 @@ private:
     // Cancelled jobs still ending: their folders are removed again once they have left,
     // for what the job's end wrote there meanwhile.
     QHash<QString, Job*> m_ending;
+    // Jobs whose run was refused late (sbatch gave no answer): cancelled once seen.
+    qint64 m_sweepUntil = -1; // on m_clock
+    QSet<QString> m_swept;    // job ids cancelled as left behind
     QTimer* m_pollTimer = nullptr;
     QSet<QProcess*> m_tools; // running
     bool m_polling = false;
+    int m_messageTimeoutMs = 10000; // Slurm's default until the cluster's is read
+    bool m_messageTimeoutRead = false;
+    bool m_readingTimeout = false;
     QElapsedTimer m_clock;
 };

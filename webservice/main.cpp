@@ -5,7 +5,9 @@
 //                     [--runs DIR] [--store DIR] [--key-file FILE] [--engine-limit SECONDS]
 //                     [--idle-exit SECONDS]
 //                     [--backend local] [--jobs N] [--max-queued N]
-//                     [--backend slurm --spool DIR [--sbatch-arg ARG]... [--slurm-tools DIR]]
+//                     [--backend slurm --spool DIR [--sbatch-arg ARG]... [--slurm-tools DIR]
+//                      [--slurm-requeue] [--spool-reserve MB]]
+// An option's value may also follow it after "=" (--sbatch-arg=--time=10).
 // With --port 0 a free port is taken; the first line printed is "port <number>".
 // Without --engine the engine of its installation (../engine/runtrvcpp_fixed) runs the
 // circuits; without --address only the loopback address is served.
@@ -31,7 +33,12 @@ int main(int argc, char** argv)
     SlurmBackend::Options slurm;
     QString spool;
     while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
+        QString arg = args.takeFirst();
+        const int equals = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && equals > 2) {
+            args.prepend(arg.mid(equals + 1));
+            arg.truncate(equals);
+        }
         QString error;
         switch (ServiceCommandLine::take(arg, args, &setup, &error)) {
         case ServiceCommandLine::Outcome::Taken:
@@ -40,6 +47,10 @@ int main(int argc, char** argv)
             return ServiceCommandLine::usage(Name, error);
         case ServiceCommandLine::Outcome::NotMine:
             break;
+        }
+        if (arg == QLatin1String("--slurm-requeue")) {
+            slurm.requeue = true;
+            continue;
         }
         if (args.isEmpty())
             return ServiceCommandLine::usage(Name, QStringLiteral("unknown argument or no value: %1").arg(arg));
@@ -54,6 +65,12 @@ int main(int argc, char** argv)
             slurm.sbatchArguments << value;
         } else if (arg == QLatin1String("--slurm-tools")) {
             slurm.toolFolder = value;
+        } else if (arg == QLatin1String("--spool-reserve")) {
+            bool ok = false;
+            const int megabytes = value.toInt(&ok);
+            if (!ok || megabytes < 0)
+                return ServiceCommandLine::usage(Name, QStringLiteral("--spool-reserve takes a number of MB"));
+            slurm.spoolReserve = qint64(megabytes) << 20;
         } else {
             return ServiceCommandLine::usage(Name, QStringLiteral("unknown argument %1").arg(arg));
         }

@@ -107,6 +107,8 @@ def slow_sbatch(scratch, cluster, text, name, body, bound):
     tools = os.path.join(scratch, name)
     os.mkdir(tools)
     started = os.path.join(tools, "started")
+    for tool in ("squeue", "scancel", "scontrol"):
+        os.symlink(shutil.which(tool, path=cluster.env["PATH"]), os.path.join(tools, tool))
     write_script(os.path.join(tools, "sbatch"), '#!/bin/sh\ntouch "%s"\n%s\n' % (started, body))
     service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, name + "-spool"),
                                 "--slurm-tools", tools], cluster.env)
@@ -135,7 +137,8 @@ def faults(scratch, cluster, text):
     reply = slow_sbatch(scratch, cluster, text, "slow-sbatch", "sleep 5\necho 4242", 10)
     check(reply.get("code") == "SUCCESS" and reply["result"]["procid"].startswith("run-"),
           "a slow sbatch that takes the job: %s" % reply)
-    reply = slow_sbatch(scratch, cluster, text, "hung-sbatch", "exec sleep 60", 10)
+    # sbatch is ended after twice the cluster's MessageTimeout (5 s) and 2 s
+    reply = slow_sbatch(scratch, cluster, text, "hung-sbatch", "exec sleep 60", 17)
     check(reply.get("code") == "E_SLURM" and "sbatch" in reply.get("msg", ""), "a hung sbatch: %s" % reply)
     check(os.listdir(os.path.join(scratch, "hung-sbatch-spool", "runs")) == [], "a refused run left its folder")
 
