@@ -42,7 +42,7 @@ def free_ports(count):
 
 
 class Cluster:
-    def __init__(self, folder, nodes=1, cpus=None, slurmd_timeout=300):
+    def __init__(self, folder, nodes=1, cpus=None, slurmd_timeout=300, message_timeout=5):
         """One node of this host's name, or `nodes` nodes tnode1, tnode2, ... of
         `cpus` processors each (default: those the test was given)."""
         self.folder = folder
@@ -51,6 +51,7 @@ class Cluster:
         self.node = self.nodes[0]
         self.cpus = cpus or len(os.sched_getaffinity(0))
         self.slurmd_timeout = slurmd_timeout
+        self.message_timeout = message_timeout
         self.conf = os.path.join(folder, "slurm.conf")
         self.env = dict(os.environ, SLURM_CONF=self.conf, PATH=os.environ.get("PATH", "") + ":/usr/sbin")
         self.daemons = {}
@@ -93,10 +94,10 @@ SlurmdLogFile={dir}/slurmd-%n.log
 SlurmdTimeout={slurmd_timeout}
 SchedulerParameters=sched_interval=1
 Epilog={epilog}
-MessageTimeout=5
+MessageTimeout={message_timeout}
 {nodes}PartitionName=tarvel Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 """.format(ctld=ctld, host=self.host, nodes=nodes, sock=self.path("munge.sock"), state=self.path("state"),
-           dir=self.folder, slurmd_timeout=self.slurmd_timeout, epilog=EPILOG)
+           dir=self.folder, slurmd_timeout=self.slurmd_timeout, message_timeout=self.message_timeout, epilog=EPILOG)
         with open(self.conf, "w") as f:
             f.write(text)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The Slurm backend on a two-node cluster (two `slurmd -N` on this host, SlurmdTimeout
-10 s) started here: the slurmd of the node running a run is killed mid-run with the
+10 s, MessageTimeout 3 s: the controller finds a silent node down after SlurmdTimeout, at
+its next ping, which waits MessageTimeout for an answer) started here: the slurmd of the node running a run is killed mid-run with the
 job's processes, as a node failure would; the run ends FINISHED with "ERROR" and
 NODE_FAIL in its standard error within SlurmdTimeout + 10 s, and the run on the other
 node goes on. Exits 77 (skipped) only when the machine lacks root or the packages.
@@ -46,7 +47,8 @@ def main():
         print("SKIP: this machine lacks %s" % missing)
         return 77
     scratch = tempfile.mkdtemp(prefix="webservice-slurm-nodes-")
-    cluster = Cluster(os.path.join(scratch, "cluster"), nodes=2, cpus=1, slurmd_timeout=SLURMD_TIMEOUT)
+    cluster = Cluster(os.path.join(scratch, "cluster"), nodes=2, cpus=1, slurmd_timeout=SLURMD_TIMEOUT,
+                      message_timeout=3)
     service = None
     try:
         error = cluster.start()
