@@ -1,4 +1,5 @@
 #include "SlurmBackend.h"
+#include "SlurmText.h"
 
 #include <SolverOutputFiles.h>
 #include <Zef/RegularFile.h>
@@ -15,60 +16,7 @@
 
 #include <memory>
 
-namespace
-{
-const QString JobName = QStringLiteral("tarvel-run");
-
-// The states in which a job is still queued or running.
-const QSet<QString>& activeStates()
-{
-    static const QSet<QString> states {
-        QStringLiteral("PENDING"),   QStringLiteral("RUNNING"),      QStringLiteral("CONFIGURING"),
-        QStringLiteral("COMPLETING"), QStringLiteral("SUSPENDED"),   QStringLiteral("REQUEUED"),
-        QStringLiteral("REQUEUE_HOLD"), QStringLiteral("REQUEUE_FED"), QStringLiteral("RESIZING"),
-        QStringLiteral("SIGNALING"), QStringLiteral("STAGE_OUT"),    QStringLiteral("STOPPED"),
-        QStringLiteral("RESV_DEL_HOLD")};
-    return states;
-}
-
-// A word for the job script's shell: in single quotes.
-QString quoted(const QString& word)
-{
-    QString inner = word;
-    inner.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + inner + QLatin1Char('\'');
-}
-
-QString fileText(const QString& path)
-{
-    QByteArray bytes;
-    QString problem;
-    return Zef::RegularFile::read(path, &bytes, &problem, 4096) ? QString::fromUtf8(bytes).trimmed() : QString();
-}
-
-bool isJobId(const QString& text)
-{
-    bool numeric = false;
-    text.toULongLong(&numeric);
-    return numeric && !text.startsWith(QLatin1Char('+')) && !text.startsWith(QLatin1Char('-'));
-}
-
-// The files of the run folder the job script and the service keep.
-const QStringList& ownNames()
-{
-    static const QStringList names {QLatin1String(RunBackend::StdoutName), QLatin1String(RunBackend::StderrName),
-                                    QLatin1String(SlurmBackend::JobScriptName), QLatin1String(SlurmBackend::JobIdName),
-                                    QLatin1String(SlurmBackend::ExitCodeName), QLatin1String(SlurmBackend::ExitCodeName) + QStringLiteral(".part"),
-                                    QLatin1String(SlurmBackend::StartedName)};
-    return names;
-}
-
-QString firstLines(const QByteArray& text)
-{
-    const QString trimmed = QString::fromLocal8Bit(text).trimmed();
-    return trimmed.left(500);
-}
-} // namespace
+using namespace SlurmText;
 
 SlurmBackend::SlurmBackend(const Options& options, const QString& runRoot, QObject* parent)
     : RunBackend(parent), m_options(options), m_runRoot(runRoot)
@@ -78,6 +26,8 @@ SlurmBackend::SlurmBackend(const Options& options, const QString& runRoot, QObje
     m_pollTimer->setInterval(m_options.pollMs);
     connect(m_pollTimer, &QTimer::timeout, this, &SlurmBackend::poll);
     readMessageTimeout();
+    if (!m_options.jobPerRun)
+        m_pollTimer->start(); // workers and runs an earlier service left
 }
 
 QString SlurmBackend::literalPattern(const QString& path)
@@ -216,6 +166,10 @@ void SlurmBackend::submit(const QString& folder, const Submitted& done)
                              .arg(disk.bytesAvailable() >> 20).arg(m_options.spoolReserve >> 20)});
         return;
     }
+    if (!m_options.jobPerRun) {
+        queueRun(folder, done);
+        return;
+    }
     QStringList command {quoted(m_options.engine)};
     for (const QString& argument : qAsConst(m_options.engineArguments))
         command << quoted(argument);
@@ -326,6 +280,8 @@ SlurmBackend::Job* SlurmBackend::find(const QString& id)
         return nullptr;
     const QString folder = QDir(m_runRoot).absoluteFilePath(id);
     const QString jobId = fileText(folder + QLatin1Char('/') + QLatin1String(JobIdName));
+    if (!m_options.jobPerRun && jobId.isEmpty())
+        return findQueued(id, folder);
     if (!isJobId(jobId))
         return nullptr;
     auto* job = new Job;
@@ -341,7 +297,9 @@ SlurmBackend::Job* SlurmBackend::find(const QString& id)
 RunBackend::State SlurmBackend::state(const QString& id)
 {
     State state;
-    if (const Job* job = find(id)) {
+    if (Job* job = find(id)) {
+        if (job->jobId.isEmpty() && job->phase != State::Finished)
+            ended(id, job);
         state.phase = job->phase;
         state.exitCode = job->exitCode;
         state.folder = job->folder;
@@ -354,6 +312,12 @@ void SlurmBackend::cancel(const QString& id)
     Job* job = find(id);
     if (!job)
         return;
+    if (job->jobId.isEmpty()) {
+        // a token no worker took yet; a worker that holds the run ends it once its folder goes
+        QFile::remove(QDir(spool()).absoluteFilePath(QStringLiteral("queue/")) + job->token);
+        delete m_jobs.take(id);
+        return;
+    }
     if (job->phase != State::Finished) {
         startTool(QStringLiteral("scancel"), {job->jobId}, [](int, const QByteArray&, const QByteArray&) {});
         m_ending.insert(id, m_jobs.take(id));
@@ -366,6 +330,10 @@ void SlurmBackend::poll()
 {
     if (m_polling)
         return;
+    if (!m_options.jobPerRun) {
+        pollWorkers();
+        return;
+    }
     bool waiting = !m_ending.isEmpty() || m_clock.elapsed() < m_sweepUntil;
     for (const Job* job : qAsConst(m_jobs))
         waiting = waiting || job->phase != State::Finished;

@@ -6,13 +6,16 @@
 //                     [--idle-exit SECONDS]
 //                     [--backend local] [--jobs N] [--max-queued N]
 //                     [--backend slurm --spool DIR [--sbatch-arg ARG]... [--slurm-tools DIR]
-//                      [--slurm-requeue] [--spool-reserve MB]]
+//                      [--slurm-mode workers|jobs] [--max-workers N] [--cpus-per-worker N]
+//                      [--worker-idle SECONDS] [--slurm-requeue] [--spool-reserve MB]]
+//   tarvel_webservice --slurm-worker ...  (a worker job of the Slurm backend, see SlurmWorker.h)
 // An option's value may also follow it after "=" (--sbatch-arg=--time=10).
 // With --port 0 a free port is taken; the first line printed is "port <number>".
 // Without --engine the engine of its installation (../engine/runtrvcpp_fixed) runs the
 // circuits; without --address only the loopback address is served.
 #include "ServiceCommandLine.h"
 #include "SlurmBackend.h"
+#include "SlurmWorker.h"
 
 #include <QDir>
 
@@ -27,6 +30,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--slurm-worker"))
+        return SlurmWorker::main(args.mid(1));
     ServiceSetup setup;
     setup.anyAddress = true;
     QString backend = QStringLiteral("local");
@@ -65,6 +70,18 @@ int main(int argc, char** argv)
             slurm.sbatchArguments << value;
         } else if (arg == QLatin1String("--slurm-tools")) {
             slurm.toolFolder = value;
+        } else if (arg == QLatin1String("--slurm-mode")) {
+            if (value != QLatin1String("workers") && value != QLatin1String("jobs"))
+                return ServiceCommandLine::usage(Name, QStringLiteral("--slurm-mode takes \"workers\" or \"jobs\""));
+            slurm.jobPerRun = value == QLatin1String("jobs");
+        } else if (arg == QLatin1String("--max-workers") || arg == QLatin1String("--cpus-per-worker")
+                   || arg == QLatin1String("--worker-idle")) {
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n < 1 || n > 100000)
+                return ServiceCommandLine::usage(Name, QStringLiteral("%1 takes a number from 1").arg(arg));
+            (arg == QLatin1String("--max-workers") ? slurm.maxWorkers
+             : arg == QLatin1String("--cpus-per-worker") ? slurm.cpusPerWorker : slurm.workerIdleSeconds) = n;
         } else if (arg == QLatin1String("--spool-reserve")) {
             bool ok = false;
             const int megabytes = value.toInt(&ok);
@@ -83,6 +100,8 @@ int main(int argc, char** argv)
         setup.service.runRoot = spool + QStringLiteral("/runs");
         slurm.engine = setup.local.engine;
         slurm.engineArguments = setup.local.engineArguments;
+        slurm.engineLimitSeconds = setup.local.engineLimitMs / 1000;
+        slurm.workerProgram = app.applicationFilePath();
         runs = new SlurmBackend(slurm, setup.service.runRoot);
     } else {
         runs = new LocalBackend(setup.local);

@@ -205,16 +205,38 @@ MessageTimeout={message_timeout}
         except subprocess.TimeoutExpired:
             pass
 
+    def jobs(self):
+        """The ids of the jobs still queued or running, or None without a controller."""
+        try:
+            done = subprocess.run(["squeue", "--noheader", "--format=%i"], env=self.env, capture_output=True,
+                                  text=True, timeout=15)
+        except subprocess.TimeoutExpired:
+            return None
+        return done.stdout.split() if done.returncode == 0 else None
+
     def stop(self):
+        """Ends every job (what a killed node left too) and stops the daemons."""
+        jobs = self.jobs() if "slurmctld" in self.daemons else None
+        if jobs:
+            subprocess.run(["scancel"] + jobs, env=self.env, capture_output=True, timeout=15)
+            end = time.monotonic() + 15
+            while self.jobs() and time.monotonic() < end:
+                time.sleep(0.1)
         for name in ["slurmd-" + n for n in self.nodes] + ["slurmctld", "munged"]:
             self.stop_daemon(name)
+        # a slurmstepd that outlived its slurmd, and what it ran
+        for pid in processes(lambda env, cmd: ("SLURM_CONF=" + self.conf).encode() in env):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
 
-def job_processes(node, jobs):
-    """The pids of the processes of the node's jobs: their slurmstepd and what they run."""
+def processes(wanted):
+    """The pids of the processes for whose environment and command line wanted() is true."""
     pids = []
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
+        if not entry.isdigit() or int(entry) == os.getpid():
             continue
         try:
             with open("/proc/%s/environ" % entry, "rb") as f:
@@ -223,7 +245,12 @@ def job_processes(node, jobs):
                 cmd = f.read()
         except OSError:
             continue
-        if ("SLURMD_NODENAME=%s" % node).encode() in env or any(
-                cmd.startswith(("slurmstepd: [%s." % job).encode()) for job in jobs):
+        if wanted(env, cmd):
             pids.append(int(entry))
     return pids
+
+
+def job_processes(node, jobs):
+    """The pids of the processes of the node's jobs: their slurmstepd and what they run."""
+    return processes(lambda env, cmd: ("SLURMD_NODENAME=%s" % node).encode() in env or any(
+        cmd.startswith(("slurmstepd: [%s." % job).encode()) for job in jobs))

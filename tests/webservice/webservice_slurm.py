@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tarvel_webservice with its Slurm backend on a one-node cluster started here in a
+"""tarvel_webservice with its Slurm backend, a job per run, on a one-node cluster started here in a
 scratch folder: 16 runs sent at once, each scheduled by the controller and each output
 byte-equal to the engine's run here; solverCleanup cancelling a running job; a job
 cancelled by Slurm's own tools; a service started again over the spool; sbatch missing,
@@ -110,7 +110,7 @@ def slow_sbatch(scratch, cluster, text, name, body, bound):
     for tool in ("squeue", "scancel", "scontrol"):
         os.symlink(shutil.which(tool, path=cluster.env["PATH"]), os.path.join(tools, tool))
     write_script(os.path.join(tools, "sbatch"), '#!/bin/sh\ntouch "%s"\n%s\n' % (started, body))
-    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, name + "-spool"),
+    service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", os.path.join(scratch, name + "-spool"),
                                 "--slurm-tools", tools], cluster.env)
     try:
         replies = []
@@ -144,7 +144,7 @@ def faults(scratch, cluster, text):
 
     empty = os.path.join(scratch, "no-tools")
     os.mkdir(empty)
-    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, "spool2"),
+    service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", os.path.join(scratch, "spool2"),
                                 "--slurm-tools", empty], cluster.env)
     try:
         reply = service.run(text)
@@ -154,7 +154,7 @@ def faults(scratch, cluster, text):
         service.stop()
     blocker = os.path.join(scratch, "a-file")
     open(blocker, "w").close()
-    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(blocker, "spool")], cluster.env)
+    service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", os.path.join(blocker, "spool")], cluster.env)
     try:
         reply = service.run(text)
         check(reply.get("code") == "E_RUN", "a spool that cannot be made: %s" % reply)
@@ -175,7 +175,7 @@ def main():
         if error:
             raise Failure("the one-node cluster did not come up: %s" % error)
         spool = os.path.join(scratch, "spool")
-        args = ["--backend", "slurm", "--spool", spool, "--engine", wrapper(scratch), "--sbatch-arg", "--time=5"]
+        args = ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", spool, "--engine", wrapper(scratch), "--sbatch-arg", "--time=5"]
         service = Service(SERVICE, args, cluster.env)
         with open(INPUT, "rb") as f:
             text = f.read()

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The Slurm backend's answers to what goes wrong around a run, on a one-node cluster
-started here: an sbatch that submits and answers late (the job is adopted, not left
+started here: with a job per run, an sbatch that submits and answers late (the job is adopted, not left
 running in a removed folder), a spool whose path holds Slurm's filename patterns, the
 `--opt=value` form, a `.jobid` that is no job id, a circuit naming the backend's own
-files as outputs, an almost-full spool, and the controller stopped (Slurm's own words).
+files as outputs, an almost-full spool, and the controller stopped (Slurm's own words, in
+the reply with a job per run, in the run's standard error with workers).
 Exits 77 (skipped) only when the machine lacks root or the packages.
    webservice_slurm_faults.py SERVICE ENGINE INPUT"""
 import os
@@ -48,7 +49,8 @@ def late_sbatch(scratch, cluster, text, expected):
     write_script(os.path.join(tools, "sbatch"), '#!/bin/sh\nout=$("%s" "$@") || exit 1\nsleep 60\necho "$out"\n'
                  % shutil.which("sbatch", path=cluster.env["PATH"]))
     spool = os.path.join(scratch, "late-spool")
-    service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--spool", spool, "--slurm-tools", tools], cluster.env)
+    service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--slurm-mode", "jobs", "--spool", spool,
+                                "--slurm-tools", tools], cluster.env)
     try:
         began = time.monotonic()
         reply = service.run(text)
@@ -69,16 +71,17 @@ def late_sbatch(scratch, cluster, text, expected):
 def odd_spool(scratch, cluster, text, expected):
     """Slurm's filename patterns in the spool's path, with and without a backslash (which
     turns Slurm's replacements off); the --opt=value form."""
-    for name in ("spool %j-%x", "spool %j\\n"):
+    for name, mode in (("spool %j-%x", "jobs"), ("spool %j\\n", "jobs"), ("workers %j\\n", "workers")):
         spool = os.path.join(scratch, name)
-        service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--spool=" + spool,
+        service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--slurm-mode=" + mode, "--spool=" + spool,
                                     "--sbatch-arg=--time=10"], cluster.env)
         try:
             procid = service.run(text)["result"]["procid"]
-            byte_equal(service, procid, expected, "a spool named %r" % name)
-            with open(os.path.join(spool, "runs", procid, ".jobid")) as f:
-                job = f.read().strip()
-            check(squeue(cluster, "%l", job) == "10:00", "--sbatch-arg=--time=10 did not set the time limit")
+            byte_equal(service, procid, expected, "a spool named %r, %s" % (name, mode))
+            if mode == "jobs":
+                with open(os.path.join(spool, "runs", procid, ".jobid")) as f:
+                    job = f.read().strip()
+                check(squeue(cluster, "%l", job) == "10:00", "--sbatch-arg=--time=10 did not set the time limit")
         finally:
             service.stop()
 
@@ -126,9 +129,19 @@ def controller_stopped(scratch, cluster, text):
     with open(cluster.conf) as f, open(conf, "w") as out:
         out.write(f.read().replace("MessageTimeout=5", "MessageTimeout=10"))
     env = dict(cluster.env, SLURM_CONF=conf)
-    service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--spool", os.path.join(scratch, "spool3")], env)
+    service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--slurm-mode", "jobs", "--spool",
+                                os.path.join(scratch, "spool3")], env)
+    workers = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--spool", os.path.join(scratch, "spool4")], env)
     try:
         cluster.stop_controller()
+        # a run waits for a worker, which Slurm does not take: the run ends, saying why
+        began = time.monotonic()
+        procid = workers.run(text)["result"]["procid"]
+        workers.wait(procid, 15)
+        spent = time.monotonic() - began
+        err = workers.result(procid, "stderr").decode(errors="replace")
+        check(spent < 10 and workers.result(procid, "exitcode") == b"ERROR" and "controller" in err,
+              "a run waiting for a worker Slurm did not take, after %.1f s: %r" % (spent, err))
         began = time.monotonic()
         reply = service.run(text)
         spent = time.monotonic() - began
@@ -138,6 +151,7 @@ def controller_stopped(scratch, cluster, text):
               "with the controller stopped the reply does not quote Slurm: %s" % reply)
     finally:
         service.stop()
+        workers.stop()
 
 
 def main():

@@ -57,7 +57,7 @@ def main():
         engine = write_script(os.path.join(scratch, "engine.sh"),
                               '#!/bin/sh\ntouch .slow\nsleep 300\nexec "%s" "$@"\n' % ENGINE)
         spool = os.path.join(scratch, "spool")
-        service = Service(SERVICE, ["--backend", "slurm", "--spool", spool, "--engine", engine], cluster.env)
+        service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", spool, "--engine", engine], cluster.env)
         with open(INPUT, "rb") as f:
             text = f.read()
         ids = service.run_at_once([text, text])
