@@ -56,14 +56,10 @@ void SlurmBackend::readMessageTimeout()
                   m_readingTimeout = false;
                   if (code != 0)
                       return;
-                  for (const QByteArray& line : out.split('\n')) {
-                      const QList<QByteArray> words = line.simplified().split(' ');
-                      bool ok = false;
-                      const int seconds = words.size() >= 3 && words[0] == "MessageTimeout" ? words[2].toInt(&ok) : 0;
-                      if (ok && seconds > 0) {
-                          m_messageTimeoutMs = seconds * 1000;
-                          m_messageTimeoutRead = true;
-                      }
+                  const int seconds = messageTimeoutSeconds(out);
+                  if (seconds > 0) {
+                      m_messageTimeoutMs = seconds * 1000;
+                      m_messageTimeoutRead = true;
                   }
               });
 }
@@ -235,11 +231,9 @@ void SlurmBackend::lookUpLate(const QString& folder, const QString& why, const S
                QStringLiteral("--format=%i|%k")},
               [this, folder, why, done](int code, const QByteArray& out, const QByteArray&) {
                   if (code == 0) {
-                      for (const QByteArray& line : out.split('\n')) {
-                          const QString text = QString::fromUtf8(line.trimmed());
-                          const QString jobId = text.section(QLatin1Char('|'), 0, 0);
-                          if (isJobId(jobId) && text.section(QLatin1Char('|'), 1) == folder) {
-                              adopt(folder, jobId, done);
+                      for (const QueueLine& line : queueLines(out, 2)) {
+                          if (line.comment == folder) {
+                              adopt(folder, line.jobId, done);
                               return;
                           }
                       }
@@ -357,19 +351,15 @@ void SlurmBackend::polled(const QByteArray& out, qint64 startedAt)
 {
     QHash<QString, QPair<QString, QString>> seen; // job id: state, reason
     QHash<QString, QString> folders;               // job id: the run folder it was given
-    for (const QByteArray& line : out.split('\n')) {
-        const QString text = QString::fromUtf8(line.trimmed());
-        if (text.count(QLatin1Char('|')) < 3)
-            continue;
-        const QString jobId = text.section(QLatin1Char('|'), 0, 0);
-        seen.insert(jobId, {text.section(QLatin1Char('|'), 1, 1), text.section(QLatin1Char('|'), 2, 2)});
-        folders.insert(jobId, text.section(QLatin1Char('|'), 3));
+    for (const QueueLine& line : queueLines(out, 4)) {
+        seen.insert(line.jobId, {line.state, line.reason});
+        folders.insert(line.jobId, line.comment);
     }
     // a job of this spool whose folder is gone was refused or removed: it runs for nobody
     const QString root = QDir(m_runRoot).absolutePath() + QLatin1Char('/');
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         if (it.value().startsWith(root) && activeStates().contains(seen.value(it.key()).first)
-            && !QFileInfo::exists(it.value()) && isJobId(it.key()) && !m_swept.contains(it.key())) {
+            && !QFileInfo::exists(it.value()) && !m_swept.contains(it.key())) {
             m_swept.insert(it.key());
             startTool(QStringLiteral("scancel"), {it.key()}, [](int, const QByteArray&, const QByteArray&) {});
         }

@@ -56,13 +56,16 @@ SlurmBackend::Job* SlurmBackend::findQueued(const QString& id, const QString& fo
     const QString queue = pathIn(spool(), QLatin1String(SlurmWorker::QueueFolder));
     for (const QString& name : QDir(queue).entryList({QLatin1Char('*') + suffix}, QDir::Files))
         token = name;
-    const bool ended = QFileInfo::exists(pathIn(folder, QLatin1String(ExitCodeName)));
+    const QString exitCode = pathIn(folder, QLatin1String(ExitCodeName));
+    bool ended = QFileInfo::exists(exitCode);
     if (token.isEmpty() && !ended) {
+        // taken from the queue meanwhile; a worker notes the end before it drops the token
         const QString workers = pathIn(spool(), QLatin1String(SlurmWorker::WorkersFolder));
         for (const QString& worker : QDir(workers).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             for (const QString& name : QDir(pathIn(workers, worker)).entryList({QLatin1Char('*') + suffix}, QDir::Files))
                 token = name;
-        if (token.isEmpty())
+        ended = QFileInfo::exists(exitCode);
+        if (token.isEmpty() && !ended)
             return nullptr; // never queued: its service died before it answered
     }
     auto* job = new Job;
@@ -116,12 +119,9 @@ void SlurmBackend::pollWorkers()
 void SlurmBackend::polledWorkers(const QByteArray& out, qint64 startedAt)
 {
     QHash<QString, QPair<QString, QString>> seen; // job id: state, reason; of this spool's workers
-    for (const QByteArray& line : out.split('\n')) {
-        const QString text = QString::fromUtf8(line.trimmed());
-        const QString jobId = text.section(QLatin1Char('|'), 0, 0);
-        if (text.count(QLatin1Char('|')) >= 3 && isJobId(jobId) && text.section(QLatin1Char('|'), 3) == spool())
-            seen.insert(jobId, {text.section(QLatin1Char('|'), 1, 1), text.section(QLatin1Char('|'), 2, 2)});
-    }
+    for (const QueueLine& line : queueLines(out, 4))
+        if (line.comment == spool())
+            seen.insert(line.jobId, {line.state, line.reason});
     m_workersPending.clear();
     m_workersRunning.clear();
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {

@@ -4,6 +4,7 @@
 
 #include <Zef/RegularFile.h>
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,5 +61,46 @@ inline QString firstLines(const QByteArray& text)
 {
     const QString trimmed = QString::fromLocal8Bit(text).trimmed();
     return trimmed.left(500);
+}
+// A line of squeue's --format=%i|%T|%r|%k (fields 4) or %i|%k (fields 2): the comment,
+// last, may hold the separator itself.
+struct QueueLine
+{
+    QString jobId, state, reason, comment;
+};
+
+// The lines of squeue's answer that start with a job id.
+inline QList<QueueLine> queueLines(const QByteArray& out, int fields)
+{
+    QList<QueueLine> lines;
+    for (const QByteArray& raw : out.split('\n')) {
+        const QString text = QString::fromUtf8(raw.trimmed());
+        if (text.count(QLatin1Char('|')) < fields - 1)
+            continue;
+        QueueLine line;
+        line.jobId = text.section(QLatin1Char('|'), 0, 0);
+        if (!isJobId(line.jobId))
+            continue;
+        if (fields >= 4) {
+            line.state = text.section(QLatin1Char('|'), 1, 1);
+            line.reason = text.section(QLatin1Char('|'), 2, 2);
+        }
+        line.comment = text.section(QLatin1Char('|'), fields - 1);
+        lines << line;
+    }
+    return lines;
+}
+
+// MessageTimeout in seconds from `scontrol show config`, or 0.
+inline int messageTimeoutSeconds(const QByteArray& config)
+{
+    for (const QByteArray& line : config.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        bool ok = false;
+        const int seconds = words.size() >= 3 && words[0] == "MessageTimeout" && words[1] == "=" ? words[2].toInt(&ok) : 0;
+        if (ok && seconds > 0 && seconds <= 3600)
+            return seconds;
+    }
+    return 0;
 }
 } // namespace SlurmText

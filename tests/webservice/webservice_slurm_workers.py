@@ -56,14 +56,17 @@ def live_workers(cluster):
     return [j for j, s in workers(cluster).items() if s in ("PENDING", "CONFIGURING", "RUNNING", "COMPLETING")]
 
 
-def worker_pid(job):
+def worker_pid(spool, job):
+    """The worker process of this spool's worker job (other tests' clusters number their
+    jobs alike)."""
     for entry in os.listdir("/proc"):
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as f:
                 argv = f.read().split(b"\0")
         except OSError:
             continue
-        if b"--slurm-worker" in argv and argv[argv.index(b"--worker-id") + 1] == job.encode():
+        if (b"--slurm-worker" in argv and argv[argv.index(b"--worker-id") + 1] == job.encode()
+                and argv[argv.index(b"--spool") + 1] == spool.encode()):
             return int(entry)
     return None
 
@@ -131,7 +134,7 @@ def main():
         procid = service.run(SLOW)["result"]["procid"]
         pid = slow_pid(spool, procid)
         job = until(lambda: holder(spool, procid), 5, "no worker holds the slow run")
-        os.kill(until(lambda: worker_pid(job), 5, "worker %s has no process" % job), signal.SIGKILL)
+        os.kill(until(lambda: worker_pid(spool, job), 5, "worker %s has no process" % job), signal.SIGKILL)
         service.wait(procid, 10)
         err = service.result(procid, "stderr").decode(errors="replace")
         check(service.result(procid, "exitcode") == b"ERROR", "the run of a killed worker: exit code not ERROR")
@@ -149,7 +152,11 @@ def main():
             service.call("solverCleanup", params={"procid": procid})
 
         # idle workers end, and leave nothing in the spool
-        until(lambda: not live_workers(cluster), IDLE + 10, "idle workers did not end")
+        try:
+            until(lambda: not live_workers(cluster), IDLE + 10, "idle workers did not end")
+        except Failure as e:
+            raise Failure("%s: %s, the spool's workers folder: %s" % (e, workers(cluster),
+                                                                    os.listdir(os.path.join(spool, "workers"))))
         until(lambda: not [n for n in os.listdir(os.path.join(spool, "workers")) if n.isdigit()], 5,
               "ended workers left their folders")
         check(os.listdir(os.path.join(spool, "queue")) == [], "tokens are left in the queue")
