@@ -161,21 +161,25 @@ def main():
             error = started.get("error", "it gave no answer within 60 s")
             if error:
                 raise Failure("the one-node cluster did not come up: %s" % error)
-            # a job per run first: a worker holds its processors until idle
-            for mode in ("jobs", "workers"):
+            for mode in ("workers", "jobs"):
                 spool = os.path.join(scratch, mode)
                 service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", mode, "--spool", spool,
-                                            "--engine", engine, "--cpus-per-worker", str(cores), "--max-workers", "1"],
-                                  cluster.env)
+                                            "--engine", engine, "--cpus-per-worker", str(cores), "--max-workers", "1",
+                                            "--worker-idle", "1"], cluster.env)
                 try:
                     if mode == "workers":
-                        # a worker that runs already, as on a service in use (one comes within a pass)
+                        # a worker that runs already, as on a service in use (one comes within a
+                        # pass); it stays while runs come within a second of each other
                         warm = service.run(text)["result"]["procid"]
                         finish(service, warm, ONE_PAUSE)
                         service.call("solverCleanup", params={"procid": warm})
                     figures[mode] = measure(service, text, os.path.join(spool, "runs"))
                 finally:
                     service.stop()
+                # the worker holds its processors until idle
+                end = time.monotonic() + 15
+                while cluster.jobs() and time.monotonic() < end:
+                    time.sleep(0.05)
     except Failure as e:
         print("FAIL: %s" % e)
         return 1
@@ -189,22 +193,20 @@ def main():
         load = f.read().split()[0]
     failed = False
     limit = 1.5 if DECK == "demo" else 1.1
-    line = "bench_webservice: %d runs of the %s deck, %d cores, load %s:" % (RUNS, DECK, cores, load)
-    for name in ("serial", "pool", "jobs", "workers"):
-        if name in figures:
-            line += " %s wall %.2f s cpu %.2f s," % ((name,) + figures[name])
+    parts = ["%s wall %.2f s cpu %.2f s" % ((name,) + figures[name])
+             for name in ("serial", "pool", "workers", "jobs") if name in figures]
     pool = figures["pool"][0]
     if "serial" in figures:
         speedup = figures["serial"][0] / pool
-        line += " pool speed-up %.2f (target >= %.2f, %s)" % (
-            speedup, 0.6 * cores, "met" if speedup >= 0.6 * cores else "MISSED")
+        parts.append("pool speed-up %.2f (target >= %.2f, %s)" % (
+            speedup, 0.6 * cores, "met" if speedup >= 0.6 * cores else "MISSED"))
         failed = speedup * 10 < 0.6 * cores
     if "workers" in figures:
         ratio = figures["workers"][0] / pool
-        line += "; workers/pool wall %.2f (target <= %.1f, %s); a job per run/pool %.2f" % (
-            ratio, limit, "met" if ratio <= limit else "MISSED", figures["jobs"][0] / pool)
+        parts.append("workers/pool wall %.2f (target <= %.1f, %s); a job per run/pool %.2f" % (
+            ratio, limit, "met" if ratio <= limit else "MISSED", figures["jobs"][0] / pool))
         failed = failed or ratio > 10 * limit
-    print(line)
+    print("bench_webservice: %d runs of the %s deck, %d cores, load %s: %s" % (RUNS, DECK, cores, load, "; ".join(parts)))
     return 1 if failed else 0
 
 
