@@ -254,15 +254,23 @@ void SlurmBackend::adopt(const QString& folder, const QString& jobId, const Subm
         done(QString(), {QStringLiteral("E_RUN"), error});
         return;
     }
+    const QString id = QFileInfo(folder).fileName();
+    track(id, folder, jobId, QString());
+    done(id, Refusal());
+}
+
+SlurmBackend::Job* SlurmBackend::track(const QString& id, const QString& folder, const QString& jobId,
+                                       const QString& token)
+{
     auto* job = new Job;
     job->jobId = jobId;
     job->folder = folder;
+    job->token = token;
     job->submittedAt = m_clock.elapsed();
-    const QString id = QFileInfo(folder).fileName();
     m_jobs.insert(id, job);
     if (!m_pollTimer->isActive())
         m_pollTimer->start();
-    done(id, Refusal());
+    return job;
 }
 
 SlurmBackend::Job* SlurmBackend::find(const QString& id)
@@ -278,14 +286,7 @@ SlurmBackend::Job* SlurmBackend::find(const QString& id)
         return findQueued(id, folder);
     if (!isJobId(jobId))
         return nullptr;
-    auto* job = new Job;
-    job->jobId = jobId;
-    job->folder = folder;
-    job->submittedAt = m_clock.elapsed();
-    m_jobs.insert(id, job);
-    if (!m_pollTimer->isActive())
-        m_pollTimer->start();
-    return job;
+    return track(id, folder, jobId, QString());
 }
 
 RunBackend::State SlurmBackend::state(const QString& id)
@@ -335,15 +336,20 @@ void SlurmBackend::poll()
         m_pollTimer->stop();
         return;
     }
+    pollQueue(JobName, &SlurmBackend::polled);
+}
+
+void SlurmBackend::pollQueue(const QString& jobName, void (SlurmBackend::*polled)(const QByteArray&, qint64))
+{
     m_polling = true;
     const qint64 startedAt = m_clock.elapsed();
     startTool(QStringLiteral("squeue"),
-              {QStringLiteral("--noheader"), QStringLiteral("--states=all"), QStringLiteral("--name=") + JobName,
+              {QStringLiteral("--noheader"), QStringLiteral("--states=all"), QStringLiteral("--name=") + jobName,
                QStringLiteral("--format=%i|%T|%r|%k")},
-              [this, startedAt](int code, const QByteArray& out, const QByteArray&) {
+              [this, startedAt, polled](int code, const QByteArray& out, const QByteArray&) {
                   m_polling = false;
                   if (code == 0)
-                      polled(out, startedAt);
+                      (this->*polled)(out, startedAt);
               });
 }
 

@@ -76,6 +76,10 @@ private:
         QString token;          // worker mode: its name in the queue
     };
     Job* find(const QString& id);
+    // A run now followed (jobId empty in worker mode, token empty with a job per run).
+    Job* track(const QString& id, const QString& folder, const QString& jobId, const QString& token);
+    // One squeue of the jobs of that name; `polled` gets its answer.
+    void pollQueue(const QString& jobName, void (SlurmBackend::*polled)(const QByteArray&, qint64));
     QString tool(const QString& name) const;
     int toolLimitMs() const;
     // Why the run's input cannot go to Slurm, or empty.

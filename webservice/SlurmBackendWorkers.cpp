@@ -36,13 +36,7 @@ void SlurmBackend::queueRun(const QString& folder, const Submitted& done)
         return;
     }
     file.close();
-    auto* job = new Job;
-    job->folder = folder;
-    job->token = token;
-    job->submittedAt = m_clock.elapsed();
-    m_jobs.insert(id, job);
-    if (!m_pollTimer->isActive())
-        m_pollTimer->start();
+    track(id, folder, QString(), token);
     done(id, Refusal());
     ensureWorkers();
 }
@@ -68,14 +62,9 @@ SlurmBackend::Job* SlurmBackend::findQueued(const QString& id, const QString& fo
         if (token.isEmpty() && !ended)
             return nullptr; // never queued: its service died before it answered
     }
-    auto* job = new Job;
-    job->folder = folder;
-    job->token = token;
-    job->submittedAt = m_clock.elapsed();
-    m_jobs.insert(id, job);
-    if (!m_pollTimer->isActive())
-        m_pollTimer->start();
-    ended ? void(this->ended(id, job)) : void();
+    Job* job = track(id, folder, QString(), token);
+    if (ended)
+        this->ended(id, job);
     return job;
 }
 
@@ -104,16 +93,7 @@ void SlurmBackend::pollWorkers()
         m_pollTimer->stop();
         return;
     }
-    m_polling = true;
-    const qint64 startedAt = m_clock.elapsed();
-    startTool(QStringLiteral("squeue"),
-              {QStringLiteral("--noheader"), QStringLiteral("--states=all"), QStringLiteral("--name=") + WorkerJobName,
-               QStringLiteral("--format=%i|%T|%r|%k")},
-              [this, startedAt](int code, const QByteArray& out, const QByteArray&) {
-                  m_polling = false;
-                  if (code == 0)
-                      polledWorkers(out, startedAt);
-              });
+    pollQueue(QLatin1String(WorkerJobName), &SlurmBackend::polledWorkers);
 }
 
 void SlurmBackend::polledWorkers(const QByteArray& out, qint64 startedAt)

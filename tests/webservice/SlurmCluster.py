@@ -7,7 +7,10 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
+
+from ServiceClient import Failure
 
 MUNGE_KEY = "/etc/munge/munge.key"
 # A node with an epilog reports each job's end in a message of its own, on which the
@@ -169,7 +172,7 @@ MessageTimeout={message_timeout}
         if p:
             p.kill()
             p.wait(5)
-        for pid in job_processes(name, jobs):
+        for pid in job_processes(self.conf, name, jobs):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -250,7 +253,51 @@ def processes(wanted):
     return pids
 
 
-def job_processes(node, jobs):
-    """The pids of the processes of the node's jobs: their slurmstepd and what they run."""
-    return processes(lambda env, cmd: ("SLURMD_NODENAME=%s" % node).encode() in env or any(
-        cmd.startswith(("slurmstepd: [%s." % job).encode()) for job in jobs))
+def job_processes(conf, node, jobs):
+    """The pids of the processes of the node's jobs: their slurmstepd and what they run,
+    of the cluster of that slurm.conf only (other tests' clusters number their jobs alike)."""
+    return processes(lambda env, cmd: ("SLURM_CONF=" + conf).encode() in env and (
+        ("SLURMD_NODENAME=%s" % node).encode() in env
+        or any(cmd.startswith(("slurmstepd: [%s." % job).encode()) for job in jobs)))
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def until(condition, bound, what):
+    """condition()'s first true value within `bound` seconds, else a Failure."""
+    end = time.monotonic() + bound
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Failure("%s within %d s" % (what, bound))
+
+
+def run_test(prefix, body, **options):
+    """body(scratch, cluster) on a cluster (Cluster's options) started in a scratch folder,
+    which goes at the end with the cluster's daemons and jobs. The exit code: 77 (skipped)
+    naming what the machine lacks, 1 on a Failure or a cluster that does not come up, 0."""
+    missing = lacking()
+    if missing:
+        print("SKIP: this machine lacks %s" % missing)
+        return 77
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    cluster = Cluster(os.path.join(scratch, "cluster"), **options)
+    try:
+        error = cluster.start()
+        if error:
+            raise Failure("the cluster did not come up: %s" % error)
+        body(scratch, cluster)
+    except Failure as e:
+        print("FAIL: %s" % e)
+        print(cluster.tail("slurmctld.log"))
+        return 1
+    finally:
+        cluster.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("PASS")
+    return 0

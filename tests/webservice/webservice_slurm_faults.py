@@ -11,19 +11,14 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ServiceClient import Failure, Service, local_outputs, write_script  # noqa: E402
-from SlurmCluster import Cluster, lacking  # noqa: E402
+from ServiceClient import Service, local_outputs, write_script  # noqa: E402
+from SlurmCluster import check, run_test  # noqa: E402
 
 SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def squeue(cluster, fmt, job):
@@ -154,35 +149,15 @@ def controller_stopped(scratch, cluster, text):
         workers.stop()
 
 
-def main():
-    missing = lacking()
-    if missing:
-        print("SKIP: this machine lacks %s" % missing)
-        return 77
-    scratch = tempfile.mkdtemp(prefix="webservice-slurm-faults-")
-    cluster = Cluster(os.path.join(scratch, "cluster"))
-    try:
-        error = cluster.start()
-        if error:
-            raise Failure("the one-node cluster did not come up: %s" % error)
-        with open(INPUT, "rb") as f:
-            text = f.read()
-        expected = local_outputs(ENGINE, text, ["dc.dat", "ac.dat", "tr.dat"])
-        refusals(scratch, cluster, text)
-        odd_spool(scratch, cluster, text, expected)
-        late_sbatch(scratch, cluster, text, expected)
-        controller_stopped(scratch, cluster, text)
-    except Failure as e:
-        print("FAIL: %s" % e)
-        print(cluster.tail("slurmctld.log"))
-        return 1
-    finally:
-        cluster.cancel_all("tarvel-run")
-        cluster.stop()
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS")
-    return 0
+def main(scratch, cluster):
+    with open(INPUT, "rb") as f:
+        text = f.read()
+    expected = local_outputs(ENGINE, text, ["dc.dat", "ac.dat", "tr.dat"])
+    refusals(scratch, cluster, text)
+    odd_spool(scratch, cluster, text, expected)
+    late_sbatch(scratch, cluster, text, expected)
+    controller_stopped(scratch, cluster, text)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test("webservice-slurm-faults-", main))

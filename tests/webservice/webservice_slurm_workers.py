@@ -6,35 +6,20 @@ here; solverCleanup of a run a worker holds; a worker SIGKILLed mid-run (its run
 Exits 77 (skipped) only when the machine lacks root or the packages.
    webservice_slurm_workers.py SERVICE ENGINE INPUT"""
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ServiceClient import Failure, Service, local_outputs, pid_alive, write_script  # noqa: E402
-from SlurmCluster import Cluster, lacking  # noqa: E402
+from SlurmCluster import check, processes, run_test, until  # noqa: E402
 
 SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
 SLOW, PAUSE = b"* slow\n", b"# pause\n"
 MAX_WORKERS, CPUS, IDLE = 4, 2, 3
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def until(condition, bound, what):
-    end = time.monotonic() + bound
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("%s within %d s" % (what, bound))
 
 
 def wrapper(scratch):
@@ -96,83 +81,77 @@ def byte_equal(service, ids, expected):
         check(service.result(procid, "exitcode") == b"0", "run %s: exit code not 0" % procid)
 
 
-def main():
-    missing = lacking()
-    if missing:
-        print("SKIP: this machine lacks %s" % missing)
-        return 77
-    scratch = tempfile.mkdtemp(prefix="webservice-slurm-workers-")
-    cluster = Cluster(os.path.join(scratch, "cluster"), cpus=max(MAX_WORKERS * CPUS, len(os.sched_getaffinity(0))))
-    service = None
+def main(scratch, cluster):
+    spool = os.path.join(scratch, "spool")
+    args = ["--backend", "slurm", "--spool", spool, "--engine", wrapper(scratch), "--max-workers", str(MAX_WORKERS),
+            "--cpus-per-worker", str(CPUS), "--worker-idle", str(IDLE)]
+    services = [Service(SERVICE, args, cluster.env)]
     try:
-        error = cluster.start()
-        if error:
-            raise Failure("the one-node cluster did not come up: %s" % error)
-        spool = os.path.join(scratch, "spool")
-        args = ["--backend", "slurm", "--spool", spool, "--engine", wrapper(scratch), "--max-workers", str(MAX_WORKERS),
-                "--cpus-per-worker", str(CPUS), "--worker-idle", str(IDLE)]
-        service = Service(SERVICE, args, cluster.env)
-        with open(INPUT, "rb") as f:
-            text = f.read()
-        expected = local_outputs(ENGINE, text, ["dc.dat", "ac.dat", "tr.dat"])
+        run(services, args, cluster, spool)
+    finally:
+        for service in services:
+            service.stop()
 
-        ids = service.run_at_once([text] * 64)
-        byte_equal(service, ids, expected)
-        seen = workers(cluster)
-        check(0 < len(seen) <= MAX_WORKERS, "64 runs took %d worker jobs, at most %d wanted" % (len(seen), MAX_WORKERS))
-        for procid in ids:
-            service.call("solverCleanup", params={"procid": procid})
 
-        # solverCleanup of a run a worker holds: its engine ends, its folder goes
-        procid = service.run(SLOW)["result"]["procid"]
-        pid = slow_pid(spool, procid)
-        check(service.call("solverCleanup", params={"procid": procid}).get("code") == "SUCCESS", "solverCleanup failed")
-        until(lambda: not pid_alive(pid), 5, "the engine of a cleaned-up run still runs")
-        until(lambda: not os.path.exists(os.path.join(spool, "runs", procid)), 5, "the cleaned-up run's folder is left")
+def run(services, args, cluster, spool):
+    service = services[0]
+    with open(INPUT, "rb") as f:
+        text = f.read()
+    expected = local_outputs(ENGINE, text, ["dc.dat", "ac.dat", "tr.dat"])
 
-        # a worker SIGKILLed mid-run: its run ends, told
-        procid = service.run(SLOW)["result"]["procid"]
-        pid = slow_pid(spool, procid)
-        job = until(lambda: holder(spool, procid), 5, "no worker holds the slow run")
-        os.kill(until(lambda: worker_pid(spool, job), 5, "worker %s has no process" % job), signal.SIGKILL)
-        service.wait(procid, 10)
-        err = service.result(procid, "stderr").decode(errors="replace")
-        check(service.result(procid, "exitcode") == b"ERROR", "the run of a killed worker: exit code not ERROR")
-        check("worker job %s" % job in err and "FAILED" in err, "the run's standard error does not tell: %r" % err)
-        until(lambda: not pid_alive(pid), 5, "the engine of a killed worker still runs")
+    ids = service.run_at_once([text] * 64)
+    byte_equal(service, ids, expected)
+    seen = workers(cluster)
+    check(0 < len(seen) <= MAX_WORKERS, "64 runs took %d worker jobs, at most %d wanted" % (len(seen), MAX_WORKERS))
+    for procid in ids:
         service.call("solverCleanup", params={"procid": procid})
 
-        # the service started again while workers run
-        ids = service.run_at_once([PAUSE + text] * 8)
-        until(lambda: live_workers(cluster), 10, "no worker runs")
-        service.stop()
-        service = Service(SERVICE, args, cluster.env)
-        byte_equal(service, ids, local_outputs(ENGINE, PAUSE + text, list(expected)))
-        for procid in ids:
-            service.call("solverCleanup", params={"procid": procid})
+    # solverCleanup of a run a worker holds: its engine ends, its folder goes
+    procid = service.run(SLOW)["result"]["procid"]
+    pid = slow_pid(spool, procid)
+    check(service.call("solverCleanup", params={"procid": procid}).get("code") == "SUCCESS", "solverCleanup failed")
+    until(lambda: not pid_alive(pid), 5, "the engine of a cleaned-up run still runs")
+    until(lambda: not os.path.exists(os.path.join(spool, "runs", procid)), 5, "the cleaned-up run's folder is left")
 
-        # idle workers end, and leave nothing in the spool
-        try:
-            until(lambda: not live_workers(cluster), IDLE + 10, "idle workers did not end")
-        except Failure as e:
-            raise Failure("%s: %s, the spool's workers folder: %s" % (e, workers(cluster),
-                                                                    os.listdir(os.path.join(spool, "workers"))))
-        until(lambda: not [n for n in os.listdir(os.path.join(spool, "workers")) if n.isdigit()], 5,
-              "ended workers left their folders")
-        check(os.listdir(os.path.join(spool, "queue")) == [], "tokens are left in the queue")
+    # a worker SIGKILLed mid-run: its run ends, told
+    procid = service.run(SLOW)["result"]["procid"]
+    pid = slow_pid(spool, procid)
+    job = until(lambda: holder(spool, procid), 5, "no worker holds the slow run")
+    killed = until(lambda: worker_pid(spool, job), 5, "worker %s has no process" % job)
+    os.kill(killed, signal.SIGKILL)
+    try:
+        service.wait(procid, 10)
     except Failure as e:
-        print("FAIL: %s" % e)
-        print(cluster.tail("slurmctld.log"))
-        return 1
-    finally:
-        if service:
-            service.stop()
-        cluster.cancel_all("tarvel-worker")
-        cluster.stop()
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS")
-    return 0
+        raise Failure("%s: worker %s (pid %d, alive: %s), workers %s, engine alive: %s" % (
+            e, job, killed, pid_alive(killed), workers(cluster), pid_alive(pid)))
+    err = service.result(procid, "stderr").decode(errors="replace")
+    check(service.result(procid, "exitcode") == b"ERROR", "the run of a killed worker: exit code not ERROR")
+    check("worker job %s" % job in err and "FAILED" in err, "the run's standard error does not tell: %r" % err)
+    until(lambda: not pid_alive(pid), 5, "the engine of a killed worker still runs")
+    service.call("solverCleanup", params={"procid": procid})
+
+    # the service started again while workers run
+    ids = service.run_at_once([PAUSE + text] * 8)
+    until(lambda: live_workers(cluster), 10, "no worker runs")
+    service.stop()
+    service = Service(SERVICE, args, cluster.env)
+    services.append(service)
+    byte_equal(service, ids, local_outputs(ENGINE, PAUSE + text, list(expected)))
+    for procid in ids:
+        service.call("solverCleanup", params={"procid": procid})
+
+    # idle workers end, and leave nothing in the spool
+    try:
+        until(lambda: not live_workers(cluster), IDLE + 10, "idle workers did not end")
+    except Failure as e:
+        left = [open("/proc/%d/cmdline" % p, "rb").read().replace(b"\0", b" ")[:120] for p in processes(
+            lambda env, cmd: ("SLURM_CONF=" + cluster.conf).encode() in env)]
+        raise Failure("%s: %s, the spool's workers folder: %s, the jobs' processes: %s" % (
+            e, workers(cluster), os.listdir(os.path.join(spool, "workers")), left))
+    until(lambda: not [n for n in os.listdir(os.path.join(spool, "workers")) if n.isdigit()], 5,
+          "ended workers left their folders")
+    check(os.listdir(os.path.join(spool, "queue")) == [], "tokens are left in the queue")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test("webservice-slurm-workers-", main, cpus=max(MAX_WORKERS * CPUS, len(os.sched_getaffinity(0)))))
