@@ -102,11 +102,23 @@ void SlurmBackend::polledWorkers(const QByteArray& out, qint64 startedAt)
     for (const QueueLine& line : queueLines(out, 4))
         if (line.comment == spool())
             seen.insert(line.jobId, {line.state, line.reason});
+    // reasons a pending job never gets past (a worker bigger than any node, ...)
+    static const QSet<QString> never {QStringLiteral("PartitionConfig"), QStringLiteral("BadConstraints"),
+                                      QStringLiteral("PartitionNodeLimit"), QStringLiteral("PartitionTimeLimit"),
+                                      QStringLiteral("InvalidAccount"), QStringLiteral("InvalidQOS")};
     m_workersPending.clear();
     m_workersRunning.clear();
+    QString stuck;
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
         if (!activeStates().contains(it->first))
             continue;
+        if (it->first == QLatin1String("PENDING") && never.contains(it->second)) {
+            startTool(QStringLiteral("scancel"), {it.key()}, [](int, const QByteArray&, const QByteArray&) {});
+            stuck = QStringLiteral("its worker job %1 cannot start (%2; --cpus-per-worker %3)")
+                        .arg(it.key(), it->second)
+                        .arg(m_options.cpusPerWorker);
+            continue;
+        }
         if (it->first == QLatin1String("PENDING") || it->first == QLatin1String("CONFIGURING"))
             m_workersPending.insert(it.key());
         else
@@ -122,6 +134,10 @@ void SlurmBackend::polledWorkers(const QByteArray& out, qint64 startedAt)
         if (found == seen.cend() && fresh)
             continue;
         reapWorker(worker, found == seen.cend() ? QString() : found->first, found == seen.cend() ? QString() : found->second);
+    }
+    if (!stuck.isEmpty()) {
+        noWorker(stuck);
+        return;
     }
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it)
         if (it.value()->phase != State::Finished)

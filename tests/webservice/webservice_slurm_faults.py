@@ -3,7 +3,7 @@
 started here: with a job per run, an sbatch that submits and answers late (the job is adopted, not left
 running in a removed folder), a spool whose path holds Slurm's filename patterns, the
 `--opt=value` form, a `.jobid` that is no job id, a circuit naming the backend's own
-files as outputs, an almost-full spool, and the controller stopped (Slurm's own words, in
+files as outputs, an almost-full spool, a worker bigger than the node, and the controller stopped (Slurm's own words, in
 the reply with a job per run, in the run's standard error with workers).
 Exits 77 (skipped) only when the machine lacks root or the packages.
    webservice_slurm_faults.py SERVICE ENGINE INPUT"""
@@ -69,7 +69,7 @@ def odd_spool(scratch, cluster, text, expected):
     for name, mode in (("spool %j-%x", "jobs"), ("spool %j\\n", "jobs"), ("workers %j\\n", "workers")):
         spool = os.path.join(scratch, name)
         service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--slurm-mode=" + mode, "--spool=" + spool,
-                                    "--sbatch-arg=--time=10"], cluster.env)
+                                    "--sbatch-arg=--time=10", "--cpus-per-worker=1"], cluster.env)
         try:
             procid = service.run(text)["result"]["procid"]
             byte_equal(service, procid, expected, "a spool named %r, %s" % (name, mode))
@@ -79,6 +79,21 @@ def odd_spool(scratch, cluster, text, expected):
                 check(squeue(cluster, "%l", job) == "10:00", "--sbatch-arg=--time=10 did not set the time limit")
         finally:
             service.stop()
+
+
+def oversized_worker(scratch, cluster, text):
+    """A worker of more processors than the node has waits in Slurm for ever: the run it was
+    meant for ends, saying why."""
+    service = Service(SERVICE, ["--engine", ENGINE, "--backend", "slurm", "--spool", os.path.join(scratch, "big"),
+                                "--cpus-per-worker", str(cluster.cpus + 1)], cluster.env)
+    try:
+        procid = service.run(text)["result"]["procid"]
+        service.wait(procid, 10)
+        err = service.result(procid, "stderr").decode(errors="replace")
+        check(service.result(procid, "exitcode") == b"ERROR" and "PartitionConfig" in err,
+              "a run for a worker bigger than the node: %r" % err)
+    finally:
+        service.stop()
 
 
 def refusals(scratch, cluster, text):
@@ -155,6 +170,7 @@ def main(scratch, cluster):
     expected = local_outputs(ENGINE, text, ["dc.dat", "ac.dat", "tr.dat"])
     refusals(scratch, cluster, text)
     odd_spool(scratch, cluster, text, expected)
+    oversized_worker(scratch, cluster, text)
     late_sbatch(scratch, cluster, text, expected)
     controller_stopped(scratch, cluster, text)
 
