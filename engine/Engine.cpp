@@ -562,7 +562,11 @@ void Engine::runBlock(const BlockPlan& p)
     for (size_t o = 0; o < sb.outputs.size(); ++o) {
         const OutputBlock& ob = sb.outputs[o];
         if (!ob.variables.empty() && ob.variables.back() == "solution") writeSolution(ob, solution);
-        else spools[o].writeTo(".");
+        else {
+            spools[o].writeTo(".");
+            const std::string cut = spools[o].cutNote();
+            if (!cut.empty()) std::printf("note: %s\n", cut.c_str());
+        }
     }
     if (sb.type != "ac" && !solution.empty()) m_previous = solution;
 }

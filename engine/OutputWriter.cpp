@@ -207,10 +207,24 @@ void OutputSpool::add(const RunData& run)
             m_full = true;
             break;
         }
+        if (!l.empty()) m_lastX = l.substr(0, l.find(' '));
         text += l;
         text += '\n';
     }
     put(text);
+}
+
+std::string OutputSpool::cutNote() const
+{
+    if (!m_full) return std::string();
+    const std::string limit = std::to_string(m_ob->limitLines);
+    std::string where = "after its first " + limit + " lines";
+    if (m_ob->fourier) where = "after its first " + limit + " harmonics";
+    else if (!m_lastX.empty() && (m_analysis == "trns" || m_analysis == "ssw")) where = "at time " + m_lastX + " s";
+    else if (!m_lastX.empty() && m_analysis == "ac") where = "at frequency " + m_lastX;
+    return "the output file " + m_ob->fileName + " was cut " + where + ": it holds " + limit +
+           " lines, the line limit of its output block (limit_lines=" + limit +
+           "); the rest of the run is not in it. Raise the block's line limit to keep it all";
 }
 
 void OutputSpool::writeTo(const std::string& dir)

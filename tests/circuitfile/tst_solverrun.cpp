@@ -52,7 +52,8 @@ class TestSolverRun : public QObject
     TestPartWriter m_solve{3, QStringLiteral("Solve Blocks"), m_solveText};
     ZefTest::ScriptedResponder* m_prompts = nullptr;
 
-    QString runDir() const { return m_root.filePath(QStringLiteral("Output")); }
+    // this program instance's own folder below the installation's Output
+    QString runDir() const { return m_root.filePath("Output/" + CCircuitFileIOComponent::instanceFolderName()); }
     QString fixedEngine() const { return m_home.filePath(QStringLiteral("tarvel_fixed/exec/runtrvcpp_fixed")); }
     QString shippedEngine() const { return m_root.filePath(QStringLiteral("engine/runtrvcpp_fixed")); }
     QString pane() const { return m_comp->solverOutputPane()->paneText(); }
@@ -126,6 +127,11 @@ private slots:
         QVERIFY(m_comp && m_host);
         QVERIFY(m_comp->solverOutputPane() && m_comp->viewer());
         QCOMPARE(m_comp->circuitFilePath(), runDir());
+        QVERIFY(QRegularExpression("^run-\\d{8}-\\d{6}-" + QString::number(QCoreApplication::applicationPid()) + "$")
+                    .match(CCircuitFileIOComponent::instanceFolderName())
+                    .hasMatch());
+        // asked, nothing is made: the first run makes it
+        QVERIFY(!QFileInfo::exists(m_root.filePath("Output")));
         QCOMPARE(m_comp->viewer()->projectExt(), static_cast<IProjectExt*>(&m_host->project));
         QCOMPARE(m_comp->viewer()->project(), static_cast<IProject*>(&m_host->project));
         QCOMPARE(m_comp->circuitFile()->partWriterCount(), 2); // header and circuit block

@@ -58,7 +58,8 @@ def run_solver(s, output):
     s.click(kind="tab", text="Circuit Editor")
     s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
     s.find(kind="widget", text="Output Files Tree", timeout=60)
-    s.wait_for(lambda: os.path.isfile(os.path.join(output, "rc_trns.dat")), "rc_trns.dat in %s" % output, timeout=60)
+    run = s.run_folder(output)
+    s.wait_for(lambda: os.path.isfile(os.path.join(run, "rc_trns.dat")), "rc_trns.dat in %s" % run, timeout=60)
     lines = [l for l in s.output().splitlines() if "Using %s instead" % output in l]
     if len(lines) != 1 or "cannot be" not in lines[0]:
         raise Failure("the log does not say once where Output went: %s\n%s" % (lines, s.output()))

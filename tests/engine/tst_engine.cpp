@@ -87,6 +87,7 @@ private slots:
     void thermalRc();
     void digitalWaveforms();
     void sweepRunsAndAppend();
+    void lineLimitIsNoted();
     void initialSolutions();
     void modelsSelectParameters_data();
     void modelsSelectParameters();
@@ -274,6 +275,45 @@ void TestEngine::sweepRunsAndAppend()
     QCOMPARE(runEngine(dir.path(), in).exitCode, 0);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("0.5 0.0005\n\n1 0.001\n\n1.5 0.0015\n\n2 0.002\n\n2.5 0.0025\n\n0.5 0.0005\n\n1 0.001\n\n"));
+}
+
+// A file cut at its line limit is named in a note, with where it ends and why; the run
+// still completes. A file within its limit gets none.
+void TestEngine::lineLimitIsNoted()
+{
+    QTemporaryDir dir;
+    QByteArray in = fixture("rc_lowpass.in");
+    QVERIFY(in.count("limit_lines=100000") == 3);
+    in.replace("limit_lines=100000", "limit_lines=3");
+    const EngineResult r = runEngine(dir.path(), in);
+    QCOMPARE(r.exitCode, 0);
+    const auto tr = readRows(dir.path() + "/tr.dat");
+    const auto ac = readRows(dir.path() + "/ac.dat");
+    QCOMPARE(tr.size(), 3);
+    QCOMPARE(ac.size(), 3);
+    QStringList notes;
+    for (const QString& line : r.out.split('\n'))
+        if (line.contains(" was cut "))
+            notes << line;
+    const QString tail = QStringLiteral(": it holds 3 lines, the line limit of its output block (limit_lines=3); the "
+                                        "rest of the run is not in it. Raise the block's line limit to keep it all");
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes.at(0).startsWith("note: the output file ac.dat was cut at frequency ") && notes.at(0).endsWith(tail),
+             qPrintable(notes.at(0)));
+    QVERIFY2(notes.at(1).startsWith("note: the output file tr.dat was cut at time ") && notes.at(1).endsWith(" s" + tail),
+             qPrintable(notes.at(1)));
+    // where: the first number of the last line kept
+    const QString trEnd = notes.at(1).section("cut at time ", 1).section(' ', 0, 0);
+    QCOMPARE(trEnd.toDouble(), tr.last().first());
+    QCOMPARE(notes.at(0).section("cut at frequency ", 1).section(':', 0, 0).toDouble(), ac.last().first());
+    QVERIFY(r.out.contains("TARVEL: Program completed"));
+
+    // dc.dat's one line is within the limit of 1
+    in = fixture("rc_lowpass.in").replace("limit_lines=100000", "limit_lines=1");
+    const EngineResult one = runEngine(dir.path(), in);
+    QCOMPARE(one.exitCode, 0);
+    QVERIFY(!one.out.contains("dc.dat was cut"));
+    QVERIFY(one.out.contains("tr.dat was cut"));
 }
 
 void TestEngine::initialSolutions()
