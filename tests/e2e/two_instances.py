@@ -58,9 +58,6 @@ def test(build):
         b.click(kind="widget", text="Run Solver", enabled=True)
         for s in (a, b):
             s.find(kind="widget", text="Output Files Tree", timeout=60)
-        folders = {s: s.run_folder(output) for s in (a, b)}
-        if folders[a] == folders[b]:
-            raise Failure("both programs run in %s" % folders[a])
         for s in (a, b):
             for name in ("rc_trns.dat", "rc_ac.dat", "rc_dc.dat"):
                 s.find(kind="item", owner="lstOutputExp", text=name, timeout=30)
@@ -68,7 +65,11 @@ def test(build):
             shown = dc_value(s)
             if abs(shown - volts) > 1e-6:
                 raise Failure("the program run at %g V shows vout = %g in its table" % (volts, shown))
-            print("%s: vout = %g in its table" % (os.path.basename(folders[s]), shown), flush=True)
+            print("the program run at %g V: vout = %g in its table" % (volts, shown), flush=True)
+        folders = {s: s.run_folder(output) for s in (a, b)}
+        if folders[a] == folders[b]:
+            raise Failure("both programs run in %s" % folders[a])
+        print("run folders: %s" % ", ".join(os.path.basename(folders[s]) for s in (a, b)), flush=True)
         a.quit()
         b.quit()
         for s in (a, b):

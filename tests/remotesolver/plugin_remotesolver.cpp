@@ -481,13 +481,13 @@ private slots:
         m_s.answers->shown.clear();
         const Session session = useDialog(runRemotely());
         QVERIFY2(!session.accepted, qPrintable(session.log));
-        QVERIFY2(session.log.contains(QString("Could not open '%1' for writing: ").arg(path)) && session.log.contains(refusal),
-                 qPrintable(session.log));
         const QFileInfo after(path);
         QVERIFY2(after.exists() || after.isSymLink(), "the entry was deleted");
         QCOMPARE(after.isSymLink(), before.isSymLink());
         QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
         QCOMPARE(after.isDir(), before.isDir());
+        QVERIFY2(session.log.contains(QString("Could not open '%1' for writing: ").arg(path)) && session.log.contains(refusal),
+                 qPrintable(session.log));
         QCOMPARE(ZefTest::readFile(target), QByteArray("kept"));
         QCOMPARE(failureBoxes(), QStringList {"The remote run failed: "});
         QVERIFY(graphedFiles().isEmpty());
