@@ -428,9 +428,9 @@ void Engine::writeSolution(const OutputBlock& ob, const std::map<std::string, do
     for (const auto& l : vs) text += l + "\n";
     for (const auto& l : is) text += l + "\n";
     std::string why;
-    FILE* out = openOutputFile(ob.fileName, false, why);
-    if (!out) throw RunFailure("the solution file " + ob.fileName + " cannot be written: " + why);
-    if (!writeAndClose(out, text)) throw RunFailure("the solution file " + ob.fileName + " cannot be written");
+    OutputFile out;
+    if (!out.open(ob.fileName, false, why) || !out.write(text, why) || !out.commit(why))
+        throw RunFailure("the solution file " + ob.fileName + " cannot be written: " + why);
 }
 
 void Engine::runBlock(const BlockPlan& p)

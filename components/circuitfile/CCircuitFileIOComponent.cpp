@@ -72,6 +72,7 @@ public:
     QString markerTail; // the end of the output before the latest chunk
     QString lineTail;   // the output's last line while it has no end yet
     QStringList cutNotes; // the engine's notes of output files cut at their line limit
+    QString errorTail;    // the end of the engine's error output
     QStringList outputFiles;
     bool runOpen = false;     // a started run that has not ended yet
     bool inRunSolver = false; // ends met inside runSolver() are told after it returned
@@ -469,6 +470,7 @@ bool CCircuitFileIOComponent::runSolver()
     d->markerTail.clear();
     d->lineTail.clear();
     d->cutNotes.clear();
+    d->errorTail.clear();
 
     const QString program = d->option == 0 ? solverProgram() : QString();
     const QString shown = d->option == 0 ? (program.isEmpty() ? fixedSolverProgram() : program) : QString();
@@ -546,6 +548,8 @@ QString CCircuitFileIOComponent::relayErrorOutput()
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(text.endsWith(QLatin1String("\r\n")) ? 2 : 1);
     appendToPane(QStringLiteral("ERROR: ") + text);
+    if (!text.trimmed().isEmpty())
+        d->errorTail = (d->errorTail + QLatin1Char('\n') + text.trimmed()).right(1000);
     emit solverErrorOutput(text);
     return text;
 }
@@ -620,10 +624,17 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
     } else {
         releaseProcess();
         endRun(false, false, QStringLiteral("TARVEL Solver reported error in circuit."));
+        // The engine's own reason where it gave one (a full disk is no fault of the circuit).
+        const QString reason = d->errorTail.trimmed();
         Zef::Prompts::warning(mainWindow(), QStringLiteral("Solver Error"),
-                                  QStringLiteral("The solver could not evaluate the circuit properly. No output was "
-                                                 "generated.\n\nPlease check the output dump in the solver output "
-                                                 "tab for more information."));
+                              reason.isEmpty()
+                                  ? QStringLiteral("The solver could not evaluate the circuit properly. No output was "
+                                                   "generated.\n\nPlease check the output dump in the solver output "
+                                                   "tab for more information.")
+                                  : QStringLiteral("The solver stopped with an error (exit code %1):\n\n%2\n\nThe "
+                                                   "'Solver Output' tab shows the whole run.")
+                                        .arg(code)
+                                        .arg(reason));
     }
 }
 

@@ -88,6 +88,7 @@ private slots:
     void digitalWaveforms();
     void sweepRunsAndAppend();
     void lineLimitIsNoted();
+    void unwritableOutputKeepsTheOldFile();
     void initialSolutions();
     void modelsSelectParameters_data();
     void modelsSelectParameters();
@@ -314,6 +315,29 @@ void TestEngine::lineLimitIsNoted()
     QCOMPARE(one.exitCode, 0);
     QVERIFY(!one.out.contains("dc.dat was cut"));
     QVERIFY(one.out.contains("tr.dat was cut"));
+}
+
+// Files that cannot be written whole (no room: a file size limit of 0) fail the run naming
+// the file and the system's reason, and the files of an earlier run stay as they were.
+void TestEngine::unwritableOutputKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    QFile old(dir.filePath("dc.dat"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("earlier results\n") == 16);
+    old.close();
+    QFile in(dir.filePath("tmp.in"));
+    QVERIFY(in.open(QIODevice::WriteOnly) && in.write(fixture("rc_lowpass.in")) > 0);
+    in.close();
+    // SIGXFSZ ignored: a write past the limit fails with EFBIG, as a full disk's with ENOSPC
+    const EngineResult r = runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" tmp.in", enginePath()},
+                                      dir.path());
+    QVERIFY2(r.exitCode > 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains("the output file dc.dat cannot be written: ") && r.err.contains("File too large"),
+             qPrintable(r.err));
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("earlier results\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"dc.dat", "tmp.in"}));
 }
 
 void TestEngine::initialSolutions()
