@@ -239,6 +239,10 @@ private slots:
         QVERIFY2(boxes.first().startsWith(QString("The remote run failed: The remote solver reported an error (exit code %1)")
                                               .arg(exitCode.trimmed())),
                  qPrintable(boxes.first()));
+        // without error output the box says so, and where the standard output is
+        QVERIFY2(boxes.first().contains(", with no error output: the service gave no reason")
+                     && boxes.first().endsWith("Its standard output is in " + runFile("stdout")),
+                 qPrintable(boxes.first()));
     }
 
     // A long standard output is logged by its ends, with a note naming the whole
