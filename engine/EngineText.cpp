@@ -138,7 +138,14 @@ bool isPlainFileName(std::string_view name)
 namespace {
 
 // The whole of an open file, which it closes.
-std::string readAll(FILE* f, bool& ok)
+// size < 0: a file that grew past the limit while it was read.
+std::string overReadLimit(long long size)
+{
+    return "it holds " + (size < 0 ? std::string() : std::to_string(size) + " bytes, ") + "more than the engine reads (" +
+           std::to_string(kMaxReadSize) + " bytes, " + std::to_string(kMaxReadSize >> 20) + " MiB)";
+}
+
+std::string readAll(FILE* f, bool& ok, std::string* why = nullptr)
 {
     // One read into a string of the file's size: no stream buffers, no regrowth.
     std::string text;
@@ -146,12 +153,20 @@ std::string readAll(FILE* f, bool& ok)
     if (!ok) return text;
     struct stat st;
     size_t have = 0;
+    const auto tooLarge = [&](long long size) {
+        if (why) *why = overReadLimit(size);
+        std::fclose(f);
+        ok = false;
+        return std::string();
+    };
+    if (fstat(fileno(f), &st) == 0 && st.st_size > kMaxReadSize) return tooLarge(st.st_size);
     if (fstat(fileno(f), &st) == 0 && st.st_size > 0) text.resize(size_t(st.st_size));
     for (;;) {
         if (have == text.size()) { // at the size known, or a file that grew or has none
             char more[4096];
             const size_t n = std::fread(more, 1, sizeof more, f);
             if (n == 0) break;
+            if (have + n > size_t(kMaxReadSize)) return tooLarge(-1);
             text.append(more, n);
             have += n;
             continue;
@@ -211,8 +226,9 @@ std::string readRegularFile(const std::string& path, bool& ok, std::string& why)
     FILE* f = openRegular(path, false, why);
     ok = false;
     if (!f) return std::string();
-    std::string text = readAll(f, ok);
-    if (!ok) why = "it cannot be read";
+    why.clear();
+    std::string text = readAll(f, ok, &why);
+    if (!ok && why.empty()) why = "it cannot be read";
     return text;
 }
 

@@ -41,6 +41,9 @@ std::string formatNumber(double v);
 void appendNumber(std::string& out, double v);
 // A bare file name: no directory parts, not empty, not "." or "..".
 bool isPlainFileName(std::string_view name);
+// The most a file read by the engine may hold (its input, models, solutions, tables):
+// a larger one is not read.
+constexpr long long kMaxReadSize = 256LL << 20;
 // The whole of a regular file, links followed; a pipe, a device or a folder is not
 // read (ok false), nor waited on.
 std::string readFile(const std::string& path, bool& ok);

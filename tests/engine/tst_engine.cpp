@@ -89,6 +89,7 @@ private slots:
     void sweepRunsAndAppend();
     void lineLimitIsNoted();
     void unwritableOutputKeepsTheOldFile();
+    void inputPastTheLimitIsRefused();
     void initialSolutions();
     void modelsSelectParameters_data();
     void modelsSelectParameters();
@@ -338,6 +339,24 @@ void TestEngine::unwritableOutputKeepsTheOldFile()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("earlier results\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"dc.dat", "tmp.in"}));
+}
+
+// An input larger than the engine reads is refused before it is read, with its size and
+// the limit (a sparse file: no disk is used).
+void TestEngine::inputPastTheLimitIsRefused()
+{
+    QTemporaryDir dir;
+    QFile in(dir.filePath("tmp.in"));
+    QVERIFY(in.open(QIODevice::WriteOnly) && in.write(fixture("rc_lowpass.in")) > 0);
+    QVERIFY(in.resize((qint64(256) << 20) + 1));
+    in.close();
+    QElapsedTimer clock;
+    clock.start();
+    const EngineResult refused = runProgram(enginePath(), {"tmp.in"}, dir.path());
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QString("error: the input file tmp.in cannot be read: it holds 268435457 bytes, more than the "
+                                  "engine reads (268435456 bytes, 256 MiB)\n"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestEngine::initialSolutions()
