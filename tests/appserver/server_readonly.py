@@ -10,12 +10,14 @@ import json
 import os
 import shutil
 import signal
-import stat
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from read_only_folder import in_own_mount_namespace, read_only, writable_again  # noqa: E402
 
 SOURCE, STAGE = (os.path.abspath(p) for p in sys.argv[1:3])
 DEMO = "rc_lowpass.trvproj"
@@ -41,30 +43,6 @@ def install(root, with_run_folder):
         os.makedirs(os.path.join(root, "ZefAppServerGUIXML", "ServerSideSimulation"))
 
 
-def read_only(root):
-    if os.geteuid() == 0:
-        for args in (["mount", "--bind", root, root], ["mount", "-o", "remount,ro,bind", root]):
-            done = subprocess.run(args, capture_output=True, text=True)
-            if done.returncode:
-                raise Failure("%s failed: %s" % (" ".join(args), done.stderr.strip()))
-    else:
-        for folder, _, _ in os.walk(root, topdown=False):
-            os.chmod(folder, stat.S_IMODE(os.lstat(folder).st_mode) & ~0o222)
-    try:
-        open(os.path.join(root, "probe"), "w").close()
-    except OSError:
-        return
-    raise Failure("the installation %s can still be written" % root)
-
-
-def writable_again(root):
-    if os.geteuid() == 0:
-        subprocess.run(["umount", root], capture_output=True)
-    else:
-        for folder, _, _ in os.walk(root):
-            os.chmod(folder, stat.S_IMODE(os.lstat(folder).st_mode) | 0o200)
-
-
 def post(port, path, body):
     request = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), data=json.dumps(body).encode(),
                                      headers={"Content-Type": "application/json"}, method="POST")
@@ -77,7 +55,7 @@ def case(work, with_run_folder):
     home = os.path.join(work, "home")
     os.makedirs(home)
     install(root, with_run_folder)
-    read_only(root)
+    read_only(root, Failure)
     server = None
     try:
         err = open(os.path.join(work, "err"), "wb+")
@@ -135,12 +113,7 @@ def main():
 
 
 if __name__ == "__main__":
-    if os.geteuid() == 0 and not os.environ.get("TARVEL_RO_NAMESPACE"):
-        os.environ["TARVEL_RO_NAMESPACE"] = "1"
-        try:
-            os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", sys.executable] + sys.argv)
-        except OSError as error:
-            sys.exit("FAIL: unshare could not start: %s" % error)
+    in_own_mount_namespace()
     try:
         main()
     except Failure as failure:
