@@ -29,6 +29,9 @@ def test(build):
         s.start(args=[project], private_install=True)
         s.wait_window("^rc_cut.trvproj.* - TarvelGUI$")
         s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
+        # the box comes as the graph system takes over the run's results
+        s.find(kind="window", text="Output Cut", timeout=60)
+        s.find(kind="item", owner="lstOutputExp", text="rc_trns.dat", timeout=30)
         told = box_text(s, "Output Cut")
         for part in ("rc_trns.dat was cut at time ", "limit_lines=%d" % LIMIT):
             if part not in told:
@@ -41,7 +44,8 @@ def test(build):
         if float(ends) != float(rows[-1].split()[0]):
             raise Failure("the box says the file ends at %s, its last line is at %s" % (ends, rows[-1].split()[0]))
         print("told: %s" % told, flush=True)
-        s.quit()
+        # (no File > Quit: without a window manager the main window is not active again
+        # once the box goes, and a menu opened then may close at once; the session ends it)
 
 
 if __name__ == "__main__":
