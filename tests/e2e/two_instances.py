@@ -33,9 +33,10 @@ def dc_value(s):
     s.click(kind="item", owner="lstOutputExp", text="rc_dc.dat", timeout=30)
     s.click(kind="widget", text="Show Table", enabled=True)
     s.wait_window("^rc_dc.dat - Output Variable Values$")
+    title = "rc_dc.dat - Output Variable Values"
     value = s.find(kind="item", owner="tableView", text="vout")["value"]
-    s.key("Escape")
-    s.wait_gone(kind="window", text=re.compile("Output Variable Values"))
+    s.click(kind="widget", owner="buttonBox", text="OK", window=title)
+    s.wait_gone(kind="window", text=title)
     return float(value)
 
 
