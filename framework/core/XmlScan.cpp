@@ -1,6 +1,10 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
+
+#include <new>
 #include <Zef/XmlScan.h>
+
+#include "XmlBounds.h"
 
 namespace Zef
 {
@@ -23,11 +27,14 @@ XmlScan tooLarge(qint64 maxSize)
     return refused(QStringLiteral("the text is larger than %1 bytes").arg(maxSize));
 }
 
-XmlScan scan(QXmlStreamReader& reader)
+XmlScan scan(QXmlStreamReader& reader, const XmlObserver& observe = XmlObserver())
 {
     int depth = 0;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (observe && token != QXmlStreamReader::Invalid)
+            observe(reader);
+        switch (token) {
         case QXmlStreamReader::StartElement:
             if (++depth > XmlScanDepth)
                 return refused(QStringLiteral("the elements are nested more than %1 levels deep").arg(XmlScanDepth),
@@ -56,13 +63,26 @@ bool report(const XmlScan& scan, QString* error, int* line, int* column)
     return false;
 }
 
+// The document parse; memory that runs out (the scan bounds what a text builds, not
+// what the machine has left) is a refusal like any other, not the program's end.
+template <typename Text>
+bool setContent(QDomDocument* doc, const Text& text, QString* error, int* line, int* column)
+{
+    try {
+        return doc->setContent(text, false, error, line, column);
+    } catch (const std::bad_alloc&) {
+        doc->clear();
+        return report(refused(QStringLiteral("the document is too large to be held in memory")), error, line, column);
+    }
+}
+
 template <typename Text>
 bool parse(const Text& text, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
 {
     const XmlScan scan = scanXml(text, maxSize);
     if (!scan)
         return report(scan, error, line, column);
-    return doc->setContent(text, false, error, line, column);
+    return setContent(doc, text, error, line, column);
 }
 } // namespace
 
@@ -70,6 +90,9 @@ XmlScan scanXml(const QByteArray& bytes, qint64 maxSize)
 {
     if (bytes.size() > maxSize)
         return tooLarge(maxSize);
+    const XmlScan bounded = boundXml(bytes);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(bytes);
     return scan(reader);
 }
@@ -78,6 +101,9 @@ XmlScan scanXml(const QString& text, qint64 maxSize)
 {
     if (text.size() > maxSize)
         return tooLarge(maxSize);
+    const XmlScan bounded = boundXml(text);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(text);
     return scan(reader);
 }
@@ -94,6 +120,11 @@ bool parseXml(const QString& text, qint64 maxSize, QDomDocument* doc, QString* e
 
 XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes)
 {
+    return readXml(device, maxSize, bytes, XmlObserver());
+}
+
+XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes, const XmlObserver& observe)
+{
     bytes->clear();
     if (!device->isSequential() && device->size() - device->pos() > maxSize)
         return tooLarge(maxSize);
@@ -108,7 +139,11 @@ XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes)
     }
     if (got < 0)
         return refused(device->errorString());
-    return scanXml(*bytes, maxSize);
+    const XmlScan bounded = boundXml(*bytes);
+    if (!bounded)
+        return bounded;
+    QXmlStreamReader reader(*bytes);
+    return scan(reader, observe);
 }
 
 bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
@@ -117,6 +152,6 @@ bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* err
     const XmlScan scan = readXml(device, maxSize, &bytes);
     if (!scan)
         return report(scan, error, line, column);
-    return doc->setContent(bytes, false, error, line, column);
+    return setContent(doc, bytes, error, line, column);
 }
 } // namespace Zef
