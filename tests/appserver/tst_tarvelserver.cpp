@@ -28,7 +28,7 @@ private slots:
     void terminateDuringCall();
     void refusesRemoteWithoutPermission();
     void stagedServerLoadsTheDesktopPlugins();
-    void exitsWhenFolderCannotBeMade();
+    void namesTheFolderItCannotMake();
     void otherSitesRefused_data();
     void otherSitesRefused();
     void headAnswersLikeGet();
@@ -326,18 +326,26 @@ void TestTarvelServer::refusesRemoteWithoutPermission()
     QCOMPARE(process.exitCode(), 2);
 }
 
-void TestTarvelServer::exitsWhenFolderCannotBeMade()
+// A folder the installation cannot hold is named with the reason; the server goes on (its
+// components take per-user folders).
+void TestTarvelServer::namesTheFolderItCannotMake()
 {
     ServerProcess server;
     QVERIFY(server.install());
     QFile blocker(server.root() + "/ZefAppServerGUIXML");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QProcess process;
-    process.start(server.program(), {"--listen", "127.0.0.1:0"});
-    QVERIFY(process.waitForFinished(10000));
-    QCOMPARE(process.exitCode(), 1);
-    QVERIFY(process.readAllStandardError().contains("ZefAppServerGUIXML/ServerSideSimulation"));
+    const QString log = server.root() + "/errors.log";
+    server.process().setStandardErrorFile(log);
+    QVERIFY2(server.start(), qPrintable(server.startFailure()));
+    QCOMPARE(server.terminate(), 0);
+    QFile errors(log);
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QByteArray said = errors.readAll();
+    const QByteArray head = "TarvelServer: cannot create the folder " + QFile::encodeName(server.root())
+                            + "/ZefAppServerGUIXML/ServerSideSimulation: ";
+    const int at = said.indexOf(head);
+    QVERIFY2(at >= 0 && said.indexOf('\n', at) > at + head.size(), (said + "|" + head).constData()); // with a reason
 }
 
 void TestTarvelServer::stagedServerLoadsTheDesktopPlugins()
