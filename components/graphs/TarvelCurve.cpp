@@ -224,6 +224,16 @@ QPointF devicePoint(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QPoi
     return QPointF(px, py);
 }
 
+// Whether a column's line visits its lowest point before its highest: in the order of
+// the points, or, shortened, first the one nearer to the column's first point.
+bool lowBeforeHigh(const QPointF& first, const QPointF& low, const QPointF& high, bool inOrder, bool shortened)
+{
+    if (!shortened)
+        return inOrder;
+    const double toLow = std::abs(low.y() - first.y()), toHigh = std::abs(high.y() - first.y());
+    return toLow == toHigh ? inOrder : toLow < toHigh;
+}
+
 void pushDistinct(QPolygonF& out, const QPointF& p)
 {
     if (out.isEmpty() || out.last() != p)
@@ -279,9 +289,11 @@ QPolygonF TarvelCurve::walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap
     auto push = [&out](const QPointF& p) { pushDistinct(out, p); };
     Column column;
     auto flush = [&]() {
-        push(device(column.first));
-        push(device(qMin(column.low, column.high)));
-        push(device(qMax(column.low, column.high)));
+        const QPointF first = device(column.first), low = device(column.low), high = device(column.high);
+        const bool lowFirst = lowBeforeHigh(first, low, high, column.low < column.high, align && m_shortened);
+        push(first);
+        push(lowFirst ? low : high);
+        push(lowFirst ? high : low);
         push(device(column.last));
     };
     for (int i = from; i <= to; ++i) {
@@ -444,10 +456,12 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
             auto extreme = [&](int i, double value) {
                 return align ? QPointF(key(s), qRound(yMap.transform(value))) : device(i);
             };
-            const bool lowFirst = lh.low < lh.high;
-            push(device(first));
-            push(lowFirst ? extreme(lh.low, lh.lowValue) : extreme(lh.high, lh.highValue));
-            push(lowFirst ? extreme(lh.high, lh.highValue) : extreme(lh.low, lh.lowValue));
+            const QPointF firstPoint = device(first), low = extreme(lh.low, lh.lowValue),
+                          high = extreme(lh.high, lh.highValue);
+            const bool lowFirst = lowBeforeHigh(firstPoint, low, high, lh.low < lh.high, align && m_shortened);
+            push(firstPoint);
+            push(lowFirst ? low : high);
+            push(lowFirst ? high : low);
             push(device(summary.lastCounted(s, e)));
         }
         if (after(key(s))) {

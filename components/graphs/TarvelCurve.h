@@ -37,6 +37,11 @@ public:
     // Off: the columns are found by reading every point of the run, the reference
     // the summary's columns equal.
     void setSummaryUsed(bool on) { m_summaryUsed = on; }
+    // On: each pixel column's line goes from its first point to the nearer of its
+    // lowest and highest, to the other, then to its last, which draws each pixel of the
+    // column fewer times (the same pixels when the painter aligns to pixels). Off: the
+    // lowest and highest in the order of their points.
+    void setColumnPathShortened(bool on) { m_shortened = on; }
     // Off: every replot draws the line again (the reference the kept pixels equal).
     void setLayerKept(bool on);
     bool layerKept() const { return m_layer.isKept(); }
@@ -71,6 +76,7 @@ private:
     CGraphDisplayWidgetData* m_graphData;
     bool m_reduced = true;
     bool m_summaryUsed = true;
+    bool m_shortened = true;
     bool m_layerUsed = true;
     mutable CurveLayer m_layer;
     mutable std::unique_ptr<Cache> m_cache; // what the points give, until they change
