@@ -14,7 +14,6 @@
 #include <QVector>
 #include <qwt_plot_curve.h>
 
-#include <limits>
 #include <memory>
 
 class CGraphDisplayWidgetData;
@@ -52,12 +51,11 @@ public:
     QwtGraphic legendIcon(int index, const QSizeF& size) const override;
 
     // The polyline drawn for points from..to (device coordinates, rounded when
-    // the painter aligns to pixels). Columns left of clipLeft or right of clipRight
-    // may be left out but for the nearest one on each side: clipped to those
-    // bounds the line is the same.
+    // the painter aligns to pixels), for a line clipped to `clip` (none when null).
+    // Columns left or right of it may be left out but for the nearest one on each
+    // side: clipped to it the line is the same.
     QPolygonF reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
-                              double clipLeft = -std::numeric_limits<double>::infinity(),
-                              double clipRight = std::numeric_limits<double>::infinity()) const;
+                              const QRectF& clip = QRectF()) const;
 
 protected:
     void dataChanged() override;
@@ -70,7 +68,8 @@ private:
     struct Cache;
     Cache& cache() const;
     QByteArray layerState(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QRectF& canvasRect) const;
-    QPolygonF walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align) const;
+    QPolygonF walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
+                             const QRectF& clip) const;
 
     QList<int> m_segmentBreaks;
     CGraphDisplayWidgetData* m_graphData;
