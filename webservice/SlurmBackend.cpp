@@ -1,5 +1,7 @@
 #include "SlurmBackend.h"
+#include "RunStore.h"
 
+#include <Zef/RegularFile.h>
 #include <Zef/SaveFile.h>
 
 #include <QDir>
@@ -38,8 +40,9 @@ QString quoted(const QString& word)
 
 QString fileText(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.read(4096)).trimmed() : QString();
+    QByteArray bytes;
+    QString problem;
+    return Zef::RegularFile::read(path, &bytes, &problem, 4096) ? QString::fromUtf8(bytes).trimmed() : QString();
 }
 
 QString firstLines(const QByteArray& text)
@@ -289,14 +292,12 @@ void SlurmBackend::finish(const QString& id, Job* job, const QString& slurmState
     job->exitCode = ok ? code : -1;
     if (!ok) {
         // the job was ended before the engine: what Slurm says goes to its error output
-        QFile err(job->folder + QLatin1Char('/') + QLatin1String(StderrName));
-        if (err.open(QIODevice::Append)) {
-            QString why = slurmState.isEmpty() ? QStringLiteral("the job left the queue without an exit code")
-                                               : QStringLiteral("the job ended as %1").arg(slurmState);
-            if (!reason.isEmpty() && reason != QLatin1String("None"))
-                why += QStringLiteral(" (%1)").arg(reason);
-            err.write(QStringLiteral("Slurm job %1: %2\n").arg(job->jobId, why).toUtf8());
-        }
+        QString why = slurmState.isEmpty() ? QStringLiteral("the job left the queue without an exit code")
+                                           : QStringLiteral("the job ended as %1").arg(slurmState);
+        if (!reason.isEmpty() && reason != QLatin1String("None"))
+            why += QStringLiteral(" (%1)").arg(reason);
+        RunStore::appendLine(job->folder + QLatin1Char('/') + QLatin1String(StderrName),
+                             QStringLiteral("Slurm job %1: %2").arg(job->jobId, why));
     }
     emit finished(id);
 }

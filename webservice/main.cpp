@@ -3,12 +3,14 @@
 //   tarvel_webservice [--address 127.0.0.1] [--host-name NAME]... [--port 8080]
 //                     [--tls CERT KEY] [--engine PROGRAM [--engine-arg ARG]...]
 //                     [--runs DIR] [--store DIR] [--key-file FILE] [--engine-limit SECONDS]
-//                     [--idle-exit SECONDS]
-//                     [--backend local] [--jobs N] [--max-queued N]
+//                     [--idle-exit SECONDS] [--max-body BYTES] [--request-timeout SECONDS]
+//                     [--keep-finished SECONDS] [--max-run-disk BYTES]
+//                     [--backend local] [--jobs N] [--max-queued N] [--max-run-output BYTES]
 //                     [--backend slurm --spool DIR [--sbatch-arg ARG]... [--slurm-tools DIR]]
 // With --port 0 a free port is taken; the first line printed is "port <number>".
 // Without --engine the engine of its installation (../engine/runtrvcpp_fixed) runs the
-// circuits; without --address only the loopback address is served.
+// circuits; without --address only the loopback address is served; without --store the
+// published projects are kept in the user's data folder.
 #include "ServiceCommandLine.h"
 #include "SlurmBackend.h"
 
@@ -68,8 +70,10 @@ int main(int argc, char** argv)
         slurm.engineArguments = setup.local.engineArguments;
         runs = new SlurmBackend(slurm, setup.service.runRoot);
     } else {
+        ServiceCommandLine::defaultFolders(&setup, true);
         runs = new LocalBackend(setup.local);
     }
+    ServiceCommandLine::defaultFolders(&setup, true);
     WebService service(setup.service, runs);
     return ServiceCommandLine::serve(
         Name, setup, &service, [&service] { return service.idleMs(); },

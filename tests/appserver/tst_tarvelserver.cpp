@@ -39,6 +39,7 @@ private slots:
     void busyClientLeavesDeadlinesRunning_data();
     void busyClientLeavesDeadlinesRunning();
     void lateRequestsAnswered408();
+    void stalledRequestsAnswered408BeforeIdleClose();
     void uploadHeldBackByACallIsForgiven();
     void otherLoopbackAddressAnswered();
     void requestBehindARefusalAnswered();
@@ -676,6 +677,40 @@ void TestTarvelServer::busyClientLeavesDeadlinesRunning()
     QVERIFY2(holds >= 2 && busyFailed == 0, qPrintable(QStringLiteral("%1 held calls, %2 failed").arg(holds).arg(busyFailed)));
     dribble.stop();
     peers.clear();
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::stalledRequestsAnswered408BeforeIdleClose()
+{
+    // The idle timeout is shorter than the request deadline: a head or a body that stops
+    // coming gets 408 when the connection is closed for idleness, not a silent close.
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY2(server.start({"--idle-timeout", "1s", "--request-timeout", "10s"}), server.errors().constData());
+    const quint16 port = server.port;
+    const QByteArray stalled[] = {
+        "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "X-Slow: x",
+        "POST /api/v1/call HTTP/1.1\r\n" + hostLine(port) + "Content-Type: application/json\r\nContent-Length: 600\r\n\r\n[\"a",
+    };
+    for (const QByteArray& start : stalled) {
+        QTcpSocket socket;
+        QByteArray got;
+        bool closed = false;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { got += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [&] {
+            got += socket.readAll();
+            closed = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(start);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        QVERIFY2(got.startsWith("HTTP/1.1 408 Request Timeout\r\n") && got.contains("\"E_TIMEOUT\""),
+                 (start.left(30) + ": " + got).constData());
+        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    }
     QCOMPARE(server.terminate(), 0);
 }
 
