@@ -2,8 +2,9 @@
 // The graph window's curve: each run of an output file (the lines between blank
 // lines) is drawn as its own polyline, and a point without a finite value breaks
 // the line as a blank line does; such points take no part in the bounds. The line drawn is reduced per pixel column
-// to the first, lowest, highest and last point of the column, which gives the same
-// picture as drawing every point; the curve keeps all its points. A run whose X
+// to a few points of the column (its first, lowest, highest and last, and aligned to
+// pixels the points next to its first and last), which gives the same picture as
+// drawing every point; the curve keeps all its points. A run whose X
 // values go one way finds its columns by search and their lowest and highest points
 // in a summary built once, so a replot does not read every point. A long curve keeps
 // the pixels it drew (CurveLayer): a replot with the same scales copies them.
@@ -36,10 +37,9 @@ public:
     // Off: the columns are found by reading every point of the run, the reference
     // the summary's columns equal.
     void setSummaryUsed(bool on) { m_summaryUsed = on; }
-    // On: each pixel column's line goes from its first point to the nearer of its
-    // lowest and highest, to the other, then to its last, which draws each pixel of the
-    // column fewer times (the same pixels when the painter aligns to pixels). Off: the
-    // lowest and highest in the order of their points.
+    // On, aligned to pixels: each pixel column's line visits the nearer of its lowest
+    // and highest first, which draws each pixel of the column fewer times (the same
+    // pixels). Off: the lowest and highest in the order of their points.
     void setColumnPathShortened(bool on) { m_shortened = on; }
     // Off: every replot draws the line again (the reference the kept pixels equal).
     void setLayerKept(bool on);
