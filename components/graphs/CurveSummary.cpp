@@ -1,10 +1,5 @@
 #include "CurveSummary.h"
 
-namespace
-{
-constexpr int BlockSize = 16;
-}
-
 CurveSummary::CurveSummary(const QVector<double>& values, Counted counted)
     : m_values(values)
     , m_counted(counted)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TarvelCurve::TarvelCurve(const QList<int>& segmentBreaks, CGraphDisplayWidgetData* graphData)
     : m_segmentBreaks(segmentBreaks), m_graphData(graphData)
@@ -197,7 +198,7 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
     if (testPaintAttribute(ClipPolygons)) {
         const qreal pw = qMax(qreal(1.0), painter->pen().widthF());
         const QRectF clip = canvasRect.adjusted(-pw, -pw, pw, pw);
-        line = reducedPolyline(xMap, yMap, from, to, align, clip.left(), clip.right());
+        line = reducedPolyline(xMap, yMap, from, to, align, clip);
         line = QwtClipper::clipPolygonF(clip, line, false);
     } else {
         line = reducedPolyline(xMap, yMap, from, to, align);
@@ -212,16 +213,34 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
 
 namespace
 {
+// A device coordinate aligned to pixels as a curve drawing every point aligns it:
+// halves away from zero (qRound takes -2.5 to -2, which moves the line's points
+// left of and above the canvas, and where it is clipped).
+double aligned(double v)
+{
+    return std::round(v);
+}
+
 // A point in device coordinates, rounded when the painter aligns to pixels.
 QPointF devicePoint(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QPointF& p, bool align)
 {
     double px = xMap.transform(p.x());
     double py = yMap.transform(p.y());
     if (align) {
-        px = qRound(px);
-        py = qRound(py);
+        px = aligned(px);
+        py = aligned(py);
     }
     return QPointF(px, py);
+}
+
+// Whether a column's line visits its lowest point before its highest: in the order of
+// the points, or, shortened, first the one nearer to the column's first point.
+bool lowBeforeHigh(const QPointF& first, const QPointF& low, const QPointF& high, bool inOrder, bool shortened)
+{
+    if (!shortened)
+        return inOrder;
+    const double toLow = std::abs(low.y() - first.y()), toHigh = std::abs(high.y() - first.y());
+    return toLow == toHigh ? inOrder : toLow < toHigh;
 }
 
 void pushDistinct(QPolygonF& out, const QPointF& p)
@@ -230,40 +249,59 @@ void pushDistinct(QPolygonF& out, const QPointF& p)
         out.append(p);
 }
 
-// The points of one pixel column, in the order they were met: the first, the
-// lowest, the highest and the last. Values are compared as the axis maps them
-// (untransformed when the map is linear, which keeps their order).
-struct Column
+// The points of a pixel column that are drawn, as indices (-1: none). Not aligned to
+// pixels: the first, the lowest, the highest and the last. Aligned, the painter draws a
+// line through every point of the column (all at one x) as one vertical stretch, but
+// where it starts and ends depends on the segments before and after it, so the line
+// keeps the column's first and last points with the ones next to them that a line
+// through every point would draw from and to: `next`, the first point after the first
+// on another row (or, beyond the clip band, not on the same side of it), and `prev`,
+// the last point before the last on another row than the last. The lowest and highest
+// are those of next..prev.
+struct ColumnPoints
 {
-    double key = 0;
-    int first = 0, low = 0, high = 0, last = 0;
-    double lowY = 0, highY = 0;
-    bool used = false;
-
-    void start(double k, int i, double y)
-    {
-        key = k;
-        first = low = high = last = i;
-        lowY = highY = y;
-        used = true;
-    }
-    void add(int i, double y)
-    {
-        if (y < lowY) {
-            lowY = y;
-            low = i;
-        }
-        if (y > highY) {
-            highY = y;
-            high = i;
-        }
-        last = i;
-    }
+    int first = -1, next = -1, low = -1, high = -1, prev = -1, last = -1;
 };
+
+// A device row, or -/+ infinity beyond the band top..bottom: the rows a clipped line
+// does not tell apart are one.
+double rowClass(double y, double top, double bottom)
+{
+    const double row = aligned(y);
+    if (row < top)
+        return -std::numeric_limits<double>::infinity();
+    if (row > bottom)
+        return std::numeric_limits<double>::infinity();
+    return row;
+}
+
+template <class Device>
+void pushColumn(QPolygonF& out, const ColumnPoints& c, const Device& device, bool shortened)
+{
+    const QPointF first = device(c.first);
+    pushDistinct(out, first);
+    if (c.next >= 0 && c.next != c.last) {
+        const QPointF next = device(c.next);
+        pushDistinct(out, next);
+        if (c.low >= 0) {
+            const QPointF low = device(c.low), high = device(c.high);
+            const bool lowFirst = lowBeforeHigh(next, low, high, c.low < c.high, shortened);
+            pushDistinct(out, lowFirst ? low : high);
+            pushDistinct(out, lowFirst ? high : low);
+            pushDistinct(out, device(c.prev));
+        }
+    } else if (c.next < 0 && c.low >= 0) { // not aligned
+        const QPointF low = device(c.low), high = device(c.high);
+        const bool lowFirst = lowBeforeHigh(first, low, high, c.low < c.high, shortened);
+        pushDistinct(out, lowFirst ? low : high);
+        pushDistinct(out, lowFirst ? high : low);
+    }
+    pushDistinct(out, device(c.last));
+}
 } // namespace
 
 QPolygonF TarvelCurve::walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to,
-                                      bool align) const
+                                      bool align, const QRectF& clip) const
 {
     QPolygonF out;
     const QwtSeriesData<QPointF>* series = data();
@@ -274,15 +312,49 @@ QPolygonF TarvelCurve::walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap
     const double* ys = arrays ? arrays->yData().constData() : nullptr;
     auto sample = [&](int i) { return xs ? QPointF(xs[i], ys[i]) : series->sample(size_t(i)); };
     const bool linearY = !yMap.transformation();
+    const double top = clip.isValid() ? clip.top() : -std::numeric_limits<double>::infinity();
+    const double bottom = clip.isValid() ? clip.bottom() : std::numeric_limits<double>::infinity();
 
     auto device = [&](int i) { return devicePoint(xMap, yMap, sample(i), align); };
-    auto push = [&out](const QPointF& p) { pushDistinct(out, p); };
-    Column column;
+    // The current column: its points and their values as the axis maps them
+    // (untransformed when the map is linear, which keeps their order).
+    double columnKey = 0;
+    QVector<int> points;
+    QVector<double> values;
     auto flush = [&]() {
-        push(device(column.first));
-        push(device(qMin(column.low, column.high)));
-        push(device(qMax(column.low, column.high)));
-        push(device(column.last));
+        if (points.isEmpty())
+            return;
+        const int n = points.size();
+        ColumnPoints c;
+        c.first = points.first();
+        c.last = points.last();
+        int from = 0, to = n - 1; // the points of which the lowest and highest are taken
+        if (align) {
+            auto row = [&](int k) { return rowClass(yMap.transform(sample(points.at(k)).y()), top, bottom); };
+            const double firstRow = row(0), lastRow = row(n - 1);
+            from = 1;
+            while (from < n && row(from) == firstRow)
+                ++from;
+            to = n - 2;
+            while (to >= 0 && row(to) == lastRow)
+                --to;
+            c.next = from < n ? points.at(from) : -1;
+            c.prev = to >= 0 ? points.at(to) : -1;
+        }
+        if (!align || (c.next >= 0 && to >= from)) {
+            int low = from, high = from;
+            for (int k = from + 1; k <= to; ++k) {
+                if (values.at(k) < values.at(low))
+                    low = k;
+                if (values.at(k) > values.at(high))
+                    high = k;
+            }
+            c.low = points.at(low);
+            c.high = points.at(high);
+        }
+        pushColumn(out, c, device, align && m_shortened);
+        points.clear();
+        values.clear();
     };
     for (int i = from; i <= to; ++i) {
         const QPointF s = sample(i);
@@ -292,26 +364,24 @@ QPolygonF TarvelCurve::walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap
             y = yMap.transform(y);
         if (!std::isfinite(px) || !std::isfinite(y))
             continue;
-        const double key = align ? double(qRound(px)) : std::floor(px);
-        if (column.used && column.key == key) {
-            column.add(i, y);
-        } else {
-            if (column.used)
-                flush();
-            column.start(key, i, y);
+        const double key = align ? aligned(px) : std::floor(px);
+        if (points.isEmpty() || key != columnKey) {
+            flush();
+            columnKey = key;
         }
+        points.append(i);
+        values.append(y);
     }
-    if (column.used)
-        flush();
+    flush();
     return out;
 }
 
 QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
-                                       double clipLeft, double clipRight) const
+                                       const QRectF& clip) const
 {
     const auto* arrays = dynamic_cast<const QwtPointArrayData*>(data());
     if (!arrays || from > to || !m_summaryUsed)
-        return walkedPolyline(xMap, yMap, from, to, align);
+        return walkedPolyline(xMap, yMap, from, to, align, clip);
     // Linear and log maps keep the order of the values; a log map shows only those
     // above zero.
     auto known = [](const QwtTransform* t) {
@@ -319,7 +389,7 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     };
     auto isLog = [](const QwtTransform* t) { return t && dynamic_cast<const QwtLogTransform*>(t); };
     if (!known(xMap.transformation()) || !known(yMap.transformation()))
-        return walkedPolyline(xMap, yMap, from, to, align);
+        return walkedPolyline(xMap, yMap, from, to, align, clip);
     // The X values of a run that goes one way put each pixel column in one stretch
     // of points; other runs are walked point by point.
     const QList<QPair<int, int>> all = runs();
@@ -330,7 +400,7 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     const int held = int(next - all.constBegin()) - 1;
     const int direction = held >= 0 && to <= all.at(held).second ? c.directions.at(held) : 0;
     if (direction == 0)
-        return walkedPolyline(xMap, yMap, from, to, align);
+        return walkedPolyline(xMap, yMap, from, to, align, clip);
 
     const double* xs = arrays->xData().constData();
     const bool logY = isLog(yMap.transformation());
@@ -358,9 +428,13 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
 
     auto key = [&](int i) {
         const double px = xMap.transform(xs[i]);
-        return align ? double(qRound(px)) : std::floor(px);
+        return align ? aligned(px) : std::floor(px);
     };
-    const double leftKey = std::floor(clipLeft) - 1, rightKey = std::ceil(clipRight) + 1;
+    const double inf = std::numeric_limits<double>::infinity();
+    const bool bounded = clip.isValid();
+    const double leftKey = bounded ? std::floor(clip.left()) - 1 : -inf;
+    const double rightKey = bounded ? std::ceil(clip.right()) + 1 : inf;
+    const double top = bounded ? clip.top() : -inf, bottom = bounded ? clip.bottom() : inf;
     // Columns wholly outside the bounds before the first point in them, and after.
     auto before = [&](double k) { return direction > 0 ? k < leftKey : k > rightKey; };
     auto after = [&](double k) { return direction > 0 ? k > rightKey : k < leftKey; };
@@ -433,22 +507,31 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
     QPolygonF out;
     const double* ys = arrays->yData().constData();
     auto device = [&](int i) { return devicePoint(xMap, yMap, QPointF(xs[i], ys[i]), align); };
-    auto push = [&out](const QPointF& p) { pushDistinct(out, p); };
     for (int s = start, guess = 0; s <= to;) {
         const int e = columnEnd(s, guess);
         guess = e - s + 1;
         const int first = summary.firstCounted(s, e);
         if (first >= 0) {
-            const CurveSummary::LowHigh lh = summary.lowHigh(s, e);
-            // Aligned, every point of the column is drawn at its key.
-            auto extreme = [&](int i, double value) {
-                return align ? QPointF(key(s), qRound(yMap.transform(value))) : device(i);
-            };
-            const bool lowFirst = lh.low < lh.high;
-            push(device(first));
-            push(lowFirst ? extreme(lh.low, lh.lowValue) : extreme(lh.high, lh.highValue));
-            push(lowFirst ? extreme(lh.high, lh.highValue) : extreme(lh.low, lh.lowValue));
-            push(device(summary.lastCounted(s, e)));
+            ColumnPoints col;
+            col.first = first;
+            col.last = summary.lastCounted(s, e);
+            int lowFrom = s, highTo = e;
+            if (align) {
+                auto sameRow = [&](int i) {
+                    const double row = rowClass(yMap.transform(ys[i]), top, bottom);
+                    return [&yMap, top, bottom, row](double v) { return rowClass(yMap.transform(v), top, bottom) == row; };
+                };
+                col.next = col.first < col.last ? summary.firstDiffering(col.first + 1, col.last, sameRow(col.first)) : -1;
+                col.prev = col.first < col.last ? summary.lastDiffering(col.first, col.last - 1, sameRow(col.last)) : -1;
+                lowFrom = col.next;
+                highTo = col.prev;
+            }
+            if (!align || (col.next >= 0 && highTo >= lowFrom)) {
+                const CurveSummary::LowHigh lh = summary.lowHigh(lowFrom, highTo);
+                col.low = lh.low;
+                col.high = lh.high;
+            }
+            pushColumn(out, col, device, align && m_shortened);
         }
         if (after(key(s))) {
             if (first >= 0) {

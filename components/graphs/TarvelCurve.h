@@ -2,8 +2,9 @@
 // The graph window's curve: each run of an output file (the lines between blank
 // lines) is drawn as its own polyline, and a point without a finite value breaks
 // the line as a blank line does; such points take no part in the bounds. The line drawn is reduced per pixel column
-// to the first, lowest, highest and last point of the column, which gives the same
-// picture as drawing every point; the curve keeps all its points. A run whose X
+// to a few points of the column (its first, lowest, highest and last, and aligned to
+// pixels the points next to its first and last), which gives the same picture as
+// drawing every point; the curve keeps all its points. A run whose X
 // values go one way finds its columns by search and their lowest and highest points
 // in a summary built once, so a replot does not read every point. A long curve keeps
 // the pixels it drew (CurveLayer): a replot with the same scales copies them.
@@ -14,7 +15,6 @@
 #include <QVector>
 #include <qwt_plot_curve.h>
 
-#include <limits>
 #include <memory>
 
 class CGraphDisplayWidgetData;
@@ -37,6 +37,10 @@ public:
     // Off: the columns are found by reading every point of the run, the reference
     // the summary's columns equal.
     void setSummaryUsed(bool on) { m_summaryUsed = on; }
+    // On, aligned to pixels: each pixel column's line visits the nearer of its lowest
+    // and highest first, which draws each pixel of the column fewer times (the same
+    // pixels). Off: the lowest and highest in the order of their points.
+    void setColumnPathShortened(bool on) { m_shortened = on; }
     // Off: every replot draws the line again (the reference the kept pixels equal).
     void setLayerKept(bool on);
     bool layerKept() const { return m_layer.isKept(); }
@@ -47,12 +51,11 @@ public:
     QwtGraphic legendIcon(int index, const QSizeF& size) const override;
 
     // The polyline drawn for points from..to (device coordinates, rounded when
-    // the painter aligns to pixels). Columns left of clipLeft or right of clipRight
-    // may be left out but for the nearest one on each side: clipped to those
-    // bounds the line is the same.
+    // the painter aligns to pixels), for a line clipped to `clip` (none when null).
+    // Columns left or right of it may be left out but for the nearest one on each
+    // side: clipped to it the line is the same.
     QPolygonF reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
-                              double clipLeft = -std::numeric_limits<double>::infinity(),
-                              double clipRight = std::numeric_limits<double>::infinity()) const;
+                              const QRectF& clip = QRectF()) const;
 
 protected:
     void dataChanged() override;
@@ -65,12 +68,14 @@ private:
     struct Cache;
     Cache& cache() const;
     QByteArray layerState(const QwtScaleMap& xMap, const QwtScaleMap& yMap, const QRectF& canvasRect) const;
-    QPolygonF walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align) const;
+    QPolygonF walkedPolyline(const QwtScaleMap& xMap, const QwtScaleMap& yMap, int from, int to, bool align,
+                             const QRectF& clip) const;
 
     QList<int> m_segmentBreaks;
     CGraphDisplayWidgetData* m_graphData;
     bool m_reduced = true;
     bool m_summaryUsed = true;
+    bool m_shortened = true;
     bool m_layerUsed = true;
     mutable CurveLayer m_layer;
     mutable std::unique_ptr<Cache> m_cache; // what the points give, until they change

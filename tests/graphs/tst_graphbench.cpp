@@ -1,10 +1,11 @@
 // Timing of a long run: an output file of 100,000 and of 1,000,000 points read and
-// drawn; the replot of the reduced curve (with the same scales, and drawn anew) beside
-// the plot without curves and beside a plain Qwt curve of the same points and pen, all
+// drawn; the replot of the reduced curve (with the same scales, drawn anew, and after a
+// pan or a zoom) beside the plot without curves and beside a plain Qwt curve of the same points and pen, all
 // in one process with one allocator.
 // Prints each figure beside its target and whether it was met on one line; fails only
 // far from the targets (ten times).
 #include "CGraphDisplayWidget.h"
+#include "CGraphDisplayWidgetData.h"
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_zoomer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -153,8 +155,50 @@ private slots:
         reduced->setLayerKept(false);
         const double drawnMs = replotMs();
         reduced->setLayerKept(true);
+
+        // Replots after a view change, as the panner and the zoomer make them: the
+        // scales set anew, then one replot. Each step shows another view: a pan by a
+        // few percent of the width, or a zoom to a half, a tenth, a hundredth and back.
+        const QRectF base = w.data()->zoomer->zoomBase();
+        enum ViewChange { Pan, Zoom };
+        auto viewChangeMs = [&](ViewChange change) {
+            QVector<double> times;
+            for (int i = 0; i < 8; ++i) {
+                QRectF view = base;
+                if (change == Pan) {
+                    view.translate(base.width() * 0.013 * (i + 1) * (i % 2 ? -1 : 1), 0);
+                } else {
+                    const double scales[] = {0.5, 0.1, 0.01, 1.0};
+                    const double scale = scales[i % 4];
+                    const double centre = base.left() + base.width() * (0.3 + 0.05 * i);
+                    view = QRectF(centre - base.width() * scale / 2, base.top() + base.height() * (1 - scale) / 2,
+                                  base.width() * scale, base.height() * scale);
+                }
+                QwtPlot* plot = w.plotWidget();
+                plot->setAxisScale(QwtPlot::xBottom, view.left(), view.right());
+                plot->setAxisScale(QwtPlot::yLeft, view.top(), view.bottom());
+                const int before = paints.count;
+                QElapsedTimer t;
+                t.start();
+                plot->replot();
+                if (i > 0) // the first is a warm-up
+                    times.append(t.nsecsElapsed() / 1e6);
+                if (paints.count != before + 1)
+                    qFatal("a replot painted the canvas %d times", paints.count - before);
+            }
+            w.data()->zoomer->zoom(base);
+            std::sort(times.begin(), times.end());
+            return times.at(times.size() / 2);
+        };
+        // Before: the columns drawn in the order of their points.
+        reduced->setColumnPathShortened(false);
+        const double panBeforeMs = viewChangeMs(Pan), zoomBeforeMs = viewChangeMs(Zoom);
+        reduced->setColumnPathShortened(true);
+        const double panMs = viewChangeMs(Pan), zoomMs = viewChangeMs(Zoom);
+
         reduced->setVisible(false);
         const double emptyMs = replotMs();
+        const double emptyPanMs = viewChangeMs(Pan), emptyZoomMs = viewChangeMs(Zoom);
 
         // The same points as plain Qwt samples.
         QwtPlotCurve plain;
@@ -179,7 +223,18 @@ private slots:
                     count, dense ? "dense" : "smooth", reducedMs, drawnMs, lineMs, emptyRatio, emptyMs, emptyRatioTarget, met(emptyRatio <= emptyRatioTarget),
                     plainMs, ratio, ratioNote.constData(), readMs, readTargetMs,
                     met(readMs < readTargetMs), firstMs, graphMs, ZefTest::loadAverage().constData());
+        auto viewLine = [&](const char* change, double ms, double beforeMs, double emptyViewMs) {
+            const double r = ms / qMax(emptyViewMs, 0.01);
+            std::printf("graph bench: %d points, %s: replot after a %s %.2f ms (before %.2f ms), %.2fx the plot "
+                        "without curves' %.2f ms after the same %s (target <= %.0fx: %s); load %s\n",
+                        count, dense ? "dense" : "smooth", change, ms, beforeMs, r, emptyViewMs, change,
+                        emptyRatioTarget, met(r <= emptyRatioTarget), ZefTest::loadAverage().constData());
+        };
+        viewLine("pan", panMs, panBeforeMs, emptyPanMs);
+        viewLine("zoom", zoomMs, zoomBeforeMs, emptyZoomMs);
         std::fflush(stdout);
+        QVERIFY2(panMs < 10 * emptyRatioTarget * qMax(emptyPanMs, 2.0), "a replot after a pan is far above the plot without curves");
+        QVERIFY2(zoomMs < 10 * emptyRatioTarget * qMax(emptyZoomMs, 2.0), "a replot after a zoom is far above the plot without curves");
         QVERIFY2(readMs < 10 * readTargetMs, "reading is far above its target");
         // Below two milliseconds the plot without curves is scheduling noise on a
         // loaded machine.

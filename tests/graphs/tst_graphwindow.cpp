@@ -566,6 +566,7 @@ private slots:
         QTest::newRow("log X, falling X") << false << true << false << QByteArray("falling");
         QTest::newRow("log X and Y, points without a value") << false << true << true << QByteArray("gaps");
         QTest::newRow("X back and forth") << false << false << false << QByteArray("zigzag");
+        QTest::newRow("a period every few columns") << false << false << false << QByteArray("dense");
     }
     void reducedDrawingGivesSamePicture()
     {
@@ -587,7 +588,7 @@ private slots:
                 t = run - t;
             else if (shape == "zigzag")
                 t = (i % 2000 < 1000 ? i % 1000 : 1000 - i % 1000) * 7.0 + i % 13;
-            double v = 2.0 + std::sin(t / 3000.0) + rng.generateDouble() * 0.8 - 0.4;
+            double v = 2.0 + std::sin(shape == "dense" ? t / 7.0 : t / 3000.0) + rng.generateDouble() * 0.8 - 0.4;
             if (shape == "low")
                 v -= 2.2;
             const bool gap = shape == "gaps" && i % 997 == 0;
@@ -627,11 +628,12 @@ private slots:
                         qInfo("differs at %d,%d: %08x %08x", x, y, a.pixel(x, y), b.pixel(x, y));
             return count;
         };
-        // The whole curve equals every point drawn, but for the points a log axis
-        // cannot show, which the columns leave out. At any zoom the columns read from
-        // the summary equal those found by reading every point: the whole curve, a
-        // narrow slice inside it, slices over its ends and a zoom that cuts the
-        // values at the top and the bottom.
+        // The curve equals every point drawn, but for the points a log axis cannot
+        // show, which the columns leave out. At any view the columns read from the
+        // summary equal those found by reading every point: the whole curve, a narrow
+        // slice inside it, slices over its ends, a zoom that cuts the values at the top
+        // and the bottom, pans by a few pixels and by part of the width, and zooms to
+        // a half, a twentieth and a thousandth.
         const QImage full = render(AllPoints);
         const QImage reduced = render(Columns);
         QCOMPARE(reduced.size(), full.size());
@@ -646,10 +648,22 @@ private slots:
             QRectF(QPointF(logX ? lo / 3 : lo - (hi - lo) * 0.3, base.top()), QPointF(lo + (hi - lo) * 0.1, base.bottom())),
             QRectF(QPointF(lo, base.top() + base.height() * 0.45), QPointF(hi, base.top() + base.height() * 0.55)),
         };
-        for (const QRectF& zoom : zooms) {
+        QList<QRectF> views = zooms;
+        auto span = [&](double from, double to) { // fractions of the width, on a log X of its decades
+            if (!logX)
+                return qMakePair(lo + (hi - lo) * from, lo + (hi - lo) * to);
+            const double decades = std::log10(hi / lo);
+            return qMakePair(lo * std::pow(10, decades * from), lo * std::pow(10, decades * to));
+        };
+        for (const auto& [from, to] : {span(0.0037, 1.0037), span(-0.0051, 0.9949), span(0.41, 1.41),
+                                       span(-0.27, 0.73), span(0.3, 0.8), span(0.52, 0.57), span(0.6, 0.601)})
+            views << QRectF(QPointF(from, base.top()), QPointF(to, base.bottom()));
+        for (const QRectF& zoom : qAsConst(views)) {
             w.data()->zoomer->zoom(zoom);
             const QImage drawn = render(Columns);
             int count = differing(render(ColumnsByWalk), drawn);
+            if (!logLeavesOut)
+                count += differing(render(AllPoints), drawn);
             // Replots with the same scales: the second keeps the curve's pixels, the
             // third copies them.
             const QImage made = render(Columns), copied = render(Columns);
@@ -677,7 +691,7 @@ private slots:
         const QwtScaleMap xMap = w.plotWidget()->canvasMap(QwtPlot::xBottom);
         const QwtScaleMap yMap = w.plotWidget()->canvasMap(QwtPlot::yLeft);
         const auto first = c->runs().first();
-        QVERIFY(c->reducedPolyline(xMap, yMap, first.first, first.second, true).size() < 4 * w.width());
+        QVERIFY(c->reducedPolyline(xMap, yMap, first.first, first.second, true).size() < 6 * w.width());
         // The curve keeps every point.
         QCOMPARE(int(c->dataSize()), count);
         if (shape != "gaps")
