@@ -261,3 +261,149 @@ void KeptConnections::renameOthers(ICircuit* circuit, ICircuitElement* element, 
     }
     set(element, still);
 }
+
+void KeptConnections::restore(ICircuit* circuit, const Sets& sets)
+{
+    for (auto it = sets.constBegin(); it != sets.constEnd(); ++it)
+        if (ICircuitElement* e = byCaption(circuit, it.key()))
+            if (!(of(e) == it.value()))
+                set(e, it.value());
+}
+
+namespace
+{
+// The node of each terminal of the circuit's nodes.
+QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit)
+{
+    QHash<ICircuitElementNode*, ICircuitNode*> nodes;
+    for (int i = 0; circuit && i < circuit->nodeCount(); ++i)
+        if (ICircuitNode* n = circuit->node(i))
+            for (int j = 0; j < n->elementNodeCount(); ++j)
+                nodes.insert(n->elementNode(j), n);
+    return nodes;
+}
+
+ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>& other)
+{
+    ICircuitElement* e = KeptConnections::byCaption(circuit, other.first);
+    return e ? e->elementNode(other.second) : nullptr;
+}
+
+KeptConnections::Sets keptNow(ICircuit* circuit)
+{
+    KeptConnections::Sets sets;
+    for (const auto& candidate : keepingElements(circuit)) {
+        ICircuitElement* e = candidate.second;
+        if (!candidate.first || e->parentCircuit() != circuit)
+            continue;
+        const QList<SKeptConnection> kept = KeptConnections::of(e);
+        if (!kept.isEmpty())
+            sets.insert(e->elementCaption(), kept);
+    }
+    return sets;
+}
+} // namespace
+
+void KeptConnections::Step::open(ICircuit* circuit)
+{
+    m_circuit = circuit;
+    m_holders.clear();
+    m_atOpen.clear();
+    m_deleted.clear();
+    if (!circuit)
+        return;
+    for (const auto& candidate : keepingElements(circuit)) {
+        ICircuitElement* e = candidate.second;
+        if (!candidate.first || e->parentCircuit() != circuit)
+            continue;
+        const QList<SKeptConnection> kept = of(e);
+        if (!kept.isEmpty())
+            m_holders << Holder{candidate.first, e, e->elementCaption(), kept};
+    }
+    // A step of a circuit that keeps nothing costs nothing more.
+    if (!m_holders.isEmpty())
+        m_atOpen = terminalNodes(circuit);
+}
+
+bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& k,
+                                        const QHash<ICircuitElementNode*, ICircuitNode*>& now) const
+{
+    const QPair<QString, QString> self(h.caption, k.terminal);
+    for (const QString& name : h.element->elementNodeNames()) {
+        ICircuitElementNode* port = h.element->elementNode(name);
+        ICircuitNode* node = now.value(port);
+        ICircuitNode* was = m_atOpen.value(port);
+        if (!node || node == was)
+            continue;
+        for (int j = 0; j < node->elementNodeCount(); ++j) {
+            ICircuitElementNode* t = node->elementNode(j);
+            ICircuitElement* e = t ? t->parentElement() : nullptr;
+            if (!e || e == h.element || (was && m_atOpen.value(t) == was))
+                continue;
+            if (k.others.contains(qMakePair(e->elementCaption(), t->nodeName())))
+                return true;
+            // A port of another element that kept the same connection, joined by this step.
+            if (m_atOpen.value(t))
+                continue;
+            for (const Holder& other : m_holders)
+                if (other.element == e && other.object)
+                    for (const SKeptConnection& ok : other.kept)
+                        if (ok.others.contains(self))
+                            return true;
+        }
+    }
+    return false;
+}
+
+void KeptConnections::Step::nodeDeleted(ICircuitNode* node)
+{
+    if (m_holders.isEmpty() || !node)
+        return;
+    for (int j = 0; j < node->elementNodeCount(); ++j)
+        if (ICircuitElementNode* t = node->elementNode(j))
+            if (ICircuitElement* e = t->parentElement())
+                m_deleted.insert(qMakePair(e->elementCaption(), t->nodeName()));
+}
+
+bool KeptConnections::Step::close()
+{
+    if (m_holders.isEmpty())
+        return false;
+    const QHash<ICircuitElementNode*, ICircuitNode*> now = terminalNodes(m_circuit);
+    for (const Holder& h : qAsConst(m_holders)) {
+        if (!h.object || h.element->parentCircuit() != m_circuit)
+            continue;
+        const QList<SKeptConnection> kept = of(h.element);
+        QList<SKeptConnection> still;
+        for (SKeptConnection k : kept) {
+            // The terminals of a node the user deleted leave it; when no terminal that is
+            // there is left, it was on that node (with the ports other elements lost) and goes.
+            bool left = false, there = false;
+            for (int j = k.others.size() - 1; j >= 0; --j)
+                if (m_deleted.contains(k.others.at(j))) {
+                    k.others.removeAt(j);
+                    left = true;
+                } else {
+                    there = there || terminalOf(m_circuit, k.others.at(j));
+                }
+            if ((left && !there) || reconnected(h, k, now))
+                continue;
+            still << k;
+        }
+        if (!(still == kept))
+            set(h.element, still);
+    }
+    before.clear();
+    for (const Holder& h : qAsConst(m_holders))
+        before.insert(h.caption, h.kept);
+    after = keptNow(m_circuit);
+    if (before == after)
+        return false;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        if (!after.contains(it.key()))
+            after.insert(it.key(), QList<SKeptConnection>());
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+        if (!before.contains(it.key()))
+            before.insert(it.key(), QList<SKeptConnection>());
+    return true;
+}

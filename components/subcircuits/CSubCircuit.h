@@ -116,9 +116,10 @@ public:
     void savedTerminalsMissing(const QStringList& names) override;
     // Saved connections of ports the file had lost, joined again now that it has them.
     void savedTerminalsJoined(const QStringList& names) override;
-    // The connections no port shows, held with the element and saved with it: the run
-    // is refused while it holds any, until one of its ports is joined anew (the user
-    // rewired it) or they are joined again.
+    // The connections no port shows, one per port, held with the element and saved
+    // with it: the run is refused while it holds any. The editor's commands take one
+    // away (its port reconnected, its node gone) and Undo puts it back; a load joins
+    // it again once the file has the port.
     QList<SKeptConnection> keptConnections() override;
     void setKeptConnections(const QList<SKeptConnection>& kept) override;
     QStringList lostPortNames() override;

@@ -135,19 +135,6 @@ void CSubCircuit::savedTerminalsJoined(const QStringList& names)
         component->noteRejoinedPorts(d->caption, type, names);
 }
 
-void CSubCircuitData::dropRewiredKept()
-{
-    // A port joined that was not joined when they were kept: the user rewired the
-    // element, which takes the place of the kept connections.
-    if (kept.kept.isEmpty())
-        return;
-    for (const QString& name : joinedPorts())
-        if (!kept.joinedWhenKept.contains(name)) {
-            kept = KeptConnectionText::Set();
-            return;
-        }
-}
-
 QList<SKeptConnection> CSubCircuit::keptConnections() { return d->kept.kept; }
 
 void CSubCircuit::setKeptConnections(const QList<SKeptConnection>& kept)
@@ -163,7 +150,6 @@ void CSubCircuit::setKeptConnections(const QList<SKeptConnection>& kept)
 
 QString CSubCircuit::keptConnectionsText() const
 {
-    d->dropRewiredKept();
     return KeptConnectionText::toText(d->kept);
 }
 
@@ -180,7 +166,6 @@ void CSubCircuit::setKeptConnectionsText(const QString& text)
 
 bool CSubCircuit::hasKeptConnections() const
 {
-    d->dropRewiredKept();
     return !d->kept.kept.isEmpty();
 }
 
@@ -207,7 +192,6 @@ bool CSubCircuit::holdsType(const QStringList& types) const
 
 QStringList CSubCircuit::lostPortNames()
 {
-    d->dropRewiredKept();
     QStringList names;
     for (const SKeptConnection& k : qAsConst(d->kept.kept))
         if (!names.contains(k.terminal))
