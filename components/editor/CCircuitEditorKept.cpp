@@ -4,6 +4,7 @@
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
+#include <ElementRunRefusal.h>
 #include <Zef/XmlScan.h>
 
 #include <QObject>
@@ -16,7 +17,7 @@ namespace
 class KeptBeside : public QObject
 {
 public:
-    static const char* name() { return "_KeptConnections_"; }
+    static const char* name() { return keptBesideObjectName(); }
     QList<SKeptConnection> list;
     static KeptBeside* of(QObject* element, bool make)
     {
@@ -112,8 +113,13 @@ void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept)
     }
     if (kept.isEmpty())
         delete KeptBeside::of(element ? element->containerObject() : nullptr, false);
-    else if (KeptBeside* beside = KeptBeside::of(element ? element->containerObject() : nullptr, true))
+    else if (KeptBeside* beside = KeptBeside::of(element ? element->containerObject() : nullptr, true)) {
         beside->list = kept;
+        QStringList terminals;
+        for (const SKeptConnection& k : kept)
+            terminals << k.terminal;
+        beside->setProperty("terminals", terminals);
+    }
 }
 } // namespace
 

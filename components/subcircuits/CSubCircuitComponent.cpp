@@ -304,9 +304,11 @@ void CSubCircuitComponent::noteLostPorts(const QString& caption, const QString& 
     if (d->lostPorts.isEmpty())
         QTimer::singleShot(0, this, &CSubCircuitComponent::showLostPorts);
     QStringList& listed = d->lostPorts[QStringLiteral("%1 (%2)").arg(caption, type)];
-    for (const QString& port : ports)
-        if (!listed.contains(port))
-            listed << port;
+    for (const QString& port : ports) {
+        const QString shown = port.isEmpty() ? tr("(a terminal without a name)") : port;
+        if (!listed.contains(shown))
+            listed << shown;
+    }
 }
 
 void CSubCircuitComponent::showLostPorts()

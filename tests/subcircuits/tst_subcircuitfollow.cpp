@@ -397,6 +397,55 @@ private slots:
         QCOMPARE(partitionOf(w.circuit()), reference);
     }
 
+    // A damaged terminal record of a plain element ("Nama" for "Name") cuts its connection
+    // to a subcircuit element's port: one box names it, its run is refused (the written
+    // solver input too) until the user wires it again.
+    void damagedTerminalRecord()
+    {
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* v = w.place(QStringLiteral("vsrc_dc.ece"), QStringLiteral("V1"), QPointF(-200, 0));
+        ICircuitElement* g = w.place(QStringLiteral("ground.ece"), QStringLiteral("G1"), QPointF(-200, 200));
+        QVERIFY(x1 && v && g);
+        ICircuitSolver* s = w.solver();
+        s->makeConnection(v->elementNode(QStringLiteral("p")), x1->elementNode(QStringLiteral("D3_a")));
+        ICircuitNode* ground = s->makeConnection(v->elementNode(QStringLiteral("n")), g->elementNode(QStringLiteral("ground")));
+        s->makeConnection(x1->elementNode(QStringLiteral("D3_c")), ground);
+        const QString project = w.root.path() + QStringLiteral("/damaged.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        QVERIFY(!Writer(w.circuit()).text().isEmpty());
+        QString text = QString::fromUtf8(ZefTest::readFile(project));
+        const QRegularExpression record(QStringLiteral("<CircuitElement [^>]*ID=\"(\\d+)\"[^>]*>\\s*(<Property [^>]*>\\s*)*?<Property Name=\"Caption\" Value=\"V1\""));
+        const QString id = record.match(text).captured(1);
+        QVERIFY2(!id.isEmpty(), qPrintable(text));
+        const QString terminal = QStringLiteral("<ElementNode Name=\"p\" ElementID=\"%1\"/>").arg(id);
+        QCOMPARE(text.count(terminal), 1);
+        text.replace(terminal, QStringLiteral("<ElementNode Nama=\"p\" ElementID=\"%1\"/>").arg(id));
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) > 0);
+        f.close();
+
+        ZefTest::ScriptedResponder answers;
+        QVERIFY(w.project()->openProject(project));
+        QTRY_VERIFY(answers.titles().contains(QStringLiteral("Connections Lost")));
+        const QString box = answers.shown.at(answers.titles().indexOf(QStringLiteral("Connections Lost"))).text;
+        QVERIFY2(box.contains(QStringLiteral("V1 (vsrc_dc): its saved connections to (a terminal without a name) are lost")),
+                 qPrintable(box));
+        const QStringList refusals = circuitRunRefusals(w.circuit());
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().startsWith(QStringLiteral("V1 (vsrc_dc): ")), qPrintable(refusals.first()));
+        Writer cut(w.circuit());
+        QVERIFY(cut.text().isEmpty());
+        QVERIFY2(cut.file.errors().join(QLatin1Char('\n')).contains(QStringLiteral("V1")), qPrintable(cut.file.errors().join(QLatin1Char('\n'))));
+
+        v = byCaption(w.circuit(), QStringLiteral("V1"));
+        x1 = byCaption(w.circuit(), QStringLiteral("X1"));
+        QVERIFY(wire(w, v, "p", x1, "D3_a"));
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QVERIFY(!Writer(w.circuit()).text().isEmpty());
+    }
+
     // The library file changes while a menu, a dialog or a prompt holds elements, nodes
     // or items: nothing is deleted until it is closed (its entry then acts on live
     // objects), and then the circuit follows the file.
