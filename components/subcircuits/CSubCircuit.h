@@ -5,6 +5,7 @@
 #include <ICircuit.h>
 #include <ICircuitBlockWriter.h>
 #include <ICircuitElement.h>
+#include <ICircuitElementParameterTargets.h>
 #include <ICircuitElementRunRefusal.h>
 #include <ICircuitElementSavedTerminals.h>
 #include <ICircuitNode.h>
@@ -37,13 +38,15 @@ class CSubCircuit : public QObject,
                     virtual public ICircuitBlockOutputVariablesPartWriter,
                     virtual public IPropertyEditorNotifications,
                     virtual public ICircuitElementSavedTerminals,
-                    virtual public ICircuitElementRunRefusal
+                    virtual public ICircuitElementRunRefusal,
+                    virtual public ICircuitElementParameterTargets
 {
     Q_OBJECT
     Q_INTERFACES(ICircuitElement IEditableProperties IEditablePropertiesExt ICircuitElementComment
                      IObjectPropertyVisibility ICircuitElementEx ICircuit ICircuitStringGlobalVariableSupport
                          ICircuitBlockOutputVariablesPartWriter IPropertyEditorNotifications
-                             ICircuitElementSavedTerminals ICircuitElementRunRefusal)
+                             ICircuitElementSavedTerminals ICircuitElementRunRefusal
+                                 ICircuitElementParameterTargets)
     Q_CLASSINFO("SectionName", "Sub-Circuit Element")
     Q_PROPERTY(QString Comment READ comment WRITE setComment)
     Q_PROPERTY(QString Caption READ elementCaption WRITE setElementCaption)
@@ -133,6 +136,9 @@ public:
     bool holdsType(const QStringList& types) const;
     // Why the element cannot be run as it stands; empty when it can.
     QString runRefusal() override;
+    // An exposed parameter: the inner parameters it is written behind (every member of
+    // its group), through nested elements, as the inlined circuit names them.
+    QList<QPair<QString, QString>> parameterTargets(const QString& parameter) override;
 
     // The element behind an interface, when it is a subcircuit element.
     static CSubCircuit* fromCircuit(ICircuit* circuit);

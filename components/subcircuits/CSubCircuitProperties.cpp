@@ -109,6 +109,32 @@ void CSubCircuit::setPropertyValue(int index, const QVariant& value)
     }
 }
 
+QList<QPair<QString, QString>> CSubCircuit::parameterTargets(const QString& parameter)
+{
+    QList<QPair<QString, QString>> targets;
+    int index = -1;
+    for (int i = 0; i < d->properties.count() && index < 0; ++i)
+        if (d->properties.at(i).name == parameter && d->properties.at(i).group != CSubCircuitElementNode::nodesGroup())
+            index = i;
+    if (index < 0)
+        return targets;
+    const QString group = d->properties.at(index).group;
+    for (int i = 0; i < d->properties.count(); ++i) {
+        const SSubCircuitElementProperty& member = d->properties.at(i);
+        if (i != index && (member.group != group || !group.contains(QLatin1String("Group"))))
+            continue;
+        if (!member.target || member.targetIndex < 0)
+            continue;
+        auto* inner = qobject_cast<ICircuitElement*>(member.target->containerObject());
+        const QString name = member.target->propertyName(member.targetIndex);
+        if (CSubCircuit* nested = fromElement(inner))
+            targets << nested->parameterTargets(name);
+        else if (inner)
+            targets << qMakePair(name, inner->elementName());
+    }
+    return targets;
+}
+
 bool CSubCircuit::hasEditor(int index) { return hasGlobalsEditor(propertyGroup(index)); }
 
 QWidget* CSubCircuit::createEditor(int index)
