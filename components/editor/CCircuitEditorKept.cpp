@@ -392,7 +392,11 @@ bool KeptConnections::Step::close()
                 } else {
                     there = there || terminalOf(m_circuit, k.others.at(j));
                 }
-            if ((left && !there) || reconnected(h, k, now))
+            // One that joins nothing now (the elements it joined are deleted) goes too.
+            bool hadOthers = false;
+            for (const SKeptConnection& was : h.kept)
+                hadOthers = hadOthers || (was.terminal == k.terminal && !was.others.isEmpty());
+            if ((left && !there) || (hadOthers && k.others.isEmpty()) || reconnected(h, k, now))
                 continue;
             still << k;
         }

@@ -59,7 +59,8 @@ void restore(ICircuit* circuit, const Sets& sets);
 // its element joined to one of the terminals it joined, or to a port of another element
 // that kept the same connection); the terminals of a node the user deleted are taken out
 // of every kept connection, and one left with no terminal that is there goes (it was on
-// that node). An element deleted is taken out by its delete command.
+// that node). An element deleted is taken out by its delete command; a connection that
+// joins nothing then goes.
 class Step
 {
 public:

@@ -282,7 +282,12 @@ private slots:
         Workbench w;
         const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
         w.component()->registerDescFromFile(legPath);
-        CSubCircuitComponent::setFollowQuietMs(5);
+        // A short quiet time for this test only (the others count the boxes of theirs).
+        struct Quiet
+        {
+            Quiet() { CSubCircuitComponent::setFollowQuietMs(5); }
+            ~Quiet() { CSubCircuitComponent::setFollowQuietMs(150); }
+        } quiet;
         const auto build = [&]() {
             w.project()->newProject();
             ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
