@@ -173,9 +173,16 @@ QStringList CSubCircuit::innerLostPorts() const
 {
     QStringList lost = d->innerLost;
     for (ICircuitElement* inner : qAsConst(d->elements))
-        if (CSubCircuit* nested = fromElement(inner))
+        if (CSubCircuit* nested = fromElement(inner)) {
+            // Connections the inner element keeps itself (saved with it in the file).
+            for (const SKeptConnection& k : qAsConst(nested->d->kept.kept)) {
+                const QString line = QStringLiteral("%1: %2").arg(inner->elementCaption(), k.terminal);
+                if (!lost.contains(line))
+                    lost << line;
+            }
             for (const QString& deeper : nested->innerLostPorts())
                 lost << inner->elementCaption() + QLatin1Char('/') + deeper;
+        }
     return lost;
 }
 

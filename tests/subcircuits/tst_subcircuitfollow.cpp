@@ -6,6 +6,7 @@
 #include "SubCircuitSaveFixture.h"
 
 #include <ElementRunRefusal.h>
+#include <KeptConnectionText.h>
 #include <ICircuitOutputVariable.h>
 
 #include "CCircuitEditorElementNodeItem.h"
@@ -812,6 +813,40 @@ private slots:
         leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
         QTRY_VERIFY(circuitRunRefusals(w.circuit()).isEmpty());
         QCOMPARE(answers.titles().size(), 2);
+    }
+
+    // An inner element of a subcircuit file that keeps connections (saved with it): the
+    // box names it when the element is placed, and the run is refused.
+    void keptInsideIsTold()
+    {
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        Document fb;
+        fb.elements = {Element(QStringLiteral("leg.subckt"), 0, QStringLiteral("X1")),
+                       Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R1"))};
+        fb.ports = {Port(QStringLiteral("R1_n"), QStringLiteral("e"), 1, QStringLiteral("R1_n"), -30, 0),
+                    Port(QStringLiteral("X1_D3_c"), QStringLiteral("e"), 0, QStringLiteral("X1_D3_c"), 30, 0)};
+        const QString path = fb.save(w.folder(), QStringLiteral("fb.subckt"), w.xml());
+        KeptConnectionText::Set kept;
+        SKeptConnection k;
+        k.terminal = QStringLiteral("D3_a");
+        k.node = QStringLiteral("a");
+        k.others << qMakePair(QStringLiteral("R1"), QStringLiteral("p"));
+        kept.kept << k;
+        QString text = QString::fromUtf8(ZefTest::readFile(path));
+        const QString caption = QStringLiteral("<Property Name=\"Caption\" Value=\"X1\"/>");
+        QCOMPARE(text.count(caption), 1);
+        text.replace(caption, caption + QStringLiteral("<Property Name=\"KeptConnections\" Value=\"%1\"/>")
+                                            .arg(KeptConnectionText::toText(kept).toHtmlEscaped()));
+        ZefTest::writeFile(w.folder(), QStringLiteral("fb.subckt"), text.toUtf8());
+        w.component()->registerDescFromFile(path);
+
+        ZefTest::ScriptedResponder answers;
+        QVERIFY(w.place(QStringLiteral("fb.subckt"), QStringLiteral("XF")));
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Connections Lost"});
+        static const QRegularExpression told(QStringLiteral("XF \\(fb.subckt\\): inside, \\S+: D3_a"));
+        QVERIFY2(answers.shown.first().text.contains(told), qPrintable(answers.shown.first().text));
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
     }
 
     // An inner element whose file is gone leaves the element incomplete: it says why and
