@@ -321,7 +321,8 @@ void CSubCircuitComponent::showLostPorts()
     d->lostPorts.clear();
     Zef::Prompts::notice(mainWindow(), QMessageBox::Warning, tr("Subcircuit Connections Lost"),
                           tr("The saved connections of these subcircuit elements name ports their files no longer "
-                             "have. The solver is not run until you reconnect or remove them.")
+                             "have, or cannot be joined again. The solver is not run until you reconnect or remove "
+                             "them.")
                               + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 

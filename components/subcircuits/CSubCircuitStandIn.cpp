@@ -117,11 +117,22 @@ void CSubCircuit::savedTerminalsMissing(const QStringList& names)
     if (names.isEmpty() || isStandIn())
         return;
     const QString type = d->desc ? d->desc->name() : QString();
-    qWarning("Subcircuit element %s (%s): its saved connections to %s are lost: the file has no such port; "
-             "reconnect or remove it before running",
-             qPrintable(d->caption), qPrintable(type), qPrintable(lostPortNames().join(QStringLiteral(", "))));
+    // A port the file has: not joined again because an element it joined is renamed.
+    QStringList lost, renamed;
+    for (const QString& name : names)
+        (elementNode(name) ? renamed : lost) << name;
+    if (!lost.isEmpty())
+        qWarning("Subcircuit element %s (%s): its saved connections to %s are lost: the file has no such port; "
+                 "reconnect or remove it before running",
+                 qPrintable(d->caption), qPrintable(type), qPrintable(lost.join(QStringLiteral(", "))));
+    if (!renamed.isEmpty())
+        qWarning("Subcircuit element %s (%s): its saved connections to %s are not joined again: an element they "
+                 "joined is renamed; reconnect or remove it before running",
+                 qPrintable(d->caption), qPrintable(type), qPrintable(renamed.join(QStringLiteral(", "))));
+    for (QString& name : renamed)
+        name += QStringLiteral(" (not joined again: an element it joined is renamed)");
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
-        component->noteLostPorts(d->caption, type, names);
+        component->noteLostPorts(d->caption, type, lost + renamed);
 }
 
 void CSubCircuit::savedTerminalsJoined(const QStringList& names)

@@ -815,6 +815,28 @@ private slots:
         QCOMPARE(answers.titles().size(), 2);
     }
 
+    // A kept connection whose file has the port again but names an element renamed since
+    // is not joined; the box says so instead of calling the port lost.
+    void renamedJoinedElementIsTold()
+    {
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(answers.titles().size(), 1);
+        byCaption(w.circuit(), QStringLiteral("R9"))->containerObject()->setProperty("Caption", QStringLiteral("R7"));
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(answers.titles().size(), 2);
+        const QString text = answers.shown.last().text;
+        QVERIFY2(text.contains(QStringLiteral("X1 (leg.subckt): D3_a (not joined again: an element it joined is renamed)")),
+                 qPrintable(text));
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
+    }
+
     // An inner element of a subcircuit file that keeps connections (saved with it): the
     // box names it when the element is placed, and the run is refused.
     void keptInsideIsTold()
