@@ -55,6 +55,7 @@ class CSubCircuit : public QObject,
     // Written only while the element keeps connections; read back always.
     Q_PROPERTY(QString KeptConnections READ keptConnectionsText WRITE setKeptConnectionsText STORED
                    hasKeptConnections)
+    Q_PROPERTY(QString KeptValues READ keptValuesText WRITE setKeptValuesText STORED hasKeptValues)
 
 public:
     enum ERotation : int
@@ -129,6 +130,14 @@ public:
     QString keptConnectionsText() const;
     void setKeptConnectionsText(const QString& text);
     bool hasKeptConnections() const;
+    // Values of exposed parameters the file has lost since they were set ("group/name" ->
+    // value), saved with the element: one whose parameter the file has again (read
+    // after the element's other values) takes that parameter's place and is no longer
+    // kept.
+    QString keptValuesText() const;
+    void setKeptValuesText(const QString& text);
+    bool hasKeptValues() const;
+    void keepValues(const QMap<QString, QString>& values);
     // Inner terminals the internal circuit's saved connections name that are not there,
     // at every level ("X1: D3_a", "XM/X1: D3_a").
     QStringList innerLostPorts() const;

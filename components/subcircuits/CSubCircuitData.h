@@ -110,6 +110,10 @@ public:
     // Connections no port shows (the file lacks the port), one per port, and the ports
     // joined when they were kept. Only the editor's commands change them.
     KeptConnectionText::Set kept;
+    // Values of exposed parameters the file has lost: "group/name" -> value.
+    QMap<QString, QString> keptValues;
+    // Gives each kept value whose parameter the element has again its place.
+    void restoreKeptValues();
     // Types of inner elements that could not be made when the internal circuit was built.
     QStringList innerMissing;
     // Saved connections of the internal circuit to terminals its inner elements do not

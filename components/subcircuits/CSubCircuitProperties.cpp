@@ -2,6 +2,8 @@
 // exposed parameters; the property editor's faces.
 #include "CSubCircuit.h"
 
+#include <QUrl>
+
 #include "CSubCircuitData.h"
 #include "CSubCircuitElementNode.h"
 
@@ -109,6 +111,53 @@ void CSubCircuit::setPropertyValue(int index, const QVariant& value)
     }
 }
 
+QString CSubCircuit::keptValuesText() const
+{
+    QStringList entries;
+    for (auto it = d->keptValues.constBegin(); it != d->keptValues.constEnd(); ++it)
+        entries << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value()));
+    return entries.join(QLatin1Char('&'));
+}
+
+void CSubCircuit::setKeptValuesText(const QString& text)
+{
+    d->keptValues.clear();
+    for (const QString& entry : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const QString key = QUrl::fromPercentEncoding(entry.section(QLatin1Char('='), 0, 0).toLatin1());
+        if (key.contains(QLatin1Char('/')))
+            d->keptValues.insert(key, QUrl::fromPercentEncoding(entry.section(QLatin1Char('='), 1).toLatin1()));
+    }
+    d->restoreKeptValues();
+}
+
+bool CSubCircuit::hasKeptValues() const { return !d->keptValues.isEmpty(); }
+
+void CSubCircuit::keepValues(const QMap<QString, QString>& values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (!d->keptValues.contains(it.key()))
+            d->keptValues.insert(it.key(), it.value());
+    d->restoreKeptValues();
+}
+
+void CSubCircuitData::restoreKeptValues()
+{
+    for (auto it = keptValues.begin(); it != keptValues.end();) {
+        int index = -1;
+        for (int i = 0; i < properties.count() && index < 0; ++i)
+            if (properties.at(i).group + QLatin1Char('/') + properties.at(i).name == it.key() &&
+                properties.at(i).group != CSubCircuitElementNode::nodesGroup())
+                index = i;
+        if (index < 0) {
+            ++it;
+            continue;
+        }
+        const QString value = it.value();
+        it = keptValues.erase(it);
+        owner->setPropertyValue(index, value);
+    }
+}
+
 QList<QPair<QString, QString>> CSubCircuit::parameterTargets(const QString& parameter)
 {
     QList<QPair<QString, QString>> targets;
@@ -191,7 +240,7 @@ bool CSubCircuit::canLoadSaveProperty(int) { return true; }
 bool CSubCircuit::isQPropertyVisible(int index) const
 {
     const char* name = metaObject()->property(index).name();
-    if (name && qstrcmp(name, "KeptConnections") == 0)
+    if (name && (qstrcmp(name, "KeptConnections") == 0 || qstrcmp(name, "KeptValues") == 0))
         return false;
     if (d->connectionCount.loadRelaxed() == 0)
         return true;

@@ -741,6 +741,7 @@ private slots:
 
     // What a rebuild loses is told in the log (and the status bar): a placed value whose
     // parameter the file renamed, and the undo history; the project is left modified.
+    // The value is kept with the element and comes back when the name does.
     void rebuildTellsWhatIsLost()
     {
         Workbench w;
@@ -768,6 +769,15 @@ private slots:
         QTRY_VERIFY(!log.matching({QStringLiteral("X2"), QStringLiteral("nTop = 2 is gone")}).isEmpty());
         QCOMPARE(log.matching({QStringLiteral("undo history was emptied")}).size(), 1);
         QVERIFY(w.project()->isModified());
+
+        // The name back (also through a save and open): the placed value comes back with it.
+        const QString project = w.root.path() + QStringLiteral("/x2-renamed.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        QVERIFY(w.project()->openProject(project));
+        doc.parameters.first().name = QStringLiteral("nTop");
+        doc.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(propertyText(byCaption(w.circuit(), QStringLiteral("X2")), QStringLiteral("rparams"), QStringLiteral("nTop")),
+                     QStringLiteral("2"));
     }
 
     // A port lost by a subcircuit used inside another: the outer element is marked and
