@@ -316,6 +316,7 @@ void KeptConnections::Step::open(ICircuit* circuit)
     m_holders.clear();
     m_atOpen.clear();
     m_deleted.clear();
+    m_mates.clear();
     if (!circuit)
         return;
     for (const auto& candidate : keepingElements(circuit)) {
@@ -327,8 +328,24 @@ void KeptConnections::Step::open(ICircuit* circuit)
             m_holders << Holder{candidate.first, e, e->elementCaption(), kept};
     }
     // A step of a circuit that keeps nothing costs nothing more.
-    if (!m_holders.isEmpty())
-        m_atOpen = terminalNodes(circuit);
+    if (m_holders.isEmpty())
+        return;
+    m_atOpen = terminalNodes(circuit);
+    // The terminals beside each terminal a kept connection names: they stand for its
+    // node when its element is deleted.
+    for (const Holder& h : qAsConst(m_holders))
+        for (const SKeptConnection& k : h.kept)
+            for (const auto& other : k.others) {
+                ICircuitElementNode* t = terminalOf(circuit, other);
+                ICircuitNode* n = t ? m_atOpen.value(t) : nullptr;
+                if (!n || m_mates.contains(other))
+                    continue;
+                QList<QPair<QString, QString>>& mates = m_mates[other];
+                for (int j = 0; j < n->elementNodeCount(); ++j)
+                    if (ICircuitElementNode* m = n->elementNode(j))
+                        if (m != t && m->parentElement())
+                            mates << qMakePair(m->parentElement()->elementCaption(), m->nodeName());
+            }
 }
 
 bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& k,
@@ -382,6 +399,18 @@ bool KeptConnections::Step::close()
         const QList<SKeptConnection> kept = of(h.element);
         QList<SKeptConnection> still;
         for (SKeptConnection k : kept) {
+            // An element deleted: the terminals that were on its node stand for it.
+            bool hadOthers = false;
+            for (const SKeptConnection& was : h.kept) {
+                if (was.terminal != k.terminal)
+                    continue;
+                hadOthers = !was.others.isEmpty();
+                for (const auto& other : was.others)
+                    if (!k.others.contains(other) && !byCaption(m_circuit, other.first))
+                        for (const auto& mate : m_mates.value(other))
+                            if (mate.first != h.caption && !k.others.contains(mate) && terminalOf(m_circuit, mate))
+                                k.others << mate;
+            }
             // The terminals of a node the user deleted leave it; when no terminal that is
             // there is left, it was on that node (with the ports other elements lost) and goes.
             bool left = false, there = false;
@@ -393,9 +422,6 @@ bool KeptConnections::Step::close()
                     there = there || terminalOf(m_circuit, k.others.at(j));
                 }
             // One that joins nothing now (the elements it joined are deleted) goes too.
-            bool hadOthers = false;
-            for (const SKeptConnection& was : h.kept)
-                hadOthers = hadOthers || (was.terminal == k.terminal && !was.others.isEmpty());
             if ((left && !there) || (hadOthers && k.others.isEmpty()) || reconnected(h, k, now))
                 continue;
             still << k;

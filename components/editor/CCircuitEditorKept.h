@@ -59,8 +59,8 @@ void restore(ICircuit* circuit, const Sets& sets);
 // its element joined to one of the terminals it joined, or to a port of another element
 // that kept the same connection); the terminals of a node the user deleted are taken out
 // of every kept connection, and one left with no terminal that is there goes (it was on
-// that node). An element deleted is taken out by its delete command; a connection that
-// joins nothing then goes.
+// that node). An element deleted is taken out by its delete command, and the terminals
+// that shared its node take its place; a connection that joins nothing then goes.
 class Step
 {
 public:
@@ -86,5 +86,6 @@ private:
     QList<Holder> m_holders;
     QHash<ICircuitElementNode*, ICircuitNode*> m_atOpen;
     QSet<QPair<QString, QString>> m_deleted;
+    QHash<QPair<QString, QString>, QList<QPair<QString, QString>>> m_mates;
 };
 } // namespace KeptConnections

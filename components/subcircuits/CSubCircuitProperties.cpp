@@ -2,7 +2,7 @@
 // exposed parameters; the property editor's faces.
 #include "CSubCircuit.h"
 
-#include <QUrl>
+#include <KeptValueText.h>
 
 #include "CSubCircuitData.h"
 #include "CSubCircuitElementNode.h"
@@ -111,22 +111,18 @@ void CSubCircuit::setPropertyValue(int index, const QVariant& value)
     }
 }
 
-QString CSubCircuit::keptValuesText() const
-{
-    QStringList entries;
-    for (auto it = d->keptValues.constBegin(); it != d->keptValues.constEnd(); ++it)
-        entries << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value()));
-    return entries.join(QLatin1Char('&'));
-}
+QString CSubCircuit::keptValuesText() const { return KeptValueText::toText(d->keptValues); }
 
 void CSubCircuit::setKeptValuesText(const QString& text)
 {
-    d->keptValues.clear();
-    for (const QString& entry : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-        const QString key = QUrl::fromPercentEncoding(entry.section(QLatin1Char('='), 0, 0).toLatin1());
-        if (key.contains(QLatin1Char('/')))
-            d->keptValues.insert(key, QUrl::fromPercentEncoding(entry.section(QLatin1Char('='), 1).toLatin1()));
+    bool ok = false;
+    const QMap<QString, QString> values = KeptValueText::fromText(text, &ok);
+    if (!ok) {
+        qWarning("Subcircuit element %s: its kept values cannot be read; they are left as they were",
+                 qPrintable(d->caption));
+        return;
     }
+    d->keptValues = values;
     d->restoreKeptValues();
 }
 
