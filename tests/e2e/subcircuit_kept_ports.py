@@ -13,6 +13,7 @@ by the user's steps and given back by Undo. Each part runs the unedited circuit 
   apart and apart from the D3_a, as deleting neg leaves them on the unchanged file.
 SUBCIRCUIT_KEPT_PORTS_PARTS (e.g. "one_port") runs some parts.
                                                         subcircuit_kept_ports.py BUILD_DIR"""
+import contextlib
 import os
 import re
 
@@ -39,6 +40,19 @@ def lose(s, library, data, *ports):
                 raise Failure("the box does not name %s's lost %s:\n%s" % (caption, port, text))
     settle_rebuilds(s)
     s.click(kind="tab", text="Circuit Editor")
+
+
+@contextlib.contextmanager
+def lost_session(build, name, data, *ports):
+    """The program on a fresh legs project, its unedited run done, then leg.subckt written
+    as `data` (losing `ports`): the session, the project, the library file and the rows."""
+    project = write_legs_project(build, name)
+    with Session(build, os.path.join(build, "e2e", name)) as s:
+        start(s, project)
+        reference = reference_rows(s)
+        library = os.path.join(s.install_dir, "SubCircuits", "leg.subckt")
+        lose(s, library, data, *ports)
+        yield s, project, library, reference
 
 
 def marked(s, caption, *ports):
@@ -78,12 +92,8 @@ def kept_texts(saved):
 
 
 def wire_undo(build):
-    project = write_legs_project(build, "subcircuit_kept_wire_undo")
-    with Session(build, os.path.join(build, "e2e", "subcircuit_kept_wire_undo")) as s:
-        start(s, project)
-        reference = reference_rows(s)
-        library = os.path.join(s.install_dir, "SubCircuits", "leg.subckt")
-        lose(s, library, leg_subckt(bottom="bot"), "D3_a")
+    with lost_session(build, "subcircuit_kept_wire_undo", leg_subckt(bottom="bot"), "D3_a") as (s, _, library,
+                                                                                               reference):
         wire(s, terminal(s, "X1", "bot"), terminal(s, "X2", "bot"))
         marked(s, "X1")
         marked(s, "X2")
@@ -105,12 +115,7 @@ def wire_undo(build):
 
 
 def one_port(build):
-    project = write_legs_project(build, "subcircuit_kept_one_port")
-    with Session(build, os.path.join(build, "e2e", "subcircuit_kept_one_port")) as s:
-        start(s, project)
-        reference_rows(s)
-        library = os.path.join(s.install_dir, "SubCircuits", "leg.subckt")
-        lose(s, library, two_lost_subckt(), "D3_a", "D1_k")
+    with lost_session(build, "subcircuit_kept_one_port", two_lost_subckt(), "D3_a", "D1_k") as (s, project, _, _):
         for caption in ("X1", "X2"):
             wire(s, terminal(s, caption, "bot"), terminal(s, "RL", "n"))
             marked(s, caption, "D1_k")
@@ -123,12 +128,7 @@ def one_port(build):
                 raise Failure("%s saved kept connections %r, not D1_k's to pos alone" % (caption, text))
         print("each bot wired to neg: D1_k kept on disk for X1 and X2")
         s.quit()
-    project = write_legs_project(build, "subcircuit_kept_one_port")
-    with Session(build, os.path.join(build, "e2e", "subcircuit_kept_one_port")) as s:
-        start(s, project)
-        reference_rows(s)
-        library = os.path.join(s.install_dir, "SubCircuits", "leg.subckt")
-        lose(s, library, leg_subckt(bottom="bot"), "D3_a")
+    with lost_session(build, "subcircuit_kept_one_port", leg_subckt(bottom="bot"), "D3_a") as (s, _, _, _):
         wire(s, terminal(s, "X1", "bot"), terminal(s, "RL", "p"))
         marked(s, "X1", "D3_a")
         refused(s, "bot wired to pos", "X1", "X2")
@@ -136,12 +136,8 @@ def one_port(build):
 
 
 def node_delete(build):
-    project = write_legs_project(build, "subcircuit_kept_node_delete")
-    with Session(build, os.path.join(build, "e2e", "subcircuit_kept_node_delete")) as s:
-        start(s, project)
-        reference_rows(s)
-        library = os.path.join(s.install_dir, "SubCircuits", "leg.subckt")
-        lose(s, library, leg_subckt(bottom="bot"), "D3_a")
+    with lost_session(build, "subcircuit_kept_node_delete", leg_subckt(bottom="bot"), "D3_a") as (s, project, library,
+                                                                                                 _):
         s.input.click(*s.centre(s.find(kind="graphic", name="circuitEditor", type=NODE, text="neg")), button=3)
         s.click(kind="action", text="Delete Node", enabled=True)
         s.wait_gone(kind="graphic", name="circuitEditor", type=NODE, text="neg")
