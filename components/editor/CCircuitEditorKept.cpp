@@ -354,14 +354,15 @@ bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& 
     const QPair<QString, QString> self(h.caption, k.terminal);
     for (const QString& name : h.element->elementNodeNames()) {
         ICircuitElementNode* port = h.element->elementNode(name);
+        // A port joined already (whose node may have merged with another) stands for no
+        // lost one.
         ICircuitNode* node = now.value(port);
-        ICircuitNode* was = m_atOpen.value(port);
-        if (!node || node == was)
+        if (!node || m_atOpen.value(port))
             continue;
         for (int j = 0; j < node->elementNodeCount(); ++j) {
             ICircuitElementNode* t = node->elementNode(j);
             ICircuitElement* e = t ? t->parentElement() : nullptr;
-            if (!e || e == h.element || (was && m_atOpen.value(t) == was))
+            if (!e || e == h.element)
                 continue;
             if (k.others.contains(qMakePair(e->elementCaption(), t->nodeName())))
                 return true;

@@ -56,8 +56,8 @@ void restore(ICircuit* circuit, const Sets& sets);
 
 // The kept connections around one edit step of the user, port by port. When the step
 // ends, a kept connection goes whose port's connection the step made again (a port of
-// its element joined to one of the terminals it joined, or to a port of another element
-// that kept the same connection); the terminals of a node the user deleted are taken out
+// its element that was in no node joined to one of the terminals it joined, or to a port,
+// in no node before either, of another element that kept the same connection); the terminals of a node the user deleted are taken out
 // of every kept connection, and one left with no terminal that is there goes (it was on
 // that node). An element deleted is taken out by its delete command, and the terminals
 // that shared its node take its place; a connection that joins nothing then goes.

@@ -100,6 +100,8 @@ CSubCircuitComponent::~CSubCircuitComponent()
 {
     if (s_created == this)
         s_created = nullptr;
+    // The descriptions of stand-ins are the component's (the dictionary never had them).
+    qDeleteAll(d->standInDescs);
     delete d;
 }
 

@@ -866,10 +866,11 @@ private slots:
         k.others << qMakePair(QStringLiteral("R1"), QStringLiteral("p"));
         kept.kept << k;
         QString text = QString::fromUtf8(ZefTest::readFile(path));
-        const QString caption = QStringLiteral("<Property Name=\"Caption\" Value=\"X1\"/>");
+        // The attributes in either order.
+        static const QRegularExpression caption(QStringLiteral("<Property (Name=\"Caption\" Value=\"X1\"|Value=\"X1\" Name=\"Caption\")/>"));
         QCOMPARE(text.count(caption), 1);
-        text.replace(caption, caption + QStringLiteral("<Property Name=\"KeptConnections\" Value=\"%1\"/>")
-                                            .arg(KeptConnectionText::toText(kept).toHtmlEscaped()));
+        text.replace(caption, QStringLiteral("\\0<Property Name=\"KeptConnections\" Value=\"%1\"/>")
+                                  .arg(KeptConnectionText::toText(kept).toHtmlEscaped()));
         ZefTest::writeFile(w.folder(), QStringLiteral("fb.subckt"), text.toUtf8());
         w.component()->registerDescFromFile(path);
 
