@@ -8,8 +8,9 @@ here=$(pwd)
 cd "$(dirname "$0")"
 stage="${BUILD_DIR:-build}/stage"
 scripts/build.sh stage
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display: start TarvelGUI from a desktop session (or try xvfb-run ./run.sh)." >&2
+    exit 1
 fi
 if [ $# -eq 0 ]; then
     set -- "$stage/data/examples/rc_lowpass.trvproj"

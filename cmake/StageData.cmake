@@ -40,7 +40,9 @@ foreach(rel IN LISTS files)
         get_filename_component(ext ${dest} LAST_EXT)
         set(kept ${dir}/${base}-changed-${now}${ext})
         file(RENAME ${dest} ${kept})
-        message(STATUS "Kept the changed ${dest} as ${kept}")
+        # Said plainly (not as a "--" status line): the user's edit moved aside.
+        message(NOTICE "Staging: ${dest} was changed in the staged tree; the change is kept as ${kept}, "
+                "and the shipped file is staged again.")
       endif()
       file(COPY_FILE ${SRC}/${rel} ${dest})
     endif()

@@ -5,7 +5,14 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-CZoomableGraphicsView::CZoomableGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
+#include <algorithm>
+
+CZoomableGraphicsView::CZoomableGraphicsView(QWidget* parent) : QGraphicsView(parent)
+{
+    // A scroll bar moved by the user (drag, click, wheel or key; not by the program).
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_frameMode = false; });
+}
 
 CZoomableGraphicsView::~CZoomableGraphicsView() = default;
 
@@ -24,32 +31,63 @@ bool CZoomableGraphicsView::canBeginPan(const QPoint&) const
 void CZoomableGraphicsView::zoomIn()
 {
     scale(1.1, 1.1);
-    m_fitMode = false;
+    m_fitMode = m_frameMode = false;
 }
 
 void CZoomableGraphicsView::zoomOut()
 {
     scale(0.9, 0.9);
-    m_fitMode = false;
+    m_fitMode = m_frameMode = false;
 }
 
 void CZoomableGraphicsView::zoomFit()
 {
     fitInView(boundingRect(), Qt::KeepAspectRatio);
     m_fitMode = true;
+    m_frameMode = false;
 }
 
 void CZoomableGraphicsView::zoomOne()
 {
     resetTransform();
-    m_fitMode = false;
+    m_fitMode = m_frameMode = false;
+}
+
+void CZoomableGraphicsView::frameContent()
+{
+    if (m_fitMode) {
+        zoomFit();
+        return;
+    }
+    m_frameMode = true;
+    reframe();
+}
+
+void CZoomableGraphicsView::reframe()
+{
+    const QRectF r = boundingRect();
+    const QSize port = viewport()->size();
+    // Room on each side, for placing beside the drawing: a tenth of the view, at least 12 pixels.
+    const qreal w = port.width() - 2 * std::max(qreal(12), port.width() / qreal(10));
+    const qreal h = port.height() - 2 * std::max(qreal(12), port.height() / qreal(10));
+    resetTransform();
+    if (r.width() > 0 && r.height() > 0 && w > 0 && h > 0) {
+        const qreal s = std::min({qreal(1), w / r.width(), h / r.height()});
+        if (s < 1)
+            scale(s, s);
+    }
+    centerOn(r.center());
 }
 
 void CZoomableGraphicsView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    if (m_fitMode && scene())
+    if (!scene())
+        return;
+    if (m_fitMode)
         zoomFit();
+    else if (m_frameMode)
+        reframe();
 }
 
 void CZoomableGraphicsView::wheelEvent(QWheelEvent* event)
@@ -63,6 +101,22 @@ void CZoomableGraphicsView::wheelEvent(QWheelEvent* event)
     else
         zoomOut();
     event->accept();
+}
+
+bool CZoomableGraphicsView::viewportEvent(QEvent* event)
+{
+    // The user works in the view: it stays where it is from now on.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+        m_frameMode = false;
+        break;
+    default:
+        break;
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void CZoomableGraphicsView::mousePressEvent(QMouseEvent* event)

@@ -19,6 +19,9 @@ public:
 
     // The view refits its content on every resize while true.
     bool isFitMode() const { return m_fitMode; }
+    // The view shows its whole content centred, at 1:1 or smaller where it does not fit,
+    // and does so again on every resize until the user zooms, scrolls, pans or presses.
+    bool isFrameMode() const { return m_frameMode; }
     bool isPanning() const { return m_panning; }
 
 public slots:
@@ -26,6 +29,8 @@ public slots:
     void zoomOut();
     void zoomFit();
     void zoomOne();
+    // Starts the frame mode (above); in fit mode the view fits instead.
+    void frameContent();
 
 protected:
     // For views that start unfitted or zoom with Control held too.
@@ -33,13 +38,17 @@ protected:
     void setControlWheelScrolls(bool on) { m_controlWheelScrolls = on; }
 
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void reframe();
+
     bool m_fitMode = true;
+    bool m_frameMode = false;
     bool m_controlWheelScrolls = true;
     bool m_panning = false;
     QPoint m_lastPos;

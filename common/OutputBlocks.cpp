@@ -56,16 +56,24 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
             continue;
         const int e = text.indexOf(QLatin1String("end_solve"), p);
         const QString solveType = wordAt(text, st + 11);
-        QStringList swept;
+        QStringList swept, sweepLines;
         for (int v = text.indexOf(QLatin1String("vary_parm "), p); v >= 0 && v < e;
              v = text.indexOf(QLatin1String("vary_parm "), v + 10)) {
             int from = v + 10;
             while (from < text.size() && text.at(from) == QLatin1Char(' '))
                 ++from;
             const QString name = wordAt(text, from);
-            if (!name.isEmpty())
+            if (!name.isEmpty()) {
                 swept.append(name);
+                sweepLines.append(continuedAt(text, from + name.size()).simplified());
+            }
         }
+        bool logFrequency = false;
+        if (solveType == QLatin1String("ac"))
+            for (int v = text.indexOf(QLatin1String("vary_freq "), p); v >= 0 && v < e && !logFrequency;
+                 v = text.indexOf(QLatin1String("vary_freq "), v + 10))
+                logFrequency = continuedAt(text, v).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                   .contains(QLatin1String("type=log"));
         int r = p;
         while (true) {
             const int o = text.indexOf(QLatin1String("begin_output"), r);
@@ -82,6 +90,8 @@ QList<OutputFileEntry> scanOutputBlocks(const QString& text, const QString& dir)
             entry.fileName = wordAt(text, f + 9);
             entry.path = QStringLiteral("%1/%2").arg(dir, entry.fileName);
             entry.swept = swept;
+            entry.sweepLines = sweepLines;
+            entry.logFrequency = logFrequency;
             if (fr >= 0 && eo > fr)
                 entry.columns.append(QStringLiteral("N"));
             else if (solveType == QLatin1String("trns") || solveType == QLatin1String("ssw"))

@@ -14,6 +14,10 @@ struct OutputFileEntry
     int variableCount = 0;
     // The names the solve block sweeps ("vary_parm <name> ..."), outermost first.
     QStringList swept;
+    // The text of each of those sweep lines after the name ("from 0 to 5 type=linear div=1").
+    QStringList sweepLines;
+    // The block's frequencies make a logarithmic sweep ("vary_freq ... type=log").
+    bool logFrequency = false;
 };
 
 // Scans the text of a circuit file; dir is its absolute directory.

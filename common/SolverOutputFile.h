@@ -12,6 +12,10 @@ class SolverOutputFile
 public:
     // The X column that stands for the run number (1, 2, ...) of a sweep.
     static constexpr int RunNumberColumn = -2;
+    // The X column that stands for a swept value of a sweep, run by run.
+    static constexpr int SweptValueColumn = -3;
+    // Columns of a sweep's runs rather than of the file.
+    static constexpr bool isRunColumn(int column) { return column == RunNumberColumn || column == SweptValueColumn; }
 
     // The largest file load() reads.
     static constexpr qint64 MaxFileSize = qint64(512) << 20;

@@ -1,10 +1,17 @@
 #include "WritableFolder.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryFile>
+#include <QThread>
 
 namespace WritableFolder
 {
@@ -17,6 +24,54 @@ QString probe(const QString& path)
     QTemporaryFile file(path + QStringLiteral("/.write-probe-XXXXXX"));
     return file.open() ? QString() : file.errorString();
 }
+// Tells the user once, in the main window's status bar, which folders went to the per-user
+// data and why: a lasting label whose tool tip names every such folder. A program without
+// a main window (the application server) has the log line only.
+class FolderNote : public QObject
+{
+public:
+    static void tell(const QString& line)
+    {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!app || QThread::currentThread() != app->thread())
+            return;
+        static FolderNote* note = new FolderNote(app);
+        note->m_lines.append(line);
+        note->show();
+    }
+
+private:
+    explicit FolderNote(QApplication* app) : QObject(app) { app->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The main window shown later: the label goes in then.
+        if (event->type() == QEvent::Show && qobject_cast<QMainWindow*>(watched))
+            show();
+        return false;
+    }
+
+    void show()
+    {
+        QMainWindow* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible())
+                window = main;
+        if (!window)
+            return;
+        if (!m_label) {
+            m_label = new QLabel(QStringLiteral("Your runs and libraries: %1")
+                                     .arg(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+            m_label->setObjectName(QStringLiteral("perUserFolders"));
+            window->statusBar()->insertPermanentWidget(0, m_label); // temporary messages hide the others
+            qApp->removeEventFilter(this);
+        }
+        m_label->setToolTip(m_lines.join(QLatin1Char('\n')));
+    }
+
+    QStringList m_lines;
+    QPointer<QLabel> m_label;
+};
 } // namespace
 
 QString problem(const QString& folder, Make make)
@@ -82,6 +137,7 @@ QString choose(const QString& folder, QString* problemOut, Make make)
         return folder;
     }
     qInfo("%s Using %s instead.", qUtf8Printable(why), qUtf8Printable(user));
+    FolderNote::tell(QStringLiteral("%1 Using %2 instead.").arg(why, user));
     chosen.insert(key, user);
     return user;
 }

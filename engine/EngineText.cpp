@@ -1,5 +1,7 @@
 #include "EngineText.h"
 
+#include <SpiceNumber.h>
+
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -63,44 +65,7 @@ bool splitKeyValue(std::string_view token, std::string& key, std::string& value)
     return true;
 }
 
-bool parseNumber(std::string_view text, double& value)
-{
-    // The engine never changes the C locale, so strtod reads "." as the decimal point.
-    if (text.empty() || text.size() > 64 || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    char copy[72]; // strtod needs the end of the text
-    text.copy(copy, text.size());
-    copy[text.size()] = '\0';
-    const char* begin = copy;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE) return false;
-    // strtod also reads "inf", "nan" and hexadecimal forms; only decimal numbers count.
-    for (const char* c = begin; c < end; ++c)
-        if (!(std::isdigit(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' || *c == '+' || *c == 'e' || *c == 'E'))
-            return false;
-    char rest[4] = {0, 0, 0, 0}; // longest suffix: "meg", "mil"
-    for (size_t i = 0; end[i]; ++i) {
-        if (i == 3) return false;
-        rest[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(end[i])));
-    }
-    const std::string_view suffix(rest);
-    double scale = 1;
-    if (suffix.empty()) scale = 1;
-    else if (suffix == "t") scale = 1e12;
-    else if (suffix == "g") scale = 1e9;
-    else if (suffix == "meg") scale = 1e6;
-    else if (suffix == "k") scale = 1e3;
-    else if (suffix == "m") scale = 1e-3;
-    else if (suffix == "mil") scale = 25.4e-6;
-    else if (suffix == "u") scale = 1e-6;
-    else if (suffix == "n") scale = 1e-9;
-    else if (suffix == "p") scale = 1e-12;
-    else if (suffix == "f") scale = 1e-15;
-    else return false;
-    value = v * scale;
-    return std::isfinite(value);
-}
+bool parseNumber(std::string_view text, double& value) { return parseSpiceNumber(text, value); }
 
 bool looksNumeric(std::string_view text)
 {

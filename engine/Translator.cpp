@@ -29,6 +29,23 @@ size_t generatedNumber(const std::string& s, char letter, size_t count)
     return n <= count ? n : 0;
 }
 
+bool isModelCard(std::string_view line) { return line.compare(0, 7, ".model ") == 0; }
+
+// Each blank-separated word of line that is the first of a pair of renamed becomes its second.
+void renameWords(std::string& line, const std::vector<std::pair<std::string, std::string>>& renamed)
+{
+    for (size_t at = 0; at < line.size();) {
+        size_t end = std::min(line.find(' ', at), line.size());
+        for (const auto& [from, to] : renamed)
+            if (line.compare(at, end - at, from) == 0) {
+                line.replace(at, end - at, to);
+                end = at + to.size();
+                break;
+            }
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 // A plain number in the digits-and-exponent form: "-2.50e-3" as "-250e-5". Both of
@@ -655,11 +672,42 @@ Netlist Translator::netlist(const RunSettings& run) const
     lines.add("* tarvel circuit");
     std::string& text = lines.text();
     const bool startup = run.analysis == "startup";
+    // Elements whose model cards read alike share the first one's card: ngspice sets a
+    // model up once for all its instances. The card's text after its name -> its name.
+    std::unordered_map<std::string, std::string> cards;
+    std::vector<std::pair<std::string, std::string>> renamed;
+    std::vector<std::string> own;
     for (const auto& e : m_elements) {
         const auto& tmpl = (startup && !e.table->startup.empty()) ? e.table->startup : e.table->net;
-        for (const auto& l : tmpl) {
-            renderInto(text, text.size(), l, e, &run, true);
-            lines.end();
+        if (std::none_of(tmpl.begin(), tmpl.end(), isModelCard)) {
+            for (const auto& l : tmpl) {
+                renderInto(text, text.size(), l, e, &run, true);
+                lines.end();
+            }
+        } else {
+            if (own.size() < tmpl.size()) own.resize(tmpl.size());
+            renamed.clear();
+            size_t kept = 0;
+            for (const auto& l : tmpl) {
+                std::string& line = own[kept];
+                line.clear();
+                renderInto(line, 0, l, e, &run, true);
+                if (isModelCard(line)) {
+                    const size_t end = line.find(' ', 7);
+                    if (end != std::string::npos && end + 1 < line.size()) {
+                        const auto card = cards.emplace(line.substr(end + 1), line.substr(7, end - 7));
+                        if (!card.second) {
+                            renamed.emplace_back(line.substr(7, end - 7), card.first->second);
+                            continue;
+                        }
+                    }
+                }
+                ++kept;
+            }
+            for (size_t i = 0; i < kept; ++i) {
+                if (!renamed.empty()) renameWords(own[i], renamed);
+                lines.add(own[i]);
+            }
         }
         if (m_senses.empty()) continue;
         const size_t idx = size_t(&e - m_elements.data());

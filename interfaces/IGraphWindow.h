@@ -20,6 +20,10 @@ struct AxisInfo
     QString name;
     double a = 1.0;
     double b = 0.0;
+    // An X column of the swept values: the solve block's sweep lines after their names,
+    // outermost first, and which of them.
+    QStringList sweepLines;
+    int sweepLevel = 0;
 };
 
 class IGraphWindow : virtual public IContainer

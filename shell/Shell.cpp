@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -51,6 +52,10 @@ void configure(QApplication& app)
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationName(QStringLiteral("TarvelGUI"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0"));
+    // The program keeps no settings. Qt's file dialog would keep its last folder and view
+    // in ~/.config/QtProject.conf: a user scope in a folder that cannot exist drops them.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/no-settings"));
 
     QStyle* style = QStyleFactory::create(QStringLiteral("Plastique"));
     if (!style) {

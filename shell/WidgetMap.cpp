@@ -190,7 +190,8 @@ void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
     for (QGraphicsItem* item : view->items(shown)) {
         if (!item->isVisible() || itemToolTip(item).isEmpty() || --budget < 0)
             continue;
-        const QRect r = view->mapFromScene(item->sceneBoundingRect()).boundingRect().intersected(shown);
+        const QRect whole = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        const QRect r = whole.intersected(shown);
         if (r.isEmpty())
             continue;
         // The first item, top down, whose shape meets the pixel and that holds its corner.
@@ -222,6 +223,7 @@ void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
         e.insert("owner", owner ? plainToolTip(owner) : view->objectName());
         e.insert("type", item->type());
         e.insert("selected", item->isSelected());
+        e.insert("whole", shown.contains(whole)); // not cut by the view's edges
         if (reaches(hit)) {
             const QPoint global = viewport->mapToGlobal(hit);
             e.insert("px", global.x());

@@ -1,21 +1,9 @@
 #include "LocalBackend.h"
 
+#include <SolverProcess.h>
+
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
-
-#include <csignal>
-#include <unistd.h>
-
-// An engine in a process group of its own, so that it is ended with its children.
-class GroupProcess : public QProcess
-{
-public:
-    using QProcess::QProcess;
-
-protected:
-    void setupChildProcess() override { ::setpgid(0, 0); }
-};
 
 LocalBackend::LocalBackend(const Options& options, QObject* parent) : RunBackend(parent), m_options(options)
 {
@@ -28,13 +16,6 @@ LocalBackend::~LocalBackend()
     const QStringList ids = m_jobs.keys();
     for (const QString& id : ids)
         cancel(id);
-}
-
-void LocalBackend::endGroup(GroupProcess* process)
-{
-    const qint64 pid = process->processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
 }
 
 void LocalBackend::submit(const QString& folder, const Submitted& done)
@@ -78,25 +59,24 @@ void LocalBackend::start(const QString& id, Job* job)
 {
     ++m_running;
     job->phase = State::Running;
-    auto* process = new GroupProcess(this);
+    auto* process = new SolverProcess(this);
     job->process = process;
     process->setWorkingDirectory(job->folder);
     process->setStandardOutputFile(job->folder + QLatin1Char('/') + QLatin1String(StdoutName));
     process->setStandardErrorFile(job->folder + QLatin1Char('/') + QLatin1String(StderrName));
     process->setStandardInputFile(QProcess::nullDevice());
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, id, process](int code, QProcess::ExitStatus status) {
-                endGroup(process); // what the engine left behind
+            [this, id](int code, QProcess::ExitStatus status) {
                 ended(id, status == QProcess::NormalExit ? code : -1);
             });
     connect(process, &QProcess::errorOccurred, this, [this, id](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             ended(id, -1);
     });
-    QPointer<GroupProcess> guard(process);
+    QPointer<SolverProcess> guard(process);
     QTimer::singleShot(m_options.engineLimitMs, process, [guard] {
         if (guard)
-            endGroup(guard);
+            guard->end();
     });
     process->start(m_options.engine, m_options.engineArguments);
 }
@@ -136,8 +116,7 @@ void LocalBackend::cancel(const QString& id)
     m_queue.removeOne(id);
     if (job->process) {
         job->process->disconnect(this);
-        endGroup(job->process);
-        job->process->waitForFinished(5000);
+        job->process->killGroup();
         delete job->process;
         --m_running;
         QTimer::singleShot(0, this, [this] { startWaiting(); });

@@ -1,13 +1,13 @@
 #pragma once
-// Runs on this machine: at most `jobs` engines at once, each the leader of its own
-// process group; further runs wait, up to `maxQueued` of them.
+// Runs on this machine: at most `jobs` engines at once, each with every process it
+// starts ended at its end (SolverProcess); further runs wait, up to `maxQueued` of them.
 #include "RunBackend.h"
 
 #include <QHash>
 #include <QList>
 #include <QStringList>
 
-class GroupProcess;
+class SolverProcess;
 
 class LocalBackend : public RunBackend
 {
@@ -38,14 +38,13 @@ private:
     struct Job
     {
         QString folder;
-        GroupProcess* process = nullptr;
+        SolverProcess* process = nullptr;
         State::Phase phase = State::Queued;
         int exitCode = -1;
     };
     void startWaiting();
     void start(const QString& id, Job* job);
     void ended(const QString& id, int exitCode);
-    static void endGroup(GroupProcess* process);
 
     Options m_options;
     QHash<QString, Job*> m_jobs;

@@ -67,6 +67,7 @@ public:
     QHash<QString, int> captionCount;
     QMap<int, int> numberCount;
     QHash<ICircuitElement*, QString> recordedCaption;
+    bool clearing = false; // clearCircuit is emptying the circuit
     QList<ICircuitElement*> foreignElements;
 
     void recordCaption(ICircuitElement* e, const QString& caption)
@@ -77,6 +78,8 @@ public:
     }
     void forgetCaption(ICircuitElement* e)
     {
+        if (clearing)
+            return; // the records go all together at the end
         auto it = recordedCaption.find(e);
         if (it == recordedCaption.end())
             return;
@@ -185,11 +188,7 @@ bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
     if (!terminal)
         return false;
     // Only nodes of this model are listed (addNode): ask the terminal's memberships.
-    const QList<CCircuitNode*> nodes = CCircuitNode::nodesOf(terminal);
-    for (CCircuitNode* node : nodes)
-        if (d->nodeSet.contains(node))
-            return true;
-    return false;
+    return CCircuitNode::anyNodeOf(terminal, [this](CCircuitNode* node) { return d->nodeSet.contains(node); });
 }
 
 // Whether another live circuit still lists the element or node.
@@ -248,7 +247,9 @@ void CCircuit::removeElement(ICircuitElement* element)
 
 void CCircuit::removeListedElement(ICircuitElement* element)
 {
-    d->solver->disconnectElement(element);
+    // A circuit being cleared let its nodes go first: nothing is left to disconnect.
+    if (!d->clearing)
+        d->solver->disconnectElement(element);
     takeElementOut(d, element);
     QObject* object = element->containerObject();
     // Its variables go with it, not later with the object.
@@ -310,8 +311,6 @@ void CCircuit::clearCircuit()
     // every shrink); they are cleared at the end.
     d->nodeSet.reserve(d->nodeSet.size());
     d->elementSet.reserve(d->elementSet.size());
-    d->recordedCaption.reserve(d->recordedCaption.size());
-    d->captionCount.reserve(d->captionCount.size());
     while (!d->nodes.isEmpty()) {
         ICircuitNode* n = d->nodes.first();
         QObject* object = n->containerObject();
@@ -323,6 +322,7 @@ void CCircuit::clearCircuit()
     }
     CCircuitSolver* own = qobject_cast<CCircuitSolver*>(d->solver->containerObject());
     dropNamesAtOnce();
+    d->clearing = true;
     while (!d->elements.isEmpty()) {
         ICircuitElement* e = d->elements.first();
         QPointer<QObject> object = e->containerObject();
@@ -348,6 +348,7 @@ void CCircuit::clearCircuit()
     d->captionCount.clear();
     d->numberCount.clear();
     d->recordedCaption.clear();
+    d->clearing = false;
     d->foreignElements.clear();
     d->outputVariableCounter = 0;
     CCircuitElement::ElementCount() = 0;

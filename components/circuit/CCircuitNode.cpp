@@ -260,6 +260,15 @@ QList<CCircuitNode*> CCircuitNode::nodesOf(ICircuitElementNode* terminal)
     return memberships().values(terminal);
 }
 
+bool CCircuitNode::anyNodeOf(ICircuitElementNode* terminal, const std::function<bool(CCircuitNode*)>& test)
+{
+    const auto& all = memberships();
+    for (auto it = all.constFind(terminal); it != all.constEnd() && it.key() == terminal; ++it)
+        if (test(it.value()))
+            return true;
+    return false;
+}
+
 void CCircuitNode::nameEdited(ICircuitElementNode* terminal, const QString& name)
 {
     const QList<CCircuitNode*> nodes = memberships().values(terminal);

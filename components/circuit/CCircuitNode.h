@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class CCircuitNodeData;
 
 class CCircuitNode : public QObject,
@@ -39,6 +41,8 @@ public:
     static void nameEdited(ICircuitElementNode* terminal, const QString& name);
     // Every node the terminal is joined to, in any circuit.
     static QList<CCircuitNode*> nodesOf(ICircuitElementNode* terminal);
+    // Whether test holds for a node the terminal is joined to; no list is made.
+    static bool anyNodeOf(ICircuitElementNode* terminal, const std::function<bool(CCircuitNode*)>& test);
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).
     void releaseTerminals();
 

@@ -576,13 +576,14 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
 
 void CCircuitFileIOComponent::releaseProcess()
 {
-    QProcess* process = d->process;
+    SolverProcess* process = d->process;
     d->process = nullptr;
     if (!process)
         return;
     updateSolverActions();
-    // a released process reports nothing more
+    // a released process reports nothing more, and leaves nothing running
     process->disconnect(this);
+    process->killGroup();
     process->deleteLater();
 }
 

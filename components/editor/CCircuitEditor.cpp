@@ -416,7 +416,12 @@ void CCircuitEditorData::removeAllItems(bool objectsGoing)
     // Every item goes, oldest first: taken one by one from anywhere else, each would be
     // looked for in the scene's whole list.
     clearing = true;
+    // Each item's rectangle would join the view's region to repaint, a region that grows
+    // at every one: the whole view is repainted once instead.
+    const QGraphicsView::ViewportUpdateMode mode = canvas->viewportUpdateMode();
+    canvas->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     scene->clear();
+    canvas->setViewportUpdateMode(mode);
     clearing = false;
     canvas->viewport()->update(); // the empty canvas's hint
 }

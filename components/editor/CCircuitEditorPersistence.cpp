@@ -237,8 +237,12 @@ public:
             xml.writeEmptyElement(QStringLiteral("ElementNode"));
             xml.writeAttribute(QStringLiteral("Name"), t->nodeName());
             ICircuitElement* pe = t->parentElement();
+            // The number this writing gave the element, else the one it was last saved with.
+            const auto numbered = pe ? m_ids.constFind(pe) : m_ids.constEnd();
             xml.writeAttribute(QStringLiteral("ElementID"),
-                               QString::number(pe ? pe->containerObject()->property(kUniqueId).toInt() : -1));
+                               QString::number(numbered != m_ids.constEnd() ? numbered.value()
+                                               : pe ? pe->containerObject()->property(kUniqueId).toInt()
+                                                    : -1));
         }
         if (item && item->isManuallyConnected()) {
             xml.writeStartElement(QStringLiteral("Shape"));
@@ -585,8 +589,9 @@ bool CCircuitEditor::newProjectPart()
 
 bool CCircuitEditor::initializeProjectPart()
 {
-    const QRectF r = visibleItemsBoundingRect();
-    centerOn(r.x() + 0.5 * r.width(), r.y() + 0.5 * r.height());
+    // Centred on the shown items, and made smaller where they do not fit, until the
+    // user moves the view.
+    frameContent();
     return true;
 }
 

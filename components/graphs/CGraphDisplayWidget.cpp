@@ -1,4 +1,5 @@
 #include "CGraphDisplayWidget.h"
+#include "SweptValues.h"
 
 #include "CAxisLimitsDialog.h"
 
@@ -316,6 +317,7 @@ void CGraphDisplayWidget::setAxisScale(int axis, AxisScale& recorded, AxisScale 
 }
 
 void CGraphDisplayWidget::setXAxisScale(AxisScale scale) { setAxisScale(QwtPlot::xBottom, d->xAxisScale, scale); }
+void CGraphDisplayWidget::chooseLogXAxis() { d->xAxisScaleGroup->actions().at(1)->trigger(); }
 void CGraphDisplayWidget::setYLeftAxisScale(AxisScale scale) { setAxisScale(QwtPlot::yLeft, d->yLeftAxisScale, scale); }
 void CGraphDisplayWidget::setYRightAxisScale(AxisScale scale)
 {
@@ -383,7 +385,7 @@ void CGraphDisplayWidget::regraph()
     QStringList yRightNames = d->graphYRightNames;
     if (!d->circuitFile.isEmpty() && !findColumnsAgain(x, yLeft, yLeftNames, yRight, yRightNames))
         return;
-    if (x.column == SolverOutputFile::RunNumberColumn) {
+    if (SolverOutputFile::isRunColumn(x.column)) {
         // Run numbers exist in a sweep only.
         SolverOutputFile file;
         if (file.load(fileName) && file.dataLineCount() > 0 && !file.isSweep()) {
@@ -419,6 +421,15 @@ bool CGraphDisplayWidget::findColumnsAgain(AxisInfo& x, QList<AxisInfo>& yLeft, 
     auto find = [&](AxisInfo& info) {
         if (info.name.isEmpty() || info.column == SolverOutputFile::RunNumberColumn)
             return true;
+        if (info.column == SolverOutputFile::SweptValueColumn) {
+            // The sweep as the circuit file has it now.
+            const int level = entry->swept.indexOf(info.name);
+            if (level < 0 || level >= entry->sweepLines.size())
+                return false;
+            info.sweepLines = entry->sweepLines;
+            info.sweepLevel = level;
+            return true;
+        }
         if (info.column >= 0 && info.column < entry->columns.size() && entry->columns.at(info.column) == info.name)
             return true;
         info.column = entry->columns.indexOf(info.name);
@@ -551,7 +562,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
 {
     WaitCursor wait;
     if (yLeftNames.size() != yLeft.size() || yRightNames.size() != yRight.size()
-        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && x.column != SolverOutputFile::RunNumberColumn))
+        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && !SolverOutputFile::isRunColumn(x.column)))
         return;
     // One pass over the file gives the lines, the runs and the values of every
     // asked column (X first).
@@ -573,8 +584,20 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     // run number exists in a sweep only.
     const bool sweep = file.isSweep();
     const bool runNumbers = x.column == SolverOutputFile::RunNumberColumn;
-    if (x.column >= columnCount || (runNumbers && !sweep))
+    if (x.column >= columnCount || (SolverOutputFile::isRunColumn(x.column) && !sweep))
         return;
+    // The swept values, run by run, as the sweep lines make them.
+    QVector<double> swept;
+    if (x.column == SolverOutputFile::SweptValueColumn &&
+        !SweptValues::perRun(x.sweepLines, x.sweepLevel, file.dataLineCount(), swept)) {
+        Zef::Prompts::warning(this, QStringLiteral("Swept Values"),
+                              QStringLiteral("%1 holds %2 runs, which the sweep of %3 in the circuit file does not "
+                                             "make: run the solver again, or graph over the run.")
+                                  .arg(QFileInfo(fileName).fileName())
+                                  .arg(file.dataLineCount())
+                                  .arg(x.name));
+        return;
+    }
     // The one-line runs of a sweep are joined in order as one curve.
     const QList<int> breaks = sweep ? QList<int>() : file.breaks();
 
@@ -606,7 +629,7 @@ void CGraphDisplayWidget::graph(const QString& fileName, AxisInfo& x, const QStr
     QVector<QVector<double>> values = file.columns();
     QVector<double> xs = values.at(0);
     for (int i = 0; i < xs.size(); ++i)
-        xs[i] = x.a * (runNumbers ? i + 1 : xs.at(i)) + x.b;
+        xs[i] = x.a * (runNumbers ? i + 1 : swept.isEmpty() ? xs.at(i) : swept.at(i)) + x.b;
 
     d->plot->enableAxis(QwtPlot::xBottom, true);
     d->plot->enableAxis(QwtPlot::yLeft, !yLeft.isEmpty());

@@ -54,6 +54,8 @@ public:
     AxisScale yLeftAxisScale() const override;
     AxisScale yRightAxisScale() const override;
     void setXAxisScale(AxisScale scale) override;
+    // Chooses "Log Scale" in the X axis's scale menu, as the user would.
+    void chooseLogXAxis();
     void setYLeftAxisScale(AxisScale scale) override;
     void setYRightAxisScale(AxisScale scale) override;
     int curveCount() const override;

@@ -61,7 +61,7 @@ CGraphDisplayWidget* CGraphDisplayWidgetWorkspace::graph(const QString& fileName
                                                          const QStringList& yRightNames)
 {
     if (fileName.isEmpty() || yLeftNames.size() != yLeft.size() || yRightNames.size() != yRight.size()
-        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && x.column != SolverOutputFile::RunNumberColumn))
+        || (yLeft.isEmpty() && yRight.isEmpty()) || (x.column < 0 && !SolverOutputFile::isRunColumn(x.column)))
         return nullptr;
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isReadable())

@@ -341,6 +341,9 @@ void CGraphSystemWidget::on_next_clicked()
         return;
     TimingTrace::mark("graph window created");
     window->setCircuitFile(d->simulationOutputExplorer->circuitFile());
+    // A logarithmic frequency sweep opens on a logarithmic frequency axis.
+    if (d->simulationOutputExplorer->xIsLogFrequency())
+        window->chooseLogXAxis();
     // A closed window leaves its sub-window once the close is handled.
     connect(window, &QObject::destroyed, this,
             [this] { QMetaObject::invokeMethod(this, &CGraphSystemWidget::graphStateChanged, Qt::QueuedConnection); });

@@ -22,7 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPen>
-#include <QProcess>
+#include <SolverProcess.h>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <qwt_plot_curve.h>
@@ -413,7 +413,7 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
     bool timedOut = false;
     {
         WaitCursor wait;
-        QProcess process;
+        SolverProcess process;
         process.setWorkingDirectory(work.path());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         if (d->interpreter.isEmpty())
@@ -423,8 +423,7 @@ void CPostProcessorCurveEvaluator::process(IGraphWindow* window)
         if (process.waitForStarted(-1)) {
             if (!process.waitForFinished(timeoutMs())) {
                 timedOut = process.state() != QProcess::NotRunning;
-                process.kill();
-                process.waitForFinished(-1);
+                process.killGroup(); // and every process it started
             }
             finished = !timedOut && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         }

@@ -1,4 +1,5 @@
 #include "CSimulationOutputExplorerWidget.h"
+#include "SweptValues.h"
 
 #include "OutputBlocks.h"
 #include "SolverOutputFile.h"
@@ -209,6 +210,8 @@ void CSimulationOutputExplorerWidget::loadGraph(const QString& circuitFilePath)
         item->setText(0, entry.fileName);
         item->setData(0, Qt::UserRole, entry.path);
         item->setData(0, RunRole, entry.swept);
+        item->setData(0, LogFrequencyRole, entry.logFrequency);
+        item->setData(0, SweepRole, entry.sweepLines);
         for (const QString& column : entry.columns)
             (new QTreeWidgetItem(item))->setText(0, column);
     }
@@ -225,6 +228,18 @@ QString CSimulationOutputExplorerWidget::selectedFile() const
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
+bool CSimulationOutputExplorerWidget::xIsLogFrequency() const
+{
+    QTreeWidgetItem* file = d->ui.lstOutputExp->currentItem();
+    while (file && file->parent())
+        file = file->parent();
+    const QListWidgetItem* x = d->ui.lstXValues->currentItem();
+    // The frequency is the file's first column, and the first entry of the X list.
+    return file && x && file->data(0, LogFrequencyRole).toBool() && !x->data(RunRole).toBool() &&
+           d->ui.lstXValues->row(x) == 0 && file->childCount() > 0 &&
+           file->child(0)->text(0) == QLatin1String("frequency");
+}
+
 QList<AxisInfo> CSimulationOutputExplorerWidget::selectedColumns(int axisMask) const
 {
     QList<AxisInfo> out;
@@ -232,6 +247,14 @@ QList<AxisInfo> CSimulationOutputExplorerWidget::selectedColumns(int axisMask) c
         if (QListWidgetItem* x = d->ui.lstXValues->currentItem()) {
             AxisInfo info;
             info.column = x->data(RunRole).toBool() ? SolverOutputFile::RunNumberColumn : d->ui.lstXValues->row(x);
+            if (const int sweep = x->data(SweepRole).toInt()) {
+                QTreeWidgetItem* file = d->ui.lstOutputExp->currentItem();
+                while (file && file->parent())
+                    file = file->parent();
+                info.column = SolverOutputFile::SweptValueColumn;
+                info.sweepLines = file ? file->data(0, SweepRole).toStringList() : QStringList();
+                info.sweepLevel = sweep - 1;
+            }
             info.name = x->text().split(QLatin1Char('\n')).first();
             info.a = x->data(ARole).toDouble();
             info.b = x->data(BRole).toDouble();
@@ -270,7 +293,7 @@ QStringList CSimulationOutputExplorerWidget::allColumnNames() const
 {
     QStringList out;
     for (int i = 0; i < d->ui.lstXValues->count(); ++i)
-        if (!d->ui.lstXValues->item(i)->data(RunRole).toBool())
+        if (!d->ui.lstXValues->item(i)->data(RunRole).toBool() && !d->ui.lstXValues->item(i)->data(SweepRole).toInt())
             out.append(d->ui.lstXValues->item(i)->text());
     return out;
 }
@@ -278,36 +301,51 @@ QStringList CSimulationOutputExplorerWidget::allColumnNames() const
 void CSimulationOutputExplorerWidget::setSweep(bool sweep)
 {
     QListWidget* xs = d->ui.lstXValues;
-    QListWidgetItem* run = nullptr;
-    for (int i = 0; i < xs->count() && !run; ++i)
-        if (xs->item(i)->data(RunRole).toBool())
-            run = xs->item(i);
-    if (!sweep) {
-        delete run;
-        return;
+    // The entries a sweep adds after the file's columns: the run number and the swept values.
+    const auto added = [](const QListWidgetItem* item) {
+        return item->data(RunRole).toBool() || item->data(SweepRole).toInt() > 0;
+    };
+    bool has = false;
+    for (int i = xs->count() - 1; i >= 0; --i) {
+        if (!added(xs->item(i)))
+            continue;
+        if (!sweep)
+            delete xs->item(i);
+        has = true;
     }
     QTreeWidgetItem* file = d->ui.lstOutputExp->currentItem();
     while (file && file->parent())
         file = file->parent();
-    if (!file || run)
+    if (!sweep || !file || has)
         return;
-    run = new QListWidgetItem(columnText(QStringLiteral("run"), 1.0, 0.0), xs);
-    run->setData(ARole, 1.0);
-    run->setData(BRole, 0.0);
-    run->setData(RunRole, true);
-    QListWidgetItem* x = run;
+    const int columns = xs->count();
+    auto add = [xs](const QString& name, int role, const QVariant& value) {
+        auto* item = new QListWidgetItem(columnText(name, 1.0, 0.0), xs);
+        item->setData(ARole, 1.0);
+        item->setData(BRole, 0.0);
+        item->setData(role, value);
+        return item;
+    };
+    QListWidgetItem* run = add(QStringLiteral("run"), RunRole, true);
+    // Each sweep whose values the circuit file writes as numbers: its value in each run.
     const QStringList swept = file->data(0, RunRole).toStringList();
+    const QStringList lines = file->data(0, SweepRole).toStringList();
+    QListWidgetItem* sweptValue = nullptr;
+    for (int level = 0; level < swept.size() && level < lines.size(); ++level) {
+        QVector<double> values;
+        if (SweptValues::values(lines.at(level), values))
+            sweptValue = add(swept.at(level), SweepRole, level + 1); // the innermost is the default
+    }
+    // X: a column of the output block named as a swept name, else the swept value, else the run.
+    QListWidgetItem* x = nullptr;
     for (const QString& name : swept) {
-        for (int i = 0; i + 1 < xs->count(); ++i) {
-            if (xs->item(i)->text().section(QLatin1Char('\n'), 0, 0) == name) {
+        for (int i = 0; i < columns && !x; ++i)
+            if (xs->item(i)->text().section(QLatin1Char('\n'), 0, 0) == name)
                 x = xs->item(i);
-                break;
-            }
-        }
-        if (x != run)
+        if (x)
             break;
     }
-    xs->setCurrentItem(x);
+    xs->setCurrentItem(x ? x : sweptValue ? sweptValue : run);
 }
 
 QList<QPair<QString, QStringList>> CSimulationOutputExplorerWidget::availableGraphs() const

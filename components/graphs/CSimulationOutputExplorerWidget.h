@@ -52,6 +52,10 @@ public:
     static constexpr int BRole = Qt::UserRole + 1001;
     // Marks the X item of the run number; on a file item, the names its solve block sweeps.
     static constexpr int RunRole = Qt::UserRole + 1002;
+    // On a file's item: its block sweeps the frequency logarithmically.
+    static constexpr int LogFrequencyRole = Qt::UserRole + 1003;
+    // On a file's item: its block's sweep lines; on an X entry of swept values: 1 + the sweep's place.
+    static constexpr int SweepRole = Qt::UserRole + 1004;
 
     explicit CSimulationOutputExplorerWidget(QWidget* parent = nullptr);
     ~CSimulationOutputExplorerWidget() override;
@@ -68,6 +72,8 @@ public:
     // number becomes the X column.
     void setSweep(bool sweep);
     QList<QPair<QString, QStringList>> availableGraphs() const;
+    // The chosen X column is the frequency of a logarithmic frequency sweep.
+    bool xIsLogFrequency() const;
     bool fetchGraphParams(QString& fileName, AxisInfo& x, QString& xTitle, QList<AxisInfo>& yLeft,
                           QStringList& yLeftNames, QList<AxisInfo>& yRight, QStringList& yRightNames) const;
     bool isModified() const;

@@ -137,14 +137,24 @@ void UseRemoteSolverDialog::setWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-// The cancel button follows the cursor: both show that something waits.
+// The button follows the cursor: "Cancel" while something waits, else "Close".
 void UseRemoteSolverDialog::setWaiting(bool on)
 {
     setWaitCursor(on);
-    m_ui->cmdCancel->setEnabled(on);
+    m_ui->cmdCancel->setText(on ? QStringLiteral("Cancel") : QStringLiteral("Close"));
+    m_ui->cmdCancel->setToolTip(on ? QStringLiteral("Stop waiting: the run is ended on the service")
+                                   : QStringLiteral("Close this window"));
 }
 
 void UseRemoteSolverDialog::on_cmdCancel_clicked()
+{
+    if (m_waitCursor)
+        cancelWaiting();
+    else
+        QDialog::reject();
+}
+
+void UseRemoteSolverDialog::cancelWaiting()
 {
     if (!m_waitCursor)
         return;
@@ -179,7 +189,7 @@ void UseRemoteSolverDialog::updateControls()
 
 void UseRemoteSolverDialog::reject()
 {
-    on_cmdCancel_clicked();
+    cancelWaiting();
     QDialog::reject();
 }
 
@@ -339,6 +349,7 @@ void UseRemoteSolverDialog::on_cmdRunSolver_clicked()
     m_stderrText.clear();
     m_ui->grpRemoteSolverLocation->setEnabled(false);
     m_ui->cmdRunSolver->setEnabled(false);
+    m_ui->lblRunProgress->clear();
     log(QStringLiteral("Issued solve request to remote solver ..."));
     setWaiting(true);
     call->go();
@@ -379,14 +390,20 @@ void UseRemoteSolverDialog::webServiceCallFinished()
             return;
         }
         log(QStringLiteral("Remote solver process started. Proc ID = %1").arg(m_runId));
+        m_runClock.start();
         checkSolverStatusLater();
     } else if (method == QLatin1String("solverStatus")) {
         const QString status = result.value(QStringLiteral("status")).toString();
         if (status == QLatin1String("RUNNING")) {
             log(QStringLiteral("Remote solver process is still working"));
+            m_ui->lblRunProgress->setText(QStringLiteral("Running on the service for %1 s (status %2)")
+                                              .arg(m_runClock.elapsed() / 1000)
+                                              .arg(status));
             checkSolverStatusLater();
         } else if (status == QLatin1String("FINISHED")) {
             log(QStringLiteral("Remote solver process finished!"));
+            m_ui->lblRunProgress->setText(
+                QStringLiteral("Finished on the service after %1 s").arg(m_runClock.elapsed() / 1000));
             const Download download = downloadSolverResults(run, result);
             if (download == Download::Cancelled)
                 return;

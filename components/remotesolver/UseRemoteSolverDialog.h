@@ -4,6 +4,7 @@
 // hands them to the graph system. Every step is logged here and in the runner's
 // solver output pane.
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QVariantMap>
@@ -82,6 +83,8 @@ private:
     void waitInPlace(WebServiceCall* call);
     void setWaitCursor(bool on);
     void setWaiting(bool on);
+    // Ends what the dialog waits for (a run, a download); nothing when idle.
+    void cancelWaiting();
     void endRun();
     // Ends a failed run: the reason logged and shown in a box.
     void runFailed(const QString& why);
@@ -89,6 +92,7 @@ private:
     Ui_UseRemoteSolverDialog* m_ui;
     QString m_runId;
     QBasicTimer m_pollTimer;
+    QElapsedTimer m_runClock; // since the run was sent
     QString m_runDirectory;
     QPointer<QTextEdit> m_outputPane;
     QByteArray m_sentText;   // the solver input text of the run being followed

@@ -26,6 +26,9 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_grid.h>
+#include <qwt_scale_widget.h>
+
+#include <algorithm>
 #include <qwt_text.h>
 
 namespace Server
@@ -372,6 +375,13 @@ QPixmap CircuitGraphs::plotGraph(const QString& fileName, const QString& yAxisCo
     curve->attach(&plot);
     plot.setStyleSheet(QStringLiteral("background-color: ") + backgroundColor.name());
     plot.updateLayout(); // never shown: laid out here
+    // The X axis's last label reaches past the canvas's right end: room for it, so that
+    // no label is cut at the picture's edge.
+    int start = 0, end = 0;
+    plot.axisWidget(QwtPlot::xBottom)->getBorderDistHint(start, end);
+    const QMargins margins = plot.contentsMargins();
+    plot.setContentsMargins(margins.left(), margins.top(), std::max(margins.right(), end + 2), margins.bottom());
+    plot.updateLayout();
     plot.replot();
     QPixmap pixmap(plot.size());
     pixmap.fill(QColor(Qt::transparent));

@@ -315,8 +315,24 @@ void COutputBlockStatement::on_outVarsButton_clicked()
             if (!v)
                 continue;
             // A plain entry is checked by the variable, an AC entry by its text.
-            for (const QString& entry : entriesOf(v))
-                addEntry(entry, v, v->isACType() ? d->names.contains(entry) : d->variables.contains(v));
+            for (const QString& entry : entriesOf(v)) {
+                QListWidgetItem* item =
+                    addEntry(entry, v, v->isACType() ? d->names.contains(entry) : d->variables.contains(v));
+                // The kind told, and AC entries set apart outside AC blocks.
+                if (!v->isACType()) {
+                    item->setToolTip(QStringLiteral("%1: the variable's value").arg(v->outputVariableName()));
+                    continue;
+                }
+                const bool phase = entry.startsWith(QLatin1String("phase_of_"));
+                QString tip = QStringLiteral("AC variable %1: its %2 in an AC block")
+                                  .arg(v->outputVariableName(), phase ? QStringLiteral("phase in degrees")
+                                                                      : QStringLiteral("magnitude"));
+                if (blockType() != ISolveBlock::AC) {
+                    tip += QStringLiteral(" (this block is no AC block)");
+                    item->setForeground(dialog.palette().brush(QPalette::Disabled, QPalette::Text));
+                }
+                item->setToolTip(tip);
+            }
         }
     }
     QListWidgetItem* solution = nullptr;

@@ -242,8 +242,11 @@ void readAction(AbstractComponent* comp, AbstractComponentData* d, const QDomEle
         a->setIcon(pictureFileIcon({qMakePair(GuiXmlLoader::substitute(e.attribute(QStringLiteral("icon"))), QSize())}));
     if (has("shortcut"))
         a->setShortcut(QKeySequence(e.attribute(QStringLiteral("shortcut"))));
-    if (has("tooltip"))
+    if (has("tooltip")) {
+        // Shown by the tool tip, and in the status bar while a menu entry is under the pointer.
         a->setToolTip(e.attribute(QStringLiteral("tooltip")));
+        a->setStatusTip(a->toolTip());
+    }
     if (has("checkable") || !supplied)
         a->setCheckable(boolAttribute(e, QStringLiteral("checkable")));
     if (a->isCheckable() && (has("checked") || !supplied))

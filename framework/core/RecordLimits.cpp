@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 namespace Zef
 {
 namespace
@@ -42,32 +44,31 @@ public:
     }
     bool bounded() const { return m_nodes.size() > 1; }
 
-    // Reads to the part's end; the counts add to counts.
-    void read(QXmlStreamReader& xml, QVector<qint64>& counts)
+    // Takes the reader's token inside the part; the counts add to counts. False at the
+    // part's own end.
+    bool token(const QXmlStreamReader& xml, QVector<qint64>& counts)
     {
-        QVector<int> open; // the tree node of each open element below the part, -1 off the tree
-        while (!xml.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                const int parent = open.isEmpty() ? 0 : open.last();
-                int at = -1;
-                if (parent >= 0) {
-                    const QStringRef name = xml.name();
-                    for (const auto& child : qAsConst(m_nodes.at(parent).children))
-                        if (name == child.first)
-                            at = child.second;
-                }
-                open.append(at);
-                if (at >= 0 && m_nodes.at(at).kind >= 0)
-                    ++counts[m_nodes.at(at).kind];
-                else if (at < 0 && m_other >= 0)
-                    ++counts[m_other];
-            } else if (token == QXmlStreamReader::EndElement) {
-                if (open.isEmpty())
-                    return; // the part's own end
-                open.removeLast();
+        const QXmlStreamReader::TokenType token = xml.tokenType();
+        if (token == QXmlStreamReader::StartElement) {
+            const int parent = m_open.isEmpty() ? 0 : m_open.last();
+            int at = -1;
+            if (parent >= 0) {
+                const QStringRef name = xml.name();
+                for (const auto& child : qAsConst(m_nodes.at(parent).children))
+                    if (name == child.first)
+                        at = child.second;
             }
+            m_open.append(at);
+            if (at >= 0 && m_nodes.at(at).kind >= 0)
+                ++counts[m_nodes.at(at).kind];
+            else if (at < 0 && m_other >= 0)
+                ++counts[m_other];
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (m_open.isEmpty())
+                return false;
+            m_open.removeLast();
         }
+        return true;
     }
 
 private:
@@ -78,6 +79,7 @@ private:
     };
     QVector<Node> m_nodes;
     int m_other = -1;
+    QVector<int> m_open; // the tree node of each open element below the part, -1 off the tree
 };
 
 RecordExcess firstExcess(const QVector<RecordLimit>& limits, const QVector<qint64>& counts)
@@ -109,30 +111,60 @@ QString recordExcessText(const RecordLimit& limit, qint64 count)
     return QStringLiteral("%1 %2; at most %3 are read").arg(numbers.toString(count), limit.what, numbers.toString(limit.limit));
 }
 
+struct ProjectRecordCounter::Counting
+{
+    QVector<RecordLimit> limits;
+    QVector<qint64> counts;
+    int depth = 0; // 1 under the root, 2 inside a part
+    std::unique_ptr<PartCounter> part;
+};
+
+ProjectRecordCounter::ProjectRecordCounter(const QVector<RecordLimit>& limits) : d(new Counting)
+{
+    d->limits = limits;
+    d->counts.fill(0, limits.size());
+}
+
+ProjectRecordCounter::~ProjectRecordCounter() = default;
+
+void ProjectRecordCounter::token(const QXmlStreamReader& xml)
+{
+    if (d->depth == 2) {
+        if (!d->part->token(xml, d->counts))
+            d->depth = 1;
+    } else if (xml.isStartElement()) {
+        if (d->depth++ == 0)
+            return; // the root
+        const QString id = xml.name() == QLatin1String("ProjectPart") ? xml.attributes().value(QLatin1String("ID")).toString()
+                                                                       : QString();
+        d->part.reset(new PartCounter(id, d->limits));
+        if (!d->part->bounded())
+            d->part.reset(new PartCounter(QStringLiteral("*"), d->limits)); // the parts no limit names
+    } else if (xml.isEndElement()) {
+        --d->depth;
+    }
+}
+
+RecordExcess ProjectRecordCounter::excess() const { return firstExcess(d->limits, d->counts); }
+
 RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits)
 {
-    QVector<qint64> counts(limits.size(), 0);
+    ProjectRecordCounter counter(limits);
     QXmlStreamReader xml(text);
-    if (!xml.readNextStartElement())
-        return RecordExcess();
-    while (xml.readNextStartElement()) {
-        PartCounter part(xml.name() == QLatin1String("ProjectPart") ? xml.attributes().value(QLatin1String("ID")).toString()
-                                                                     : QString(),
-                         limits);
-        if (part.bounded())
-            part.read(xml, counts);
-        else
-            PartCounter(QStringLiteral("*"), limits).read(xml, counts); // the parts no limit names
-    }
-    return firstExcess(limits, counts);
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid)
+        counter.token(xml);
+    return counter.excess();
 }
 
 RecordExcess checkElementRecords(const QString& text, const QString& part, const QVector<RecordLimit>& limits)
 {
     QVector<qint64> counts(limits.size(), 0);
     QXmlStreamReader xml(text);
-    if (xml.readNextStartElement())
-        PartCounter(part, limits).read(xml, counts);
+    if (xml.readNextStartElement()) {
+        PartCounter counter(part, limits);
+        while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid && counter.token(xml, counts)) {
+        }
+    }
     return firstExcess(limits, counts);
 }
 } // namespace Zef

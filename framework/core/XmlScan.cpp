@@ -23,11 +23,14 @@ XmlScan tooLarge(qint64 maxSize)
     return refused(QStringLiteral("the text is larger than %1 bytes").arg(maxSize));
 }
 
-XmlScan scan(QXmlStreamReader& reader)
+XmlScan scan(QXmlStreamReader& reader, const XmlObserver& observe = XmlObserver())
 {
     int depth = 0;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (observe && token != QXmlStreamReader::Invalid)
+            observe(reader);
+        switch (token) {
         case QXmlStreamReader::StartElement:
             if (++depth > XmlScanDepth)
                 return refused(QStringLiteral("the elements are nested more than %1 levels deep").arg(XmlScanDepth),
@@ -94,6 +97,11 @@ bool parseXml(const QString& text, qint64 maxSize, QDomDocument* doc, QString* e
 
 XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes)
 {
+    return readXml(device, maxSize, bytes, XmlObserver());
+}
+
+XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes, const XmlObserver& observe)
+{
     bytes->clear();
     if (!device->isSequential() && device->size() - device->pos() > maxSize)
         return tooLarge(maxSize);
@@ -108,7 +116,8 @@ XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes)
     }
     if (got < 0)
         return refused(device->errorString());
-    return scanXml(*bytes, maxSize);
+    QXmlStreamReader reader(*bytes);
+    return scan(reader, observe);
 }
 
 bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)

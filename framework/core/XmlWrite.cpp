@@ -10,6 +10,13 @@ void startDocument(QXmlStreamWriter& xml, const QString& type)
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(2);
     xml.writeStartDocument();
+    continueDocument(xml, type);
+}
+
+void continueDocument(QXmlStreamWriter& xml, const QString& type)
+{
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
     xml.writeDTD(QStringLiteral("<!DOCTYPE %1>").arg(type));
     xml.writeStartElement(type);
 }

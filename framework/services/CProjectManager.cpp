@@ -243,8 +243,14 @@ bool CProjectManager::readProject(const QString& fileName)
     }
     // The whole text is checked before any part is touched, then streamed: a part that
     // reads from the stream never holds the file as a document besides what it builds.
+    // Its records are counted as the check reads it.
+    QVector<Zef::RecordLimit> limits;
+    for (IProjectPart* part : projectParts())
+        limits += part->projectRecordLimits();
+    Zef::ProjectRecordCounter records(limits);
     QByteArray bytes;
-    const Zef::XmlScan scan = Zef::readXml(&file, MaxProjectSize, &bytes);
+    const Zef::XmlScan scan =
+        Zef::readXml(&file, MaxProjectSize, &bytes, [&records](const QXmlStreamReader& xml) { records.token(xml); });
     file.close();
     if (!scan) {
         Zef::Prompts::critical(parent, title,
@@ -255,10 +261,7 @@ bool CProjectManager::readProject(const QString& fileName)
         return false;
     }
     // Counted before any part is touched: no part builds more than it can hold.
-    QVector<Zef::RecordLimit> limits;
-    for (IProjectPart* part : projectParts())
-        limits += part->projectRecordLimits();
-    if (const Zef::RecordExcess excess = Zef::checkProjectRecords(bytes, limits)) {
+    if (const Zef::RecordExcess excess = records.excess()) {
         Zef::Prompts::critical(parent, title,
                                tr("The project file \"%1\" could not be opened: it holds %2. The file was left "
                                   "unchanged.")
@@ -397,12 +400,13 @@ QDomDocument CProjectManager::projectDocument()
 
 QByteArray CProjectManager::projectText()
 {
-    // Streamed part by part: only the text is held, never a document of the project.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
-    Zef::startDocument(xml, rootTag);
+    // Streamed part by part: only the text is held, never a document of the project. The
+    // writer appends to a text, made UTF-8 once at the end: a writer on a device encodes
+    // and writes each name and value apart. The declaration is written ahead of it, as a
+    // writer on a text names no encoding.
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    QXmlStreamWriter xml(&text);
+    Zef::continueDocument(xml, rootTag);
     BusyGuard busy(m_busy);
     const QList<IProjectPart*> parts = projectParts();
     for (IProjectPart* p : parts) {
@@ -415,7 +419,7 @@ QByteArray CProjectManager::projectText()
     for (const QDomElement& e : qAsConst(m_unknownParts))
         Zef::writeDomNode(xml, e);
     xml.writeEndDocument();
-    return xml.hasError() ? QByteArray() : bytes;
+    return xml.hasError() ? QByteArray() : text.toUtf8();
 }
 
 bool CProjectManager::writeProject(const QString& fileName)

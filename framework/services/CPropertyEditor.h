@@ -79,6 +79,8 @@ public:
     QString displayText(CPropertyItem* item) const;
 
 protected:
+    // The view's own overload, which the one above would hide.
+    using QTreeWidget::closeEditor;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:

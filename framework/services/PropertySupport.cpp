@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDataStream>
 #include <QDateTime>
+#include <QHash>
 #include <QKeySequence>
 #include <QtEndian>
 #include <QMetaObject>
@@ -353,13 +354,13 @@ QVariant streamValue(const QString& text, int type, bool* ok)
 }
 } // namespace
 
-QList<int> handledQtProperties(const QObject* object, bool storedNow)
+namespace
 {
-    QList<int> result;
-    if (!object)
-        return result;
-    const QMetaObject* mo = object->metaObject();
-
+// The readable properties of a class's chain that handledQtProperties considers, by
+// class: the chain and its class information do not change while the program runs.
+QVector<int> classProperties(const QMetaObject* mo)
+{
+    QVector<int> result;
     // The chain of classes, most derived first, cut at the topmost SectionName.
     QList<const QMetaObject*> chain;
     for (const QMetaObject* m = mo; m; m = m->superClass())
@@ -398,10 +399,28 @@ QList<int> handledQtProperties(const QObject* object, bool storedNow)
             continue;
         for (int p = m->propertyOffset(); p < m->propertyCount(); ++p) {
             const QMetaProperty prop = mo->property(p);
-            if (prop.isReadable() && prop.isStored(storedNow ? object : nullptr))
+            if (prop.isReadable())
                 result << p;
         }
     }
+    return result;
+}
+} // namespace
+
+QList<int> handledQtProperties(const QObject* object, bool storedNow)
+{
+    QList<int> result;
+    if (!object)
+        return result;
+    const QMetaObject* mo = object->metaObject();
+    thread_local QHash<const QMetaObject*, QVector<int>> known;
+    auto it = known.constFind(mo);
+    if (it == known.constEnd())
+        it = known.insert(mo, classProperties(mo));
+    result.reserve(it->size());
+    for (int p : *it)
+        if (mo->property(p).isStored(storedNow ? object : nullptr))
+            result << p;
     return result;
 }
 

@@ -2,9 +2,10 @@
 """The README's application server commands as written (the block marked "server-road"),
 run by bash from a checkout whose build tree is a private installation of the staged
 TarvelServer, on a free port instead of 8642: the project opens, the diagram and the plot
-come back as PNG pictures in a scratch folder (none in the checkout), the listing names the
-parameters and the element query component answers, and the commands end the server
-themselves.   server_readme.py SOURCE_DIR STAGE_DIR"""
+come back as PNG pictures in a scratch folder (none in the checkout; copies are left in the
+build folder as server-diagram.png and server-plot.png), the listing names the parameters
+and the element query component answers, and the commands end the server themselves.
+                                                                server_readme.py SOURCE_DIR STAGE_DIR"""
 import os
 import re
 import shutil
@@ -93,6 +94,8 @@ def main():
                 raise Failure("%s is no PNG picture" % path)
             if os.path.exists(os.path.join(checkout, picture)):
                 raise Failure("the commands wrote %s into the checkout" % picture)
+            # left in the build folder for the user guide (server-diagram.png, server-plot.png)
+            shutil.copyfile(path, os.path.join(os.path.dirname(STAGE), "server-" + picture))
     finally:
         if pid:
             try:

@@ -3,6 +3,7 @@
 // same project in this process; the element queries; a client that goes away during
 // a run.
 #include "ServerRunSupport.h"
+#include <OddFiles.h>
 
 #include <QImage>
 
@@ -295,21 +296,24 @@ private slots:
         QCOMPARE(server.terminate(), 0);
     }
 
-    // The server told to stop, or killed, during a run: the engine does not outlive it;
-    // stopped, the waiting call is answered with an error at once.
+    // The server told to stop, or killed, during a run, or the engine ending and leaving
+    // children: no process of the run lives 2 s later, those in a session of their own
+    // included; stopped, the waiting call is answered with an error at once.
     void noEngineOutlivesTheServer_data()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("terminated") << false;
-        QTest::newRow("killed") << true;
+        QTest::addColumn<QString>("end");
+        QTest::newRow("terminated") << "terminated";
+        QTest::newRow("killed") << "killed";
+        QTest::newRow("engine ends") << "engine ends";
     }
     void noEngineOutlivesTheServer()
     {
-        QFETCH(bool, killed);
+        QFETCH(QString, end);
         QTemporaryDir dir;
-        const QString pidFile = dir.path() + "/pid";
+        const QString children = dir.path() + "/children";
         ServerProcess server;
-        const QString why = startWithFakeEngine(server, dir.path(), "hang", "FAKE_ENGINE_PID", pidFile);
+        const QString why = startWithFakeEngine(server, dir.path(), end == "engine ends" ? "leave" : "tree",
+                                                "FAKE_ENGINE_CHILDREN", children);
         QVERIFY2(why.isEmpty(), qPrintable(why));
 
         HttpClient http(server.port);
@@ -318,36 +322,30 @@ private slots:
         QVERIFY(http.call(a, "loadFile", ServerRun::arg("rc_lowpass.trvproj"), "CircuitFileWS").json().value("result").toBool());
         http.send("POST", "/api/v1/call",
                   "{\"client\":\"" + a.toUtf8() + "\",\"component\":\"CircuitFileWS\",\"method\":\"solverOutput\"}");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
-        QFile file(pidFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString proc = "/proc/" + QString::fromLatin1(file.readAll().trimmed());
-        QVERIFY(QFileInfo::exists(proc));
-        // In a process group of its own.
-        QFile stat(proc + "/stat");
-        QVERIFY(stat.open(QIODevice::ReadOnly));
-        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-        QCOMPARE(QString::fromLatin1(fields.value(2)), proc.mid(6));
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::processIdsIn(children).size() == 3, 10000);
+        const QList<qint64> tree = ZefTest::processIdsIn(children);
         QElapsedTimer timer;
         timer.start();
-        if (killed) {
+        if (end == "killed") {
             server.process().kill();
             QVERIFY(server.process().waitForFinished(5000));
-        } else {
+        } else if (end == "terminated") {
             ::kill(pid_t(server.pid()), SIGTERM);
             const HttpAnswer answer = http.receive(5000);
             QCOMPARE(answer.status, 503);
             QCOMPARE(answer.errorCode(), QStringLiteral("E_BUSY"));
             QVERIFY(server.process().waitForFinished(5000));
             QCOMPARE(server.process().exitCode(), 0);
+        } else {
+            const HttpAnswer answer = http.receive(10000);
+            QCOMPARE(answer.status, 200);
+            QVERIFY(answer.json().value("result").toString().contains("TARVEL: Program completed"));
+            timer.restart();
         }
-        // Gone, or a zombie waiting for whoever took it over.
-        const auto gone = [&] {
-            QFile status(proc + "/status");
-            return !status.open(QIODevice::ReadOnly) || status.readAll().contains("State:\tZ");
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(gone(), 3000);
-        QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree).isEmpty(), 2000);
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+        if (end == "engine ends")
+            QCOMPARE(server.terminate(), 0);
     }
 
     void cleanupTestCase()

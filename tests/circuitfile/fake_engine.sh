@@ -16,9 +16,14 @@ exit1)   echo "$marker"; exit 1 ;;
 nomark)  echo "Solving"; exit 0 ;;
 crash)   echo "Solving"; kill -SEGV $$ ;;
 hang)    echo "Solving"; exec sleep 30 ;;
-# tree: two children (one with a child of its own) whose IDs go to FAKE_ENGINE_CHILDREN
-tree)    sleep 30 & echo $! >> "$FAKE_ENGINE_CHILDREN"
+# tree: three children (one with a child of its own, one in a session of its own) whose
+# IDs go to FAKE_ENGINE_CHILDREN; leave: the same, and the engine completes without them
+tree|leave)
+         sleep 30 & echo $! >> "$FAKE_ENGINE_CHILDREN"
          sh -c 'sleep 30 & wait' & echo $! >> "$FAKE_ENGINE_CHILDREN"
+         setsid sh -c 'echo $$ >> "$1"; exec sleep 30' - "$FAKE_ENGINE_CHILDREN" &
+         while [ "$(wc -l < "$FAKE_ENGINE_CHILDREN")" -lt 3 ]; do sleep 0.01; done
+         if [ "$FAKE_ENGINE_MODE" = leave ]; then echo "$marker"; exit 0; fi
          echo "Solving"; wait ;;
 slow)    echo "Solving"; sleep 2; echo "$marker"; exit 0 ;;
 stderr)  printf 'bad value\n' >&2; sleep 0.3; printf 'two\r\n' >&2; sleep 0.3; echo "$marker"; exit 0 ;;

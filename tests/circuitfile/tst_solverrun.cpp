@@ -16,11 +16,14 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace WriterFakes;
 using namespace RunFixtures;
@@ -57,9 +60,9 @@ class TestSolverRun : public QObject
     QString shippedEngine() const { return m_root.filePath(QStringLiteral("engine/runtrvcpp_fixed")); }
     QString pane() const { return m_comp->solverOutputPane()->paneText(); }
 
-    // Starts the "tree" engine and waits for its two children: the engine's ID (its
-    // process group's), then theirs; empty when they did not start.
-    QList<qint64> startTree()
+    // Starts the "tree" engine (or another mode) and waits for its three children: the
+    // engine's ID, then theirs; empty when they did not start.
+    QList<qint64> startTree(const QByteArray& mode = "tree")
     {
         const QString pidFile = m_home.filePath(QStringLiteral("engine.pid"));
         const QString children = m_home.filePath(QStringLiteral("engine.children"));
@@ -71,11 +74,11 @@ class TestSolverRun : public QObject
             qunsetenv("FAKE_ENGINE_PID");
             qunsetenv("FAKE_ENGINE_CHILDREN");
         });
-        if (!run("tree").returned || !QTest::qWaitFor([&] { return ZefTest::processIdsIn(children).size() == 2; }, 10000)
+        if (!run(mode).returned || !QTest::qWaitFor([&] { return ZefTest::processIdsIn(children).size() == 3; }, 10000)
             || ZefTest::processIdsIn(pidFile).size() != 1)
             return {};
         const QList<qint64> tree = ZefTest::processIdsIn(pidFile) + ZefTest::processIdsIn(children);
-        if (ZefTest::livingProcesses(tree.mid(1)).size() != 2)
+        if (mode == "tree" && ZefTest::livingProcesses(tree.mid(1)).size() != 3)
             return {};
         return tree;
     }
@@ -161,7 +164,7 @@ private slots:
         // The component's page and pane go with it.
         const QPointer<QWidget> viewer(m_comp->viewer()), pane(m_comp->solverOutputPane());
         Zef::ComponentFactory::instance()->destroyAllComponents();
-        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree).isEmpty(), 2000);
         std::printf("Quit: the engine's process tree gone in %lld ms\n", quit.elapsed());
         QVERIFY(!viewer && !pane);
         delete m_scene;
@@ -543,8 +546,62 @@ private slots:
         stopped.start();
         m_comp->stopSolver();
         QVERIFY(!m_comp->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree.mid(1), tree.at(0)).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ZefTest::livingProcesses(tree).isEmpty(), 2000);
         std::printf("Stop Solver: the engine's process tree gone in %lld ms\n", stopped.elapsed());
+    }
+
+    // An engine that completes and leaves children: none lives 2 s after the run's end.
+    void finishedEngineLeavesNothing()
+    {
+        QSignalSpy finished(m_comp, SIGNAL(solverFinished(bool, QString)));
+        const QList<qint64> tree = startTree("leave");
+        QVERIFY(!tree.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 10000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(QTest::qWaitFor([&] { return ZefTest::livingProcesses(tree).isEmpty(); }, 2000));
+    }
+
+    // The program SIGKILLed mid-run: the engine and all it started go within 2 s. The
+    // program is this test's copy, run with this function's name, which starts the run,
+    // notes its tree and its folders in SOLVERRUN_KILLED_OUT and waits to be killed.
+    void programKilledMidRun()
+    {
+        const QString out = qEnvironmentVariable("SOLVERRUN_KILLED_OUT");
+        if (!out.isEmpty()) {
+            QStringList lines{m_home.path(), m_root.path()};
+            for (qint64 pid : startTree())
+                lines << QString::number(pid);
+            QSaveFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(lines.join('\n').toUtf8()) > 0 && f.commit());
+            QEventLoop().exec();
+        }
+        QTemporaryDir dir;
+        const QString noted = dir.filePath(QStringLiteral("tree"));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SOLVERRUN_KILLED_OUT"), noted);
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("programKilledMidRun")});
+        QVERIFY(program.waitForStarted(10000));
+        QStringList lines;
+        const bool ran = QTest::qWaitFor([&] {
+            QFile f(noted);
+            if (f.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(f.readAll()).split('\n');
+            return lines.size() == 6 || program.state() == QProcess::NotRunning;
+        }, 20000);
+        const auto removeFolders = qScopeGuard([&] {
+            for (const QString& folder : lines.mid(0, 2))
+                if (folder.startsWith(QDir::tempPath() + '/'))
+                    QDir(folder).removeRecursively();
+        });
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        QVERIFY2(ran && lines.size() == 6, "the program did not start the run's tree");
+        QList<qint64> tree;
+        for (const QString& line : lines.mid(2))
+            tree << line.toLongLong();
+        QVERIFY(QTest::qWaitFor([&] { return ZefTest::livingProcesses(tree).isEmpty(); }, 2000));
     }
 
     // Every path in turn: each run that started ends exactly once, refused ones never.

@@ -150,6 +150,78 @@ private slots:
         QCOMPARE(h->value(), h0 + 30);
         mouse(view.viewport(), QEvent::MouseButtonRelease, QPoint(60, 140), Qt::LeftButton, Qt::NoButton);
     }
+
+    // Framed: centred at 1:1 when the drawing fits, smaller when not, again on each
+    // resize; a user's scroll, zoom or press ends it, and in fit mode it fits.
+    void frameFollowsResizesUntilTheUserActs_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("scroll bar") << "scroll";
+        QTest::newRow("wheel") << "wheel";
+        QTest::newRow("press") << "press";
+        QTest::newRow("zoom one") << "zoomOne";
+    }
+    void frameFollowsResizesUntilTheUserActs()
+    {
+        QFETCH(QString, act);
+        CZoomableGraphicsView view;
+        view.setScene(&m_scene);
+        view.zoomOne();
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRectF drawing(0, 0, 400, 200);
+        const auto centred = [&] {
+            const QPointF c = view.mapToScene(view.viewport()->rect().center());
+            return qAbs(c.x() - drawing.center().x()) <= 2 / view.transform().m11() &&
+                   qAbs(c.y() - drawing.center().y()) <= 2 / view.transform().m11();
+        };
+        const auto wholeShown = [&] {
+            return view.mapToScene(view.viewport()->rect()).boundingRect().contains(drawing);
+        };
+        view.frameContent();
+        QVERIFY(view.isFrameMode());
+        QVERIFY(!view.isFitMode());
+        QCOMPARE(view.transform().m11(), 1.0); // fits: not enlarged
+        QVERIFY(centred());
+        view.resize(250, 160);
+        QTRY_VERIFY(view.transform().m11() < 1.0);
+        QVERIFY(wholeShown());
+        QVERIFY(centred());
+        view.resize(900, 700);
+        QTRY_COMPARE(view.transform().m11(), 1.0);
+        QVERIFY(centred());
+
+        view.resize(300, 200);
+        QTRY_VERIFY(view.transform().m11() < 1.0);
+        view.zoomOne(); // at 1:1 the drawing overflows, so the view can scroll
+        if (act == "scroll") {
+            view.frameContent();
+            view.zoomIn(); // larger than the view: scroll bars
+            view.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        } else if (act == "wheel") {
+            view.frameContent();
+            wheel(view.viewport(), 120);
+        } else if (act == "press") {
+            view.frameContent();
+            mouse(view.viewport(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+            mouse(view.viewport(), QEvent::MouseButtonRelease, QPoint(10, 10), Qt::LeftButton, Qt::NoButton);
+        } else {
+            view.frameContent();
+            view.zoomOne();
+        }
+        QVERIFY(!view.isFrameMode());
+        const QTransform kept = view.transform();
+        view.resize(800, 600);
+        QTRY_COMPARE(view.size(), QSize(800, 600));
+        QCoreApplication::processEvents();
+        QCOMPARE(view.transform(), kept);
+
+        view.zoomFit(); // fit mode wins over framing
+        view.frameContent();
+        QVERIFY(view.isFitMode());
+        QVERIFY(!view.isFrameMode());
+    }
 };
 
 QTEST_MAIN(TestZoomableView)

@@ -2,7 +2,7 @@
 """The demo as ./run.sh opens it (the staged data/examples/rc_lowpass.trvproj), with real
 input events: "New Circuit" (Yes), then Ctrl+S asks where to save, proposing the demo's name
 (in the user's home folder); the project lands there, the staged demo is unchanged and
-quitting asks nothing. Staging the data again leaves both as they are.                                                          demo_save.py BUILD_DIR"""
+quitting asks nothing and no settings file is left. Staging the data again leaves both as they are.                                                          demo_save.py BUILD_DIR"""
 import hashlib
 import os
 import re
@@ -47,6 +47,10 @@ def test(build):
         # saved: quitting asks nothing
         s.wait_gone(kind="window", cls="QFileDialog")
         s.quit()
+        # the file dialog kept no settings of its own
+        kept = [os.path.join(d, f) for d, _, files in os.walk(s.home) for f in files if f.endswith(".conf")]
+        if kept:
+            raise Failure("the program wrote settings files: %s" % kept)
     # the next build stages the data again: the user's project and the demo stay
     out = subprocess.run(["cmake", "--build", build, "--target", "stage_data"], capture_output=True, text=True)
     if out.returncode != 0:

@@ -30,14 +30,18 @@ def distance(x, y, entry):
 
 def free_spot(s, canvas, types=None):
     """The point of the canvas farthest from every drawn item (of `types`, when given: a
-    wire's rectangle may span most of the drawing)."""
-    items = [e for e in s.find_all(kind="graphic", name="circuitEditor") if not types or e.get("type") in types]
+    wire's rectangle may span most of the drawing), outside every item's rectangle where
+    such a point is free enough (a press there meets no wire)."""
+    shown = s.find_all(kind="graphic", name="circuitEditor")
+    items = [e for e in shown if not types or e.get("type") in types]
     spots = [(canvas["x"] + canvas["w"] * i // 10, canvas["y"] + canvas["h"] * j // 10)
              for i in range(1, 9) for j in range(1, 9)]
-    best = max(spots, key=lambda p: min([distance(*p, e) for e in items] or [1000]))
-    if min([distance(*best, e) for e in items] or [1000]) < 40:
+    room = lambda p: min([distance(*p, e) for e in items] or [1000])
+    free = [p for p in spots if room(p) >= 40]
+    if not free:
         raise Failure("no free spot on the canvas")
-    return best
+    clear = [p for p in free if all(distance(*p, e) > 0 for e in shown)]
+    return max(clear or free, key=room)
 
 
 def open_explorer(s):

@@ -130,6 +130,9 @@ def test(build):
             s.start(args=[os.path.join(copy, "data", "examples", "rc_lowpass.trvproj")])
             user = os.path.join(s.home, ".local", "share", "Kestrin", "TarvelGUI")
             s.wait_window(TITLE)
+            # told once in the window, not only in the terminal
+            note = s.find(kind="widget", name="perUserFolders", text=re.compile("^Your runs and libraries: "))
+            print("the status bar says:", note["text"], flush=True)
             run_solver(s, os.path.join(user, "Output"))
             save_subcircuit(s, os.path.join(user, "SubCircuits"))
 

@@ -193,5 +193,22 @@ struct Ladder
         }
         return groundNet && groundNet->elementNodeCount() == rungs + 1;
     }
+    // The ladder on b's canvas shown at 1024 x 768, routed once at the end as an opened
+    // file is, and fitted.
+    bool buildShown(Bench& b, int rungs)
+    {
+        CCircuitEditor* c = b.canvas.get();
+        c->setEditorSize(200000);
+        c->resize(1024, 768);
+        c->show();
+        if (!QTest::qWaitForWindowExposed(c))
+            return false;
+        c->setInternalMove(true);
+        const bool built = build(b, rungs);
+        c->setInternalMove(false);
+        c->zoomFit();
+        Bench::settle();
+        return built;
+    }
 };
 } // namespace EditorFixture

@@ -116,6 +116,7 @@ private slots:
     void sweepsMatchSeparateRuns();
     void dcSweepsMatchSeparateRuns_data();
     void dcSweepsMatchSeparateRuns();
+    void modelCardsShared();
     void acSweepsMatchNgspiceDirect_data();
     void acSweepsMatchNgspiceDirect();
     void acTableOneOperatingPoint();
@@ -1123,6 +1124,52 @@ void TestEngine::dcSweepsMatchSeparateRuns()
 // Every form of AC sweep against ngspice run directly, as one analysis where ngspice
 // has the form and one analysis per frequency (each with its operating point) where
 // not: the same frequencies and values within 1e-12 of the curve's peak.
+// Elements whose model cards read alike share one card; an element whose card the
+// sweep makes different gets its own again, and the others keep theirs.
+void TestEngine::modelCardsShared()
+{
+    if (!hasNgspice()) QSKIP("ngspice is not installed");
+    QByteArray circuit = "  eelement type=vsrc_dc name=V1 p=in n=g v=1\n";
+    for (const char* k : {"1", "2", "3"})
+        circuit += QByteArray("  eelement type=resistor name=R") + k + " p=in n=a" + k + " r=1k\n  eelement type=diode name=D" +
+                   k + " a=a" + k + " k=g" + (k[0] == '3' ? " is=1e-13" : "") + "\n  outvar: i" + k + "=i_of_D" + k + "\n";
+    circuit += "  eelement type=zener name=Z1 a=g k=in\n  refnode=g\n";
+    QTemporaryDir dir;
+    const QByteArray in = deck("", circuit, "  solve_type=dc\n  vary_parm is_of_D1 type=table 1e-14 1e-13\n" +
+                                                output("fourier=no output_hz=yes nyquist=no", "i1 i2 i3"));
+    QFile f(dir.filePath("tmp.in"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(in);
+    f.close();
+    const EngineResult net = runProgram(enginePath(), {"tmp.in", "--netlist"}, dir.path());
+    QCOMPARE(net.exitCode, 0);
+    QStringList cards, diodes;
+    for (const QString& line : net.out.split('\n'))
+        if (line.startsWith(".model "))
+            cards << line;
+        else if (line.startsWith('D'))
+            diodes << line.section(' ', -1);
+    // D1 and D2 one card, D3 and the zener their own.
+    QCOMPARE(cards.size(), 3);
+    QCOMPARE(diodes.size(), 4);
+    QCOMPARE(diodes[1], diodes[0]);
+    QVERIFY(diodes[2] != diodes[0] && diodes[3] != diodes[0] && diodes[3] != diodes[2]);
+    QVERIFY2(cards[0].startsWith(".model " + diodes[0] + ' '), qPrintable(cards.join('\n')));
+
+    const EngineResult r = runEngine(dir.path(), in);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVector<QVector<double>> rows;
+    for (const auto& row : readRows(dir.filePath("out.dat")))
+        if (!row.isEmpty()) rows << row;
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].size(), 3);
+    // D1 as D2, then as D3; D2 the same in both.
+    QCOMPARE(rows[0][0], rows[0][1]);
+    QVERIFY(rows[0][2] > 1.01 * rows[0][1]);
+    QCOMPARE(rows[1][0], rows[1][2]);
+    QCOMPARE(rows[1][1], rows[0][1]);
+}
+
 void TestEngine::acSweepsMatchNgspiceDirect_data()
 {
     QTest::addColumn<QByteArray>("nonlinear"); // elements added to the series RLC

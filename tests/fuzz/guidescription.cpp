@@ -8,7 +8,7 @@
 #include <Zef/AbstractComponent.h>
 #include <Zef/ComponentFactory.h>
 
-namespace
+namespace guidescription_fuzz // named: Q_ENUM in an unnamed namespace leaves functions unused
 {
 // Properties of the kinds descriptions set, an enumeration with a gap among them.
 class Target : public QObject
@@ -75,7 +75,8 @@ public:
     QString label;
     Target* target = new Target;
 };
-} // namespace
+} // namespace guidescription_fuzz
+using namespace guidescription_fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

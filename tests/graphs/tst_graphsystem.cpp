@@ -192,20 +192,37 @@ private slots:
 
     void sweepGraphedOverRuns_data()
     {
+        // The X list: the file's two columns, the run, and the swept value where the
+        // sweep line writes its values as numbers.
         QTest::addColumn<QByteArray>("statements");
+        QTest::addColumn<int>("xCount");
         QTest::addColumn<QString>("xTitle");
         QTest::addColumn<QVector<QPointF>>("points");
-        QTest::newRow("run number") << QByteArray("vary_parm r_of_R1 from 1 to 3 type=linear n_points=3\n") << "run"
-                                    << QVector<QPointF>{{1, 10}, {2, 20}, {3, 30}};
+        QTest::newRow("run number: values from globals")
+            << QByteArray("vary_parm r_of_R1 from rlo to rhi type=linear n_points=3\n") << 3 << "run"
+            << QVector<QPointF>{{1, 10}, {2, 20}, {3, 30}};
         QTest::newRow("swept value in the output block")
-            << QByteArray("vary_parm vin from 0.5 to 1.5 type=linear n_points=3\n") << "vin"
+            << QByteArray("vary_parm vin from 0.5 to 1.5 type=linear n_points=3\n") << 4 << "vin"
             << QVector<QPointF>{{0.5, 10}, {1, 20}, {1.5, 30}};
+        QTest::newRow("swept value, linear") << QByteArray("vary_parm r_of_R1 from 1k to 3k type=linear n_points=3\n")
+                                             << 4 << "r_of_R1" << QVector<QPointF>{{1000, 10}, {2000, 20}, {3000, 30}};
+        QTest::newRow("swept value, by division, descending")
+            << QByteArray("vary_parm r_of_R1 from 1 to 0 type=linear div=-0.5\n") << 4 << "r_of_R1"
+            << QVector<QPointF>{{1, 10}, {0.5, 20}, {0, 30}};
+        QTest::newRow("swept value, log") << QByteArray("vary_parm r_of_R1 from 1 to 100 type=log n_points=3\n") << 4
+                                          << "r_of_R1" << QVector<QPointF>{{1, 10}, {10, 20}, {100, 30}};
+        QTest::newRow("swept value, table") << QByteArray("vary_parm r_of_R1 type=table 1 2 5meg\n") << 4 << "r_of_R1"
+                                            << QVector<QPointF>{{1, 10}, {2, 20}, {5e6, 30}};
+        QTest::newRow("inner of two sweeps")
+            << QByteArray("vary_parm a_of_X from 1 to 1 type=linear n_points=1\nvary_parm b_of_Y type=table 7 8 9\n")
+            << 5 << "b_of_Y" << QVector<QPointF>{{7, 10}, {8, 20}, {9, 30}};
     }
     void sweepGraphedOverRuns()
     {
         // A dc block swept over three values writes one line per value: a graph
         // of the runs joined as one curve, and a table of every run.
         QFETCH(QByteArray, statements);
+        QFETCH(int, xCount);
         QFETCH(QString, xTitle);
         QFETCH(QVector<QPointF>, points);
         CGraphSystemWidget w;
@@ -218,7 +235,7 @@ private slots:
         QCOMPARE(w.nextButton()->text(), QString("New Graph"));
         QVERIFY(w.tableButton()->isVisible());
         const auto& ui = w.simulationOutputExplorer()->ui();
-        QCOMPARE(ui.lstXValues->count(), 3);
+        QCOMPARE(ui.lstXValues->count(), xCount);
         QCOMPARE(ui.lstXValues->currentItem()->text().section('\n', 0, 0), xTitle);
         QCOMPARE(w.simulationOutputExplorer()->allColumnNames().size(), 2);
 
@@ -372,13 +389,54 @@ private slots:
         QCOMPARE(window->curveCount(), 2);
     }
 
+    void sweptValuesFollowTheCircuitFile()
+    {
+        // A graph over the swept value; Reload Graph takes the sweep as the circuit
+        // file has it then, and refuses with a box when it makes fewer runs than the file holds.
+        CGraphSystemWidget w;
+        w.resize(800, 500);
+        ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 10\n\n1 20\n\n1.5 30\n");
+        auto sweep = [&](const char* line) {
+            return ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vin vout", "dc", line));
+        };
+        w.loadCircuitFile(sweep("vary_parm r_of_R1 from 1 to 3 type=linear n_points=3\n"));
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        tree->setCurrentItem(tree->topLevelItem(0));
+        w.simulationOutputExplorer()->ui().lstYValues->topLevelItem(1)->setSelected(true);
+        w.nextButton()->click();
+        CGraphDisplayWidget* window = w.graphDisplayWS()->graphDisplayWidgetList().value(0);
+        QVERIFY(window);
+        auto xs = [&](int curve) {
+            QVector<double> out;
+            auto* c = static_cast<TarvelCurve*>(window->curve(curve));
+            for (size_t i = 0; i < c->dataSize(); ++i)
+                out << c->sample(i).x();
+            return out;
+        };
+        QCOMPARE(xs(0), (QVector<double>{1, 2, 3}));
+        QAction* reload = window->action("Reload Graph");
+        ZefTest::ScriptedResponder r;
+        sweep("vary_parm r_of_R1 from 10 to 30 type=linear n_points=3\n");
+        reload->setEnabled(true);
+        reload->trigger();
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(xs(1), (QVector<double>{10, 20, 30}));
+        QVERIFY(r.shown.isEmpty());
+        sweep("vary_parm r_of_R1 from 1 to 2 type=linear n_points=2\n");
+        reload->setEnabled(true);
+        reload->trigger();
+        QCOMPARE(window->curveCount(), 2);
+        QCOMPARE(r.titles(), QStringList{"Swept Values"});
+        QVERIFY(r.shown.last().text.contains("out.dat holds 3 runs"));
+    }
+
     void reloadOverRunsAfterSweepStops()
     {
         // A graph over the run number of a sweep; later runs write no sweep:
         // Reload Graph says why nothing is drawn again.
         CGraphSystemWidget w;
         w.resize(800, 500);
-        const QByteArray sweep = "vary_parm r_of_R1 from 1 to 3 type=linear n_points=3\n";
+        const QByteArray sweep = "vary_parm r_of_R1 from rlo to rhi type=linear n_points=3\n";
         ZefTest::writeFile(m_dir.path(), "out.dat", "0.5 10\n\n1 20\n\n1.5 30\n");
         const QString circuit = ZefTest::writeFile(m_dir.path(), "tmp.in", oneBlockCircuit("vin vout", "dc", sweep));
         w.loadCircuitFile(circuit);

@@ -7,6 +7,8 @@
 #include "EvaluatorFixtures.h"
 #include "TarvelCurve.h"
 
+#include <OddFiles.h>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -430,6 +432,12 @@ private slots:
         QTest::newRow("status 1 with a result") << QByteArray("echo 0 1 > pp_output.dat\nexit 1\n") << QStringList{error + "S could not post-process the current set of values"} << QStringList();
         QTest::newRow("crash") << QByteArray("echo 0 1 > pp_output.dat\nkill -SEGV $$\n") << QStringList{error + "S could not post-process the current set of values"} << QStringList();
         QTest::newRow("time-out") << QByteArray("echo 0 1 > pp_output.dat\nexec sleep 20\n") << QStringList{error + "S did not finish within 0.3 seconds and was stopped"} << QStringList();
+        // its children, one in a session of its own, end with it
+        QTest::newRow("time-out with children")
+            << QByteArray("echo 0 1 > pp_output.dat\nsleep 20 & echo $! >> \"$LEFT_PIDS\"\n"
+                          "setsid sh -c 'echo $$ >> \"$LEFT_PIDS\"; exec sleep 20' &\n"
+                          "while [ $(wc -l < \"$LEFT_PIDS\") -lt 2 ]; do sleep 0.01; done\nexec sleep 20\n")
+            << QStringList{error + "S did not finish within 0.3 seconds and was stopped"} << QStringList();
         QTest::newRow("reads the point file in its folder")
             << QByteArray("awk '{print $1, $2 - $3, $3}' pp_input.dat > pp_output.dat\n") << QStringList()
             << QStringList{"c1", "c2"};
@@ -441,6 +449,9 @@ private slots:
         QFETCH(QStringList, curveTitles);
         const QString marker = m_dir.filePath("workdir.txt");
         QFile::remove(marker);
+        const QString left = m_dir.filePath("left.pids");
+        QFile::remove(left);
+        qputenv("LEFT_PIDS", QFile::encodeName(left));
         const QString path = script("run.sh", "pwd > '" + marker.toUtf8() + "'\n" + body, false);
         CPostProcessorCurveEvaluator e("S", path, 1, 10, InterpreterPath("sh"));
         CPostProcessorCurveEvaluator::setRunTimeout(300);
@@ -454,6 +465,8 @@ private slots:
         QVERIFY(clock.elapsed() < 10000);
         QCOMPARE(r.boxes, boxes);
         QCOMPARE(r.curveTitles, curveTitles);
+        const QList<qint64> children = ZefTest::processIdsIn(left);
+        QVERIFY(QTest::qWaitFor([&] { return ZefTest::livingProcesses(children).isEmpty(); }, 2000));
         if (!curveTitles.isEmpty())
             QCOMPARE(r.curves[0], QVector<QPointF>({{0, 4}, {1, 5}}));
         // The program ran in a private folder, which is gone.

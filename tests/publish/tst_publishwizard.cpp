@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 
-namespace
+namespace publishwizard_test // named: Q_ENUM in an unnamed namespace leaves functions unused
 {
 // An object with two Qt properties of its own and four editable ones.
 class Fixture : public QObject, public IEditableProperties
@@ -69,7 +69,8 @@ QByteArray record(const QString& name, const QByteArray& data)
         s.writeBytes(data.constData(), uint(data.size()));
     return out;
 }
-} // namespace
+} // namespace publishwizard_test
+using namespace publishwizard_test;
 
 class TestPublishWizard : public QObject
 {

@@ -42,6 +42,7 @@ struct Session
     bool accepted = false;
     QString log;
     QString status;
+    QString progress; // the run's line beside Run Solver
     bool runEnabled = false; // "Run Solver" button
     bool locationEnabled = false;
     bool waitCursor = false;
@@ -114,6 +115,7 @@ struct RemoteSession
             session.accepted = accepted.count() > 0;
             session.log = dialog->findChild<QPlainTextEdit*>("txtRemoteSolverOutput")->toPlainText();
             session.status = dialog->findChild<QLabel*>("lblRemoteSolverURLStatus")->text();
+            session.progress = dialog->findChild<QLabel*>("lblRunProgress")->text();
             session.runEnabled = dialog->findChild<QPushButton*>("cmdRunSolver")->isEnabled();
             session.locationEnabled = dialog->findChild<QGroupBox*>("grpRemoteSolverLocation")->isEnabled();
             session.waitCursor = QApplication::overrideCursor() != nullptr;

@@ -118,6 +118,14 @@ private slots:
             validate(dialog, QString("http://127.0.0.1:%1/api").arg(m_standin.port() == 1 ? 2 : 1));
             QCOMPARE(status->text(), QString("E_NETWORK: Connection refused"));
             QVERIFY(!execution->isEnabled());
+
+            // outside a run the button closes the window
+            auto* close = dialog->findChild<QPushButton*>("cmdCancel");
+            QVERIFY(close->isEnabled());
+            QCOMPARE(close->text(), QString("Close"));
+            QTest::mouseClick(close, Qt::LeftButton);
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
         });
         QVERIFY(!session.waitCursor);
         QVERIFY(session.locationEnabled);
@@ -143,6 +151,7 @@ private slots:
         QVERIFY(session.log.contains("Remote solver process started. Proc ID = "));
         QCOMPARE(session.log.count("Remote solver process is still working"), 3);
         QVERIFY(session.log.endsWith("All done!"));
+        QVERIFY2(session.progress.startsWith("Finished on the service after "), qPrintable(session.progress));
 
         Zef::AbstractComponent* runner = Zef::AbstractComponent::findComponent("CCircuitFileIOComponent");
         auto* pane = qobject_cast<QTextEdit*>(runner->fetchWidget("CCircuitFileIOComponent.solverOutput"));
@@ -341,7 +350,7 @@ private slots:
             m_standin.control(QVariantMap {{"faults", QVariantList {QVariantMap {
                 {"method", method}, {"kind", "delay"}, {"delayMs", 10000}}}}});
             auto* cancel = dialog->findChild<QPushButton*>("cmdCancel");
-            QVERIFY(cancel && !cancel->isEnabled());
+            QVERIFY(cancel && cancel->isEnabled() && cancel->text() == "Close");
             // once the request is out (a status is asked 500 ms after the run started)
             const QMap<QString, QString> marker {{"solverVersion", ""}, {"runSolver", "Issued solve request"},
                                                  {"solverStatus", "Remote solver process started"},
@@ -350,7 +359,7 @@ private slots:
             QTimer poll;
             poll.setInterval(20);
             connect(&poll, &QTimer::timeout, dialog, [&, dialog, cancel, log] {
-                if (!cancel->isEnabled() || !log->toPlainText().contains(marker.value(method)))
+                if (cancel->text() != "Cancel" || !log->toPlainText().contains(marker.value(method)))
                     return;
                 poll.stop();
                 QTimer::singleShot(method == "solverStatus" ? 900 : 300, dialog, [&, dialog, cancel] {
@@ -368,7 +377,7 @@ private slots:
                 validate(dialog, m_standin.url());
             else
                 dialog->findChild<QPushButton*>("cmdRunSolver")->click();
-            QTRY_VERIFY_WITH_TIMEOUT(stopped.isValid() && !cancel->isEnabled(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(stopped.isValid() && cancel->text() == "Close", 15000);
             QVERIFY2(stopped.elapsed() < 1000, qPrintable(QString::number(stopped.elapsed())));
             visible = dialog->isVisible();
             dialog->hide();

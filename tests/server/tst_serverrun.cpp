@@ -319,6 +319,20 @@ private slots:
         QCOMPARE(bluePixels(image, left + third + 10, right - third - 10), 0);
     }
 
+    // The X axis's last label ("0.005", wider than the room right of the canvas) stays
+    // inside the picture: nothing dark in its last four columns (a cut label reaches them).
+    void labelsInsideThePicture()
+    {
+        QVERIFY(ranWithOutput("0 0\n0.0025 0.5\n0.005 1\n"));
+        const QImage image = plot();
+        QCOMPARE(image.size(), QSize(600, 400));
+        int edge = 0;
+        for (int x = image.width() - 4; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                edge += qGray(image.pixel(x, y)) < 100;
+        QCOMPARE(edge, 0);
+    }
+
     void anEmptyOutputFileGivesAxesOnly()
     {
         QVERIFY(ranWithOutput("\n"));

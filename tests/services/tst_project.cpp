@@ -274,6 +274,13 @@ private slots:
         const QByteArray text = manager->projectText();
         QCOMPARE(text, ZefTest::readFile(path("copy.trvproj")));
         QVERIFY(text.contains("a &gt; b"));
+        // The declaration, the document type and the root as files have always begun;
+        // text beyond ASCII in UTF-8.
+        QVERIFY2(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE TarvelGUIProject>\n"
+                                 "<TarvelGUIProject>\n  <ProjectPart ID=\"TarvelCircuit\">"),
+                 text.left(160).constData());
+        parts->circuit->text = QString::fromUtf8("\xc3\xbc \xe2\x82\xac \xf0\x9d\x84\x9e");
+        QVERIFY(manager->projectText().contains("\xc3\xbc \xe2\x82\xac \xf0\x9d\x84\x9e"));
         QCOMPARE(manager->currentProjectFileName(), path("main.trvproj"));
         QVERIFY(manager->isModified());
         QCOMPARE(nameSpy.count(), 0);

@@ -252,12 +252,13 @@ private slots:
         o->connectEditor(0, button.get(), &reader, SLOT(onEditorChanged()));
 
         ZefTest::ScriptedResponder responder;
-        QStringList offered;
+        QStringList offered, tips;
         responder.onDialog = [&](QDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Select output variables"));
             auto* list = dialog->findChild<QListWidget*>("listWidget");
             for (int i = 0; i < list->count(); ++i) {
                 offered << list->item(i)->text();
+                tips << list->item(i)->toolTip();
                 if (list->item(i)->text() != "phase_of_vb")
                     list->item(i)->setCheckState(Qt::Checked);
             }
@@ -273,6 +274,10 @@ private slots:
         if (solution)
             expected << "solution";
         QCOMPARE(offered, expected);
+        // Each entry says its kind; AC entries say so outside AC blocks.
+        const QString notAc = typeNow == int(CSolveBlockWidget::AC) ? QString() : QString(" (this block is no AC block)");
+        QCOMPARE(tips.mid(0, 3), (QStringList{"ia: the variable's value", "AC variable vb: its phase in degrees in an AC block" + notAc,
+                                              "AC variable vb: its magnitude in an AC block" + notAc}));
         expected.removeOne("phase_of_vb");
         // The editor is read once, after OK, and sees the new list.
         QCOMPARE(reader.reads, QList<QStringList>({expected}));

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
+class QXmlStreamReader;
+
 namespace Zef
 {
 struct RecordLimit
@@ -38,6 +42,20 @@ ZEF_EXPORT QString recordExcessText(const RecordLimit& limit, qint64 count);
 // A project text ("ProjectPart" elements under the root, by their "ID"). A text that is
 // not well-formed is counted as far as it is; the reader refuses it for that.
 ZEF_EXPORT RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits);
+// The same count taken token by token from a reader that reads the text for another
+// purpose (the scan before it is opened, readXml's observer): token() after each token.
+class ZEF_EXPORT ProjectRecordCounter
+{
+public:
+    explicit ProjectRecordCounter(const QVector<RecordLimit>& limits);
+    ~ProjectRecordCounter();
+    void token(const QXmlStreamReader& xml);
+    RecordExcess excess() const;
+
+private:
+    struct Counting;
+    std::unique_ptr<Counting> d;
+};
 // A text whose root element's records are counted as those of the part.
 ZEF_EXPORT RecordExcess checkElementRecords(const QString& text, const QString& part,
                                             const QVector<RecordLimit>& limits);

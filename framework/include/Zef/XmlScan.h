@@ -8,7 +8,10 @@
 #include <QDomDocument>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
+class QXmlStreamReader;
 
 namespace Zef
 {
@@ -30,6 +33,10 @@ XmlScan scanXml(const QString& text, qint64 maxSize);
 // The device's bytes (at most maxSize of them) read into *bytes and scanned, for a
 // reader that streams them; bytes are left empty when the device holds more.
 XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes);
+// The same, each token the scan reads shown to observe (the reader on it), so that a
+// count of the text needs no pass of its own.
+using XmlObserver = std::function<void(const QXmlStreamReader&)>;
+XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes, const XmlObserver& observe);
 
 // The scan, then the document parse (without namespace processing) into *doc: false
 // with the reason and its place when either refuses. The device is read only when it

@@ -12,6 +12,9 @@ namespace Zef
 // Starts a document as files are written: the XML declaration, the document type and
 // the open root element, both named type; two spaces of indentation a level.
 void startDocument(QXmlStreamWriter& xml, const QString& type);
+// The same after an XML declaration written ahead of the writer (a writer on a text
+// writes none naming the encoding).
+void continueDocument(QXmlStreamWriter& xml, const QString& type);
 // Writes node and everything under it: elements with their attributes, text, CDATA
 // sections, comments and processing instructions (other kinds are left out).
 void writeDomNode(QXmlStreamWriter& xml, const QDomNode& node);
