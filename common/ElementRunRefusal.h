@@ -10,10 +10,28 @@
 #include <QObject>
 #include <QStringList>
 
+// The child object in which the editor keeps the connections of an element of another
+// kind that none of its terminals shows (a damaged record named no terminal it has),
+// with their terminals in the property "terminals".
+inline const char* keptBesideObjectName() { return "_KeptConnections_"; }
+
 inline QString elementRunRefusal(ICircuitElement* element)
 {
-    auto* refusal = qobject_cast<ICircuitElementRunRefusal*>(element ? element->containerObject() : nullptr);
-    return refusal ? refusal->runRefusal() : QString();
+    QObject* object = element ? element->containerObject() : nullptr;
+    auto* refusal = qobject_cast<ICircuitElementRunRefusal*>(object);
+    if (refusal)
+        return refusal->runRefusal();
+    QObject* beside = object ? object->findChild<QObject*>(QLatin1String(keptBesideObjectName()), Qt::FindDirectChildrenOnly)
+                             : nullptr;
+    if (!beside)
+        return QString();
+    QStringList terminals = beside->property("terminals").toStringList();
+    for (QString& t : terminals)
+        if (t.isEmpty())
+            t = QStringLiteral("(a terminal without a name)");
+    return QStringLiteral("its saved connections to %1 are lost: their records name no terminal it has; "
+                          "reconnect or remove it")
+        .arg(terminals.join(QStringLiteral(", ")));
 }
 
 // One line per element of the circuit that cannot take part: "caption (type): reason".

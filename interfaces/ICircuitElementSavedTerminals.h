@@ -36,8 +36,8 @@ public:
     virtual QList<SKeptConnection> keptConnections() = 0;
     // Replaces the kept connections (the loader adds new ones and takes joined ones).
     virtual void setKeptConnections(const QList<SKeptConnection>& kept) = 0;
-    // The terminals of kept connections that no terminal of the element shows joined:
-    // compared now; empty once the user wired a port anew (which removes them).
+    // The terminals of the kept connections; asking changes nothing (the editor's steps
+    // take a kept connection away when the user makes it again or deletes its node).
     virtual QStringList lostPortNames() = 0;
 };
 

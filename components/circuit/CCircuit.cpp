@@ -145,6 +145,9 @@ CCircuit::CCircuit(QObject* parent) : QObject(parent), d(new CCircuitData)
 CCircuit::~CCircuit()
 {
     liveCircuits().remove(this);
+    // Elements that go with the circuit (when it is destroyed) must not reach it then.
+    for (auto it = d->variablesByOwner.constBegin(); it != d->variablesByOwner.constEnd(); ++it)
+        disconnect(it.key(), &QObject::destroyed, this, &CCircuit::on_object_destroyed);
     for (ICircuitOutputVariable* v : qAsConst(d->outputVariables))
         v->destroySelf();
     delete d;

@@ -164,6 +164,15 @@ void CCircuitBlockWriterData::writeElements(QTextStream& out, ICircuit* circuit)
         const int type = desc->type();
         if (name.startsWith(QLatin1String("connector_")))
             continue;
+        if (type != ElementDescType::SubCircuit) {
+            // An element whose saved record lost a connection is not run as if whole.
+            const QString refusal = elementRunRefusal(element);
+            if (!refusal.isEmpty()) {
+                error(QStringLiteral("The element %1 (%2) cannot be used: %3")
+                          .arg(shown(element->elementCaption()), shown(name), refusal));
+                continue;
+            }
+        }
         if (auto* hook = face<ICircuitBlockElementPartWriter>(element)) {
             hook->writeElementPart(out, file);
         } else if (type == ElementDescType::SubCircuit) {

@@ -600,29 +600,16 @@ CCircuitNodesChangeCmd::CCircuitNodesChangeCmd(const QList<Change>& changes) : m
 
 namespace KeptConnections
 {
-// Around a command's change of nodes: the kept connections of a port the user joined
-// since they were kept are dropped first; the ports the change joins are counted as
-// joined when they were kept, and a terminal of the restored state that its element
+// Around a command's change of nodes: a terminal of the restored state that its element
 // does not have now (its file changed since) is kept with the element.
 class Rebase
 {
 public:
-    explicit Rebase(ICircuit* circuit) : m_circuit(circuit)
-    {
-        for (int i = 0; i < circuit->elementCount(); ++i)
-            if (auto* saved = qobject_cast<ICircuitElementSavedTerminals*>(circuit->element(i)->containerObject()))
-                saved->lostPortNames();
-    }
+    explicit Rebase(ICircuit* circuit) : m_circuit(circuit) {}
     ~Rebase()
     {
         for (const auto& m : qAsConst(m_missing))
             add(m.first, m.second);
-        for (int i = 0; i < m_circuit->elementCount(); ++i) {
-            ICircuitElement* e = m_circuit->element(i);
-            const QList<SKeptConnection> kept = of(e);
-            if (!kept.isEmpty())
-                set(e, kept);
-        }
     }
     void keepMissing(const SCircuitNodeState& state, ICircuitNode* node) const
     {
@@ -650,7 +637,6 @@ void CCircuitNodesChangeCmd::apply(bool after)
     if (!CircuitSolver || !Circuit)
         return;
     auto target = [after](const Change& c) -> const SCircuitNodeState& { return after ? c.after : c.before; };
-    // Kept connections: a port the user joined before counts; those this joins do not.
     const KeptConnections::Rebase rebase(Circuit);
     // Nodes that go and terminals that leave first: they may be wanted elsewhere. (Sets
     // for the look-ups: a ground net joins thousands of terminals.)
@@ -1103,6 +1089,20 @@ QList<CCircuitNodesChangeCmd::Change> CCircuitNodeStateLog::close()
     return changes;
 }
 
+// ---------------------------------------------------------------- kept connections
+
+void CKeptConnectionsCmd::undo()
+{
+    if (m_onUndo)
+        KeptConnections::restore(Circuit, m_sets);
+}
+
+void CKeptConnectionsCmd::redo()
+{
+    if (!m_onUndo)
+        KeptConnections::restore(Circuit, m_sets);
+}
+
 // ---------------------------------------------------------------- edit step
 
 namespace
@@ -1110,6 +1110,12 @@ namespace
 QHash<const CCircuitEditor*, int>& openSteps()
 {
     static QHash<const CCircuitEditor*, int> steps;
+    return steps;
+}
+
+QHash<const CCircuitEditor*, CCircuitEditStep*>& outermostSteps()
+{
+    static QHash<const CCircuitEditor*, CCircuitEditStep*> steps;
     return steps;
 }
 } // namespace
@@ -1123,9 +1129,18 @@ CCircuitEditStep::CCircuitEditStep(CCircuitEditor* editor, const QString& text) 
     m_outermost = openSteps()[editor]++ == 0;
     editor->undoStack()->beginGroup(text);
     ICircuit* c = m_outermost ? editor->circuit() : nullptr;
-    if (m_outermost)
+    if (m_outermost) {
         editor->nodeStateLog()->open(c);
+        m_kept.open(c);
+        outermostSteps().insert(editor, this);
+    }
     m_variables = SOutputVariableState::listOf(c);
+}
+
+void CCircuitEditStep::nodeDeleted(CCircuitEditor* editor, ICircuitNode* node)
+{
+    if (CCircuitEditStep* step = outermostSteps().value(editor))
+        step->m_kept.nodeDeleted(node);
 }
 
 CCircuitEditStep::~CCircuitEditStep()
@@ -1146,11 +1161,19 @@ CCircuitEditStep::~CCircuitEditStep()
                 at = i;
                 break;
             }
+        // Kept connections as they were once the deleted elements are back, before
+        // the nodes go back; as the step left them once everything is done again.
+        if (m_kept.close()) {
+            group->insert(at, new CKeptConnectionsCmd(m_kept.before, true));
+            group->append(new CKeptConnectionsCmd(m_kept.after, false));
+        }
         if (!changes.isEmpty())
             group->insert(at, new CCircuitNodesChangeCmd(changes));
         if (!(variables == m_variables))
             group->insert(at, new COutputVariablesChangeCmd(m_variables, variables));
     }
+    if (m_outermost)
+        outermostSteps().remove(m_editor);
     if (--openSteps()[m_editor] <= 0)
         openSteps().remove(m_editor);
     stack->endGroup();

@@ -344,11 +344,27 @@ private:
 // One user edit on the canvas, one undo step: the commands pushed while it is open,
 // and what it did to nodes and output variables, go on the stack as one group. Steps
 // nest; the outermost one records.
+// The kept connections of the circuit's elements as an edit step found them (set on
+// undo) or left them (set on redo).
+class CKeptConnectionsCmd : public CUndoRedoCmdBase
+{
+public:
+    CKeptConnectionsCmd(const KeptConnections::Sets& sets, bool onUndo) : m_sets(sets), m_onUndo(onUndo) {}
+    void undo() override;
+    void redo() override;
+
+private:
+    KeptConnections::Sets m_sets;
+    bool m_onUndo;
+};
+
 class CCircuitEditStep
 {
 public:
     explicit CCircuitEditStep(CCircuitEditor* editor, const QString& text = QString());
     ~CCircuitEditStep();
+    // The user deletes the node in the editor's open step (before it goes).
+    static void nodeDeleted(CCircuitEditor* editor, ICircuitNode* node);
     CCircuitEditStep(const CCircuitEditStep&) = delete;
     CCircuitEditStep& operator=(const CCircuitEditStep&) = delete;
 
@@ -356,4 +372,5 @@ private:
     CCircuitEditor* m_editor;
     bool m_outermost = false;
     QList<SOutputVariableState> m_variables;
+    KeptConnections::Step m_kept;
 };

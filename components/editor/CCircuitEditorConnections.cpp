@@ -61,6 +61,7 @@ void CCircuitEditor::on_removeNodeRequest(ICircuitNode* node)
         return;
     // The step records the node with its terminals, name and drawing.
     CCircuitEditStep step(this);
+    CCircuitEditStep::nodeDeleted(this, node);
     d->circuitSolver->breakConnection(node);
     circuit()->removeNode(node);
 }

@@ -4,6 +4,7 @@
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
 #include <ICircuitSolver.h>
+#include <ElementRunRefusal.h>
 #include <Zef/XmlScan.h>
 
 #include <QObject>
@@ -16,7 +17,7 @@ namespace
 class KeptBeside : public QObject
 {
 public:
-    static const char* name() { return "_KeptConnections_"; }
+    static const char* name() { return keptBesideObjectName(); }
     QList<SKeptConnection> list;
     static KeptBeside* of(QObject* element, bool make)
     {
@@ -112,8 +113,13 @@ void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept)
     }
     if (kept.isEmpty())
         delete KeptBeside::of(element ? element->containerObject() : nullptr, false);
-    else if (KeptBeside* beside = KeptBeside::of(element ? element->containerObject() : nullptr, true))
+    else if (KeptBeside* beside = KeptBeside::of(element ? element->containerObject() : nullptr, true)) {
         beside->list = kept;
+        QStringList terminals;
+        for (const SKeptConnection& k : kept)
+            terminals << k.terminal;
+        beside->setProperty("terminals", terminals);
+    }
 }
 } // namespace
 
@@ -260,4 +266,181 @@ void KeptConnections::renameOthers(ICircuit* circuit, ICircuitElement* element, 
             still << k;
     }
     set(element, still);
+}
+
+void KeptConnections::restore(ICircuit* circuit, const Sets& sets)
+{
+    for (auto it = sets.constBegin(); it != sets.constEnd(); ++it)
+        if (ICircuitElement* e = byCaption(circuit, it.key()))
+            if (!(of(e) == it.value()))
+                set(e, it.value());
+}
+
+namespace
+{
+// The node of each terminal of the circuit's nodes.
+QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit)
+{
+    QHash<ICircuitElementNode*, ICircuitNode*> nodes;
+    for (int i = 0; circuit && i < circuit->nodeCount(); ++i)
+        if (ICircuitNode* n = circuit->node(i))
+            for (int j = 0; j < n->elementNodeCount(); ++j)
+                nodes.insert(n->elementNode(j), n);
+    return nodes;
+}
+
+ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>& other)
+{
+    ICircuitElement* e = KeptConnections::byCaption(circuit, other.first);
+    return e ? e->elementNode(other.second) : nullptr;
+}
+
+KeptConnections::Sets keptNow(ICircuit* circuit)
+{
+    KeptConnections::Sets sets;
+    for (const auto& candidate : keepingElements(circuit)) {
+        ICircuitElement* e = candidate.second;
+        if (!candidate.first || e->parentCircuit() != circuit)
+            continue;
+        const QList<SKeptConnection> kept = KeptConnections::of(e);
+        if (!kept.isEmpty())
+            sets.insert(e->elementCaption(), kept);
+    }
+    return sets;
+}
+} // namespace
+
+void KeptConnections::Step::open(ICircuit* circuit)
+{
+    m_circuit = circuit;
+    m_holders.clear();
+    m_atOpen.clear();
+    m_deleted.clear();
+    m_mates.clear();
+    if (!circuit)
+        return;
+    for (const auto& candidate : keepingElements(circuit)) {
+        ICircuitElement* e = candidate.second;
+        if (!candidate.first || e->parentCircuit() != circuit)
+            continue;
+        const QList<SKeptConnection> kept = of(e);
+        if (!kept.isEmpty())
+            m_holders << Holder{candidate.first, e, e->elementCaption(), kept};
+    }
+    // A step of a circuit that keeps nothing costs nothing more.
+    if (m_holders.isEmpty())
+        return;
+    m_atOpen = terminalNodes(circuit);
+    // The terminals beside each terminal a kept connection names: they stand for its
+    // node when its element is deleted.
+    for (const Holder& h : qAsConst(m_holders))
+        for (const SKeptConnection& k : h.kept)
+            for (const auto& other : k.others) {
+                ICircuitElementNode* t = terminalOf(circuit, other);
+                ICircuitNode* n = t ? m_atOpen.value(t) : nullptr;
+                if (!n || m_mates.contains(other))
+                    continue;
+                QList<QPair<QString, QString>>& mates = m_mates[other];
+                for (int j = 0; j < n->elementNodeCount(); ++j)
+                    if (ICircuitElementNode* m = n->elementNode(j))
+                        if (m != t && m->parentElement())
+                            mates << qMakePair(m->parentElement()->elementCaption(), m->nodeName());
+            }
+}
+
+bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& k,
+                                        const QHash<ICircuitElementNode*, ICircuitNode*>& now) const
+{
+    const QPair<QString, QString> self(h.caption, k.terminal);
+    for (const QString& name : h.element->elementNodeNames()) {
+        ICircuitElementNode* port = h.element->elementNode(name);
+        // A port joined already (whose node may have merged with another) stands for no
+        // lost one.
+        ICircuitNode* node = now.value(port);
+        if (!node || m_atOpen.value(port))
+            continue;
+        for (int j = 0; j < node->elementNodeCount(); ++j) {
+            ICircuitElementNode* t = node->elementNode(j);
+            ICircuitElement* e = t ? t->parentElement() : nullptr;
+            if (!e || e == h.element)
+                continue;
+            if (k.others.contains(qMakePair(e->elementCaption(), t->nodeName())))
+                return true;
+            // A port of another element that kept the same connection, joined by this step.
+            if (m_atOpen.value(t))
+                continue;
+            for (const Holder& other : m_holders)
+                if (other.element == e && other.object)
+                    for (const SKeptConnection& ok : other.kept)
+                        if (ok.others.contains(self))
+                            return true;
+        }
+    }
+    return false;
+}
+
+void KeptConnections::Step::nodeDeleted(ICircuitNode* node)
+{
+    if (m_holders.isEmpty() || !node)
+        return;
+    for (int j = 0; j < node->elementNodeCount(); ++j)
+        if (ICircuitElementNode* t = node->elementNode(j))
+            if (ICircuitElement* e = t->parentElement())
+                m_deleted.insert(qMakePair(e->elementCaption(), t->nodeName()));
+}
+
+bool KeptConnections::Step::close()
+{
+    if (m_holders.isEmpty())
+        return false;
+    const QHash<ICircuitElementNode*, ICircuitNode*> now = terminalNodes(m_circuit);
+    for (const Holder& h : qAsConst(m_holders)) {
+        if (!h.object || h.element->parentCircuit() != m_circuit)
+            continue;
+        const QList<SKeptConnection> kept = of(h.element);
+        QList<SKeptConnection> still;
+        for (SKeptConnection k : kept) {
+            // An element deleted: the terminals that were on its node stand for it.
+            bool hadOthers = false;
+            for (const SKeptConnection& was : h.kept) {
+                if (was.terminal != k.terminal)
+                    continue;
+                hadOthers = !was.others.isEmpty();
+                for (const auto& other : was.others)
+                    if (!k.others.contains(other) && !byCaption(m_circuit, other.first))
+                        for (const auto& mate : m_mates.value(other))
+                            if (mate.first != h.caption && !k.others.contains(mate) && terminalOf(m_circuit, mate))
+                                k.others << mate;
+            }
+            // The terminals of a node the user deleted leave it; when no terminal that is
+            // there is left, it was on that node (with the ports other elements lost) and goes.
+            bool left = false, there = false;
+            for (int j = k.others.size() - 1; j >= 0; --j)
+                if (m_deleted.contains(k.others.at(j))) {
+                    k.others.removeAt(j);
+                    left = true;
+                } else {
+                    there = there || terminalOf(m_circuit, k.others.at(j));
+                }
+            // One that joins nothing now (the elements it joined are deleted) goes too.
+            if ((left && !there) || (hadOthers && k.others.isEmpty()) || reconnected(h, k, now))
+                continue;
+            still << k;
+        }
+        if (!(still == kept))
+            set(h.element, still);
+    }
+    before.clear();
+    for (const Holder& h : qAsConst(m_holders))
+        before.insert(h.caption, h.kept);
+    after = keptNow(m_circuit);
+    if (before == after)
+        return false;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        if (!after.contains(it.key()))
+            after.insert(it.key(), QList<SKeptConnection>());
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+        if (!before.contains(it.key()))
+            before.insert(it.key(), QList<SKeptConnection>());
+    return true;
 }

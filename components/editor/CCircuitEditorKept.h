@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class ICircuit;
@@ -45,4 +47,45 @@ QStringList join(ICircuit* circuit, ICircuitSolver* solver, ICircuitElement* ele
 // (captions of the copied elements to their copies' captions; elements gone since are
 // left out).
 void renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies);
+
+// The kept connections of a circuit's elements, by element caption.
+using Sets = QHash<QString, QList<SKeptConnection>>;
+// Gives the circuit's elements of those captions these kept connections (none where a
+// caption is listed with an empty list).
+void restore(ICircuit* circuit, const Sets& sets);
+
+// The kept connections around one edit step of the user, port by port. When the step
+// ends, a kept connection goes whose port's connection the step made again (a port of
+// its element that was in no node joined to one of the terminals it joined, or to a port,
+// in no node before either, of another element that kept the same connection); the terminals of a node the user deleted are taken out
+// of every kept connection, and one left with no terminal that is there goes (it was on
+// that node). An element deleted is taken out by its delete command, and the terminals
+// that shared its node take its place; a connection that joins nothing then goes.
+class Step
+{
+public:
+    void open(ICircuit* circuit);
+    // The user deletes the node (before its terminals leave it).
+    void nodeDeleted(ICircuitNode* node);
+    // True when the elements' kept connections differ from those at the opening; before
+    // and after then hold both (every caption of either in both).
+    bool close();
+    Sets before, after;
+
+private:
+    struct Holder
+    {
+        QPointer<QObject> object;
+        ICircuitElement* element = nullptr;
+        QString caption;
+        QList<SKeptConnection> kept;
+    };
+    bool reconnected(const Holder& h, const SKeptConnection& k,
+                     const QHash<ICircuitElementNode*, ICircuitNode*>& now) const;
+    ICircuit* m_circuit = nullptr;
+    QList<Holder> m_holders;
+    QHash<ICircuitElementNode*, ICircuitNode*> m_atOpen;
+    QSet<QPair<QString, QString>> m_deleted;
+    QHash<QPair<QString, QString>, QList<QPair<QString, QString>>> m_mates;
+};
 } // namespace KeptConnections

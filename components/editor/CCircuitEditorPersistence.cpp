@@ -12,6 +12,7 @@
 
 #include <BoundedUncompress.h>
 #include <CircuitRecordReader.h>
+#include <ElementRunRefusal.h>
 #include <ProjectRecordLimits.h>
 #include <Zef/RegularFile.h>
 #include <CUndoRedoStack.h>
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QPainterPath>
@@ -363,6 +365,7 @@ public:
     {
         ICircuit* circuit = m_ed->circuit();
         QList<ICircuitElement*> elements = m_read;
+        QStringList damaged;
         for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it)
             if (!elements.contains(it.key()))
                 elements << it.key();
@@ -397,9 +400,24 @@ public:
                 saved->savedTerminalsJoined(joined);
             if (saved && !missing.isEmpty())
                 saved->savedTerminalsMissing(missing);
+            else if (!missing.isEmpty())
+                damaged << QStringLiteral("%1 (%2): %3")
+                               .arg(e->elementCaption(), e->elementDesc() ? e->elementDesc()->name() : QString(),
+                                    elementRunRefusal(e));
         }
         m_saved.clear();
         m_read.clear();
+        // Elements of other kinds lose a connection only to a damaged record: told in one
+        // box, and their run is refused until they are reconnected or removed.
+        if (!damaged.isEmpty()) {
+            for (const QString& line : qAsConst(damaged))
+                qWarning("Circuit: %s", qPrintable(line));
+            Zef::Prompts::notice(m_ed->window(), QMessageBox::Warning, QStringLiteral("Connections Lost"),
+                                 QStringLiteral("Records of these connections are damaged: they name no terminal "
+                                                "their element has. The solver is not run until you reconnect or "
+                                                "remove them.\n\n")
+                                     + damaged.join(QLatin1Char('\n')));
+        }
     }
 
     void loadNode(const QDomElement& rec)

@@ -1,5 +1,7 @@
 #include "CircuitFile.h"
 
+#include <ElementRunRefusal.h>
+
 #include "CircuitDiagram.h"
 
 #include <CircuitRecordReader.h>
@@ -131,6 +133,13 @@ protected:
             skip(rec, "elements keep connections their terminals do not show",
                  QStringLiteral("element %1 keeps connections to terminals it does not have")
                      .arg(rec.attribute(QStringLiteral("ID"))));
+        // A subcircuit element that keeps connections or stands in for a file that
+        // cannot be used is not run as if whole (nothing is joined again here).
+        const QString refusal = elementRunRefusal(element);
+        if (!refusal.isEmpty())
+            skip(rec, "elements cannot be run as they stand",
+                 QStringLiteral("element %1 (%2) cannot be run: %3")
+                     .arg(element->elementCaption(), rec.attribute(QStringLiteral("ElementType")), refusal));
         eo->setProperty("ID", intAttr(rec, QStringLiteral("ID")));
         const QPointF at = position(rec);
         eo->setProperty("X", at.x());
@@ -543,8 +552,9 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
         title->setTitle(part.attribute(QStringLiteral("Title")));
 
     ServerRecordReader reader(c, factories, document, loader);
+    // A record may be refused after its element was made (the element read as it stands).
     for (const QDomElement& rec : children(part, QStringLiteral("CircuitElement")))
-        if (!reader.readElement(rec))
+        if (!reader.readElement(rec) || !reader.refusal().isEmpty())
             return fail(reader.refusal());
     if (!c->solver())
         return fail(QStringLiteral("the circuit has no solver"));

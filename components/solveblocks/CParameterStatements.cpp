@@ -3,6 +3,7 @@
 #include "StatementSupport.h"
 
 #include <ICircuitElement.h>
+#include <ICircuitElementParameterTargets.h>
 
 #include <QTextStream>
 
@@ -11,12 +12,23 @@ static QVector<CEditableStatementBase::Property> elementProperties(CEditableStat
     return {{"Element", CEditableStatementBase::ElementProperty}, {"Parameter", parameter}};
 }
 
-// "<keyword> <parameter>_of_<element>=<value>" once element and parameter are chosen.
+// "<keyword> <parameter>_of_<element>=<value>" once element and parameter are chosen;
+// for an element written as others (a subcircuit element), one line per parameter of
+// theirs that the parameter stands for.
 static void writeElementLine(QTextStream& out, const char* keyword, const CEditableStatementBase& s)
 {
     ICircuitElement* e = s.chosenElement();
-    if (e && !s.chosenParameter().isEmpty())
+    if (!e || s.chosenParameter().isEmpty())
+        return;
+    auto* inlined = qobject_cast<ICircuitElementParameterTargets*>(e->containerObject());
+    const QList<QPair<QString, QString>> targets =
+        inlined ? inlined->parameterTargets(s.chosenParameter()) : QList<QPair<QString, QString>>();
+    if (targets.isEmpty()) {
         out << keyword << ' ' << s.chosenParameter() << "_of_" << e->elementName() << '=' << s.valueText() << '\n';
+        return;
+    }
+    for (const auto& t : targets)
+        out << keyword << ' ' << t.first << "_of_" << t.second << '=' << s.valueText() << '\n';
 }
 
 CSetParameterStatement::CSetParameterStatement()

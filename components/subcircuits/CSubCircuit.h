@@ -5,6 +5,7 @@
 #include <ICircuit.h>
 #include <ICircuitBlockWriter.h>
 #include <ICircuitElement.h>
+#include <ICircuitElementParameterTargets.h>
 #include <ICircuitElementRunRefusal.h>
 #include <ICircuitElementSavedTerminals.h>
 #include <ICircuitNode.h>
@@ -37,13 +38,15 @@ class CSubCircuit : public QObject,
                     virtual public ICircuitBlockOutputVariablesPartWriter,
                     virtual public IPropertyEditorNotifications,
                     virtual public ICircuitElementSavedTerminals,
-                    virtual public ICircuitElementRunRefusal
+                    virtual public ICircuitElementRunRefusal,
+                    virtual public ICircuitElementParameterTargets
 {
     Q_OBJECT
     Q_INTERFACES(ICircuitElement IEditableProperties IEditablePropertiesExt ICircuitElementComment
                      IObjectPropertyVisibility ICircuitElementEx ICircuit ICircuitStringGlobalVariableSupport
                          ICircuitBlockOutputVariablesPartWriter IPropertyEditorNotifications
-                             ICircuitElementSavedTerminals ICircuitElementRunRefusal)
+                             ICircuitElementSavedTerminals ICircuitElementRunRefusal
+                                 ICircuitElementParameterTargets)
     Q_CLASSINFO("SectionName", "Sub-Circuit Element")
     Q_PROPERTY(QString Comment READ comment WRITE setComment)
     Q_PROPERTY(QString Caption READ elementCaption WRITE setElementCaption)
@@ -52,6 +55,7 @@ class CSubCircuit : public QObject,
     // Written only while the element keeps connections; read back always.
     Q_PROPERTY(QString KeptConnections READ keptConnectionsText WRITE setKeptConnectionsText STORED
                    hasKeptConnections)
+    Q_PROPERTY(QString KeptValues READ keptValuesText WRITE setKeptValuesText STORED hasKeptValues)
 
 public:
     enum ERotation : int
@@ -116,15 +120,24 @@ public:
     void savedTerminalsMissing(const QStringList& names) override;
     // Saved connections of ports the file had lost, joined again now that it has them.
     void savedTerminalsJoined(const QStringList& names) override;
-    // The connections no port shows, held with the element and saved with it: the run
-    // is refused while it holds any, until one of its ports is joined anew (the user
-    // rewired it) or they are joined again.
+    // The connections no port shows, one per port, held with the element and saved
+    // with it: the run is refused while it holds any. The editor's commands take one
+    // away (its port reconnected, its node gone) and Undo puts it back; a load joins
+    // it again once the file has the port.
     QList<SKeptConnection> keptConnections() override;
     void setKeptConnections(const QList<SKeptConnection>& kept) override;
     QStringList lostPortNames() override;
     QString keptConnectionsText() const;
     void setKeptConnectionsText(const QString& text);
     bool hasKeptConnections() const;
+    // Values of exposed parameters the file has lost since they were set ("group/name" ->
+    // value), saved with the element: one whose parameter the file has again (read
+    // after the element's other values) takes that parameter's place and is no longer
+    // kept.
+    QString keptValuesText() const;
+    void setKeptValuesText(const QString& text);
+    bool hasKeptValues() const;
+    void keepValues(const QMap<QString, QString>& values);
     // Inner terminals the internal circuit's saved connections name that are not there,
     // at every level ("X1: D3_a", "XM/X1: D3_a").
     QStringList innerLostPorts() const;
@@ -132,6 +145,9 @@ public:
     bool holdsType(const QStringList& types) const;
     // Why the element cannot be run as it stands; empty when it can.
     QString runRefusal() override;
+    // An exposed parameter: the inner parameters it is written behind (every member of
+    // its group), through nested elements, as the inlined circuit names them.
+    QList<QPair<QString, QString>> parameterTargets(const QString& parameter) override;
 
     // The element behind an interface, when it is a subcircuit element.
     static CSubCircuit* fromCircuit(ICircuit* circuit);

@@ -100,6 +100,8 @@ CSubCircuitComponent::~CSubCircuitComponent()
 {
     if (s_created == this)
         s_created = nullptr;
+    // The descriptions of stand-ins are the component's (the dictionary never had them).
+    qDeleteAll(d->standInDescs);
     delete d;
 }
 
@@ -304,9 +306,11 @@ void CSubCircuitComponent::noteLostPorts(const QString& caption, const QString& 
     if (d->lostPorts.isEmpty())
         QTimer::singleShot(0, this, &CSubCircuitComponent::showLostPorts);
     QStringList& listed = d->lostPorts[QStringLiteral("%1 (%2)").arg(caption, type)];
-    for (const QString& port : ports)
-        if (!listed.contains(port))
-            listed << port;
+    for (const QString& port : ports) {
+        const QString shown = port.isEmpty() ? tr("(a terminal without a name)") : port;
+        if (!listed.contains(shown))
+            listed << shown;
+    }
 }
 
 void CSubCircuitComponent::showLostPorts()
@@ -319,7 +323,8 @@ void CSubCircuitComponent::showLostPorts()
     d->lostPorts.clear();
     Zef::Prompts::notice(mainWindow(), QMessageBox::Warning, tr("Subcircuit Connections Lost"),
                           tr("The saved connections of these subcircuit elements name ports their files no longer "
-                             "have. The solver is not run until you reconnect or remove them.")
+                             "have, or cannot be joined again. The solver is not run until you reconnect or remove "
+                             "them.")
                               + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
 }
 

@@ -146,6 +146,9 @@ private:
     // Tells (log and status bar) what a rebuild of the project from before lost:
     // values of subcircuit elements reset or gone, output variables dropped, the undo
     // history (undoSteps steps) emptied; lost values leave the project modified.
+    // Values of the project before a rebuild whose parameters the elements lack now: kept
+    // with each element for when its file has them again.
+    void keepGoneValues(const QDomDocument& before);
     void tellRebuildLosses(const QDomDocument& before, int undoSteps, const QString& files);
     // Size, time and file of an entry: a change notice for a file as it was last read is passed over.
     static QString fileSignature(const QString& path);

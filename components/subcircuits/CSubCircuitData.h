@@ -107,10 +107,13 @@ public:
     QSet<int> blankRefused;
     // A stand-in for an element whose file cannot be used: why, as the run is refused.
     QString standInReason;
-    // Connections no port shows (the file lacks the port), and the ports joined when
-    // they were kept: a port joined since is the user's rewiring, which drops them.
+    // Connections no port shows (the file lacks the port), one per port, and the ports
+    // joined when they were kept. Only the editor's commands change them.
     KeptConnectionText::Set kept;
-    void dropRewiredKept();
+    // Values of exposed parameters the file has lost: "group/name" -> value.
+    QMap<QString, QString> keptValues;
+    // Gives each kept value whose parameter the element has again its place.
+    void restoreKeptValues();
     // Types of inner elements that could not be made when the internal circuit was built.
     QStringList innerMissing;
     // Saved connections of the internal circuit to terminals its inner elements do not

@@ -85,6 +85,7 @@ void CSubCircuitComponent::editSubCircuit(const QString& path)
             Zef::Prompts::execDialog(&dialog);
     }
     d->editing = false;
+    keepGoneValues(before);
     tellRebuildLosses(before, steps, QFileInfo(path).fileName());
 }
 

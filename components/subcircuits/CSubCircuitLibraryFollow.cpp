@@ -260,6 +260,7 @@ void CSubCircuitComponent::followPending()
     const int steps = undoSteps();
     const QDomDocument before = project->projectDocument();
     project->restoreProject(before, ext ? ext->currentProjectFileName() : QString(), project->isModified());
+    keepGoneValues(before);
     // The text to save differs from the file's: connections were kept aside or joined.
     if (d->connectionChanges != changes && ext)
         ext->setProjectModified(true);
@@ -315,6 +316,22 @@ QMap<QString, QString> elementOutputVariables(const QDomDocument& project)
 }
 } // namespace
 
+void CSubCircuitComponent::keepGoneValues(const QDomDocument& before)
+{
+    ICircuit* circuit = d->circuit;
+    const auto was = subcircuitValues(before);
+    for (int i = 0; circuit && i < circuit->elementCount(); ++i) {
+        CSubCircuit* sub = CSubCircuit::fromElement(circuit->element(i));
+        if (!sub || sub->isStandIn() || !was.contains(sub->elementCaption()))
+            continue;
+        QMap<QString, QString> gone = was.value(sub->elementCaption());
+        for (int p = 0; p < sub->propertyCount(); ++p)
+            gone.remove(sub->propertyGroup(p) + QLatin1Char('/') + sub->propertyName(p));
+        if (!gone.isEmpty())
+            sub->keepValues(gone);
+    }
+}
+
 void CSubCircuitComponent::tellRebuildLosses(const QDomDocument& before, int undoSteps, const QString& files)
 {
     auto* project = ZEF_FIND_FIRST(IProject);
@@ -331,7 +348,9 @@ void CSubCircuitComponent::tellRebuildLosses(const QDomDocument& before, int und
         for (auto v = e.value().constBegin(); v != e.value().constEnd(); ++v) {
             const QString name = v.key().section(QLatin1Char('/'), 1);
             if (!values.contains(v.key()))
-                lines << tr("%1: its value %2 = %3 is gone (the file has no such parameter)").arg(e.key(), name, v.value());
+                lines << tr("%1: its value %2 = %3 is gone (the file has no such parameter; the element keeps it "
+                            "for when the file has it again)")
+                             .arg(e.key(), name, v.value());
             else if (values.value(v.key()) != v.value())
                 lines << tr("%1: %2 was reset from %3 to %4").arg(e.key(), name, v.value(), values.value(v.key()));
         }

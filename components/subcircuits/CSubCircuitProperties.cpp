@@ -2,6 +2,8 @@
 // exposed parameters; the property editor's faces.
 #include "CSubCircuit.h"
 
+#include <KeptValueText.h>
+
 #include "CSubCircuitData.h"
 #include "CSubCircuitElementNode.h"
 
@@ -109,6 +111,75 @@ void CSubCircuit::setPropertyValue(int index, const QVariant& value)
     }
 }
 
+QString CSubCircuit::keptValuesText() const { return KeptValueText::toText(d->keptValues); }
+
+void CSubCircuit::setKeptValuesText(const QString& text)
+{
+    bool ok = false;
+    const QMap<QString, QString> values = KeptValueText::fromText(text, &ok);
+    if (!ok) {
+        qWarning("Subcircuit element %s: its kept values cannot be read; they are left as they were",
+                 qPrintable(d->caption));
+        return;
+    }
+    d->keptValues = values;
+    d->restoreKeptValues();
+}
+
+bool CSubCircuit::hasKeptValues() const { return !d->keptValues.isEmpty(); }
+
+void CSubCircuit::keepValues(const QMap<QString, QString>& values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (!d->keptValues.contains(it.key()))
+            d->keptValues.insert(it.key(), it.value());
+    d->restoreKeptValues();
+}
+
+void CSubCircuitData::restoreKeptValues()
+{
+    for (auto it = keptValues.begin(); it != keptValues.end();) {
+        int index = -1;
+        for (int i = 0; i < properties.count() && index < 0; ++i)
+            if (properties.at(i).group + QLatin1Char('/') + properties.at(i).name == it.key() &&
+                properties.at(i).group != CSubCircuitElementNode::nodesGroup())
+                index = i;
+        if (index < 0) {
+            ++it;
+            continue;
+        }
+        const QString value = it.value();
+        it = keptValues.erase(it);
+        owner->setPropertyValue(index, value);
+    }
+}
+
+QList<QPair<QString, QString>> CSubCircuit::parameterTargets(const QString& parameter)
+{
+    QList<QPair<QString, QString>> targets;
+    int index = -1;
+    for (int i = 0; i < d->properties.count() && index < 0; ++i)
+        if (d->properties.at(i).name == parameter && d->properties.at(i).group != CSubCircuitElementNode::nodesGroup())
+            index = i;
+    if (index < 0)
+        return targets;
+    const QString group = d->properties.at(index).group;
+    for (int i = 0; i < d->properties.count(); ++i) {
+        const SSubCircuitElementProperty& member = d->properties.at(i);
+        if (i != index && (member.group != group || !group.contains(QLatin1String("Group"))))
+            continue;
+        if (!member.target || member.targetIndex < 0)
+            continue;
+        auto* inner = qobject_cast<ICircuitElement*>(member.target->containerObject());
+        const QString name = member.target->propertyName(member.targetIndex);
+        if (CSubCircuit* nested = fromElement(inner))
+            targets << nested->parameterTargets(name);
+        else if (inner)
+            targets << qMakePair(name, inner->elementName());
+    }
+    return targets;
+}
+
 bool CSubCircuit::hasEditor(int index) { return hasGlobalsEditor(propertyGroup(index)); }
 
 QWidget* CSubCircuit::createEditor(int index)
@@ -165,7 +236,7 @@ bool CSubCircuit::canLoadSaveProperty(int) { return true; }
 bool CSubCircuit::isQPropertyVisible(int index) const
 {
     const char* name = metaObject()->property(index).name();
-    if (name && qstrcmp(name, "KeptConnections") == 0)
+    if (name && (qstrcmp(name, "KeptConnections") == 0 || qstrcmp(name, "KeptValues") == 0))
         return false;
     if (d->connectionCount.loadRelaxed() == 0)
         return true;

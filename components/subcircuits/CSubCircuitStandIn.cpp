@@ -117,11 +117,22 @@ void CSubCircuit::savedTerminalsMissing(const QStringList& names)
     if (names.isEmpty() || isStandIn())
         return;
     const QString type = d->desc ? d->desc->name() : QString();
-    qWarning("Subcircuit element %s (%s): its saved connections to %s are lost: the file has no such port; "
-             "reconnect or remove it before running",
-             qPrintable(d->caption), qPrintable(type), qPrintable(lostPortNames().join(QStringLiteral(", "))));
+    // A port the file has: not joined again because an element it joined is renamed.
+    QStringList lost, renamed;
+    for (const QString& name : names)
+        (elementNode(name) ? renamed : lost) << name;
+    if (!lost.isEmpty())
+        qWarning("Subcircuit element %s (%s): its saved connections to %s are lost: the file has no such port; "
+                 "reconnect or remove it before running",
+                 qPrintable(d->caption), qPrintable(type), qPrintable(lost.join(QStringLiteral(", "))));
+    if (!renamed.isEmpty())
+        qWarning("Subcircuit element %s (%s): its saved connections to %s are not joined again: an element they "
+                 "joined is renamed; reconnect or remove it before running",
+                 qPrintable(d->caption), qPrintable(type), qPrintable(renamed.join(QStringLiteral(", "))));
+    for (QString& name : renamed)
+        name += QStringLiteral(" (not joined again: an element it joined is renamed)");
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
-        component->noteLostPorts(d->caption, type, names);
+        component->noteLostPorts(d->caption, type, lost + renamed);
 }
 
 void CSubCircuit::savedTerminalsJoined(const QStringList& names)
@@ -133,19 +144,6 @@ void CSubCircuit::savedTerminalsJoined(const QStringList& names)
           qPrintable(type), qPrintable(names.join(QStringLiteral(", "))));
     if (CSubCircuitComponent* component = CSubCircuitComponent::instance())
         component->noteRejoinedPorts(d->caption, type, names);
-}
-
-void CSubCircuitData::dropRewiredKept()
-{
-    // A port joined that was not joined when they were kept: the user rewired the
-    // element, which takes the place of the kept connections.
-    if (kept.kept.isEmpty())
-        return;
-    for (const QString& name : joinedPorts())
-        if (!kept.joinedWhenKept.contains(name)) {
-            kept = KeptConnectionText::Set();
-            return;
-        }
 }
 
 QList<SKeptConnection> CSubCircuit::keptConnections() { return d->kept.kept; }
@@ -163,7 +161,6 @@ void CSubCircuit::setKeptConnections(const QList<SKeptConnection>& kept)
 
 QString CSubCircuit::keptConnectionsText() const
 {
-    d->dropRewiredKept();
     return KeptConnectionText::toText(d->kept);
 }
 
@@ -180,7 +177,6 @@ void CSubCircuit::setKeptConnectionsText(const QString& text)
 
 bool CSubCircuit::hasKeptConnections() const
 {
-    d->dropRewiredKept();
     return !d->kept.kept.isEmpty();
 }
 
@@ -188,9 +184,16 @@ QStringList CSubCircuit::innerLostPorts() const
 {
     QStringList lost = d->innerLost;
     for (ICircuitElement* inner : qAsConst(d->elements))
-        if (CSubCircuit* nested = fromElement(inner))
+        if (CSubCircuit* nested = fromElement(inner)) {
+            // Connections the inner element keeps itself (saved with it in the file).
+            for (const SKeptConnection& k : qAsConst(nested->d->kept.kept)) {
+                const QString line = QStringLiteral("%1: %2").arg(inner->elementCaption(), k.terminal);
+                if (!lost.contains(line))
+                    lost << line;
+            }
             for (const QString& deeper : nested->innerLostPorts())
                 lost << inner->elementCaption() + QLatin1Char('/') + deeper;
+        }
     return lost;
 }
 
@@ -207,7 +210,6 @@ bool CSubCircuit::holdsType(const QStringList& types) const
 
 QStringList CSubCircuit::lostPortNames()
 {
-    d->dropRewiredKept();
     QStringList names;
     for (const SKeptConnection& k : qAsConst(d->kept.kept))
         if (!names.contains(k.terminal))

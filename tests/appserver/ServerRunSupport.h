@@ -1,6 +1,6 @@
 #pragma once
 // The staged TarvelServer with the server plug-ins and the engine in a private
-// installation holding the demos, beside the desktop's runner loaded in this process
+// installation holding the demos and a subcircuit library, beside the desktop's runner loaded in this process
 // (the same demo solved by both).
 #include "ServerProcess.h"
 
@@ -19,6 +19,21 @@ inline QStringList demos() { return QDir(QStringLiteral(TARVEL_SOURCE_DIR "/data
 
 inline QByteArray arg(const QString& text) { return QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact); }
 
+// Projects placing subcircuit elements, and the library files they use.
+inline QString subcircuitFixtures() { return QStringLiteral(TARVEL_SOURCE_DIR "/tests/appserver/subcircuits"); }
+
+// The fixtures' library files in the installation at root, before it starts.
+inline bool installLibrary(const QString& root)
+{
+    const QDir fixtures(subcircuitFixtures());
+    if (!QDir().mkpath(root + "/SubCircuits"))
+        return false;
+    for (const QString& file : fixtures.entryList({"*.subckt"}, QDir::Files))
+        if (!QFile::copy(fixtures.filePath(file), root + "/SubCircuits/" + file))
+            return false;
+    return true;
+}
+
 // Installs the server with the engine at engine (a link to it) and copies the demos
 // into its projects folder once it runs. Empty on success, else the reason (with what
 // the server printed): the build makes every piece, so callers fail on it.
@@ -26,7 +41,7 @@ inline QString startServer(ServerProcess& server, const QString& engine = staged
 {
     if (!QFileInfo(engine).isExecutable())
         return QStringLiteral("the engine is not built");
-    if (!server.installStagedPlugins() || !QDir().mkpath(server.root() + "/engine") ||
+    if (!server.installStagedPlugins() || !installLibrary(server.root()) || !QDir().mkpath(server.root() + "/engine") ||
         !QFile::link(engine, server.root() + "/engine/runtrvcpp_fixed"))
         return QStringLiteral("the server could not be installed");
     const QString log = server.root() + "/server-errors.log";
@@ -41,6 +56,10 @@ inline QString startServer(ServerProcess& server, const QString& engine = staged
         if (!QFile::copy(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/") + demo,
                          server.root() + "/TarvelGUIProjects/" + demo))
             return QStringLiteral("the demos could not be copied");
+    const QDir fixtures(subcircuitFixtures());
+    for (const QString& project : fixtures.entryList({"*.trvproj"}, QDir::Files))
+        if (!QFile::copy(fixtures.filePath(project), server.root() + "/TarvelGUIProjects/" + project))
+            return QStringLiteral("the subcircuit projects could not be copied");
     return QString();
 }
 
@@ -57,9 +76,13 @@ inline QString serverRunDirectory(const ServerProcess& server, const QString& pr
 // The desktop's plug-ins in this process, the engine at root/engine, runs in runDir.
 inline bool loadDesktop(const QString& root, const QString& runDir, QString* missing)
 {
+    if (!installLibrary(root)) {
+        *missing = QStringLiteral("the subcircuit library");
+        return false;
+    }
     if (!ZefTest::loadStagedPlugins(root,
                                     {"libzefservices.so", "libpartlexicon.so", "libnetmodel.so", "libnetlistrun.so",
-                                     "libstudyplan.so", "libschemcanvas.so"},
+                                     "libstudyplan.so", "libschemcanvas.so", "libmacronet.so"},
                                     missing))
         return false;
     QDir().mkpath(root + "/engine");

@@ -194,6 +194,43 @@ private slots:
         call(client, "closeFile");
     }
 
+    // A project placing two elements of the installation's subcircuit library (the
+    // diode bridge's diodes in X1 and X2 of leg.subckt) runs on the server with the
+    // desktop's rows; one saved while their D3_a connections were lost is refused,
+    // naming the element.
+    void subcircuitProject()
+    {
+        const QString client = m_http->newClient();
+        QVERIFY(call(client, "loadFile", ServerRun::arg("legs.trvproj")).toBool());
+        const QString log = call(client, "solverOutput").toString();
+        QVERIFY2(log.contains("TARVEL: Program completed"), qPrintable(log));
+        const QString serverFile = ServerRun::serverRunDirectory(m_server, "legs.trvproj") + "/bridge_trns.dat";
+        QVERIFY(ServerRun::desktopRun(ServerRun::subcircuitFixtures() + "/legs.trvproj"));
+        const QList<QVector<double>> server = ServerRun::rows(serverFile);
+        const QList<QVector<double>> desktop = ServerRun::rows(m_desktopRun.path() + "/bridge_trns.dat");
+        QVERIFY(server.size() > 10);
+        QCOMPARE(server, desktop);
+        QVector<double> t, v;
+        const QJsonArray columns = call(client, "outputVariables").toObject().value("bridge_trns.dat").toArray();
+        int vout = -1;
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns.at(c).toString() == "vout")
+                vout = c;
+        QVERIFY(vout > 0);
+        for (const QVector<double>& row : server)
+            if (row.size() > vout) {
+                t << row[0];
+                v << row[vout];
+            }
+        QVERIFY(diodeBridge(t, v));
+        call(client, "closeFile");
+
+        const QString kept = m_http->newClient();
+        QVERIFY(!call(kept, "loadFile", ServerRun::arg("legs_kept.trvproj")).toBool());
+        const QString error = call(kept, "loadError").toString();
+        QVERIFY2(error.contains("element X1 (leg.subckt) cannot be run: its saved connections to D3_a"), qPrintable(error));
+    }
+
     void elementQueries()
     {
         const QString client = m_http->newClient();

@@ -255,7 +255,7 @@ private slots:
         QTest::newRow("subcircuit") << "sub.trvproj"
                                     << head + "<ProjectPart ID=\"TarvelCircuit\">" + element(1, "amp.subckt", "X") +
                                            "</ProjectPart>" + tail
-                                    << "element type \"amp.subckt\" cannot be made";
+                                    << "element X (amp.subckt) cannot be run: the file is missing";
         QTest::newRow("missing terminal") << "term.trvproj"
                                           << head + circuit("T", node("b", {{2, "p"}, {9, "p"}})) + tail
                                           << "node \"b\" joins fewer than two terminals that are there";

@@ -6,9 +6,12 @@
 #include "SubCircuitSaveFixture.h"
 
 #include <ElementRunRefusal.h>
+#include <KeptConnectionText.h>
 #include <ICircuitOutputVariable.h>
 
+#include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorNodeItem.h"
+#include "CSubCircuit.h"
 
 #include <QDialog>
 #include <QGraphicsSceneContextMenuEvent>
@@ -64,6 +67,33 @@ ICircuitNode* nodeOf(ICircuit* circuit, ICircuitElementNode* terminal)
             if (circuit->node(i)->elementNode(j) == terminal)
                 return circuit->node(i);
     return nullptr;
+}
+
+// The circuit's nodes as sorted "caption.terminal" lists.
+QStringList partitionOf(ICircuit* circuit)
+{
+    QStringList out;
+    for (int i = 0; i < circuit->nodeCount(); ++i) {
+        QStringList n;
+        for (int j = 0; j < circuit->node(i)->elementNodeCount(); ++j)
+            if (ICircuitElementNode* t = circuit->node(i)->elementNode(j))
+                n << t->parentElement()->elementCaption() + QLatin1Char('.') + t->nodeName();
+        n.sort();
+        if (n.size() > 1)
+            out << n.join(QLatin1Char(' '));
+    }
+    out.sort();
+    return out;
+}
+
+// A wire drawn from one terminal to another, as the canvas's connection mode makes it.
+ICircuitNode* wire(Workbench& w, ICircuitElement* a, const char* ta, ICircuitElement* b, const char* tb)
+{
+    CCircuitEditorElementItem* ia = w.canvas->elementItem(a);
+    CCircuitEditorElementItem* ib = w.canvas->elementItem(b);
+    QGraphicsItem* from = ia ? ia->nodeItem(QLatin1String(ta)) : nullptr;
+    QGraphicsItem* to = ib ? ib->nodeItem(QLatin1String(tb)) : nullptr;
+    return from && to ? w.canvas->makeConnection(from, to) : nullptr;
 }
 
 // A 1 V source across X1's ports a and c (grounded), a load R9 from X1's port `middle`
@@ -210,15 +240,216 @@ private slots:
         QVERIFY2(refusals.first().startsWith(QStringLiteral("X1 (leg.subckt): its saved connections to D3_a")),
                  qPrintable(refusals.first()));
 
-        // Joined anew: X1 may run; X2 goes away with its removal.
-        w.solver()->makeConnection(x1->elementNode(QStringLiteral("bot")), r9->elementNode(QStringLiteral("p")));
+        // Joined anew where D3_a was: X1 may run; X2 goes away with its removal.
+        QVERIFY(wire(w, x1, "bot", r9, "p"));
         QVERIFY(elementRunRefusal(x1).isEmpty());
         QVERIFY(!w.canvas->elementItem(x1)->toolTipText().contains(QStringLiteral("Cannot be run")));
         QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
-        w.circuit()->removeElement(x2);
-        delete x2->containerObject();
+        w.canvas->on_removeElementRequest(x2);
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
         QCOMPARE(answers.shown.size(), 1);
+    }
+
+    // Kept connections port by port, changed by the user's steps only and held by Undo:
+    // X1 and X2 with both D3_a on R9's p and R8's n, both D3_c on R8's p; the file renames
+    // ports, then one step. A kept connection goes when its port's connection is made
+    // again (a new port wired to a terminal it joined, or to another element's new port
+    // that kept the same connection) or when the user deletes its node; the others stay,
+    // each by its port, and so does the refusal. Undo gives back the sets exactly, Redo
+    // the step's; the saved project writes what is kept, and with the good file back the
+    // circuit is what the same step gives on a file that never changed.
+    void keptPerPort_data()
+    {
+        QTest::addColumn<bool>("bothPorts"); // D3_c renamed "top" as well as D3_a "bot"
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("keptAfter");
+        QTest::addColumn<bool>("sameBack"); // the good file back gives the reference circuit
+        const QStringList both{"X1:D3_a", "X2:D3_a"};
+        QTest::newRow("new ports wired together") << false << "X1.bot X2.bot" << QStringList() << false;
+        QTest::newRow("one new port to its old node")
+            << true << "X1.bot R9.p" << QStringList{"X1:D3_c", "X2:D3_a", "X2:D3_c"} << false;
+        QTest::newRow("a new port wired elsewhere") << false << "X1.bot R9.n" << both << false;
+        QTest::newRow("a joined port wired elsewhere") << false << "X1.D3_c R9.n" << both << true;
+        QTest::newRow("its node deleted") << false << "delete R9.p" << QStringList() << true;
+        QTest::newRow("another node deleted") << false << "delete R8.p" << both << true;
+        QTest::newRow("the element it joined deleted") << false << "delete R9" << both << true;
+    }
+    void keptPerPort()
+    {
+        QFETCH(bool, bothPorts);
+        QFETCH(QString, step);
+        QFETCH(QStringList, keptAfter);
+        QFETCH(bool, sameBack);
+        Workbench w;
+        const QString legPath = leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        w.component()->registerDescFromFile(legPath);
+        // A short quiet time for this test only (the others count the boxes of theirs).
+        struct Quiet
+        {
+            Quiet() { CSubCircuitComponent::setFollowQuietMs(5); }
+            ~Quiet() { CSubCircuitComponent::setFollowQuietMs(150); }
+        } quiet;
+        const auto build = [&]() {
+            w.project()->newProject();
+            ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+            ICircuitElement* x2 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X2"), QPointF(300, 0));
+            ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 300));
+            ICircuitElement* r8 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R8"), QPointF(450, 300));
+            QVERIFY(x1 && x2 && r9 && r8);
+            ICircuitSolver* s = w.solver();
+            ICircuitNode* neg = s->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+            s->makeConnection(x2->elementNode(QStringLiteral("D3_a")), neg);
+            s->makeConnection(r8->elementNode(QStringLiteral("n")), neg);
+            ICircuitNode* pos = s->makeConnection(x1->elementNode(QStringLiteral("D3_c")), r8->elementNode(QStringLiteral("p")));
+            s->makeConnection(x2->elementNode(QStringLiteral("D3_c")), pos);
+            w.canvas->undoStack()->clear();
+        };
+        // The step; with the good file "bot" and "top" are D3_a and D3_c again.
+        const auto doStep = [&](bool good) {
+            const QStringList parts = step.split(QLatin1Char(' '));
+            const auto terminal = [&](const QString& t) {
+                QString name = t.section(QLatin1Char('.'), 1);
+                if (good)
+                    name = name == QLatin1String("bot") ? QStringLiteral("D3_a") : name == QLatin1String("top") ? QStringLiteral("D3_c") : name;
+                return qMakePair(byCaption(w.circuit(), t.section(QLatin1Char('.'), 0, 0)), name.toLatin1());
+            };
+            if (parts.first() == QLatin1String("delete") && !parts.last().contains(QLatin1Char('.'))) {
+                w.canvas->on_removeElementRequest(byCaption(w.circuit(), parts.last()));
+                return true;
+            }
+            if (parts.first() == QLatin1String("delete")) {
+                const auto t = terminal(parts.last());
+                ICircuitNode* node = t.first ? nodeOf(w.circuit(), t.first->elementNode(QLatin1String(t.second))) : nullptr;
+                if (node)
+                    w.canvas->on_removeNodeRequest(node);
+                return node != nullptr;
+            }
+            const auto a = terminal(parts.first()), b = terminal(parts.last());
+            return a.first && b.first && wire(w, a.first, a.second.constData(), b.first, b.second.constData()) != nullptr;
+        };
+        const auto keptNames = [&]() {
+            QStringList names;
+            for (const char* caption : {"X1", "X2"})
+                if (CSubCircuit* x = CSubCircuit::fromElement(byCaption(w.circuit(), QLatin1String(caption))))
+                    for (const SKeptConnection& k : x->keptConnections())
+                        names << QStringLiteral("%1:%2").arg(QLatin1String(caption), k.terminal);
+            names.sort();
+            return names;
+        };
+        const auto keptSets = [&]() {
+            QList<QList<SKeptConnection>> sets;
+            for (const char* caption : {"X1", "X2"})
+                if (CSubCircuit* x = CSubCircuit::fromElement(byCaption(w.circuit(), QLatin1String(caption))))
+                    sets << x->keptConnections();
+            return sets;
+        };
+
+        build();
+        doStep(true); // wires a node to itself where the ports are on one node
+        const QStringList reference = partitionOf(w.circuit());
+
+        build();
+        const QString project = w.root.path() + QStringLiteral("/legs.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        ZefTest::ScriptedResponder answers;
+        Document renamed = leg(QStringLiteral("bot"));
+        if (bothPorts)
+            renamed.ports[1].name = QStringLiteral("top");
+        renamed.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(!w.component()->isFollowPending(QStringLiteral("leg.subckt")) &&
+                    byCaption(w.circuit(), QStringLiteral("X1")) && byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("bot")));
+        QStringList lost{"X1:D3_a", "X2:D3_a"};
+        if (bothPorts)
+            lost << "X1:D3_c" << "X2:D3_c";
+        lost.sort();
+        QCOMPARE(keptNames(), lost);
+        const auto lostSets = keptSets();
+        const auto refusedElements = [&](const QStringList& kept) {
+            QSet<QString> elements;
+            for (const QString& k : kept)
+                elements << k.section(QLatin1Char(':'), 0, 0);
+            return elements.size();
+        };
+
+        QVERIFY(doStep(false));
+        QCOMPARE(keptNames(), keptAfter);
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), refusedElements(keptAfter));
+        const auto stepSets = keptSets();
+        for (int round = 0; round < 2; ++round) {
+            w.canvas->undoStack()->undo();
+            QCOMPARE(keptSets(), lostSets);
+            QCOMPARE(circuitRunRefusals(w.circuit()).size(), 2);
+            w.canvas->undoStack()->redo();
+            QCOMPARE(keptSets(), stepSets);
+        }
+
+        QVERIFY(w.project()->saveProjectAs(project));
+        const QString saved = QString::fromUtf8(ZefTest::readFile(project));
+        for (const char* caption : {"X1", "X2"}) {
+            const QString record = QString::fromUtf8(savedRecord(project, QLatin1String(caption)));
+            const bool keeps = keptAfter.filter(QLatin1String(caption) + QLatin1Char(':')).size() > 0;
+            QVERIFY2(record.contains(QStringLiteral("KeptConnections")) == keeps, qPrintable(record));
+            // A deleted node's or element's terminals are no longer named.
+            if (step.startsWith(QLatin1String("delete R9")))
+                QVERIFY2(!record.contains(QStringLiteral("R9")), qPrintable(record));
+        }
+        if (!sameBack)
+            return;
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(!w.component()->isFollowPending(QStringLiteral("leg.subckt")) &&
+                    byCaption(w.circuit(), QStringLiteral("X1")) && byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("D3_a")));
+        QCOMPARE(keptNames(), QStringList());
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QCOMPARE(partitionOf(w.circuit()), reference);
+    }
+
+    // A damaged terminal record of a plain element ("Nama" for "Name") cuts its connection
+    // to a subcircuit element's port: one box names it, its run is refused (the written
+    // solver input too) until the user wires it again.
+    void damagedTerminalRecord()
+    {
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* v = w.place(QStringLiteral("vsrc_dc.ece"), QStringLiteral("V1"), QPointF(-200, 0));
+        ICircuitElement* g = w.place(QStringLiteral("ground.ece"), QStringLiteral("G1"), QPointF(-200, 200));
+        QVERIFY(x1 && v && g);
+        ICircuitSolver* s = w.solver();
+        s->makeConnection(v->elementNode(QStringLiteral("p")), x1->elementNode(QStringLiteral("D3_a")));
+        ICircuitNode* ground = s->makeConnection(v->elementNode(QStringLiteral("n")), g->elementNode(QStringLiteral("ground")));
+        s->makeConnection(x1->elementNode(QStringLiteral("D3_c")), ground);
+        const QString project = w.root.path() + QStringLiteral("/damaged.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        QVERIFY(!Writer(w.circuit()).text().isEmpty());
+        QString text = QString::fromUtf8(ZefTest::readFile(project));
+        const QRegularExpression record(QStringLiteral("<CircuitElement [^>]*ID=\"(\\d+)\"[^>]*>\\s*(<Property [^>]*>\\s*)*?<Property Name=\"Caption\" Value=\"V1\""));
+        const QString id = record.match(text).captured(1);
+        QVERIFY2(!id.isEmpty(), qPrintable(text));
+        const QString terminal = QStringLiteral("<ElementNode Name=\"p\" ElementID=\"%1\"/>").arg(id);
+        QCOMPARE(text.count(terminal), 1);
+        text.replace(terminal, QStringLiteral("<ElementNode Nama=\"p\" ElementID=\"%1\"/>").arg(id));
+        QFile f(project);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) > 0);
+        f.close();
+
+        ZefTest::ScriptedResponder answers;
+        QVERIFY(w.project()->openProject(project));
+        QTRY_VERIFY(answers.titles().contains(QStringLiteral("Connections Lost")));
+        const QString box = answers.shown.at(answers.titles().indexOf(QStringLiteral("Connections Lost"))).text;
+        QVERIFY2(box.contains(QStringLiteral("V1 (vsrc_dc): its saved connections to (a terminal without a name) are lost")),
+                 qPrintable(box));
+        const QStringList refusals = circuitRunRefusals(w.circuit());
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().startsWith(QStringLiteral("V1 (vsrc_dc): ")), qPrintable(refusals.first()));
+        Writer cut(w.circuit());
+        QVERIFY(cut.text().isEmpty());
+        QVERIFY2(cut.file.errors().join(QLatin1Char('\n')).contains(QStringLiteral("V1")), qPrintable(cut.file.errors().join(QLatin1Char('\n'))));
+
+        v = byCaption(w.circuit(), QStringLiteral("V1"));
+        x1 = byCaption(w.circuit(), QStringLiteral("X1"));
+        QVERIFY(wire(w, v, "p", x1, "D3_a"));
+        QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
+        QVERIFY(!Writer(w.circuit()).text().isEmpty());
     }
 
     // The library file changes while a menu, a dialog or a prompt holds elements, nodes
@@ -416,7 +647,7 @@ private slots:
         ICircuitElement* r9 = byCaption(w.circuit(), QStringLiteral("R9"));
         QVERIFY(x1 && r9 && x1->elementNode(QStringLiteral("R2_p")));
         QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
-        QVERIFY(w.solver()->makeConnection(x1->elementNode(QStringLiteral("R2_p")), r9->elementNode(QStringLiteral("p"))));
+        QVERIFY(wire(w, x1, "R2_p", r9, "p"));
         QVERIFY(circuitRunRefusals(w.circuit()).isEmpty());
 
         addDividerVariables(w.circuit());
@@ -510,6 +741,7 @@ private slots:
 
     // What a rebuild loses is told in the log (and the status bar): a placed value whose
     // parameter the file renamed, and the undo history; the project is left modified.
+    // The value is kept with the element and comes back when the name does.
     void rebuildTellsWhatIsLost()
     {
         Workbench w;
@@ -537,6 +769,15 @@ private slots:
         QTRY_VERIFY(!log.matching({QStringLiteral("X2"), QStringLiteral("nTop = 2 is gone")}).isEmpty());
         QCOMPARE(log.matching({QStringLiteral("undo history was emptied")}).size(), 1);
         QVERIFY(w.project()->isModified());
+
+        // The name back (also through a save and open): the placed value comes back with it.
+        const QString project = w.root.path() + QStringLiteral("/x2-renamed.trvproj");
+        QVERIFY(w.project()->saveProjectAs(project));
+        QVERIFY(w.project()->openProject(project));
+        doc.parameters.first().name = QStringLiteral("nTop");
+        doc.save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(propertyText(byCaption(w.circuit(), QStringLiteral("X2")), QStringLiteral("rparams"), QStringLiteral("nTop")),
+                     QStringLiteral("2"));
     }
 
     // A port lost by a subcircuit used inside another: the outer element is marked and
@@ -582,6 +823,63 @@ private slots:
         leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
         QTRY_VERIFY(circuitRunRefusals(w.circuit()).isEmpty());
         QCOMPARE(answers.titles().size(), 2);
+    }
+
+    // A kept connection whose file has the port again but names an element renamed since
+    // is not joined; the box says so instead of calling the port lost.
+    void renamedJoinedElementIsTold()
+    {
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 200));
+        QVERIFY(x1 && r9);
+        w.solver()->makeConnection(x1->elementNode(QStringLiteral("D3_a")), r9->elementNode(QStringLiteral("p")));
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(answers.titles().size(), 1);
+        byCaption(w.circuit(), QStringLiteral("R9"))->containerObject()->setProperty("Caption", QStringLiteral("R7"));
+        leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_COMPARE(answers.titles().size(), 2);
+        const QString text = answers.shown.last().text;
+        QVERIFY2(text.contains(QStringLiteral("X1 (leg.subckt): D3_a (not joined again: an element it joined is renamed)")),
+                 qPrintable(text));
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
+    }
+
+    // An inner element of a subcircuit file that keeps connections (saved with it): the
+    // box names it when the element is placed, and the run is refused.
+    void keptInsideIsTold()
+    {
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        Document fb;
+        fb.elements = {Element(QStringLiteral("leg.subckt"), 0, QStringLiteral("X1")),
+                       Element(QStringLiteral("resistor.ece"), 1, QStringLiteral("R1"))};
+        fb.ports = {Port(QStringLiteral("R1_n"), QStringLiteral("e"), 1, QStringLiteral("R1_n"), -30, 0),
+                    Port(QStringLiteral("X1_D3_c"), QStringLiteral("e"), 0, QStringLiteral("X1_D3_c"), 30, 0)};
+        const QString path = fb.save(w.folder(), QStringLiteral("fb.subckt"), w.xml());
+        KeptConnectionText::Set kept;
+        SKeptConnection k;
+        k.terminal = QStringLiteral("D3_a");
+        k.node = QStringLiteral("a");
+        k.others << qMakePair(QStringLiteral("R1"), QStringLiteral("p"));
+        kept.kept << k;
+        QString text = QString::fromUtf8(ZefTest::readFile(path));
+        // The attributes in either order.
+        static const QRegularExpression caption(QStringLiteral("<Property (Name=\"Caption\" Value=\"X1\"|Value=\"X1\" Name=\"Caption\")/>"));
+        QCOMPARE(text.count(caption), 1);
+        text.replace(caption, QStringLiteral("\\0<Property Name=\"KeptConnections\" Value=\"%1\"/>")
+                                  .arg(KeptConnectionText::toText(kept).toHtmlEscaped()));
+        ZefTest::writeFile(w.folder(), QStringLiteral("fb.subckt"), text.toUtf8());
+        w.component()->registerDescFromFile(path);
+
+        ZefTest::ScriptedResponder answers;
+        QVERIFY(w.place(QStringLiteral("fb.subckt"), QStringLiteral("XF")));
+        QTRY_COMPARE(answers.titles(), QStringList{"Subcircuit Connections Lost"});
+        static const QRegularExpression told(QStringLiteral("XF \\(fb.subckt\\): inside, \\S+: D3_a"));
+        QVERIFY2(answers.shown.first().text.contains(told), qPrintable(answers.shown.first().text));
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), 1);
     }
 
     // An inner element whose file is gone leaves the element incomplete: it says why and

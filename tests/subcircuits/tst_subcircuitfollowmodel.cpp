@@ -1,8 +1,11 @@
 // Random sequences of library file changes and user edits on a circuit of two subcircuit
 // elements and two resistors, checked after each step against a model of the same
 // edits on files that never change: while the used file lacks a wired port every run is
-// refused; once the file is good again the circuit's nodes are the model's, terminal for
-// terminal, and it runs. Seeded; FOLLOW_MODEL_SEQUENCES sets the count (default 150),
+// refused (Save as Sub-Circuit too), and each element keeps for that port exactly the
+// connection the model's node of it gives; once the file is good again the circuit's
+// nodes are the model's, terminal for terminal, and it runs. User steps: delete, wire
+// two terminals, delete a node, undo, redo, copy or cut and paste, save and reopen,
+// move. Seeded; FOLLOW_MODEL_SEQUENCES sets the count (default 300),
 // FOLLOW_MODEL_SEED the first seed, FOLLOW_MODEL_SECONDS a time to keep going (past five
 // minutes with QTEST_FUNCTION_TIMEOUT in milliseconds); a failure
 // prints its seed and steps. The file's notices are handed to the component's handlers
@@ -13,6 +16,7 @@
 
 #include <ElementRunRefusal.h>
 
+#include "CCircuitEditorElementNodeItem.h"
 #include "CCircuitEditorSelection.h"
 
 #include <QDir>
@@ -68,6 +72,33 @@ struct Model
         }
         for (auto it = copies.constBegin(); it != copies.constEnd(); ++it)
             isLeg.insert(it.value(), from.isLeg.value(it.key()));
+    }
+    // A wire joins the nodes of two terminals (one made where neither is in a node).
+    void join(const QString& a, const QString& b)
+    {
+        QSet<QString> joined{a, b};
+        QList<QSet<QString>> kept;
+        for (const QSet<QString>& n : qAsConst(nodes))
+            if (n.contains(a) || n.contains(b))
+                joined.unite(n);
+            else
+                kept << n;
+        nodes = kept << joined;
+    }
+    void removeNodeOf(const QString& terminal)
+    {
+        for (int i = 0; i < nodes.size(); ++i)
+            if (nodes.at(i).contains(terminal)) {
+                nodes.removeAt(i);
+                return;
+            }
+    }
+    QSet<QString> nodeOf(const QString& terminal) const
+    {
+        for (const QSet<QString>& n : nodes)
+            if (n.contains(terminal))
+                return n;
+        return {};
     }
     bool wiredPort(const QString& port) const
     {
@@ -355,10 +386,80 @@ private:
         redo.clear();
     }
 
+    // The terminals of the circuit by model name, where the file is as the model has it
+    // or lacks D3_a (its "bot" stands for another port and is left alone).
+    QStringList terminals() const
+    {
+        QStringList names;
+        for (int i = 0; i < w.circuit()->elementCount(); ++i) {
+            ICircuitElement* e = w.circuit()->element(i);
+            for (const QString& t : e->elementNodeNames())
+                if (t != QLatin1String("bot"))
+                    names << e->elementCaption() + QLatin1Char('.') + t;
+        }
+        return names;
+    }
+    bool editable() const
+    {
+        return (state == FileState::Good || state == FileState::Renamed) &&
+               !w.component()->isFollowPending(QStringLiteral("leg.subckt"));
+    }
+    QGraphicsItem* terminalItem(const QString& name) const
+    {
+        ICircuitElement* e = live().value(name.section(QLatin1Char('.'), 0, 0));
+        CCircuitEditorElementItem* item = e ? w.canvas->elementItem(e) : nullptr;
+        return item ? item->nodeItem(name.section(QLatin1Char('.'), 1)) : nullptr;
+    }
+
+    void wire()
+    {
+        const QStringList names = terminals();
+        if (!editable() || names.size() < 2)
+            return;
+        const QString a = names.at(rng.bounded(names.size())), b = names.at(rng.bounded(names.size()));
+        QGraphicsItem* from = terminalItem(a);
+        QGraphicsItem* to = terminalItem(b);
+        if (a == b || !from || !to)
+            return;
+        log << QStringLiteral("wire %1 %2").arg(a, b);
+        const Model before = model;
+        const int steps = w.canvas->undoStack()->undoCount();
+        if (w.canvas->makeConnection(from, to))
+            model.join(a, b);
+        stepped(before, steps);
+    }
+
+    void deleteNode()
+    {
+        ICircuit* c = w.circuit();
+        if (!editable() || !c->nodeCount())
+            return;
+        ICircuitNode* node = c->node(rng.bounded(c->nodeCount()));
+        ICircuitElementNode* t = node->elementNodeCount() ? node->elementNode(0) : nullptr;
+        if (!t || t->nodeName() == QLatin1String("bot"))
+            return;
+        const QString name = t->parentElement()->elementCaption() + QLatin1Char('.') + t->nodeName();
+        log << QStringLiteral("delete the node of %1").arg(name);
+        const Model before = model;
+        const int steps = w.canvas->undoStack()->undoCount();
+        model.removeNodeOf(name);
+        w.canvas->on_removeNodeRequest(node);
+        stepped(before, steps);
+    }
+
     void userStep()
     {
         syncHistory();
-        switch (rng.bounded(8)) {
+        switch (rng.bounded(11)) {
+        case 8:
+            wire();
+            return;
+        case 9:
+            wire();
+            return;
+        case 10:
+            deleteNode();
+            return;
         case 0:
         case 1: {
             ICircuitElement* e = randomElement();
@@ -414,6 +515,73 @@ private:
         }
     }
 
+    // Each element's kept connection of D3_a reaches what the model's node of it holds:
+    // the terminals it names with their nodes now, and the lost ports of the elements
+    // whose kept connections reach those (as joining them again does).
+    QString keptAsModel() const
+    {
+        const QMap<QString, ICircuitElement*> elements = live();
+        QMap<QString, SKeptConnection> lost; // "X1.D3_a" -> its kept connection
+        for (auto it = model.isLeg.constBegin(); it != model.isLeg.constEnd(); ++it)
+            if (CSubCircuit* x = it.value() ? CSubCircuit::fromElement(elements.value(it.key())) : nullptr)
+                for (const SKeptConnection& c : x->keptConnections())
+                    if (c.terminal == QLatin1String("D3_a"))
+                        lost.insert(it.key() + QStringLiteral(".D3_a"), c);
+        const auto reach = [&](const SKeptConnection& k, QSet<QString>& into) {
+            for (const auto& other : k.others) {
+                ICircuitElement* oe = elements.value(other.first);
+                ICircuitElementNode* t = oe ? oe->elementNode(other.second) : nullptr;
+                ICircuitNode* n = t ? nodeOf(t) : nullptr;
+                into << other.first + QLatin1Char('.') + other.second;
+                for (int j = 0; n && j < n->elementNodeCount(); ++j)
+                    into << n->elementNode(j)->parentElement()->elementCaption() + QLatin1Char('.') +
+                                n->elementNode(j)->nodeName();
+            }
+        };
+        for (auto it = model.isLeg.constBegin(); it != model.isLeg.constEnd(); ++it) {
+            if (!it.value() || !CSubCircuit::fromElement(elements.value(it.key())))
+                continue;
+            const QString self = it.key() + QStringLiteral(".D3_a");
+            const QSet<QString> want = model.nodeOf(self);
+            QSet<QString> have;
+            if (lost.contains(self)) {
+                have << self;
+                reach(lost.value(self), have);
+                for (bool grew = true; grew;) {
+                    grew = false;
+                    for (auto l = lost.constBegin(); l != lost.constEnd(); ++l) {
+                        if (have.contains(l.key()))
+                            continue;
+                        QSet<QString> more;
+                        reach(l.value(), more);
+                        if (more.intersects(have)) {
+                            have << l.key();
+                            have.unite(more);
+                            grew = true;
+                        }
+                    }
+                }
+            }
+            if (have != want && !(have.isEmpty() && want.isEmpty())) {
+                QStringList h = have.values(), m = want.values();
+                h.sort();
+                m.sort();
+                return QStringLiteral("%1 keeps for D3_a %2, the model's node is %3")
+                    .arg(it.key(), h.join(QLatin1Char(' ')), m.join(QLatin1Char(' ')));
+            }
+        }
+        return QString();
+    }
+
+    ICircuitNode* nodeOf(ICircuitElementNode* terminal) const
+    {
+        for (int i = 0; i < w.circuit()->nodeCount(); ++i)
+            for (int j = 0; j < w.circuit()->node(i)->elementNodeCount(); ++j)
+                if (w.circuit()->node(i)->elementNode(j) == terminal)
+                    return w.circuit()->node(i);
+        return nullptr;
+    }
+
     QString check()
     {
         const bool pending = w.component()->isFollowPending(QStringLiteral("leg.subckt"));
@@ -426,7 +594,10 @@ private:
             const bool required = state == FileState::Renamed ? model.wiredPort(QStringLiteral("D3_a")) : legs;
             if (required && (refusals.isEmpty() || written()))
                 return QStringLiteral("the file is %1 and the run is not refused").arg(QLatin1String(FileStateNames[int(state)]));
-            return QString();
+            if (required && CSubCircuitSaveDialogData::unusableReason(w.circuit()).isEmpty())
+                return QStringLiteral("the file is %1 and Save as Sub-Circuit is not refused")
+                    .arg(QLatin1String(FileStateNames[int(state)]));
+            return state == FileState::Renamed && !pending ? keptAsModel() : QString();
         }
         if (pending)
             return QString();
@@ -451,7 +622,7 @@ private slots:
     void randomSequences()
     {
         const int count = qEnvironmentVariableIsSet("FOLLOW_MODEL_SEQUENCES")
-            ? qEnvironmentVariableIntValue("FOLLOW_MODEL_SEQUENCES") : 150;
+            ? qEnvironmentVariableIntValue("FOLLOW_MODEL_SEQUENCES") : 300;
         const quint32 first = qEnvironmentVariableIsSet("FOLLOW_MODEL_SEED")
             ? quint32(qEnvironmentVariableIntValue("FOLLOW_MODEL_SEED")) : 1;
         const int seconds = qEnvironmentVariableIntValue("FOLLOW_MODEL_SECONDS");
