@@ -28,7 +28,7 @@ def rows_of(build, name, text):
         rows, why = run_rows(s)
         if rows is None:
             raise Failure("%s: the run was refused: %s" % (name, why))
-        with open(os.path.join(s.install_dir, "Output", "tmp.in")) as f:
+        with open(os.path.join(s.run_folder(), "tmp.in")) as f:
             circuit = f.read()
         s.quit()
     return rows, circuit
