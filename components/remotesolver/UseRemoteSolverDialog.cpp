@@ -428,8 +428,8 @@ void UseRemoteSolverDialog::webServiceCallFinished()
                 if (!errors.isEmpty())
                     why += QStringLiteral(":\n") + errors.right(1000);
                 else
-                    why += QStringLiteral(", with no error output: the service gave no reason (a run it ended at its "
-                                          "time limit ends so). Its standard output is in %1")
+                    why += QStringLiteral(", with no error output: the service gave no reason. Its standard "
+                                          "output is in %1")
                                .arg(QDir(m_runDirectory).absoluteFilePath(QStringLiteral("stdout")));
                 runFailed(why);
             }
