@@ -464,7 +464,10 @@ int ComponentFactory::loadPlugins(const QString& folder)
             qWarning("Zef: plug-in %s refused: %s", qPrintable(path), qPrintable(why));
             d->refused << path;
         };
-        std::unique_ptr<QLibrary> lib(new QLibrary(path));
+        // Through a link, the file it leads to: the plug-in's run path ($ORIGIN/../lib)
+        // then finds the libraries beside the plug-in's own folder, not the link's.
+        const QString real = QFileInfo(path).canonicalFilePath();
+        std::unique_ptr<QLibrary> lib(new QLibrary(real.isEmpty() ? path : real));
         if (!lib->load()) {
             refuse(lib->errorString());
             continue;
