@@ -89,7 +89,6 @@ public:
 
 public slots:
     bool runSolver() override;
-    void runSolver2();
     void stopSolver() override;
 
 signals:
