@@ -72,7 +72,9 @@ void CZoomableGraphicsView::reframe()
     const qreal h = port.height() - 2 * std::max(qreal(12), port.height() / qreal(10));
     resetTransform();
     if (r.width() > 0 && r.height() > 0 && w > 0 && h > 0) {
-        const qreal s = std::min({qreal(1), w / r.width(), h / r.height()});
+        // Not below a quarter: a drawing too large for that is shown in part, as at 1:1,
+        // since every repaint of a view that holds all of a large drawing paints it all.
+        const qreal s = std::max(MinFrameScale, std::min({qreal(1), w / r.width(), h / r.height()}));
         if (s < 1)
             scale(s, s);
     }

@@ -19,9 +19,11 @@ public:
 
     // The view refits its content on every resize while true.
     bool isFitMode() const { return m_fitMode; }
-    // The view shows its whole content centred, at 1:1 or smaller where it does not fit,
-    // and does so again on every resize until the user zooms, scrolls, pans or presses.
+    // The view shows its whole content centred, at 1:1 or smaller where it does not fit
+    // (down to MinFrameScale), and does so again on every resize until the user zooms,
+    // scrolls, pans or presses.
     bool isFrameMode() const { return m_frameMode; }
+    static constexpr qreal MinFrameScale = 0.25;
     bool isPanning() const { return m_panning; }
 
 public slots:

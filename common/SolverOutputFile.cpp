@@ -3,6 +3,7 @@
 #include <Zef/RegularFile.h>
 
 #include <QFile>
+#include <QIODevice>
 
 #include <charconv>
 #include <cstring>
@@ -43,6 +44,52 @@ bool SolverOutputFile::load(const QString& fileName, const QVector<int>& wanted,
 QString SolverOutputFile::refusal(const QString& fileName, const QString& problem)
 {
     return QStringLiteral("The output file %1 cannot be read: %2.").arg(fileName, problem);
+}
+
+SolverOutputFile::Shape SolverOutputFile::shape(QIODevice* device)
+{
+    Shape shape;
+    bool leading = true, inRun = false, text = false;
+    int runs = 0, dataLines = 0;
+    // A line ends; false once nothing more can change the answer.
+    const auto lineEnded = [&]() {
+        if (text) {
+            ++dataLines;
+            runs += inRun ? 0 : 1;
+            inRun = true;
+            if (leading)
+                shape.leadingLines = qMin(2, shape.leadingLines + 1);
+        } else {
+            inRun = false;
+            leading = false;
+        }
+        text = false;
+        // Only one leading line can make a sweep, and a run of two lines ends one.
+        return !(leading ? shape.leadingLines > 1 : shape.leadingLines != 1) && dataLines == runs;
+    };
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    bool more = true, ended = false;
+    while (more && !ended) {
+        const qint64 got = device->read(piece.data(), piece.size());
+        if (got <= 0)
+            break;
+        for (qint64 i = 0; i < got && more; ++i) {
+            const uchar c = uchar(piece.at(int(i)));
+            if (c == '\0') {
+                ended = true; // the text ends at a NUL
+                break;
+            }
+            if (c == '\n')
+                more = lineEnded();
+            else if (!isSpace(c))
+                text = true;
+        }
+    }
+    // The part after the last line feed is a line of its own.
+    if (more)
+        more = lineEnded();
+    shape.sweep = more && shape.leadingLines == 1 && runs >= 2 && runs == dataLines;
+    return shape;
 }
 
 void SolverOutputFile::read(const QByteArray& bytes, const QVector<int>& wanted)

@@ -7,9 +7,21 @@
 #include <QString>
 #include <QVector>
 
+class QIODevice;
+
 class SolverOutputFile
 {
 public:
+    // What the first lines and the runs of a file are, read from the device a piece at
+    // a time and only as far as it tells: the data lines before the first blank line
+    // (0, 1, or 2 for more), and whether the file is a sweep (isSweep below).
+    struct Shape
+    {
+        int leadingLines = 0;
+        bool sweep = false;
+    };
+    static Shape shape(QIODevice* device);
+
     // The X column that stands for the run number (1, 2, ...) of a sweep.
     static constexpr int RunNumberColumn = -2;
     // The X column that stands for a swept value of a sweep, run by run.

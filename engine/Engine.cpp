@@ -428,9 +428,9 @@ void Engine::writeSolution(const OutputBlock& ob, const std::map<std::string, do
     for (const auto& l : vs) text += l + "\n";
     for (const auto& l : is) text += l + "\n";
     std::string why;
-    FILE* out = openOutputFile(ob.fileName, false, why);
-    if (!out) throw RunFailure("the solution file " + ob.fileName + " cannot be written: " + why);
-    if (!writeAndClose(out, text)) throw RunFailure("the solution file " + ob.fileName + " cannot be written");
+    OutputFile out;
+    if (!out.open(ob.fileName, false, why) || !out.write(text, why) || !out.commit(why))
+        throw RunFailure("the solution file " + ob.fileName + " cannot be written: " + why);
 }
 
 void Engine::runBlock(const BlockPlan& p)
@@ -562,7 +562,11 @@ void Engine::runBlock(const BlockPlan& p)
     for (size_t o = 0; o < sb.outputs.size(); ++o) {
         const OutputBlock& ob = sb.outputs[o];
         if (!ob.variables.empty() && ob.variables.back() == "solution") writeSolution(ob, solution);
-        else spools[o].writeTo(".");
+        else {
+            spools[o].writeTo(".");
+            const std::string cut = spools[o].cutNote();
+            if (!cut.empty()) std::printf("note: %s\n", cut.c_str());
+        }
     }
     if (sb.type != "ac" && !solution.empty()) m_previous = solution;
 }

@@ -103,7 +103,14 @@ bool isPlainFileName(std::string_view name)
 namespace {
 
 // The whole of an open file, which it closes.
-std::string readAll(FILE* f, bool& ok)
+// size < 0: a file that grew past the limit while it was read.
+std::string overReadLimit(long long size)
+{
+    return "it holds " + (size < 0 ? std::string() : std::to_string(size) + " bytes, ") + "more than the engine reads (" +
+           std::to_string(kMaxReadSize) + " bytes, " + std::to_string(kMaxReadSize >> 20) + " MiB)";
+}
+
+std::string readAll(FILE* f, bool& ok, std::string* why = nullptr)
 {
     // One read into a string of the file's size: no stream buffers, no regrowth.
     std::string text;
@@ -111,12 +118,20 @@ std::string readAll(FILE* f, bool& ok)
     if (!ok) return text;
     struct stat st;
     size_t have = 0;
+    const auto tooLarge = [&](long long size) {
+        if (why) *why = overReadLimit(size);
+        std::fclose(f);
+        ok = false;
+        return std::string();
+    };
+    if (fstat(fileno(f), &st) == 0 && st.st_size > kMaxReadSize) return tooLarge(st.st_size);
     if (fstat(fileno(f), &st) == 0 && st.st_size > 0) text.resize(size_t(st.st_size));
     for (;;) {
         if (have == text.size()) { // at the size known, or a file that grew or has none
             char more[4096];
             const size_t n = std::fread(more, 1, sizeof more, f);
             if (n == 0) break;
+            if (have + n > size_t(kMaxReadSize)) return tooLarge(-1);
             text.append(more, n);
             have += n;
             continue;
@@ -176,56 +191,132 @@ std::string readRegularFile(const std::string& path, bool& ok, std::string& why)
     FILE* f = openRegular(path, false, why);
     ok = false;
     if (!f) return std::string();
-    std::string text = readAll(f, ok);
-    if (!ok) why = "it cannot be read";
+    why.clear();
+    std::string text = readAll(f, ok, &why);
+    if (!ok && why.empty()) why = "it cannot be read";
     return text;
 }
 
-FILE* openOutputFile(const std::string& path, bool append, std::string& why)
+namespace {
+
+// Why the entry at path may not be written, or empty: nothing there, or a regular file.
+std::string placeRefusal(const std::string& path)
 {
-    // lstat first for a clear reason; O_NOFOLLOW keeps a link made since from being followed.
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        why = "it is a symbolic link";
-        return nullptr;
-    }
-    // A pipe, a device or a folder in the file's place is refused by what it is; the
-    // open does not block on a pipe that nobody reads, and is checked again.
-    const bool there = lstat(path.c_str(), &st) == 0;
-    if (there && !S_ISREG(st.st_mode)) {
-        why = kindOf(st.st_mode);
-        return nullptr;
-    }
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : (there ? 0 : O_TRUNC));
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is not a regular file but a named pipe" : std::strerror(errno);
-        return nullptr;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = kindOf(st.st_mode);
-        ::close(fd);
-        return nullptr;
-    }
-    // Emptied only once it is known to be a regular file.
-    if (!append && there && ftruncate(fd, 0) != 0) {
-        why = std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, append ? "ab" : "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        ::close(fd);
-    }
-    return f;
+    if (lstat(path.c_str(), &st) != 0) return std::string();
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    return S_ISREG(st.st_mode) ? std::string() : kindOf(st.st_mode);
 }
 
-bool writeAndClose(FILE* out, const std::string& text)
+std::string systemReason(int error) { return error ? std::strerror(error) : "the system gave no reason"; }
+
+} // namespace
+
+bool OutputFile::open(const std::string& path, bool append, std::string& why)
 {
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
+    m_path = path;
+    m_append = append;
+    // lstat first for a clear reason; O_NOFOLLOW keeps a link made since from being followed.
+    why = placeRefusal(path);
+    if (!why.empty()) return false;
+    int fd = -1;
+    if (append) {
+        struct stat there;
+        m_made = lstat(path.c_str(), &there) != 0;
+        // A pipe, a device or a folder put there since is refused by the open itself, or by fstat.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            why = kindOf(st.st_mode);
+            ::close(fd);
+            return false;
+        }
+        if (fd >= 0) {
+            m_keptSize = st.st_size;
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
+    } else {
+        // A new file beside it, renamed over it once whole: a failed write keeps the old one.
+        const size_t slash = path.rfind('/');
+        m_temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+        fd = mkostemp(&m_temp[0], O_CLOEXEC);
+        if (fd >= 0) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+        } else {
+            m_temp.clear();
+        }
+    }
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is not a regular file but a named pipe" : systemReason(errno);
+        return false;
+    }
+    m_file = fdopen(fd, append ? "ab" : "wb");
+    if (!m_file) {
+        why = systemReason(errno);
+        ::close(fd);
+        discard();
+        return false;
+    }
+    return true;
 }
+
+bool OutputFile::write(const char* data, size_t size, std::string& why)
+{
+    if (!m_file) return false;
+    errno = 0;
+    if (std::fwrite(data, 1, size, m_file) == size) return true;
+    why = systemReason(errno);
+    return false;
+}
+
+bool OutputFile::commit(std::string& why)
+{
+    if (!m_file) return false;
+    errno = 0;
+    const bool flushed = std::fflush(m_file) == 0;
+    const int error = errno;
+    if (!flushed) {
+        why = systemReason(error);
+        discard();
+        return false;
+    }
+    FILE* f = m_file;
+    m_file = nullptr;
+    if (std::fclose(f) != 0) {
+        why = systemReason(errno);
+        if (!m_temp.empty()) ::unlink(m_temp.c_str());
+        m_temp.clear();
+        return false;
+    }
+    if (m_append) return true;
+    // Only a regular file (or nothing) is replaced: whatever was put there since stays.
+    why = placeRefusal(m_path);
+    if (why.empty() && std::rename(m_temp.c_str(), m_path.c_str()) != 0) why = systemReason(errno);
+    if (!why.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void OutputFile::discard()
+{
+    if (m_file) {
+        // An append cut back to where it began; a file it made goes.
+        if (m_append && !m_made && m_keptSize >= 0 && ::ftruncate(fileno(m_file), m_keptSize) != 0) {
+        }
+        std::fclose(m_file);
+        m_file = nullptr;
+        if (m_append && m_made) ::unlink(m_path.c_str());
+    }
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+OutputFile::~OutputFile() { discard(); }
 
 } // namespace trv

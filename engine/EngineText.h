@@ -41,17 +41,41 @@ std::string formatNumber(double v);
 void appendNumber(std::string& out, double v);
 // A bare file name: no directory parts, not empty, not "." or "..".
 bool isPlainFileName(std::string_view name);
+// The most a file read by the engine may hold (its input, models, solutions, tables):
+// a larger one is not read.
+constexpr long long kMaxReadSize = 256LL << 20;
 // The whole of a regular file, links followed; a pipe, a device or a folder is not
 // read (ok false), nor waited on.
 std::string readFile(const std::string& path, bool& ok);
 // The same for a file that must be a regular file itself (no link, pipe or device);
 // why says what stopped it.
 std::string readRegularFile(const std::string& path, bool& ok, std::string& why);
-// Opens a file of the run folder for writing, replacing or appending; a symbolic link
-// in its place is never written through, dangling or not, and a pipe, a device or a
-// folder there is refused without waiting on it. Null with why set on failure.
-FILE* openOutputFile(const std::string& path, bool append, std::string& why);
-// Writes text into out and closes it; false when any of it failed.
-bool writeAndClose(FILE* out, const std::string& text);
+// A file of the run folder being written, replacing or appending. A symbolic link in its
+// place is never written through, dangling or not, and a pipe, a device or a folder there
+// is refused without waiting on it. A replacement is written beside the file and renamed
+// over it by commit; an append that fails is cut back to the file's old end. So a write
+// that fails (a full disk) leaves the file as it was. Each step answers false with the
+// reason in why.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+    bool open(const std::string& path, bool append, std::string& why);
+    bool write(const char* data, size_t size, std::string& why);
+    bool write(const std::string& text, std::string& why) { return write(text.data(), text.size(), why); }
+    bool commit(std::string& why);
+    // Drops what was written (also what the destructor does before a commit).
+    void discard();
+    // The file's size when it was opened for appending (0 for a new file).
+    long long keptSize() const { return m_keptSize; }
+
+private:
+    FILE* m_file = nullptr;
+    std::string m_path, m_temp;
+    bool m_append = false, m_made = false;
+    long long m_keptSize = -1;
+};
 
 } // namespace trv

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace trv {
@@ -150,10 +152,9 @@ void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::s
     const std::vector<std::string> lines = formatOutput(ob, analysis, runs);
     const std::string path = dir + "/" + ob.fileName;
     std::string why;
-    FILE* out = openOutputFile(path, ob.append, why);
-    if (!out) throw std::runtime_error("the output file " + ob.fileName + " cannot be written: " + why);
-    struct stat st;
-    const bool nonEmpty = ob.append && fstat(fileno(out), &st) == 0 && st.st_size > 0;
+    OutputFile out;
+    if (!out.open(path, ob.append, why)) throw std::runtime_error("the output file " + ob.fileName + " cannot be written: " + why);
+    const bool nonEmpty = out.keptSize() > 0;
     // The whole text first, then one write.
     size_t bytes = 1;
     for (const auto& l : lines) bytes += l.size() + 1;
@@ -166,7 +167,8 @@ void writeOutputFile(const std::string& dir, const OutputBlock& ob, const std::s
         text += l;
         text += '\n';
     }
-    if (!writeAndClose(out, text)) throw std::runtime_error("the output file " + ob.fileName + " cannot be written");
+    if (!out.write(text, why) || !out.commit(why))
+        throw std::runtime_error("the output file " + ob.fileName + " cannot be written: " + why);
 }
 
 OutputSpool::OutputSpool(OutputSpool&& o) noexcept
@@ -190,8 +192,10 @@ void OutputSpool::put(const std::string& text)
         if (!m_spool && fd >= 0) ::close(fd);
         if (!m_spool) throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: no room for its lines");
     }
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), m_spool) != text.size())
-        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written");
+        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: its lines cannot be kept: " +
+                                 (errno ? std::strerror(errno) : "the system gave no reason"));
 }
 
 void OutputSpool::add(const RunData& run)
@@ -207,30 +211,49 @@ void OutputSpool::add(const RunData& run)
             m_full = true;
             break;
         }
+        if (!l.empty()) m_lastX = l.substr(0, l.find(' '));
         text += l;
         text += '\n';
     }
     put(text);
 }
 
+std::string OutputSpool::cutNote() const
+{
+    if (!m_full) return std::string();
+    const std::string limit = std::to_string(m_ob->limitLines);
+    std::string where = "after its first " + limit + " lines";
+    if (m_ob->fourier) where = "after its first " + limit + " harmonics";
+    else if (!m_lastX.empty() && (m_analysis == "trns" || m_analysis == "ssw")) where = "at time " + m_lastX + " s";
+    else if (!m_lastX.empty() && m_analysis == "ac") where = "at frequency " + m_lastX;
+    return "the output file " + m_ob->fileName + " was cut " + where + ": it holds " + limit +
+           " lines, the line limit of its output block (limit_lines=" + limit +
+           "); the rest of the run is not in it. Raise the block's line limit to keep it all";
+}
+
 void OutputSpool::writeTo(const std::string& dir)
 {
     const std::string path = dir + "/" + m_ob->fileName;
     std::string why;
-    FILE* out = openOutputFile(path, m_ob->append, why);
-    if (!out) throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: " + why);
-    struct stat st;
-    const bool nonEmpty = m_ob->append && fstat(fileno(out), &st) == 0 && st.st_size > 0;
-    bool written = !nonEmpty || std::fputc('\n', out) != EOF;
+    OutputFile out;
+    if (!out.open(path, m_ob->append, why))
+        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: " + why);
+    bool written = out.keptSize() <= 0 || out.write("\n", why);
     if (m_spool && written) {
+        errno = 0;
         written = std::fflush(m_spool) == 0 && std::fseek(m_spool, 0, SEEK_SET) == 0;
+        if (!written) why = std::string("its lines cannot be kept: ") + (errno ? std::strerror(errno) : "the system gave no reason");
         std::vector<char> buf(1 << 16);
         for (size_t n; written && (n = std::fread(buf.data(), 1, buf.size(), m_spool)) > 0;)
-            written = std::fwrite(buf.data(), 1, n, out) == n;
-        written = written && !std::ferror(m_spool);
+            written = out.write(buf.data(), n, why);
+        if (written && std::ferror(m_spool)) {
+            written = false;
+            why = "its lines cannot be read back";
+        }
     }
-    if (!writeAndClose(out, std::string()) || !written)
-        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written");
+    // A file not written whole stays as it was.
+    if (!written || !out.commit(why))
+        throw std::runtime_error("the output file " + m_ob->fileName + " cannot be written: " + why);
 }
 
 } // namespace trv

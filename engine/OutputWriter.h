@@ -40,6 +40,8 @@ public:
     void add(const RunData& run);
     // Writes the runs into the file, beside the input.
     void writeTo(const std::string& dir);
+    // Empty unless the block's line limit cut the file: then which file, where and why.
+    std::string cutNote() const;
 
 private:
     void put(const std::string& text);
@@ -48,6 +50,7 @@ private:
     FILE* m_spool = nullptr;
     long m_data = 0;
     bool m_any = false, m_full = false;
+    std::string m_lastX; // the first number of the last line kept
 };
 
 // The lines as they go into the file (no trailing blank line).

@@ -2,6 +2,10 @@
 
 #include "gnrl1.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +37,57 @@ void halt_unwritable()
 {
     halt(std::string("file ") + output_name + " could not be written. Halting...\n");
 }
+
+// What stands under the name when it is there and no regular file (a pipe would block
+// the open), else empty. An input is opened without waiting to be sure of it.
+std::string odd_entry(const char* name, bool input)
+{
+    struct stat st;
+    bool there = false;
+    if (input) {
+        const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        there = fd >= 0 && ::fstat(fd, &st) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    } else {
+        there = ::stat(name, &st) == 0;
+    }
+    if (!there || S_ISREG(st.st_mode))
+        return std::string();
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe";
+    if (!input || S_ISDIR(st.st_mode))
+        return std::string(); // a folder is met by the open's own refusal
+    return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device" : "not a regular file";
+}
+
+// The next line of in without its line feed, of at most max_line bytes; false at the end.
+bool next_line(std::istream& in, std::string& line, bool& too_long)
+{
+    line.clear();
+    too_long = false;
+    std::streambuf* buffer = in.rdbuf();
+    for (bool any = false;; any = true) {
+        int c;
+        try {
+            c = buffer->sbumpc();
+        } catch (...) { // the file buffer's read error (a folder, an I/O error)
+            in.setstate(std::ios::badbit);
+            return false;
+        }
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any;
+        }
+        if (c == '\n')
+            return true;
+        if (line.size() == max_pp_line) {
+            too_long = true;
+            return true;
+        }
+        line.push_back(char(c));
+    }
+}
 } // namespace
 
 const pp_program* find_pp_program(const char* name)
@@ -61,9 +116,11 @@ void pp_process(const pp_program& program, std::istream& in, std::ostream& out)
     std::vector<char> chars;
     std::vector<int> offsets;
     std::vector<char> word;
-    while (std::getline(in, line)) {
-        if (line.size() >= static_cast<size_t>(INT_MAX))
-            halt(name + ": line of " + input_name + " is too long. Halting...\n");
+    bool too_long = false;
+    for (long long number = 1; next_line(in, line, too_long); ++number) {
+        if (too_long)
+            halt(name + ": line " + std::to_string(number) + " of " + input_name + " is longer than " +
+                 std::to_string(max_pp_line) + " bytes. Halting...\n");
         if (line.find('\0') != std::string::npos)
             halt(name + ": " + input_name + " holds a zero byte. Halting...\n");
         truefalse blank;
@@ -98,9 +155,19 @@ void pp_process(const pp_program& program, std::istream& in, std::ostream& out)
 
 int pp_main(const pp_program& program)
 {
-    // Both files are opened first, so a missing input still leaves an empty result.
-    std::ifstream in(input_name, std::ios::in | std::ios::binary);
+    // Neither is opened when it is a pipe (or the input a device): the open would wait.
+    const auto refuse = [](const char* name, const std::string& odd) {
+        halt(std::string("file ") + name + " is " + odd + ", not a regular file. Halting...\n");
+    };
+    const std::string odd_output = odd_entry(output_name, false);
+    if (!odd_output.empty())
+        refuse(output_name, odd_output);
+    const std::string odd_input = odd_entry(input_name, true);
+    // Both files are opened first, so a missing or refused input still leaves an empty result.
     std::ofstream out(output_name, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!odd_input.empty())
+        refuse(input_name, odd_input);
+    std::ifstream in(input_name, std::ios::in | std::ios::binary);
     if (!in)
         halt(std::string("file ") + input_name + " is not found. Halting... \n");
     if (!out)

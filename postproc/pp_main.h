@@ -3,6 +3,7 @@
 // file pp_input.dat (a point's x and its curves' values on each line) and writes
 // one line "x  result" per non-blank input line to pp_output.dat.
 
+#include <cstddef>
 #include <iosfwd>
 
 struct pp_program
@@ -17,6 +18,9 @@ struct pp_program
 const pp_program* find_pp_program(const char* name);
 const pp_program* pp_programs_begin();
 const pp_program* pp_programs_end();
+
+// The longest line of the point file (x and up to four values need far less).
+constexpr size_t max_pp_line = size_t(1) << 20;
 
 // Reads every line of in, to the end (a last line without a line feed included),
 // and writes the result lines to out, flushing each. Halts on a line it cannot

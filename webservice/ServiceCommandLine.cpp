@@ -1,7 +1,10 @@
 #include "ServiceCommandLine.h"
 
+#include <Zef/RegularFile.h>
+
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
@@ -10,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -40,9 +44,20 @@ bool catchStopSignals()
 
 QByteArray readAll(const QString& path, bool* ok)
 {
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    QString problem;
+    *ok = Zef::RegularFile::read(path, &bytes, &problem, 1 << 20);
+    return bytes;
+}
+
+// The processors this process may run on.
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return qMax(1, CPU_COUNT(&set));
+    return QThread::idealThreadCount();
 }
 } // namespace
 
@@ -51,8 +66,7 @@ ServiceSetup::ServiceSetup()
     http.maxBody = qint64(256) * 1024 * 1024;
     http.idleTimeoutSeconds = 60;
     service.runRoot = scratch.path() + QStringLiteral("/runs");
-    service.store = scratch.path() + QStringLiteral("/store");
-    local.jobs = QThread::idealThreadCount();
+    local.jobs = usableProcessors();
 }
 
 namespace ServiceCommandLine
@@ -67,6 +81,16 @@ Outcome take(const QString& arg, QStringList& rest, ServiceSetup* setup, QString
 {
     static bool customArgs = false;
     auto value = [&]() -> QString { return rest.isEmpty() ? QString() : rest.takeFirst(); };
+    auto bytes = [&](qint64* to) {
+        bool ok = false;
+        const qint64 n = value().toLongLong(&ok);
+        if (!ok || n < 1) {
+            *error = QStringLiteral("%1 takes a number of bytes").arg(arg);
+            return false;
+        }
+        *to = n;
+        return true;
+    };
     auto number = [&](int min, int max, int* to) {
         bool ok = false;
         const int n = value().toInt(&ok);
@@ -123,6 +147,22 @@ Outcome take(const QString& arg, QStringList& rest, ServiceSetup* setup, QString
         int seconds = 0;
         ok = number(1, 24 * 3600 * 24, &seconds);
         setup->local.engineLimitMs = seconds * 1000;
+    } else if (arg == QLatin1String("--keep-finished")) {
+        int seconds = 0;
+        ok = number(1, 365 * 24 * 3600, &seconds);
+        setup->service.keepFinishedMs = qint64(seconds) * 1000;
+    } else if (arg == QLatin1String("--max-run-disk")) {
+        ok = bytes(&setup->service.maxRunDisk);
+    } else if (arg == QLatin1String("--max-run-output")) {
+        ok = bytes(&setup->local.maxRunBytes);
+    } else if (arg == QLatin1String("--max-body")) {
+        ok = bytes(&setup->http.maxBody);
+    } else if (arg == QLatin1String("--request-timeout")) {
+        int seconds = 0;
+        ok = number(1, 24 * 3600, &seconds);
+        setup->http.requestTimeoutMs = qint64(seconds) * 1000;
+        // a stalled request gets its 408 at the deadline, not a close when idle
+        setup->http.idleTimeoutSeconds = qMax(setup->http.idleTimeoutSeconds, unsigned(seconds) + 1);
     } else if (arg == QLatin1String("--idle-exit")) {
         ok = number(0, 1000000, &setup->idleExitSeconds);
     } else if (arg == QLatin1String("--jobs")) {
@@ -133,6 +173,15 @@ Outcome take(const QString& arg, QStringList& rest, ServiceSetup* setup, QString
         return Outcome::NotMine;
     }
     return ok ? Outcome::Taken : Outcome::Bad;
+}
+
+void defaultFolders(ServiceSetup* setup, bool userData)
+{
+    if (setup->service.store.isEmpty())
+        setup->service.store = userData ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                              + QStringLiteral("/tarvel/webservice/projects")
+                                        : setup->scratch.path() + QStringLiteral("/store");
+    setup->local.runRoot = setup->service.runRoot;
 }
 
 void defaultEngine(ServiceSetup* setup, const QString& programFolder)

@@ -29,6 +29,9 @@ enum class Outcome { Taken, NotMine, Bad };
 // Takes `arg` (and its value from the front of `rest`) when it is an option every
 // service knows.
 Outcome take(const QString& arg, QStringList& rest, ServiceSetup* setup, QString* error);
+// The store when none was given: the user's data folder (userData), else the scratch
+// folder; the local backend takes over the runs of the run root.
+void defaultFolders(ServiceSetup* setup, bool userData);
 // The engine of the installation (../engine/runtrvcpp_fixed) when none was given.
 void defaultEngine(ServiceSetup* setup, const QString& programFolder);
 // Serves until SIGINT or SIGTERM, or until `idleMs` (the time since the handler's last

@@ -1,16 +1,17 @@
+// The methods of the web service.
 #include "WebService.h"
+#include "RunStore.h"
 #include "ServiceReply.h"
-#include "StreamedBase64.h"
 
 #include <PublishedPackage.h>
 #include <SolverOutputFiles.h>
-#include <Zef/JSON.h>
+#include <Zef/RegularFile.h>
 #include <Zef/SaveFile.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -21,8 +22,6 @@ using ServiceReply::success;
 namespace
 {
 const QByteArray Marker = "TARVEL: Program completed";
-
-QByteArray envelope(const QVariantMap& map) { return JSON::serialize(map, 0).toUtf8(); }
 
 // A file name of the run folder a client may ask for: no path, none of the service's own.
 bool plainName(const QString& name)
@@ -47,13 +46,21 @@ std::optional<QByteArray> base64(const QVariant& value)
     return *decoded;
 }
 
-QByteArray fileBytes(const QString& path, bool* ok = nullptr)
+// True when the file holds the text; false too when it cannot be read.
+bool fileHolds(const QString& path, const QByteArray& text)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    return opened ? file.readAll() : QByteArray();
+    QFile file;
+    QString problem;
+    if (!Zef::RegularFile::open(&file, path, &problem))
+        return false;
+    QByteArray window;
+    QByteArray piece;
+    while (!(piece = file.read(1 << 20)).isEmpty()) {
+        window = window.right(text.size() - 1) + piece;
+        if (window.contains(text))
+            return true;
+    }
+    return false;
 }
 
 QVariantMap noRun(const QString& id) { return failure(QStringLiteral("E_NO_RUN"), QStringLiteral("No run %1").arg(id)); }
@@ -65,49 +72,27 @@ WebService::WebService(const WebServiceOptions& options, RunBackend* backend, QO
     m_backend->setParent(this);
     connect(m_backend, &RunBackend::finished, this, &WebService::runFinished);
     m_idle.start();
+    m_sweepTimer = new QTimer(this);
+    m_sweepTimer->setInterval(int(qBound<qint64>(1000, m_options.keepFinishedMs / 2, SweepMs)));
+    connect(m_sweepTimer, &QTimer::timeout, this, &WebService::sweep);
+    m_sweepTimer->start();
+    sweep();
 }
 
-QVariantMap WebService::parameters(const Request& request)
+void WebService::sweep()
 {
-    if (request.method == "POST")
-        return JSON::parse(QString::fromUtf8(request.body));
-    QVariantMap params;
-    for (const auto& item : request.query)
-        params.insert(QString::fromUtf8(item.first), QString::fromUtf8(item.second));
-    return params;
-}
-
-bool WebService::handleRequest(quint64 ticket, const Request& request, Reply* reply)
-{
-    m_idle.restart();
-    const QString path = QString::fromUtf8(request.path);
-    if (!path.startsWith(QLatin1String("/api/"))) {
-        *reply = Reply(404, "application/json",
-                       envelope(failure(QStringLiteral("E_NO_METHOD"), QStringLiteral("Nothing at %1").arg(path))));
-        return true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const QString& id : RunStore::ids(m_options.runRoot)) {
+        const RunBackend::State state = m_backend->state(id);
+        if (state.phase == RunBackend::State::Queued || state.phase == RunBackend::State::Running)
+            continue;
+        const QString folder = QDir(m_options.runRoot).absoluteFilePath(id);
+        if (now - RunStore::lastChange(folder) < m_options.keepFinishedMs)
+            continue;
+        if (state.phase == RunBackend::State::Finished)
+            m_backend->cancel(id);
+        QDir(folder).removeRecursively();
     }
-    const QString method = path.mid(5);
-    const QVariantMap params = parameters(request);
-    if (method == QLatin1String("runSolver") && request.method == "POST") {
-        QVariantMap now;
-        if (!runSolver(params, &now, [this, ticket](const QVariantMap& later) {
-                if (!m_http || !m_http->answer(ticket, Reply(200, "application/json", envelope(later))))
-                    dropRun(later);
-            }))
-            return false;
-        *reply = Reply(200, "application/json", envelope(now));
-        return true;
-    }
-    if (method == QLatin1String("solverResult")) {
-        QVariantMap failed;
-        const QByteArray bytes = resultBytes(params, &failed);
-        if (failed.isEmpty() && bytes.size() >= StreamedResultSize) {
-            *reply = streamedBase64(bytes);
-            return true;
-        }
-    }
-    *reply = Reply(200, "application/json", envelope(call(method, params, request.method)));
-    return true;
 }
 
 QString WebService::keyState(const QVariantMap& params) const
@@ -183,21 +168,26 @@ void WebService::startRun(const QVariantMap& params, const Answer& done)
     const auto text = base64(params.value(QStringLiteral("cfbase64")));
     if (!text)
         return done(failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"cfbase64\" is no Base64 text")));
-    if (!QDir().mkpath(m_options.runRoot))
-        return done(failure(QStringLiteral("E_RUN"), QStringLiteral("Cannot make the run folder %1").arg(m_options.runRoot)));
-    auto made = std::make_shared<QTemporaryDir>(QDir(m_options.runRoot).absoluteFilePath(QStringLiteral("run-XXXXXX")));
-    if (!made->isValid())
-        return done(failure(QStringLiteral("E_RUN"), QStringLiteral("Cannot make a run folder in %1: %2")
-                                                         .arg(m_options.runRoot, made->errorString())));
-    const QString error = Zef::saveFile(made->path() + QStringLiteral("/tmp.in"), *text);
-    if (!error.isEmpty())
-        return done(failure(QStringLiteral("E_RUN"), error)); // the folder goes with `made`
-    m_backend->submit(made->path(), [made, done](const QString& id, const RunBackend::Refusal& refusal) {
+    const qint64 held = RunStore::size(m_options.runRoot);
+    if (held + text->size() > m_options.maxRunDisk)
+        return done(failure(QStringLiteral("E_FULL"),
+                            QStringLiteral("The service is full: its run folders hold %1 MB of at most %2 MB; try again later")
+                                .arg(held >> 20)
+                                .arg(m_options.maxRunDisk >> 20)));
+    QString error;
+    const QString folder = RunStore::make(m_options.runRoot, &error);
+    if (folder.isEmpty())
+        return done(failure(QStringLiteral("E_RUN"), error));
+    error = Zef::saveFile(folder + QStringLiteral("/tmp.in"), *text, Zef::LinkPolicy::Refuse);
+    if (!error.isEmpty()) {
+        QDir(folder).removeRecursively();
+        return done(failure(QStringLiteral("E_RUN"), error));
+    }
+    m_backend->submit(folder, [folder, done](const QString& id, const RunBackend::Refusal& refusal) {
         if (id.isEmpty()) {
-            made->remove();
+            QDir(folder).removeRecursively();
             return done(failure(refusal.code, refusal.message));
         }
-        made->setAutoRemove(false);
         done(success({{QStringLiteral("procid"), id}}));
     });
 }
@@ -212,63 +202,105 @@ void WebService::dropRun(const QVariantMap& reply)
 QVariantList WebService::outputFiles(const QString& folder) const
 {
     QVariantList files;
-    bool ok = false;
-    const QByteArray input = fileBytes(folder + QStringLiteral("/tmp.in"), &ok);
-    if (ok)
+    QByteArray input;
+    QString problem;
+    if (RunStore::read(folder + QStringLiteral("/tmp.in"), &input, &problem, MaxInputSize))
         for (const QString& path : CircuitRunSupport::outputFiles(input, folder))
             if (QFileInfo::exists(path))
                 files << QFileInfo(path).fileName();
     return files;
 }
 
-QVariantMap WebService::status(const QVariantMap& params)
+bool WebService::findRun(const QVariantMap& params, RunBackend::State* state, QVariantMap* failed)
 {
     const QString id = params.value(QStringLiteral("procid")).toString();
-    const RunBackend::State state = m_backend->state(id);
-    if (state.phase == RunBackend::State::Unknown)
-        return noRun(id);
+    // a name of no run folder reaches no backend
+    if (RunStore::isId(id))
+        *state = m_backend->state(id);
+    if (state->phase == RunBackend::State::Unknown) {
+        *failed = noRun(id);
+        return false;
+    }
+    return true;
+}
+
+QVariantMap WebService::status(const QVariantMap& params)
+{
+    RunBackend::State state;
+    QVariantMap failed;
+    if (!findRun(params, &state, &failed))
+        return failed;
     if (state.phase != RunBackend::State::Finished)
         return success({{QStringLiteral("status"), QStringLiteral("RUNNING")}});
     return success({{QStringLiteral("status"), QStringLiteral("FINISHED")},
                     {QStringLiteral("output_files"), outputFiles(state.folder)}});
 }
 
-QByteArray WebService::resultBytes(const QVariantMap& params, QVariantMap* failed)
+WebService::Result WebService::result(const QVariantMap& params)
 {
+    Result r;
+    RunBackend::State state;
+    if (!findRun(params, &state, &r.failed))
+        return r;
     const QString id = params.value(QStringLiteral("procid")).toString();
     const QString kind = params.value(QStringLiteral("resultKind")).toString();
-    const RunBackend::State state = m_backend->state(id);
-    if (state.phase == RunBackend::State::Unknown) {
-        *failed = noRun(id);
-        return QByteArray();
-    }
     if (state.phase != RunBackend::State::Finished) {
-        *failed = failure(QStringLiteral("E_RUNNING"), QStringLiteral("Run %1 has not finished").arg(id));
-        return QByteArray();
+        r.failed = failure(QStringLiteral("E_RUNNING"), QStringLiteral("Run %1 has not finished").arg(id));
+        return r;
     }
     const QString out = state.folder + QLatin1Char('/') + QLatin1String(RunBackend::StdoutName);
+    if (kind == QLatin1String("exitcode")) {
+        r.bytes = state.exitCode == 0 && fileHolds(out, Marker) ? QByteArray("0") : QByteArray("ERROR");
+        return r;
+    }
     if (kind == QLatin1String("stdout"))
-        return fileBytes(out);
-    if (kind == QLatin1String("stderr"))
-        return fileBytes(state.folder + QLatin1Char('/') + QLatin1String(RunBackend::StderrName));
-    if (kind == QLatin1String("exitcode"))
-        return state.exitCode == 0 && fileBytes(out).contains(Marker) ? QByteArray("0") : QByteArray("ERROR");
-    bool ok = false;
-    QByteArray bytes;
-    if (plainName(kind) && kind != QLatin1String("tmp.in"))
-        bytes = fileBytes(state.folder + QLatin1Char('/') + kind, &ok);
-    if (!ok)
-        *failed = failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Run %1 has no file %2").arg(id, kind));
-    return bytes;
+        r.path = out;
+    else if (kind == QLatin1String("stderr"))
+        r.path = state.folder + QLatin1Char('/') + QLatin1String(RunBackend::StderrName);
+    else if (plainName(kind) && kind != QLatin1String("tmp.in"))
+        r.path = state.folder + QLatin1Char('/') + kind;
+    const QFileInfo info(r.path);
+    // the service's own files are answered when the engine left them out
+    const bool own = kind == QLatin1String("stdout") || kind == QLatin1String("stderr");
+    if (r.path.isEmpty() || (!own && !info.isFile())) {
+        r.failed = failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Run %1 has no file %2").arg(id, kind));
+        r.path.clear();
+        return r;
+    }
+    r.size = info.isFile() ? info.size() : 0;
+    if (r.size > MaxResultSize) {
+        r.failed = failure(QStringLiteral("E_TOO_LARGE"),
+                           QStringLiteral("The file %1 of run %2 is %3 bytes; a reply carries at most %4")
+                               .arg(kind, id)
+                               .arg(r.size)
+                               .arg(MaxResultSize));
+        r.path.clear();
+    }
+    return r;
+}
+
+QByteArray WebService::resultBytes(const QVariantMap& params, QVariantMap* failed)
+{
+    Result r = result(params);
+    if (!r.failed.isEmpty()) {
+        *failed = r.failed;
+        return QByteArray();
+    }
+    if (r.path.isEmpty() || !QFileInfo(r.path).isFile())
+        return r.bytes;
+    QString problem;
+    if (!RunStore::read(r.path, &r.bytes, &problem, MaxResultSize))
+        *failed = failure(QStringLiteral("E_NO_FILE"), QStringLiteral("Cannot read the result: %1").arg(problem));
+    return r.bytes;
 }
 
 QVariantMap WebService::cleanup(const QVariantMap& params)
 {
-    const QString id = params.value(QStringLiteral("procid")).toString();
-    const RunBackend::State state = m_backend->state(id);
-    if (state.phase == RunBackend::State::Unknown)
-        return noRun(id);
-    m_backend->cancel(id);
+    RunBackend::State state;
+    QVariantMap failed;
+    if (!findRun(params, &state, &failed))
+        return failed;
+    m_backend->cancel(params.value(QStringLiteral("procid")).toString());
     // only the folder this run was given
     if (!state.folder.isEmpty())
         QDir(state.folder).removeRecursively();

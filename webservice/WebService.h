@@ -1,12 +1,15 @@
 #pragma once
 // The web service for remote solving and publishing: the eight methods under
-// /api/<method>, answered in the reply form of ServiceReply. Runs go to a RunBackend;
-// published projects are files of the store folder.
+// /api/<method>, answered in the reply form of ServiceReply. Runs go to a RunBackend,
+// their folders lie in the run store (RunStore); published projects are files of the
+// store folder. The front (WebServiceFront.cpp) takes the requests, the methods are in
+// WebService.cpp.
 #include "RunBackend.h"
 
 #include <HttpDaemon.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -16,6 +19,9 @@ struct WebServiceOptions
     QString runRoot; // run folders are made below it
     QString store;   // published projects
     QByteArray key;  // the publish key; empty: every key is refused
+    // Finished runs and folders of no run are removed once unchanged for so long.
+    qint64 keepFinishedMs = qint64(24) * 3600 * 1000;
+    qint64 maxRunDisk = qint64(20) << 30; // the run folders together; past it "E_FULL"
 };
 
 class WebService : public QObject, public ZefAppServer::HttpHandler
@@ -28,11 +34,29 @@ public:
 
     // A result of this size or more is streamed, its Base64 made as it goes out.
     static constexpr int StreamedResultSize = 1 << 20;
+    // The largest result file: its Base64 is what a reply may carry (2 GiB).
+    static constexpr qint64 MaxResultSize = (qint64(2) << 30) / 4 * 3;
+    // The largest solver input read back (the request body's cap is below it).
+    static constexpr qint64 MaxInputSize = qint64(1) << 30;
+    // How often finished runs are looked at, at most.
+    static constexpr int SweepMs = 60 * 1000;
+
+    // What a "solverResult" gives: the failure, or the bytes, or a file to stream.
+    struct Result
+    {
+        QVariantMap failed;
+        QByteArray bytes;
+        QString path; // set when the result is a file of the run
+        qint64 size = 0;
+    };
 
     // Takes the backend over.
     WebService(const WebServiceOptions& options, RunBackend* backend, QObject* parent = nullptr);
 
     bool handleRequest(quint64 ticket, const Request& request, Reply* reply) override;
+    Reply tooLargeResponse(qint64 limit) const override;
+    Reply refusedResponse(int status, const QByteArray& code, const QString& message) const override;
+    Reply timeoutResponse(qint64 limitMs) const override;
     // The daemon that answers the requests kept for later (runs whose backend answers later).
     void setHttp(ZefAppServer::HttpDaemon* http) { m_http = http; }
 
@@ -41,7 +65,11 @@ public:
     QVariantMap call(const QString& method, const QVariantMap& params, const QByteArray& httpMethod);
     // The parameters of a request to a method.
     static QVariantMap parameters(const Request& request);
-    // The bytes a "solverResult" gives, or null bytes and the failure.
+    // The same, or empty with *failed set: a body that is no JSON object, a value that
+    // holds a NUL or a line break.
+    static QVariantMap parameters(const Request& request, QVariantMap* failed);
+    Result result(const QVariantMap& params);
+    // The bytes a "solverResult" gives (a file read whole), or null bytes and the failure.
     QByteArray resultBytes(const QVariantMap& params, QVariantMap* failed);
     // The reply of "solverResult": the bytes, or the failure when there is one.
     static QVariantMap resultReply(const QByteArray& bytes, const QVariantMap& failed);
@@ -52,6 +80,9 @@ public:
     RunBackend* backend() const { return m_backend; }
     // Milliseconds since the last request.
     qint64 idleMs() const { return m_idle.elapsed(); }
+    // Removes the finished runs and the folders of no run left unchanged for longer than
+    // the time to keep them.
+    void sweep();
 
 signals:
     void runFinished(const QString& procid);
@@ -64,6 +95,8 @@ private:
     void startRun(const QVariantMap& params, const Answer& done);
     // A run taken for a caller who is gone: ended and removed.
     void dropRun(const QVariantMap& reply);
+    // The state of the run the parameters name; false with *failed when there is none.
+    bool findRun(const QVariantMap& params, RunBackend::State* state, QVariantMap* failed);
     QVariantMap status(const QVariantMap& params);
     QVariantMap cleanup(const QVariantMap& params);
     QVariantMap upload(const QVariantMap& params);
@@ -73,5 +106,6 @@ private:
     WebServiceOptions m_options;
     RunBackend* m_backend;
     QElapsedTimer m_idle;
+    QTimer* m_sweepTimer = nullptr;
     ZefAppServer::HttpDaemon* m_http = nullptr;
 };

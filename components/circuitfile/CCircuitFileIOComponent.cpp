@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -57,7 +58,8 @@ public:
     QPointer<CSolverOutputPane> pane;
     QPointer<SolverProcess> process;
     int option = 0;
-    QString runDirectory = QStringLiteral(".");
+    QString runDirectory = QStringLiteral("."); // as set; empty: the instance's folder below runsFolder
+    QString runsFolder;
     QString runFolder; // where the current run writes: the run directory or its per-user stand-in
     IGraphSystem* graph = nullptr;
     QPointer<QObject> graphObject;
@@ -66,6 +68,9 @@ public:
     QPointer<QObject> projectExtObject;
     bool completed = false;
     QString markerTail; // the end of the output before the latest chunk
+    QString lineTail;   // the output's last line while it has no end yet
+    QStringList cutNotes; // the engine's notes of output files cut at their line limit
+    QString errorTail;    // the end of the engine's error output
     QStringList outputFiles;
     bool runOpen = false;     // a started run that has not ended yet
     bool inRunSolver = false; // ends met inside runSolver() are told after it returned
@@ -117,8 +122,32 @@ CCircuitFile* CCircuitFileIOComponent::circuitFile() const { return d->file; }
 CCircuitFileViewer* CCircuitFileIOComponent::viewer() const { return d->viewer; }
 CSolverOutputPane* CCircuitFileIOComponent::solverOutputPane() const { return d->pane; }
 IGraphSystem* CCircuitFileIOComponent::graphSystem() const { return d->graphObject ? d->graph : nullptr; }
-QString CCircuitFileIOComponent::circuitFilePath() const { return WritableFolder::choose(d->runDirectory); }
+QString CCircuitFileIOComponent::circuitFilePath() const
+{
+    if (d->runDirectory.isEmpty())
+        return WritableFolder::choose(d->runsFolder, nullptr, WritableFolder::Make::Later) + QLatin1Char('/')
+               + instanceFolderName();
+    return WritableFolder::choose(d->runDirectory);
+}
+
 void CCircuitFileIOComponent::setCircuitFilePath(const QString& path) { d->runDirectory = path; }
+QString CCircuitFileIOComponent::runsFolder() const { return d->runsFolder; }
+
+void CCircuitFileIOComponent::setRunsFolder(const QString& path)
+{
+    d->runsFolder = path;
+    d->runDirectory.clear();
+}
+
+QString CCircuitFileIOComponent::instanceFolderName()
+{
+    // Another instance has another process id; a later one with the same id another start time.
+    static const QString name =
+        QStringLiteral("run-%1-%2")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+            .arg(QCoreApplication::applicationPid());
+    return name;
+}
 QString CCircuitFileIOComponent::osPlatform() const { return QStringLiteral("Linux"); }
 
 void CCircuitFileIOComponent::setCircuitSolverOption(int option)
@@ -386,7 +415,7 @@ bool CCircuitFileIOComponent::runSolver()
 
     d->outputFiles.clear();
     QString folderProblem;
-    d->runFolder = WritableFolder::choose(d->runDirectory, &folderProblem);
+    d->runFolder = WritableFolder::choose(circuitFilePath(), &folderProblem);
     if (!folderProblem.isEmpty()) {
         appendToPane(folderProblem);
         Zef::Prompts::warning(componentHostWidget(), QStringLiteral("Circuit Error"),
@@ -437,6 +466,9 @@ bool CCircuitFileIOComponent::runSolver()
     appendToPane(QStringLiteral("CWD = ") + d->runFolder);
     d->completed = false;
     d->markerTail.clear();
+    d->lineTail.clear();
+    d->cutNotes.clear();
+    d->errorTail.clear();
 
     const QString program = d->option == 0 ? solverProgram() : QString();
     const QString shown = d->option == 0 ? (program.isEmpty() ? fixedSolverProgram() : program) : QString();
@@ -477,6 +509,18 @@ void CCircuitFileIOComponent::on_started()
     emit solverStarted();
 }
 
+// The engine's notes of output files cut at their line limit ("note: the output file ...
+// was cut ..."), which the run's end tells again in a box.
+void CCircuitFileIOComponent::collectCutNotes(const QString& chunk)
+{
+    static const QString Head = QStringLiteral("note: the output file ");
+    QStringList lines = (d->lineTail + chunk).split(QLatin1Char('\n'));
+    d->lineTail = lines.takeLast().right(4096); // a note is far shorter
+    for (const QString& line : qAsConst(lines))
+        if (line.startsWith(Head) && line.contains(QLatin1String(" was cut ")))
+            d->cutNotes.append(line.mid(6).trimmed());
+}
+
 void CCircuitFileIOComponent::on_readyReadStandardOutput()
 {
     if (!d->process)
@@ -485,6 +529,7 @@ void CCircuitFileIOComponent::on_readyReadStandardOutput()
     // the marker may be split over reads
     const QString joined = d->markerTail + raw;
     d->markerTail = joined.right(Marker.size() - 1);
+    collectCutNotes(raw);
     const QString text = raw.trimmed();
     if (text.isEmpty())
         return;
@@ -499,6 +544,8 @@ QString CCircuitFileIOComponent::relayErrorOutput()
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(text.endsWith(QLatin1String("\r\n")) ? 2 : 1);
     appendToPane(QStringLiteral("ERROR: ") + text);
+    if (!text.trimmed().isEmpty())
+        d->errorTail = (d->errorTail + QLatin1Char('\n') + text.trimmed()).right(1000);
     emit solverErrorOutput(text);
     return text;
 }
@@ -555,6 +602,16 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
                 appendToPane(QStringLiteral("The output block of %1 names no output variable: the file holds no results.")
                                  .arg(entry.fileName));
         appendToPane(QStringLiteral("Finished"));
+        if (!d->cutNotes.isEmpty()) {
+            QStringList told = d->cutNotes;
+            for (QString& note : told)
+                note[0] = note.at(0).toUpper();
+            const QString text = told.join(QStringLiteral(".\n"));
+            appendToPane(QStringLiteral("Output cut at its line limit: ") + d->cutNotes.join(QStringLiteral("; ")));
+            Zef::Prompts::notice(mainWindow(), QMessageBox::Warning, QStringLiteral("Output Cut"),
+                                 QStringLiteral("The run completed, but not all its results were written.\n\n") + text
+                                     + QLatin1Char('.'));
+        }
         if (IGraphSystem* graph = graphSystem()) {
             graph->loadCircuitFile(input);
             if (d->graphComponent)
@@ -563,10 +620,17 @@ void CCircuitFileIOComponent::on_finished(int code, QProcess::ExitStatus status)
     } else {
         releaseProcess();
         endRun(false, false, QStringLiteral("TARVEL Solver reported error in circuit."));
+        // The engine's own reason where it gave one (a full disk is no fault of the circuit).
+        const QString reason = d->errorTail.trimmed();
         Zef::Prompts::warning(mainWindow(), QStringLiteral("Solver Error"),
-                                  QStringLiteral("The solver could not evaluate the circuit properly. No output was "
-                                                 "generated.\n\nPlease check the output dump in the solver output "
-                                                 "tab for more information."));
+                              reason.isEmpty()
+                                  ? QStringLiteral("The solver could not evaluate the circuit properly. No output was "
+                                                   "generated.\n\nPlease check the output dump in the solver output "
+                                                   "tab for more information.")
+                                  : QStringLiteral("The solver stopped with an error (exit code %1):\n\n%2\n\nThe "
+                                                   "'Solver Output' tab shows the whole run.")
+                                        .arg(code)
+                                        .arg(reason));
     }
 }
 

@@ -25,6 +25,7 @@ class CCircuitFileIOComponent : public Zef::AbstractComponent,
     Q_OBJECT
     Q_INTERFACES(IAboutData ICircuitSolverProcess ICircuitFileCreator ICircuitFileSyntaxHighlighterCreator)
     Q_PROPERTY(QString CircuitFilePath READ circuitFilePath WRITE setCircuitFilePath)
+    Q_PROPERTY(QString RunsFolder READ runsFolder WRITE setRunsFolder)
     Q_PROPERTY(QString OSPlatform READ osPlatform)
 
 public:
@@ -37,8 +38,15 @@ public:
     CSolverOutputPane* solverOutputPane() const;
     IGraphSystem* graphSystem() const;
 
+    // The run directory: where the input file is written and the engine runs. Set with
+    // setCircuitFilePath, that folder; else this program instance's own folder below the
+    // runs folder, which no other instance writes.
     QString circuitFilePath() const;
     void setCircuitFilePath(const QString& path);
+    QString runsFolder() const;
+    void setRunsFolder(const QString& path);
+    // The name of this program instance's run folder: its start time and process id.
+    static QString instanceFolderName();
     QString osPlatform() const;
     Q_INVOKABLE void setCircuitSolverOption(int option);
     int circuitSolverOption() const;
@@ -116,6 +124,7 @@ protected:
 
 private:
     void addPartWritersOf(const QString& name);
+    void collectCutNotes(const QString& chunk);
     void appendToPane(const QString& text);
     QString relayErrorOutput();
     void releaseProcess();

@@ -19,6 +19,7 @@
 #include <IQObjectLoadSave.h>
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -482,34 +483,44 @@ CElementDeleteCmd::CElementDeleteCmd(ICircuitElement* element) : CElementSnapsho
 
 namespace
 {
-bool listed(ICircuitNode* node)
+// The nodes of the circuit, for telling whether a node a change names is still in it.
+QSet<ICircuitNode*> listedNodes()
 {
-    if (!node || !Circuit)
-        return false;
+    QSet<ICircuitNode*> nodes;
+    if (!Circuit)
+        return nodes;
+    nodes.reserve(Circuit->nodeCount());
     for (int i = 0; i < Circuit->nodeCount(); ++i)
-        if (Circuit->node(i) == node)
-            return true;
-    return false;
+        nodes.insert(Circuit->node(i));
+    return nodes;
 }
 
-bool holds(ICircuitNode* node, ICircuitElementNode* terminal)
+// The terminals a node holds now.
+QSet<ICircuitElementNode*> terminalSet(ICircuitNode* node)
 {
+    QSet<ICircuitElementNode*> set;
+    set.reserve(node->elementNodeCount());
     for (int i = 0; i < node->elementNodeCount(); ++i)
-        if (node->elementNode(i) == terminal)
-            return true;
-    return false;
+        set.insert(node->elementNode(i));
+    return set;
 }
 
-// The terminals of a state that can be found now, in its order.
-QList<ICircuitElementNode*> terminalsOf(const SCircuitNodeState& state)
+// The terminals of a state that can be found now, in its order, each once; and as a set.
+QList<ICircuitElementNode*> terminalsOf(const SCircuitNodeState& state, QSet<ICircuitElementNode*>* set = nullptr)
 {
     QList<ICircuitElementNode*> list;
+    QSet<ICircuitElementNode*> own;
+    QSet<ICircuitElementNode*>& seen = set ? *set : own;
+    seen.clear();
+    seen.reserve(state.terminals.count());
     for (const SCircuitNodeState::Terminal& t : state.terminals) {
         if (!t.element || !Circuit || t.element->parentCircuit() != Circuit)
             continue;
         if (ICircuitElementNode* terminal = t.element->elementNode(t.name))
-            if (!list.contains(terminal))
+            if (!seen.contains(terminal)) {
+                seen.insert(terminal);
                 list << terminal;
+            }
     }
     return list;
 }
@@ -574,6 +585,7 @@ CCircuitNodesChangeCmd::CCircuitNodesChangeCmd(const QList<Change>& changes) : m
 {
     for (int c = 0; c < m_changes.count(); ++c) {
         const Change& change = m_changes.at(c);
+        m_nodeRefs.append(m_refs.count());
         m_refs.append({c, -1, 0});
         m_referencedObjects << change.nodeObject;
         for (int side = 0; side < 2; ++side) {
@@ -640,9 +652,12 @@ void CCircuitNodesChangeCmd::apply(bool after)
     auto target = [after](const Change& c) -> const SCircuitNodeState& { return after ? c.after : c.before; };
     // Kept connections: a port the user joined before counts; those this joins do not.
     const KeptConnections::Rebase rebase(Circuit);
-    // Nodes that go and terminals that leave first: they may be wanted elsewhere.
+    // Nodes that go and terminals that leave first: they may be wanted elsewhere. (Sets
+    // for the look-ups: a ground net joins thousands of terminals.)
+    const QSet<ICircuitNode*> listed = listedNodes();
+    QSet<ICircuitElementNode*> set;
     for (Change& c : m_changes) {
-        if (!listed(c.node)) {
+        if (!c.node || !listed.contains(c.node)) {
             c.node = nullptr;
             continue;
         }
@@ -657,15 +672,16 @@ void CCircuitNodesChangeCmd::apply(bool after)
             // Going back, the terminals joined leave, last first; they sit at the end.
             if (after)
                 continue;
-            QList<ICircuitElementNode*> going = terminalsOf(c.after);
-            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !going.isEmpty() && c.node->elementNodeCount() > 1; --i)
-                if (going.removeOne(c.node->elementNode(i)))
+            terminalsOf(c.after, &set);
+            for (int i = c.node->elementNodeCount() - 1; i >= 0 && !set.isEmpty() && c.node->elementNodeCount() > 1;
+                 --i)
+                if (set.remove(c.node->elementNode(i)))
                     CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
             continue;
         }
-        const QList<ICircuitElementNode*> keep = terminalsOf(t);
+        terminalsOf(t, &set);
         for (int i = c.node->elementNodeCount() - 1; i >= 0 && c.node->elementNodeCount() > 1; --i)
-            if (!keep.contains(c.node->elementNode(i)))
+            if (!set.contains(c.node->elementNode(i)))
                 CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
     }
     for (int index = 0; index < m_changes.count(); ++index) {
@@ -673,7 +689,7 @@ void CCircuitNodesChangeCmd::apply(bool after)
         const SCircuitNodeState& t = target(c);
         if (!t.exists)
             continue;
-        const QList<ICircuitElementNode*> terminals = terminalsOf(t);
+        const QList<ICircuitElementNode*> terminals = terminalsOf(t, &set);
         rebase.keepMissing(t, c.node);
         if (c.after.joinedOnly) {
             // Going forward they join again, in their order (the solver refuses a second join).
@@ -689,17 +705,16 @@ void CCircuitNodesChangeCmd::apply(bool after)
             if (!made)
                 continue;
             QObject* o = made->containerObject();
-            for (int r = 0; r < m_refs.count(); ++r)
-                if (m_refs.at(r).change == index && m_refs.at(r).side < 0)
-                    notifyReferenceChange(r, o);
+            notifyReferenceChange(m_nodeRefs.at(index), o);
             c.node = made;
             c.nodeObject = o;
         }
+        QSet<ICircuitElementNode*> held = terminalSet(c.node);
         for (ICircuitElementNode* terminal : terminals)
-            if (!holds(c.node, terminal))
-                CircuitSolver->makeConnection(terminal, c.node);
+            if (!held.contains(terminal) && CircuitSolver->makeConnection(terminal, c.node))
+                held.insert(terminal);
         for (int i = c.node->elementNodeCount() - 1; i >= 0; --i)
-            if (!terminals.contains(c.node->elementNode(i)))
+            if (!set.contains(c.node->elementNode(i)))
                 CircuitSolver->breakConnection(c.node->elementNode(i), c.node);
     }
     // Names, properties and drawings as they were.
@@ -853,6 +868,68 @@ void COutputVariablesChangeCmd::referenceChanged(int index, QObject*, QObject* n
 
 // ---------------------------------------------------------------- node states
 
+namespace
+{
+bool hasEditableProperties(ICircuitNode* node)
+{
+    auto* p = qobject_cast<IEditableProperties*>(node->containerObject());
+    return p && p->propertyCount() > 0;
+}
+
+// The wait after the last node came before the idle slices begin (an opened file adds
+// its nodes one by one), and the length of a slice.
+const int FillDelayMs = 200;
+const int FillSliceMs = 4;
+} // namespace
+
+CCircuitNodeStateLog::CCircuitNodeStateLog(std::function<ICircuit*()> circuit) : m_circuit(std::move(circuit))
+{
+    m_fill.setSingleShot(true);
+    QObject::connect(&m_fill, &QTimer::timeout, [this]() { fill(); });
+}
+
+void CCircuitNodeStateLog::take(QObject* o, ICircuitNode* n)
+{
+    m_known.insert(o, SCircuitNodeState::of(n));
+    if (hasEditableProperties(n))
+        m_withProperties.insert(o, n);
+    else
+        m_withProperties.remove(o);
+}
+
+void CCircuitNodeStateLog::fill(bool all)
+{
+    if (m_open && !all)
+        return;
+    if (m_stale) {
+        ICircuit* circuit = m_circuit ? m_circuit() : nullptr;
+        if (!circuit)
+            return;
+        m_known.clear();
+        m_order.clear();
+        m_withProperties.clear();
+        m_dirty.clear();
+        m_pending.clear();
+        m_pending.reserve(circuit->nodeCount());
+        for (int i = 0; i < circuit->nodeCount(); ++i) {
+            QObject* o = circuit->node(i)->containerObject();
+            m_order.insert(o, ++m_next);
+            m_pending.append(o);
+        }
+        m_stale = false;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pending.isEmpty() && (all || slice.elapsed() < FillSliceMs)) {
+        QObject* o = m_pending.takeLast();
+        // A node gone since is left out; one changed since is taken as it is now.
+        if (m_order.contains(o) && !m_known.contains(o))
+            take(o, qobject_cast<ICircuitNode*>(o));
+    }
+    if (!m_pending.isEmpty())
+        m_fill.start(0);
+}
+
 CCircuitNodeStateLog::Touch& CCircuitNodeStateLog::touch(ICircuitNode* node)
 {
     Touch& t = m_touched[node->containerObject()];
@@ -869,6 +946,8 @@ void CCircuitNodeStateLog::added(ICircuitNode* node)
         touch(node).whole = true;
     else if (!m_stale)
         m_dirty.insert(node->containerObject(), node);
+    else
+        m_fill.start(FillDelayMs); // the states are taken once the circuit is made
 }
 
 void CCircuitNodeStateLog::removed(ICircuitNode* node)
@@ -917,6 +996,8 @@ void CCircuitNodeStateLog::left(ICircuitNode* node)
 
 void CCircuitNodeStateLog::forgetAll()
 {
+    m_fill.stop();
+    m_pending.clear();
     m_known.clear();
     m_dirty.clear();
     m_withProperties.clear();
@@ -924,27 +1005,14 @@ void CCircuitNodeStateLog::forgetAll()
     m_stale = true;
 }
 
-namespace
-{
-bool hasEditableProperties(ICircuitNode* node)
-{
-    auto* p = qobject_cast<IEditableProperties*>(node->containerObject());
-    return p && p->propertyCount() > 0;
-}
-} // namespace
-
 void CCircuitNodeStateLog::open(ICircuit* circuit)
 {
     m_open = true;
     m_touched.clear();
     m_gone.clear();
-    auto take = [this](QObject* o, ICircuitNode* n) {
-        m_known.insert(o, SCircuitNodeState::of(n));
-        if (hasEditableProperties(n))
-            m_withProperties.insert(o, n);
-        else
-            m_withProperties.remove(o);
-    };
+    m_fill.stop();
+    if (!m_stale && !m_pending.isEmpty())
+        fill(true); // all that is left
     if (m_stale) {
         m_known.clear();
         m_order.clear();

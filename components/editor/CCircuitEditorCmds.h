@@ -12,7 +12,9 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVariant>
+#include <functional>
 
 class CCircuitEditor;
 class CCircuitEditorElementItem;
@@ -240,15 +242,25 @@ private:
     void apply(bool after);
     QList<Change> m_changes;
     QVector<Ref> m_refs;
+    QVector<int> m_nodeRefs; // per change, its node's place in m_refs
 };
 
 // The states of the canvas's nodes as the last edit step left them, so that a step
 // records only the nodes changed while it was open instead of taking every node twice.
 // The canvas tells it of every node that may have changed; a node changed outside a
-// step is taken again when the next step opens.
+// step is taken again when the next step opens. The states of a circuit that was
+// opened or made are taken in short slices while the program is idle, so that the
+// first step does not take them all.
 class CCircuitNodeStateLog
 {
 public:
+    // The circuit whose nodes the idle slices take.
+    explicit CCircuitNodeStateLog(std::function<ICircuit*()> circuit);
+    // Whether states are still to be taken before the next step can open without
+    // taking them itself.
+    bool isFilling() const { return m_stale || !m_pending.isEmpty(); }
+    // Whether no state has been taken since the circuit was made or cleared.
+    bool isStale() const { return m_stale; }
     // The node joined the canvas's circuit, at the end of its node list.
     void added(ICircuitNode* node);
     // The node left the circuit.
@@ -267,6 +279,13 @@ public:
     QList<CCircuitNodesChangeCmd::Change> close();
 
 private:
+    void take(QObject* o, ICircuitNode* n);
+    // Takes the states still missing for a slice of time, the rest at the next idle
+    // turn; with all, every one now.
+    void fill(bool all = false);
+    std::function<ICircuit*()> m_circuit;
+    QTimer m_fill;
+    QVector<QObject*> m_pending; // present nodes whose states are not taken yet
     QHash<QObject*, SCircuitNodeState> m_known; // clean unless listed in m_dirty
     QHash<QObject*, ICircuitNode*> m_dirty;
     // Nodes touched while a step is open, with the terminals they gained; a node that

@@ -61,7 +61,7 @@ public:
     bool readOnly = false;
     // Node items to reroute once the program's own move ends.
     QSet<CCircuitEditorNodeItem*> pendingNodes;
-    CCircuitNodeStateLog nodeLog;
+    CCircuitNodeStateLog nodeLog{[this]() { return circuit; }};
     // Element items to reload once a paste or a load ends.
     bool holdReloads = false;
     QSet<CCircuitEditorElementItem*> heldReloads;

@@ -216,10 +216,13 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
     else
         nodeLog.left(node);
     if (CCircuitEditorElementItem* e = elementItems.value(terminal->parentElement())) {
-        // An element with another terminal still on the node keeps its wire.
+        // An element with another terminal still on the node keeps its wire (asked of
+        // the element's few terminals, not of a net that may join thousands).
         bool stillJoined = false;
-        for (int i = 0; !joined && i < node->elementNodeCount(); ++i)
-            stillJoined = stillJoined || node->elementNode(i)->parentElement() == terminal->parentElement();
+        const QList<CCircuitEditorElementNodeItem*> terminals =
+            joined ? QList<CCircuitEditorElementNodeItem*>() : e->nodeItems();
+        for (CCircuitEditorElementNodeItem* ti : terminals)
+            stillJoined = stillJoined || (ti->elementNode() != terminal && item->holdsTerminal(ti->elementNode()));
         if (joined)
             e->addCircuitNodeItem(item);
         else if (!stillJoined)

@@ -163,8 +163,8 @@ void CCircuitEditorNodeItem::updateNode()
         m_editor->scheduleNodeUpdate(this);
         return;
     }
-    prepareGeometryChange();
-    m_internalShape = QPainterPath();
+    // The wires drawn so far, for repainting only those that change.
+    const QPainterPath before = m_internalShape;
     m_wireTerminals.clear();
     m_wireEnds.clear();
     m_wireIndex.clear();
@@ -172,15 +172,18 @@ void CCircuitEditorNodeItem::updateNode()
     m_wireStartValid = false;
     m_translated = false;
     m_moved.clear();
-    updateItemShape();
     ICircuitNode* node = circuitNode();
-    if (!node || !m_editor)
+    const int count = node && m_editor ? node->elementNodeCount() : 0;
+    if (node && m_editor) {
+        m_bendDistance = node->bendDistance();
+        m_routedCount = count;
+    }
+    if (count <= 1) {
+        prepareGeometryChange();
+        m_internalShape = QPainterPath();
+        updateItemShape();
         return;
-    m_bendDistance = node->bendDistance();
-    const int count = node->elementNodeCount();
-    m_routedCount = count;
-    if (count <= 1)
-        return;
+    }
     m_wireTerminals.reserve(count);
     m_wireEnds.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -192,10 +195,105 @@ void CCircuitEditorNodeItem::updateNode()
         m_wireTerminals.append(t);
         m_wireEnds.append(at);
     }
-    drawWires();
+    drawWires(&before);
 }
 
-void CCircuitEditorNodeItem::drawWires()
+namespace
+{
+// The subpaths of a path, each by its first element and its end.
+QVector<QPair<int, int>> subpathsOf(const QPainterPath& path)
+{
+    QVector<QPair<int, int>> parts;
+    const int n = path.elementCount();
+    for (int i = 0; i < n;) {
+        int j = i + 1;
+        while (j < n && !path.elementAt(j).isMoveTo())
+            ++j;
+        parts.append({i, j});
+        i = j;
+    }
+    return parts;
+}
+
+// A subpath's points hashed (64 bits: two wires of a net hardly ever share one).
+quint64 subpathHash(const QPainterPath& path, const QPair<int, int>& part)
+{
+    QVector<double> points;
+    points.reserve(2 * (part.second - part.first));
+    for (int k = part.first; k < part.second; ++k) {
+        const QPainterPath::Element e = path.elementAt(k);
+        points << e.x << e.y;
+    }
+    const size_t bytes = size_t(points.size()) * sizeof(double);
+    return quint64(qHashBits(points.constData(), bytes, 0x9e3779b9u)) << 32 |
+           qHashBits(points.constData(), bytes, 0x85ebca6bu);
+}
+
+QPainterPath subpath(const QPainterPath& path, const QPair<int, int>& part)
+{
+    QPainterPath p;
+    for (int k = part.first; k < part.second; ++k) {
+        const QPainterPath::Element e = path.elementAt(k);
+        if (e.isMoveTo())
+            p.moveTo(e.x, e.y);
+        else
+            p.lineTo(e.x, e.y);
+    }
+    return p;
+}
+} // namespace
+
+bool CCircuitEditorNodeItem::repaintChangedWires(const QPainterPath& before, const QPainterPath& after)
+{
+    // A large net drawn again around the same junction mostly keeps its wires: only
+    // those that came or went are repainted, within the box it keeps (as redrawWires).
+    if (m_wireEnds.count() <= LargeNet || before.isEmpty() || !scene() || !isVisible())
+        return false;
+    const double half = 0.75 * m_editor->gridSize() / 2;
+    const QRectF bounds = after.boundingRect().adjusted(-half, -half, half, half);
+    const double margin = 10 * m_editor->gridSize();
+    if (!m_bounds.contains(bounds) || !bounds.adjusted(-margin, -margin, margin, margin).contains(m_bounds))
+        return false;
+    for (int i = 0; i < before.elementCount(); ++i)
+        if (before.elementAt(i).isCurveTo())
+            return false;
+    const QVector<QPair<int, int>> was = subpathsOf(before), now = subpathsOf(after);
+    QHash<quint64, int> kept;
+    kept.reserve(was.size());
+    for (const auto& part : was)
+        ++kept[subpathHash(before, part)];
+    QVector<QPainterPath> changed;
+    for (const auto& part : now) {
+        auto it = kept.find(subpathHash(after, part));
+        if (it != kept.end() && it.value() > 0)
+            --it.value();
+        else
+            changed << subpath(after, part);
+    }
+    for (const auto& part : was) {
+        auto it = kept.find(subpathHash(before, part));
+        if (it != kept.end() && it.value() > 0) {
+            --it.value();
+            changed << subpath(before, part);
+        }
+    }
+    m_internalShape = after;
+    m_itemShapeValid = false;
+    m_segmentsState = 0;
+    m_subpathsValid = false;
+    if (changed.count() <= 64) {
+        for (const QPainterPath& wire : qAsConst(changed))
+            repaintRuns(wire);
+    } else {
+        QRectF dirty;
+        for (const QPainterPath& wire : qAsConst(changed))
+            dirty |= wire.boundingRect();
+        scene()->update(mapRectToScene(dirty.adjusted(-half - 1, -half - 1, half + 1, half + 1)));
+    }
+    return true;
+}
+
+void CCircuitEditorNodeItem::drawWires(const QPainterPath* before)
 {
     m_wireStartValid = false;
     m_translated = false;
@@ -208,9 +306,11 @@ void CCircuitEditorNodeItem::drawWires()
         return;
     }
     m_junction = WireRouting::junction(m_wireEnds, m_box, m_bendDistance, m_editor->gridSize());
-    const QPainterPath path = WireRouting::route(m_wireEnds, m_junction, m_bendDistance);
+    const QPainterPath path = compactPath(WireRouting::route(m_wireEnds, m_junction, m_bendDistance));
+    if (before && repaintChangedWires(*before, path))
+        return;
     prepareGeometryChange();
-    m_internalShape = compactPath(path);
+    m_internalShape = path;
     updateItemShape();
     update();
 }
@@ -403,7 +503,9 @@ void CCircuitEditorNodeItem::redrawWires(const QVector<int>& changed)
         starts.reserve(wires);
         int next = 0;
         for (int i = 0; i < wires; ++i) {
-            starts.append(path.elementCount());
+            // A path reserved before its first element holds a move to the origin, which
+            // the first wire's move replaces.
+            starts.append(path.isEmpty() ? 0 : path.elementCount());
             const bool isNew = next < fresh.count() && fresh.at(next).first == i;
             const QPainterPath& from = isNew ? fresh.at(next).second : m_internalShape;
             const int first = isNew ? 0 : m_wireStart.at(i), last = isNew ? from.elementCount() : endOf(i);
@@ -695,6 +797,14 @@ void CCircuitEditorNodeItem::updateItemShape()
 QRectF CCircuitEditorNodeItem::boundingRect() const
 {
     return m_bounds;
+}
+
+QRectF CCircuitEditorNodeItem::wireBounds() const
+{
+    if (m_internalShape.isEmpty())
+        return QRectF();
+    const double half = 0.75 * (m_editor ? m_editor->gridSize() : 10) / 2;
+    return m_internalShape.boundingRect().adjusted(-half, -half, half, half);
 }
 
 QPainterPath CCircuitEditorNodeItem::shape() const

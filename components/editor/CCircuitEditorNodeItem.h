@@ -112,6 +112,9 @@ public:
     void noteDetached(CCircuitEditorElementItem* item);
 
     QRectF boundingRect() const override;
+    // What the wires cover with their pen; a large net's bounds may keep a margin
+    // beyond it for repainting.
+    QRectF wireBounds() const;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -135,8 +138,10 @@ private:
     // The terminal's point and leaving direction; false when it is not on the canvas.
     bool locate(ICircuitElementNode* terminal, WireRouting::Terminal* at) const;
     void locate(CCircuitEditorElementItem* e, CCircuitEditorElementNodeItem* ti, WireRouting::Terminal* at) const;
-    // The wires drawn again from the located terminals to the junction.
-    void drawWires();
+    // The wires drawn again from the located terminals to the junction; given the wires
+    // drawn before, a large net repaints only those that changed.
+    void drawWires(const QPainterPath* before = nullptr);
+    bool repaintChangedWires(const QPainterPath& before, const QPainterPath& after);
     // The wire's place in m_wireTerminals (-1: it has none).
     int wireIndex(ICircuitElementNode* terminal) const;
     // Per wire, its first element in m_internalShape; false when the path is not one

@@ -1,5 +1,7 @@
 #include "CanvasLayers.h"
 
+#include "CCircuitEditorNodeItem.h"
+
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QtMath>
@@ -116,6 +118,17 @@ QVector<CanvasLayers::Held> CanvasLayers::heldMeeting(const QRectF& rect) const
     return met;
 }
 
+namespace
+{
+// What the item shows, in the scene: a net's wires without the margin its bounds may keep.
+QRectF shownRect(const QGraphicsItem* item)
+{
+    if (item->type() == CCircuitEditorNodeItem::Type)
+        return item->mapRectToScene(static_cast<const CCircuitEditorNodeItem*>(item)->wireBounds());
+    return item->sceneBoundingRect();
+}
+} // namespace
+
 QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
 {
     QRectF r;
@@ -125,7 +138,7 @@ QRectF CanvasLayers::visibleBounds(QGraphicsScene* scene)
     const QList<QGraphicsItem*> all = scene->items(Qt::SortOrder(-1));
     for (const QGraphicsItem* item : all)
         if (item->isVisible() && !isHolder(item))
-            r |= item->sceneBoundingRect();
+            r |= shownRect(item);
     return r;
 }
 
@@ -150,7 +163,7 @@ struct Sides
     {
         if (!item->isVisible())
             return; // and so are all its descendants
-        add(item->sceneBoundingRect());
+        add(shownRect(item));
         const QList<QGraphicsItem*> children = item->childItems();
         for (const QGraphicsItem* child : children)
             addShown(child);

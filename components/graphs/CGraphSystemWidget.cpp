@@ -239,31 +239,20 @@ bool CGraphSystemWidget::sayRefused(const QString& fileName, const QString& prob
 
 void CGraphSystemWidget::slotOutputFileChanged(const QString& fileName)
 {
-    QByteArray bytes;
-    if (!readOutputFile(fileName, &bytes)) {
+    // Read as far as its first lines and runs tell: a large file is not held for it.
+    QFile file;
+    QString problem;
+    if (!Zef::RegularFile::open(&file, fileName, &problem, SolverOutputFile::MaxFileSize)) {
+        sayRefused(fileName, problem);
         d->nextButton->setProperty("NumberOfLines", QVariant());
         d->nextButton->setProperty("Sweep", QVariant());
         d->tableButton->hide();
         return;
     }
-    int count = 0;
-    for (int at = 0; count < 2 && at < bytes.size(); ++count) {
-        int end = bytes.indexOf('\n', at);
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = bytes.mid(at, end - at);
-        const int nul = line.indexOf('\0');
-        if (nul >= 0)
-            line.truncate(nul);
-        if (QString::fromLatin1(line).simplified().isEmpty())
-            break;
-        at = end + 1;
-    }
     // Several runs of one line each are a sweep, graphed over the runs.
-    SolverOutputFile lines;
-    if (count == 1)
-        lines.read(bytes);
-    const bool sweep = count == 1 && lines.isSweep();
+    const SolverOutputFile::Shape shape = SolverOutputFile::shape(&file);
+    const int count = shape.leadingLines;
+    const bool sweep = shape.sweep;
     d->nextButton->setProperty("NumberOfLines", count);
     d->nextButton->setProperty("Sweep", sweep);
     d->nextButton->setText(showsTable() ? QStringLiteral("Show Table") : QStringLiteral("New Graph"));

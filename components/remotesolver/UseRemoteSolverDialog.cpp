@@ -57,6 +57,15 @@ constexpr int TextKept = 4000;
 // Base64 decoded per piece: a multiple of four characters.
 constexpr int DecodePiece = 4 << 20;
 
+// A result that failed leaves no file of its name: an earlier run's regular file goes.
+// Whatever else stands there (a pipe, a device, a folder, a link) the saver refused, and it stays.
+void removeFailedResult(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() && info.isFile())
+        QFile::remove(path);
+}
+
 // A result decoded from Base64 up to its first zero byte, piece by piece, each piece
 // written to the file as it comes and kept in the front of the Base64's own bytes: a
 // result costs its Base64 size once. The file appears only when it is whole; a
@@ -418,6 +427,10 @@ void UseRemoteSolverDialog::webServiceCallFinished()
                 const QString errors = m_stderrText.trimmed();
                 if (!errors.isEmpty())
                     why += QStringLiteral(":\n") + errors.right(1000);
+                else
+                    why += QStringLiteral(", with no error output: the service gave no reason (a run it ended at its "
+                                          "time limit ends so). Its standard output is in %1")
+                               .arg(QDir(m_runDirectory).absoluteFilePath(QStringLiteral("stdout")));
                 runFailed(why);
             }
         } else if (!result.contains(QStringLiteral("status"))) {
@@ -485,7 +498,7 @@ bool UseRemoteSolverDialog::downloadSolverResult(quint64 run, const QString& pro
     if (!saved.error.isEmpty()) {
         log(QStringLiteral("Error downloading result of kind %1: %2").arg(kind, saved.error));
         // no stale file of an earlier run passes for this one
-        QFile::remove(path);
+        removeFailedResult(path);
         return false;
     }
     if (printed)
@@ -493,8 +506,8 @@ bool UseRemoteSolverDialog::downloadSolverResult(quint64 run, const QString& pro
     if (kind == QLatin1String("stderr"))
         m_stderrText = saved.text.right(4000);
     if (!saved.writeError.isEmpty()) {
-        log(QStringLiteral("Could not open '%1' for writing").arg(kind) + QStringLiteral(": ") + saved.writeError);
-        QFile::remove(path);
+        log(QStringLiteral("Could not open '%1' for writing").arg(path) + QStringLiteral(": ") + saved.writeError);
+        removeFailedResult(path);
         return false;
     }
     if (content)

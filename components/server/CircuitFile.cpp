@@ -7,6 +7,7 @@
 #include <Zef/RegularFile.h>
 #include <OutputVariableKeyword.h>
 #include <TerminalNodeName.h>
+#include <WritableFolder.h>
 
 #include <ICircuit.h>
 #include <ICircuitElement.h>
@@ -238,7 +239,13 @@ public:
 
 // ---- registry and sharing
 
-QString CircuitFile::projectsFolder() { return Zef::Application::applicationRoot() + QStringLiteral("/TarvelGUIProjects"); }
+QString CircuitFile::projectsFolder()
+{
+    // Projects are only read: the installation's folder when it is there, else made
+    // there or, where the installation cannot be written, the per-user one.
+    const QString folder = Zef::Application::applicationRoot() + QStringLiteral("/TarvelGUIProjects");
+    return QFileInfo(folder).isDir() ? folder : WritableFolder::choose(folder);
+}
 
 namespace
 {

@@ -178,7 +178,13 @@ QObject* CircuitFileWSComponent::fetchObject(const QString& completeName) const
 }
 
 QWidget* CircuitFileWSComponent::fetchWidget(const QString&) const { return nullptr; }
-void CircuitFileWSComponent::initializeComponent() { setComponentName(QStringLiteral("CircuitFileWS")); }
+void CircuitFileWSComponent::initializeComponent()
+{
+    setComponentName(QStringLiteral("CircuitFileWS"));
+    // Made at start; a folder taken instead of the installation's is logged once.
+    CircuitFile::projectsFolder();
+    ServerSideSimulationRoot();
+}
 void CircuitFileWSComponent::finalizeComponent() {}
 void CircuitFileWSComponent::aboutToFinalize() { CircuitFile::DeleteAllCircuitFiles(); }
 

@@ -8,6 +8,7 @@
 #include <SolverOutputFile.h>
 #include <SolverProcess.h>
 #include <SolverProgram.h>
+#include <WritableFolder.h>
 
 #include <Zef/Application.h>
 #include <Zef/SaveFile.h>
@@ -74,8 +75,10 @@ bool isPlainFileName(const QString& name)
 
 QString ServerSideSimulationRoot()
 {
-    static const QString root = QStringLiteral("%1/ZefAppServerGUIXML/ServerSideSimulation/").arg(QCoreApplication::applicationDirPath());
-    return root;
+    // The installation's folder where it can be written, else the per-user one.
+    return WritableFolder::choose(QCoreApplication::applicationDirPath()
+                                  + QStringLiteral("/ZefAppServerGUIXML/ServerSideSimulation"))
+           + QLatin1Char('/');
 }
 
 class CircuitGraphsData
@@ -94,7 +97,7 @@ public:
         return QStringLiteral("%1/%2").arg(ServerSideSimulationRoot(), CircuitGraphs::runDirectoryName(file->circuitFileName()));
     }
     QDir circuitFileDirectory() const;
-    static bool writeFile(const QString& path, const QString& text);
+    static QString writeFile(const QString& path, const QString& text);
     void removeOldResults(const QDir& dir, const QString& text) const;
     void releaseProcess();
 };
@@ -107,12 +110,11 @@ QDir CircuitGraphsData::circuitFileDirectory() const
     return QDir(path);
 }
 
-bool CircuitGraphsData::writeFile(const QString& path, const QString& text)
+// Empty when written, else why not.
+QString CircuitGraphsData::writeFile(const QString& path, const QString& text)
 {
-    if (path.isEmpty())
-        return false;
     // Latin-1, as the desktop writes the solver input.
-    return Zef::saveFile(path, text.toLatin1(), Zef::LinkPolicy::Refuse).isEmpty();
+    return Zef::saveFile(path, text.toLatin1(), Zef::LinkPolicy::Refuse);
 }
 
 // A failed run must not show the results of an earlier one.
@@ -190,14 +192,17 @@ void CircuitGraphs::runSolver() const
     d->log.clear();
     const QDir dir = d->circuitFileDirectory();
     if (!dir.exists()) {
-        d->log = QStringLiteral("ERROR: the run folder %1 cannot be made\n").arg(dir.dirName());
+        const QString why = WritableFolder::problem(dir.absolutePath());
+        d->log = QStringLiteral("ERROR: %1\n")
+                     .arg(why.isEmpty() ? QStringLiteral("The run folder %1 is gone again.").arg(dir.absolutePath()) : why);
         return;
     }
     const QString input = dir.absoluteFilePath(QStringLiteral("tmp.in"));
     const QString text = d->file->nativeCircuitFilePlain();
     d->removeOldResults(dir, text);
-    if (!CircuitGraphsData::writeFile(input, text)) {
-        d->log = QStringLiteral("ERROR: the solver input cannot be written into %1\n").arg(dir.dirName());
+    const QString written = CircuitGraphsData::writeFile(input, text);
+    if (!written.isEmpty()) {
+        d->log = QStringLiteral("ERROR: the solver input %1 cannot be written: %2\n").arg(input, written);
         return;
     }
 

@@ -7,7 +7,9 @@
 #include <IElementDesc.h>
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
+#include <QToolTip>
 
 
 CEditableStatementBase::CEditableStatementBase(const QVector<Property>& properties, const QString& group,
@@ -136,6 +138,20 @@ static QStringList parameterNames(ICircuitElement* element, int kind)
     return params->iparams().keys() + params->rparams().keys();
 }
 
+// Why a typed name is not taken, or empty when the list holds it.
+static QString refusalOf(const QComboBox* combo)
+{
+    const QString text = combo->currentText();
+    if (text.isEmpty() || combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        return QString();
+    if (combo->count() == 0)
+        return QStringLiteral("\"%1\" is not taken: the list offers no name here.").arg(text);
+    QStringList names;
+    for (int i = 0; i < combo->count(); ++i)
+        names << combo->itemText(i);
+    return QStringLiteral("\"%1\" is not taken: pick one of %2.").arg(text, names.join(QStringLiteral(", ")));
+}
+
 QWidget* CEditableStatementBase::createEditor(int index)
 {
     const int kind = kindOf(index);
@@ -159,6 +175,15 @@ QWidget* CEditableStatementBase::createEditor(int index)
                 combo->addItem(circuit->globalVariableName(i));
     } else {
         combo->addItems(parameterNames(chosenElement(), kind));
+    }
+    // Nothing chosen shows nothing, not the list's first entry.
+    combo->setCurrentIndex(-1);
+    if (kind != ElementProperty) {
+        // A name may be typed: one of the list's is taken at Return, any other refused.
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        if (QCompleter* completer = combo->completer())
+            completer->setCaseSensitivity(Qt::CaseSensitive);
     }
     return combo;
 }
@@ -187,7 +212,13 @@ QVariant CEditableStatementBase::editorValue(int index, QWidget* editor)
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         if (kind == ElementProperty)
             return combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
-        return isChoice(kind) ? QVariant(combo->currentText()) : QVariant();
+        if (!isChoice(kind))
+            return QVariant();
+        const QString text = combo->currentText();
+        if (text.isEmpty() || combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            return text;
+        // Not one of the list's: the choice stays as it was (the editor says why at Return).
+        return propertyValue(index);
     }
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         if (kind == TextProperty)
@@ -203,8 +234,16 @@ void CEditableStatementBase::connectEditor(int index, QWidget* editor, QObject* 
     const int kind = kindOf(index);
     auto* combo = qobject_cast<QComboBox*>(editor);
     auto* line = qobject_cast<QLineEdit*>(editor);
-    if (combo && isChoice(kind))
+    if (combo && isChoice(kind)) {
         connect(combo, SIGNAL(currentIndexChanged(int)), receiver, member);
+        if (QLineEdit* typed = combo->lineEdit())
+            connect(typed, &QLineEdit::editingFinished, combo, [combo] {
+                const QString refusal = refusalOf(combo);
+                combo->setToolTip(refusal);
+                if (!refusal.isEmpty() && combo->isVisible())
+                    QToolTip::showText(combo->mapToGlobal(QPoint(0, combo->height())), refusal, combo);
+            });
+    }
     else if (line && (kind == TextProperty || kind == ValuesProperty))
         connect(line, SIGNAL(textEdited(QString)), receiver, member);
 }

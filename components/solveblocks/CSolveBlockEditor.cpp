@@ -10,6 +10,7 @@
 #include <ISolveBlockStatementFactoryExplorer.h>
 #include <ISolveBlockStatementKinds.h>
 #include <IXmlUtils.h>
+#include <ICircuitElement.h>
 #include <IEditableProperties.h>
 #include <ProjectRecordLimits.h>
 
@@ -249,6 +250,18 @@ static QString statementProblem(ISolveBlockStatement* statement)
         if (initial->type() == 0 && !isBareFileName(initial->fileName()))
             return QStringLiteral("the solution file name \"%1\" of \"%2\" is not a bare file name")
                 .arg(initial->fileName(), name);
+    // A sweep without its parameter would run the block once, as if it swept nothing.
+    const QString kind = statement->description();
+    if (auto* sweep = qobject_cast<IVaryParamStatement*>(o)) {
+        if (!sweep->element())
+            return QStringLiteral("\"%1\" names no element: choose the element and its parameter to sweep").arg(kind);
+        if (sweep->parameterName().isEmpty())
+            return QStringLiteral("\"%1\" names no parameter of %2: choose one in its Parameter list")
+                .arg(kind, sweep->element()->elementName());
+    }
+    if (auto* sweep = qobject_cast<IVaryParamGlobalStatement*>(o))
+        if (sweep->parameterName().isEmpty())
+            return QStringLiteral("\"%1\" names no global variable: choose one in its Parameter list").arg(kind);
     const QMetaObject* meta = o->metaObject();
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
@@ -318,7 +331,7 @@ void CSolveBlockEditor::writePart(QTextStream& out)
             if (problem.isEmpty())
                 s->write(out);
             else
-                report(QStringLiteral("Solve Block %1: %2.").arg(n).arg(problem));
+                report(QStringLiteral("Solve Block %1, line %2: %3.").arg(n).arg(i + 1).arg(problem));
         }
         out << "end_solve\n";
     }

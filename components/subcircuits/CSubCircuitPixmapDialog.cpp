@@ -3,6 +3,7 @@
 #include "ui_CSubCircuitPixmapDialog.h"
 
 #include <Zef/Prompts.h>
+#include <Zef/RegularFile.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,8 @@ void CSubCircuitPixmapDialog::setPixmap(const QPixmap& pixmap)
 QPixmap CSubCircuitPixmapDialog::pixmap() const
 {
     const QString path = fileName();
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
+    QString problem;
+    return path.isEmpty() ? QPixmap() : QPixmap::fromImage(Zef::RegularFile::readPicture(path, &problem));
 }
 
 QString CSubCircuitPixmapDialog::fileName() const
@@ -61,8 +63,15 @@ void CSubCircuitPixmapDialog::on_cmdSelectImageFile_clicked()
 {
     const QString path = Zef::Prompts::getOpenFileName(this, tr("Select Image for Sub-Circuit"), QDir::homePath(),
                                                        tr("Images (*.png)"));
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return;
+    // Through the opener: a pipe or a device named like a picture is refused unread.
+    QString problem;
+    const QImage picture = Zef::RegularFile::readPicture(path, &problem);
+    if (picture.isNull()) {
+        Zef::Prompts::warning(this, tr("Picture Not Read"), tr("Cannot read the picture \"%1\": %2.").arg(path, problem));
+        return;
+    }
     ui->txtFileName->setText(path);
-    setPixmap(QPixmap(path));
+    setPixmap(QPixmap::fromImage(picture));
 }

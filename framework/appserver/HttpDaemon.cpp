@@ -48,6 +48,25 @@ int fieldCount(const HttpFields& fields, const char* name)
                              [&](const auto& field) { return qstricmp(field.first.constData(), name) == 0; }));
 }
 
+// Content-Length beside Transfer-Encoding, or lengths that differ.
+bool ambiguousLength(const HttpFields& fields)
+{
+    QByteArray length;
+    bool coded = false;
+    for (const auto& field : fields) {
+        if (qstricmp(field.first.constData(), "Transfer-Encoding") == 0)
+            coded = true;
+        if (qstricmp(field.first.constData(), "Content-Length") != 0)
+            continue;
+        for (const QByteArray& value : field.second.split(',')) {
+            if (!length.isNull() && value.trimmed() != length)
+                return true;
+            length = value.trimmed();
+        }
+    }
+    return coded && !length.isNull();
+}
+
 QByteArray fieldValue(const HttpFields& fields, const QByteArray& name, Qt::CaseSensitivity cs)
 {
     for (const auto& field : fields) {
@@ -316,7 +335,7 @@ bool HttpDaemon::start(const Options& options, QString* error)
         {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&HttpDaemonCallbacks::notified), this},
         {MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address)},
         {MHD_OPTION_CONNECTION_LIMIT, intptr_t(options.maxConnections), nullptr},
-        {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(options.idleTimeoutSeconds), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(libraryTimeout()), nullptr},
     };
     if (isTls()) {
         items.append({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(m_options.tlsCertPem.constData())});
@@ -447,6 +466,23 @@ bool HttpDaemon::refuse(Request* request, const char* version, HttpResponse* res
             return true;
         }
     }
+    // What a browser sends of a request another site's page made: an image or a link
+    // carries no Origin, but its fetch site and referrer tell.
+    const QByteArray site = http.header("Sec-Fetch-Site").trimmed().toLower();
+    const QByteArray referer = http.header("Referer").trimmed().toLower();
+    bool foreign = site == "cross-site" || site == "same-site";
+    if (!referer.isNull()) {
+        const QByteArray scheme = isTls() ? "https://" : "http://";
+        QByteArray authority = referer.mid(scheme.size());
+        for (const char stop : {'/', '?', '#'})
+            if (authority.contains(stop))
+                authority.truncate(authority.indexOf(stop));
+        foreign = foreign || !referer.startsWith(scheme) || !m_hosts.contains(authority);
+    }
+    if (foreign) {
+        *response = m_handler->refusedResponse(403, "E_FORBIDDEN", QStringLiteral("requests from other sites' pages are refused"));
+        return true;
+    }
     if (!m_options.bodyType.isEmpty()) {
         const QByteArray type = http.header("Content-Type");
         const bool hasBody = http.header("Content-Length").trimmed().toLongLong() > 0
@@ -463,6 +499,9 @@ bool HttpDaemon::refuse(Request* request, const char* version, HttpResponse* res
 bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char* method, const char* version,
                         const char* uploadData, size_t* uploadDataSize, void** conCls)
 {
+    const auto seen = m_open.find(connection);
+    if (seen != m_open.end())
+        seen->seen = m_clock.elapsed();
     auto* request = static_cast<Request*>(*conCls);
     if (!request) {
         request = new Request;
@@ -482,6 +521,16 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         bool known = false;
         const qint64 length = request->request.header("Content-Length").trimmed().toLongLong(&known);
         const bool chunked = !request->request.header("Transfer-Encoding").isNull();
+        if (ambiguousLength(request->request.headers)) {
+            // where its body ends is not clear, so nothing behind it on the connection is
+            request->refused = true;
+            request->early = true;
+            m_lingerWanted.insert(connection);
+            HttpResponse refusal = m_handler->refusedResponse(
+                400, "E_BAD_REQUEST", QStringLiteral("a body's length is given once, by one Content-Length or by chunks"));
+            refusal.addHeader("Connection", "close");
+            return queue(connection, refusal);
+        }
         HttpResponse refusal;
         if (refuse(request, version, &refusal)) {
             request->refused = true;
@@ -578,6 +627,7 @@ void HttpDaemon::connectionStarted(MHD_Connection* connection)
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
     open.fd = info ? int(info->connect_fd) : -1;
     open.since = m_clock.elapsed();
+    open.seen = open.since;
     m_open.insert(connection, open);
 }
 
@@ -587,6 +637,7 @@ void HttpDaemon::requestEnded(MHD_Connection* connection)
     const auto open = m_open.find(connection);
     if (open != m_open.end()) {
         open->since = m_clock.elapsed();
+        open->seen = open->since;
         open->forgiven = 0;
         open->waiting = true;
         open->between = true;
@@ -608,7 +659,8 @@ qint64 HttpDaemon::catchUp()
         // The library counts idleness from each connection's last read; a timeout set
         // anew starts that count again, so that what came is read before it is judged.
         MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, 0u);
-        MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, m_options.idleTimeoutSeconds);
+        MHD_set_connection_option(it.key(), MHD_CONNECTION_OPTION_TIMEOUT, libraryTimeout());
+        it->seen = now;
         // A client that the spell held back (its socket's buffer filled) is not charged
         // for it: once per request, at most the deadline.
         if (it->waiting && it->forgiven == 0 && heldBack(it->fd, unread))
@@ -624,21 +676,37 @@ void HttpDaemon::beat()
     // After a spell, what came meanwhile is read before any deadline is judged.
     if (catchUp() > 0)
         run();
-    if (!m_daemon || m_options.requestTimeoutMs <= 0)
+    if (!m_daemon)
         return;
     const qint64 now = m_clock.elapsed();
-    QList<QPair<MHD_Connection*, int>> late;
+    const qint64 idleMs = qint64(m_options.idleTimeoutSeconds) * 1000;
+    struct Late
+    {
+        MHD_Connection* connection;
+        int fd;
+        qint64 limitMs;
+    };
+    QList<Late> late;
     for (auto it = m_open.begin(); it != m_open.end(); ++it) {
-        if (it->waiting && it->fd >= 0 && now - it->since - it->forgiven >= m_options.requestTimeoutMs)
-            late.append({it.key(), it->fd});
+        if (!it->waiting || it->fd < 0)
+            continue;
+        if (m_options.requestTimeoutMs > 0 && now - it->since - it->forgiven >= m_options.requestTimeoutMs)
+            late.append({it.key(), it->fd, m_options.requestTimeoutMs});
+        else if (idleMs > 0 && now - it->seen >= idleMs)  // stalled: before the library closes it
+            late.append({it.key(), it->fd, idleMs});
     }
-    for (const auto& connection : late)
-        cut(connection.first, connection.second);
+    for (const Late& l : late)
+        cut(l.connection, l.fd, l.limitMs);
     if (!late.isEmpty())
         run();
 }
 
-void HttpDaemon::cut(MHD_Connection* connection, int fd)
+unsigned HttpDaemon::libraryTimeout() const
+{
+    return m_options.idleTimeoutSeconds > 0 ? m_options.idleTimeoutSeconds + 1 : 0;
+}
+
+void HttpDaemon::cut(MHD_Connection* connection, int fd, qint64 limitMs)
 {
     Open& open = m_open[connection];
     open.waiting = false;
@@ -648,7 +716,7 @@ void HttpDaemon::cut(MHD_Connection* connection, int fd)
     // A kept-alive connection idle after its answer is closed without a word: a client
     // that sends its next request on it meanwhile would take the 408 for that request's.
     if (!isTls() && !open.between && !m_lingerWanted.contains(connection)) {
-        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(m_options.requestTimeoutMs));
+        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(limitMs));
         ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     ::shutdown(fd, SHUT_RDWR);

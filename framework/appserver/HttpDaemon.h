@@ -89,7 +89,9 @@ public:
         QByteArray tlsCertPem;       // both set: HTTPS
         QByteArray tlsKeyPem;
         unsigned maxConnections = 256;
-        unsigned idleTimeoutSeconds = 5;  // an idle or stalled connection is closed after
+        // An idle or stalled connection is closed after; one whose request stalled gets the
+        // timeout's answer first.
+        unsigned idleTimeoutSeconds = 5;
         // A request's head and body must have come within this time of the connection's
         // start or of its previous answer, else the connection is closed (0: no limit).
         qint64 requestTimeoutMs = 10 * 1000;
@@ -141,7 +143,9 @@ private:
     // meanwhile are not idle; the spell's length, or 0 when there was none.
     qint64 catchUp();
     void beat();
-    void cut(MHD_Connection* connection, int fd);
+    void cut(MHD_Connection* connection, int fd, qint64 limitMs);
+    // The library's own idle timeout: past the daemon's, so that the daemon answers first.
+    unsigned libraryTimeout() const;
 
     HttpHandler* m_handler;
     Options m_options;
@@ -170,6 +174,7 @@ private:
     struct Open {
         int fd = -1;
         qint64 since = 0;     // on m_clock
+        qint64 seen = 0;      // when the library last gave bytes of it, on m_clock
         qint64 forgiven = 0;  // held time not counted against the request's deadline
         bool waiting = true;  // a request's head or body is still to come
         bool between = false; // kept alive after a request, nothing of the next one seen

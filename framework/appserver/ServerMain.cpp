@@ -13,8 +13,10 @@
 #include <Zef/Prompts.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -297,9 +299,11 @@ int runServer(int argc, char** argv)
     const QString root = Zef::Application::applicationRoot();
     for (const QString& folder : {QStringLiteral("TarvelGUIProjects"), QStringLiteral("ZefAppServerGUIXML/ServerSideSimulation")}) {
         const QString path = root + QLatin1Char('/') + folder;
+        // A read-only installation: the components take folders of their own.
         if (!QDir().mkpath(path)) {
-            std::fprintf(stderr, "TarvelServer: cannot create the folder %s\n", qPrintable(QDir::toNativeSeparators(path)));
-            return 1;
+            const int error = errno;
+            std::fprintf(stderr, "TarvelServer: cannot create the folder %s: %s\n",
+                         qPrintable(QDir::toNativeSeparators(path)), std::strerror(error));
         }
     }
     // The solver run's time limit, read by the server's run component.

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "XmlBounds.h"
+
 namespace Zef
 {
 namespace
@@ -147,8 +149,13 @@ void ProjectRecordCounter::token(const QXmlStreamReader& xml)
 
 RecordExcess ProjectRecordCounter::excess() const { return firstExcess(d->limits, d->counts); }
 
+// The counts read the text with the stream parser: a text the scan's linear pass refuses
+// (for attributes, comments or entity text past its limits) is not counted; the
+// reader's scan refuses it with the reason.
 RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits)
 {
+    if (!boundXml(text))
+        return RecordExcess();
     ProjectRecordCounter counter(limits);
     QXmlStreamReader xml(text);
     while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid)
@@ -158,6 +165,8 @@ RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLim
 
 RecordExcess checkElementRecords(const QString& text, const QString& part, const QVector<RecordLimit>& limits)
 {
+    if (!boundXml(text))
+        return RecordExcess();
     QVector<qint64> counts(limits.size(), 0);
     QXmlStreamReader xml(text);
     if (xml.readNextStartElement()) {

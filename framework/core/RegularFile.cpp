@@ -1,6 +1,8 @@
 #include "Zef/RegularFile.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QLocale>
 
 #include <cerrno>
@@ -44,6 +46,14 @@ bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize)
             *problem = text;
         return false;
     };
+    if (path.startsWith(QLatin1String(":/"))) { // a Qt resource, in the program's own memory
+        file->setFileName(path);
+        if (!file->exists())
+            return refuse(QStringLiteral("the file is missing"));
+        if (maxSize >= 0 && file->size() > maxSize)
+            return refuse(sizeText(file->size(), maxSize));
+        return file->open(QIODevice::ReadOnly) || refuse(QStringLiteral("cannot be read: %1").arg(file->errorString()));
+    }
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking: opening a pipe that nobody writes to returns at once.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -80,10 +90,20 @@ bool open(QFile* file, const QString& path, QString* problem, qint64 maxSize)
 bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSize)
 {
     QFile file;
+    bytes->clear();
     if (!open(&file, path, problem, maxSize))
         return false;
-    // One more byte than allowed tells a file that grew since it was measured.
-    *bytes = file.read(qMin<qint64>(maxSize, qint64(INT_MAX) - 1) + 1);
+    // Room for what was measured; a file that grew since is read on in
+    // chunks, and one byte past the limit tells it is too large.
+    const qint64 limit = qMin<qint64>(maxSize, qint64(INT_MAX) - 2) + 1;
+    bytes->reserve(int(qMin(file.size(), limit)));
+    char chunk[65536];
+    while (bytes->size() < limit) {
+        const qint64 got = file.read(chunk, qMin<qint64>(sizeof chunk, limit - bytes->size()));
+        if (got <= 0)
+            break;
+        bytes->append(chunk, int(got));
+    }
     if (file.error() != QFileDevice::NoError) {
         if (problem)
             *problem = QStringLiteral("cannot be read: %1").arg(file.errorString());
@@ -97,6 +117,32 @@ bool read(const QString& path, QByteArray* bytes, QString* problem, qint64 maxSi
         return false;
     }
     return true;
+}
+
+QImage readPicture(const QString& path, QString* problem)
+{
+    QByteArray bytes;
+    if (!read(path, &bytes, problem, MaxPictureSize))
+        return QImage();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        *problem = QStringLiteral("not a picture that can be read (%1)").arg(reader.errorString());
+        return QImage();
+    }
+    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
+        *problem = QStringLiteral("the picture is %1 x %2 pixels; at most %3 are read")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(MaxPicturePixels);
+        return QImage();
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        *problem = QStringLiteral("not a picture that can be read (%1)").arg(reader.errorString());
+    return image;
 }
 } // namespace RegularFile
 } // namespace Zef

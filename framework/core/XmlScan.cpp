@@ -1,6 +1,10 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
+
+#include <new>
 #include <Zef/XmlScan.h>
+
+#include "XmlBounds.h"
 
 namespace Zef
 {
@@ -59,13 +63,26 @@ bool report(const XmlScan& scan, QString* error, int* line, int* column)
     return false;
 }
 
+// The document parse; memory that runs out (the scan bounds what a text builds, not
+// what the machine has left) is a refusal like any other, not the program's end.
+template <typename Text>
+bool setContent(QDomDocument* doc, const Text& text, QString* error, int* line, int* column)
+{
+    try {
+        return doc->setContent(text, false, error, line, column);
+    } catch (const std::bad_alloc&) {
+        doc->clear();
+        return report(refused(QStringLiteral("the document is too large to be held in memory")), error, line, column);
+    }
+}
+
 template <typename Text>
 bool parse(const Text& text, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
 {
     const XmlScan scan = scanXml(text, maxSize);
     if (!scan)
         return report(scan, error, line, column);
-    return doc->setContent(text, false, error, line, column);
+    return setContent(doc, text, error, line, column);
 }
 } // namespace
 
@@ -73,6 +90,9 @@ XmlScan scanXml(const QByteArray& bytes, qint64 maxSize)
 {
     if (bytes.size() > maxSize)
         return tooLarge(maxSize);
+    const XmlScan bounded = boundXml(bytes);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(bytes);
     return scan(reader);
 }
@@ -81,6 +101,9 @@ XmlScan scanXml(const QString& text, qint64 maxSize)
 {
     if (text.size() > maxSize)
         return tooLarge(maxSize);
+    const XmlScan bounded = boundXml(text);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(text);
     return scan(reader);
 }
@@ -116,6 +139,9 @@ XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes, const XmlO
     }
     if (got < 0)
         return refused(device->errorString());
+    const XmlScan bounded = boundXml(*bytes);
+    if (!bounded)
+        return bounded;
     QXmlStreamReader reader(*bytes);
     return scan(reader, observe);
 }
@@ -126,6 +152,6 @@ bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* err
     const XmlScan scan = readXml(device, maxSize, &bytes);
     if (!scan)
         return report(scan, error, line, column);
-    return doc->setContent(bytes, false, error, line, column);
+    return setContent(doc, bytes, error, line, column);
 }
 } // namespace Zef

@@ -1,5 +1,6 @@
 #include "Zef/MainWindow.h"
 #include "Zef/MainWindowHost.h"
+#include "Zef/RegularFile.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,6 +37,16 @@ QString lastNamePart(const QString& name)
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
 }
 
+// A logo through the opener; a file that is no picture is named in the log.
+QPixmap readLogo(const QString& path)
+{
+    QString problem;
+    const QImage picture = RegularFile::readPicture(path, &problem);
+    if (picture.isNull())
+        qWarning("MainWindow: cannot read the logo \"%s\": %s", qPrintable(path), qPrintable(problem));
+    return QPixmap::fromImage(picture);
+}
+
 // The empty workspace's label: its picture file is read when it is first shown.
 class LogoLabel : public QLabel
 {
@@ -47,7 +58,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         if (!pictureFile.isEmpty()) {
-            setPixmap(QPixmap(pictureFile));
+            setPixmap(readLogo(pictureFile));
             pictureFile.clear();
         }
         QLabel::showEvent(event);
@@ -458,7 +469,7 @@ void MainWindow::setLogo(const QPixmap& logo)
 void MainWindow::setLogoFile(const QString& path)
 {
     if (d->emptyWorkspace->isVisible()) {
-        setLogo(QPixmap(path));
+        setLogo(readLogo(path));
         return;
     }
     d->emptyWorkspace->clear();

@@ -2,6 +2,7 @@
 #include "Zef/ComponentFactory.h"
 #include "Zef/MainWindow.h"
 #include "Zef/LazyIcon.h"
+#include "Zef/RegularFile.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -89,10 +90,16 @@ QObject* windowPart(const QString& name)
 // Checks that a picture can be read without decoding it.
 bool checkPicture(const QString& path, const char* what)
 {
-    QImageReader reader(path);
-    if (reader.canRead() && reader.size().isValid())
-        return true;
-    qWarning("MainWindowComponent: cannot read the %s picture \"%s\"", what, qPrintable(path));
+    QFile file;
+    QString problem;
+    if (RegularFile::open(&file, path, &problem, RegularFile::MaxPictureSize)) {
+        QImageReader reader(&file);
+        if (reader.canRead() && reader.size().isValid())
+            return true;
+        problem = reader.errorString();
+    }
+    qWarning("MainWindowComponent: cannot read the %s picture \"%s\": %s", what, qPrintable(path),
+             qPrintable(problem));
     return false;
 }
 
@@ -117,12 +124,14 @@ public:
         if (m_screen || m_picture.isEmpty() || m_clock.elapsed() < m_delay)
             return;
         const QString file = std::exchange(m_picture, QString()); // tried once
-        const QPixmap picture(file);
+        QString problem;
+        const QImage picture = RegularFile::readPicture(file, &problem);
         if (picture.isNull()) {
-            qWarning("MainWindowComponent: cannot read the splash picture \"%s\"", qPrintable(file));
+            qWarning("MainWindowComponent: cannot read the splash picture \"%s\": %s", qPrintable(file),
+                     qPrintable(problem));
             return;
         }
-        m_screen.reset(new QSplashScreen(picture));
+        m_screen.reset(new QSplashScreen(QPixmap::fromImage(picture)));
         m_screen->setWindowIcon(QIcon()); // the icon is the main window's
         m_screen->show();
         m_screen->showMessage(MainWindowComponent::tr("Loading components..."), Qt::AlignLeft | Qt::AlignBottom,

@@ -154,6 +154,13 @@ CPropertyEditor::~CPropertyEditor()
     m_closing = true;
     m_settingUp = true;
     m_updating = true;
+    // The editor's lines and choices (a focused one ends its editing as the widgets go)
+    // call nothing of this object once its destruction has begun.
+    if (m_editor) {
+        m_editor->disconnect(this);
+        for (QObject* child : m_editor->findChildren<QObject*>())
+            child->disconnect(this);
+    }
     disconnectObjects();
 }
 

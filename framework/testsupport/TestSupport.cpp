@@ -342,6 +342,14 @@ QByteArray deepXml(int levels, const QByteArray& root, const QByteArray& prolog,
     return prolog + '<' + root + '>' + open + close + "</" + root + '>';
 }
 
+QByteArray xmlAttributes(int n)
+{
+    QByteArray attributes;
+    for (int i = 0; i < n; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    return attributes;
+}
+
 qint64 statusKb(const char* key, qint64 pid)
 {
     QFile f(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));

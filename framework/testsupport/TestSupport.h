@@ -126,6 +126,9 @@ QByteArray readFile(const QString& path);
 QByteArray deepXml(int levels, const QByteArray& root = "a", const QByteArray& prolog = QByteArray(),
                    const QByteArray& inner = "a");
 
+// n attributes of an element, " a0=\"1\" a1=\"1\" ..."
+QByteArray xmlAttributes(int n);
+
 // A field of /proc/self/status (or of another process's) in kB ("VmRSS:", "VmHWM:"),
 // -1 when unknown.
 qint64 statusKb(const char* key, qint64 pid = 0);

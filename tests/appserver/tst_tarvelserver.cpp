@@ -28,7 +28,7 @@ private slots:
     void terminateDuringCall();
     void refusesRemoteWithoutPermission();
     void stagedServerLoadsTheDesktopPlugins();
-    void exitsWhenFolderCannotBeMade();
+    void namesTheFolderItCannotMake();
     void otherSitesRefused_data();
     void otherSitesRefused();
     void headAnswersLikeGet();
@@ -39,6 +39,7 @@ private slots:
     void busyClientLeavesDeadlinesRunning_data();
     void busyClientLeavesDeadlinesRunning();
     void lateRequestsAnswered408();
+    void stalledRequestsAnswered408BeforeIdleClose();
     void uploadHeldBackByACallIsForgiven();
     void otherLoopbackAddressAnswered();
     void requestBehindARefusalAnswered();
@@ -325,18 +326,26 @@ void TestTarvelServer::refusesRemoteWithoutPermission()
     QCOMPARE(process.exitCode(), 2);
 }
 
-void TestTarvelServer::exitsWhenFolderCannotBeMade()
+// A folder the installation cannot hold is named with the reason; the server goes on (its
+// components take per-user folders).
+void TestTarvelServer::namesTheFolderItCannotMake()
 {
     ServerProcess server;
     QVERIFY(server.install());
     QFile blocker(server.root() + "/ZefAppServerGUIXML");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QProcess process;
-    process.start(server.program(), {"--listen", "127.0.0.1:0"});
-    QVERIFY(process.waitForFinished(10000));
-    QCOMPARE(process.exitCode(), 1);
-    QVERIFY(process.readAllStandardError().contains("ZefAppServerGUIXML/ServerSideSimulation"));
+    const QString log = server.root() + "/errors.log";
+    server.process().setStandardErrorFile(log);
+    QVERIFY2(server.start(), qPrintable(server.startFailure()));
+    QCOMPARE(server.terminate(), 0);
+    QFile errors(log);
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QByteArray said = errors.readAll();
+    const QByteArray head = "TarvelServer: cannot create the folder " + QFile::encodeName(server.root())
+                            + "/ZefAppServerGUIXML/ServerSideSimulation: ";
+    const int at = said.indexOf(head);
+    QVERIFY2(at >= 0 && said.indexOf('\n', at) > at + head.size(), (said + "|" + head).constData()); // with a reason
 }
 
 void TestTarvelServer::stagedServerLoadsTheDesktopPlugins()
@@ -676,6 +685,40 @@ void TestTarvelServer::busyClientLeavesDeadlinesRunning()
     QVERIFY2(holds >= 2 && busyFailed == 0, qPrintable(QStringLiteral("%1 held calls, %2 failed").arg(holds).arg(busyFailed)));
     dribble.stop();
     peers.clear();
+    QCOMPARE(server.terminate(), 0);
+}
+
+void TestTarvelServer::stalledRequestsAnswered408BeforeIdleClose()
+{
+    // The idle timeout is shorter than the request deadline: a head or a body that stops
+    // coming gets 408 when the connection is closed for idleness, not a silent close.
+    ServerProcess server;
+    QVERIFY(server.install());
+    QVERIFY2(server.start({"--idle-timeout", "1s", "--request-timeout", "10s"}), server.errors().constData());
+    const quint16 port = server.port;
+    const QByteArray stalled[] = {
+        "GET /api/v1/health HTTP/1.1\r\n" + hostLine(port) + "X-Slow: x",
+        "POST /api/v1/call HTTP/1.1\r\n" + hostLine(port) + "Content-Type: application/json\r\nContent-Length: 600\r\n\r\n[\"a",
+    };
+    for (const QByteArray& start : stalled) {
+        QTcpSocket socket;
+        QByteArray got;
+        bool closed = false;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { got += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, [&] {
+            got += socket.readAll();
+            closed = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(start);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        QVERIFY2(got.startsWith("HTTP/1.1 408 Request Timeout\r\n") && got.contains("\"E_TIMEOUT\""),
+                 (start.left(30) + ": " + got).constData());
+        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    }
     QCOMPARE(server.terminate(), 0);
 }
 

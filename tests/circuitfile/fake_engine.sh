@@ -25,6 +25,11 @@ tree|leave)
          while [ "$(wc -l < "$FAKE_ENGINE_CHILDREN")" -lt 3 ]; do sleep 0.01; done
          if [ "$FAKE_ENGINE_MODE" = leave ]; then echo "$marker"; exit 0; fi
          echo "Solving"; wait ;;
+# nospace: the engine's reason for a file it could not write, no marker
+nospace) echo "Solving"; echo "error: the output file out1.dat cannot be written: No space left on device" >&2; exit 3 ;;
+# cut: a note of a file cut at its line limit, split over two writes, then the marker
+cut)     printf 'note: the output file out1.dat was cut at time 0.1 s: it holds 5 lines, the line limit'
+         sleep 0.3; printf ' of its output block (limit_lines=5)\n%s\n' "$marker"; exit 0 ;;
 slow)    echo "Solving"; sleep 2; echo "$marker"; exit 0 ;;
 stderr)  printf 'bad value\n' >&2; sleep 0.3; printf 'two\r\n' >&2; sleep 0.3; echo "$marker"; exit 0 ;;
 lines)   seq 1 "${FAKE_ENGINE_LINES:-1000}" | sed 's/^/engine line /'; echo "$marker"; exit 0 ;;

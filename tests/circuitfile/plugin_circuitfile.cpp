@@ -99,7 +99,10 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(runAction->isEnabled() && !stopAction->isEnabled());
-        QVERIFY(QFileInfo(m_root.filePath("Output/tmp.in")).size() > 0);
+        // in this program instance's own folder below the installation's Output
+        const QString folder = run->containerObject()->property("CircuitFilePath").toString();
+        QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(m_root.filePath("Output")).absoluteFilePath());
+        QVERIFY(QFileInfo(folder + "/tmp.in").size() > 0);
     }
 
     void cleanupTestCase() { Zef::ComponentFactory::instance()->destroyAllComponents(); }

@@ -55,7 +55,8 @@ class TestSolverRun : public QObject
     TestPartWriter m_solve{3, QStringLiteral("Solve Blocks"), m_solveText};
     ZefTest::ScriptedResponder* m_prompts = nullptr;
 
-    QString runDir() const { return m_root.filePath(QStringLiteral("Output")); }
+    // this program instance's own folder below the installation's Output
+    QString runDir() const { return m_root.filePath("Output/" + CCircuitFileIOComponent::instanceFolderName()); }
     QString fixedEngine() const { return m_home.filePath(QStringLiteral("tarvel_fixed/exec/runtrvcpp_fixed")); }
     QString shippedEngine() const { return m_root.filePath(QStringLiteral("engine/runtrvcpp_fixed")); }
     QString pane() const { return m_comp->solverOutputPane()->paneText(); }
@@ -129,6 +130,11 @@ private slots:
         QVERIFY(m_comp && m_host);
         QVERIFY(m_comp->solverOutputPane() && m_comp->viewer());
         QCOMPARE(m_comp->circuitFilePath(), runDir());
+        QVERIFY(QRegularExpression("^run-\\d{8}-\\d{6}-" + QString::number(QCoreApplication::applicationPid()) + "$")
+                    .match(CCircuitFileIOComponent::instanceFolderName())
+                    .hasMatch());
+        // asked, nothing is made: the first run makes it
+        QVERIFY(!QFileInfo::exists(m_root.filePath("Output")));
         QCOMPARE(m_comp->viewer()->projectExt(), static_cast<IProjectExt*>(&m_host->project));
         QCOMPARE(m_comp->viewer()->project(), static_cast<IProject*>(&m_host->project));
         QCOMPARE(m_comp->circuitFile()->partWriterCount(), 2); // header and circuit block
@@ -177,15 +183,24 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("box");
-        QTest::newRow("marker, code 0") << QByteArray("ok") << true << QString() << QString();
-        QTest::newRow("marker split over two writes") << QByteArray("split") << true << QString() << QString();
-        QTest::newRow("blank output after the marker") << QByteArray("blank") << true << QString() << QString();
-        QTest::newRow("error output, then the marker") << QByteArray("stderr") << true << QString() << QString();
+        QTest::addColumn<QString>("told"); // the box says this
+        QTest::newRow("marker, code 0") << QByteArray("ok") << true << QString() << QString() << QString();
+        QTest::newRow("marker split over two writes") << QByteArray("split") << true << QString() << QString() << QString();
+        QTest::newRow("blank output after the marker") << QByteArray("blank") << true << QString() << QString() << QString();
+        QTest::newRow("error output, then the marker") << QByteArray("stderr") << true << QString() << QString() << QString();
+        QTest::newRow("a file cut at its line limit")
+            << QByteArray("cut") << true << QString() << "Output Cut"
+            << "The run completed, but not all its results were written.\n\nThe output file out1.dat was cut at time "
+               "0.1 s: it holds 5 lines, the line limit of its output block (limit_lines=5).";
         const QString failed = QStringLiteral("TARVEL Solver reported error in circuit.");
-        QTest::newRow("text after the marker") << QByteArray("early") << false << failed << "Solver Error";
-        QTest::newRow("marker, code 1") << QByteArray("exit1") << false << failed << "Solver Error";
-        QTest::newRow("no marker") << QByteArray("nomark") << false << failed << "Solver Error";
-        QTest::newRow("crash") << QByteArray("crash") << false << "TARVEL Solver Crashed" << QString();
+        const QString circuit = QStringLiteral("The solver could not evaluate the circuit properly.");
+        QTest::newRow("text after the marker") << QByteArray("early") << false << failed << "Solver Error" << circuit;
+        QTest::newRow("marker, code 1") << QByteArray("exit1") << false << failed << "Solver Error" << circuit;
+        QTest::newRow("no marker") << QByteArray("nomark") << false << failed << "Solver Error" << circuit;
+        QTest::newRow("the engine's reason") << QByteArray("nospace") << false << failed << "Solver Error"
+                                             << "The solver stopped with an error (exit code 3):\n\nerror: the output "
+                                                "file out1.dat cannot be written: No space left on device\n\n";
+        QTest::newRow("crash") << QByteArray("crash") << false << "TARVEL Solver Crashed" << QString() << QString();
     }
     void successRule()
     {
@@ -193,6 +208,7 @@ private slots:
         QFETCH(bool, success);
         QFETCH(QString, message);
         QFETCH(QString, box);
+        QFETCH(QString, told);
         const Outcome o = run(mode);
         QVERIFY(o.returned);
         QCOMPARE(o.endedBeforeReturn, 0);
@@ -202,9 +218,14 @@ private slots:
         QCOMPARE(o.finished.at(0).at(0).toBool(), success);
         QCOMPARE(o.finished.at(0).at(1).toString(), message);
         QCOMPARE(m_prompts->titles(), box.isEmpty() ? QStringList() : QStringList{box});
-        if (!box.isEmpty())
+        if (!box.isEmpty()) {
             QCOMPARE(m_prompts->shown.at(0).icon, QMessageBox::Warning);
+            QVERIFY2(m_prompts->shown.at(0).text.startsWith(told), qPrintable(m_prompts->shown.at(0).text));
+        }
         const QString text = pane();
+        if (mode == "cut")
+            QVERIFY2(text.contains("Output cut at its line limit: the output file out1.dat was cut at time 0.1 s"),
+                     qPrintable(text));
         QCOMPARE(text.contains(QStringLiteral("\nFinished")), success);
         const QStringList loaded = success ? QStringList{"load " + runDir() + "/tmp.in"} : QStringList();
         QCOMPARE(m_host->graph.calls, loaded);

@@ -191,6 +191,9 @@ private slots:
         view.resize(900, 700);
         QTRY_COMPARE(view.transform().m11(), 1.0);
         QVERIFY(centred());
+        view.resize(60, 60); // a quarter at the least: then centred, in part
+        QTRY_COMPARE(view.transform().m11(), CZoomableGraphicsView::MinFrameScale);
+        QVERIFY(centred());
 
         view.resize(300, 200);
         QTRY_VERIFY(view.transform().m11() < 1.0);

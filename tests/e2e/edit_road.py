@@ -204,7 +204,7 @@ def test(build):
         s.start(args=[project], private_install=True)
         s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
         s.find(kind="widget", text="Output Files Tree", timeout=60)
-        with open(os.path.join(s.install_dir, "Output", "tmp.in"), encoding="latin-1") as f:
+        with open(os.path.join(s.run_folder(), "tmp.in"), encoding="latin-1") as f:
             written = f.read()
         if not re.search(r"^\s*eelement type=resistor\b.*=%s\b" % re.escape(NEW_VALUE), written, re.M):
             raise Failure("the run's circuit file holds no resistor of %s:\n%s" % (NEW_VALUE, written))

@@ -253,9 +253,9 @@ def run_bridge(s, timeout=90):
     """"Run Solver" from the circuit page (the session started with trace_env): the peak of
     vout in bridge_trns.dat when the run has ended, else (a refused run) None and the text of
     the box "Circuit Error", which is closed; a refused run writes nothing for the solver."""
-    tree = os.path.join(s.install_dir, "Output")
+    tree = s.run_folder(wait=False)
     for name in ("bridge_trns.dat", "tmp.in"):
-        if os.path.exists(os.path.join(tree, name)):
+        if tree and os.path.exists(os.path.join(tree, name)):
             os.remove(os.path.join(tree, name))
     trace = os.path.join(s.work, TRACE)
 
@@ -271,9 +271,11 @@ def run_bridge(s, timeout=90):
                               else "ran" if finished() > before else None), "the run to end or be refused", timeout)
     if how == "refused":
         text = box_text(s, "Circuit Error")
-        if os.path.exists(os.path.join(tree, "tmp.in")):
+        tree = s.run_folder(wait=False)
+        if tree and os.path.exists(os.path.join(tree, "tmp.in")):
             raise Failure("the refused run wrote %s" % os.path.join(tree, "tmp.in"))
         return None, text
+    tree = s.run_folder()
     circuit = os.path.join(tree, "tmp.in")
     data = os.path.join(tree, "bridge_trns.dat")
     if not os.path.isfile(data):

@@ -147,7 +147,7 @@ def road(build, work):
 
         engine = os.path.join(build, "stage", "engine", "runtrvcpp_fixed")
         alone = time.monotonic()
-        subprocess.run([engine, "tmp.in"], cwd=os.path.join(s.install_dir, "Output"), check=True,
+        subprocess.run([engine, "tmp.in"], cwd=s.run_folder(), check=True,
                        capture_output=True)
         figures["alone"] = time.monotonic() - alone
         s.quit()

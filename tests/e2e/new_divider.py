@@ -157,7 +157,7 @@ def test(build):
         # the run, and the graph of the node's voltage over time
         s.click(kind="widget", text="Run Solver", enabled=True)
         s.find(kind="widget", text="Output Files Tree", timeout=60)
-        with open(os.path.join(s.install_dir, "Output", "tmp.in"), encoding="latin-1") as f:
+        with open(os.path.join(s.run_folder(), "tmp.in"), encoding="latin-1") as f:
             written = f.read()
         if not re.search(r"^\s*variables: var1\s*$", written, re.M):
             raise Failure("the run's circuit file has no output of var1:\n" + written)

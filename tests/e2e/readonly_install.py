@@ -13,12 +13,10 @@ The per-user folder is XDG_DATA_HOME of the session's home.    readonly_install.
 import os
 import re
 import shutil
-import stat
-import subprocess
-import sys
 import time
 
 from edit_road import open_explorer
+from read_only_folder import in_own_mount_namespace, read_only, writable_again
 from subcircuit_road import WIZARD, wizard_with_port
 from tarvel_e2e import Failure, Session, run
 
@@ -28,37 +26,12 @@ NAME = "rofilter"
 FAILING_ENGINE = "#!/bin/sh\necho 'engine stand-in: refusing every circuit'\nexit 3\n"
 
 
-def read_only(copy):
-    """Makes the copy read-only for the program: a read-only bind mount as root (inside
-    this process's own mount namespace), else no write permission on any folder."""
-    if os.geteuid() == 0:
-        for args in (["mount", "--bind", copy, copy], ["mount", "-o", "remount,ro,bind", copy]):
-            done = subprocess.run(args, capture_output=True, text=True)
-            if done.returncode:
-                raise Failure("%s failed: %s" % (" ".join(args), done.stderr.strip()))
-    else:
-        for folder, dirs, files in os.walk(copy, topdown=False):
-            os.chmod(folder, stat.S_IMODE(os.lstat(folder).st_mode) & ~0o222)
-    probe = os.path.join(copy, "probe")
-    try:
-        open(probe, "w").close()
-    except OSError:
-        return
-    os.remove(probe)
-    raise Failure("the copy %s can still be written" % copy)
-
-
-def writable_again(copy):
-    if os.geteuid() != 0 and os.path.isdir(copy):
-        for folder, dirs, files in os.walk(copy):
-            os.chmod(folder, stat.S_IMODE(os.lstat(folder).st_mode) | 0o200)
-
-
 def run_solver(s, output):
     s.click(kind="tab", text="Circuit Editor")
     s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
     s.find(kind="widget", text="Output Files Tree", timeout=60)
-    s.wait_for(lambda: os.path.isfile(os.path.join(output, "rc_trns.dat")), "rc_trns.dat in %s" % output, timeout=60)
+    run = s.run_folder(output)
+    s.wait_for(lambda: os.path.isfile(os.path.join(run, "rc_trns.dat")), "rc_trns.dat in %s" % run, timeout=60)
     lines = [l for l in s.output().splitlines() if "Using %s instead" % output in l]
     if len(lines) != 1 or "cannot be" not in lines[0]:
         raise Failure("the log does not say once where Output went: %s\n%s" % (lines, s.output()))
@@ -124,7 +97,7 @@ def test(build):
     shutil.rmtree(copy, ignore_errors=True)
     shutil.copytree(os.path.join(build, "stage"), copy, symlinks=True)
     try:
-        read_only(copy)
+        read_only(copy, Failure)
         with Session(build, work) as s:
             s.program = os.path.join(copy, "TarvelGUI")
             s.start(args=[os.path.join(copy, "data", "examples", "rc_lowpass.trvproj")])
@@ -159,12 +132,5 @@ def test(build):
 
 
 if __name__ == "__main__":
-    # As root the read-only mount lives in a mount namespace of this test's own: it goes
-    # when the test ends, however it ends.
-    if os.geteuid() == 0 and not os.environ.get("TARVEL_RO_NAMESPACE"):
-        os.environ["TARVEL_RO_NAMESPACE"] = "1"
-        try:
-            os.execvp("unshare", ["unshare", "--mount", "--propagation", "private", sys.executable] + sys.argv)
-        except OSError as error:
-            sys.exit("FAIL: unshare could not start: %s" % error)
+    in_own_mount_namespace()
     run(test)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The staged TarvelGUI, driven with real input events from a private installation, on
-the RC low-pass demo: "Run Solver" writes tmp.in into the installation's Output folder,
+the RC low-pass demo: "Run Solver" writes tmp.in into the instance's run folder below the installation's Output,
 and Graph > Recent Graphs offers it as the last opened graph.   recent_graphs.py BUILD_DIR"""
 import os
 
@@ -12,7 +12,6 @@ def test(build):
         # a circuit to run: an empty one is refused
         s.start(args=[os.path.join(build, "stage", "data", "examples", "rc_lowpass.trvproj")], private_install=True)
         s.wait_window("^rc_lowpass.trvproj.* - TarvelGUI$")
-        tmp_in = os.path.join(s.install_dir, "Output", "tmp.in")
 
         s.menu("Graph", "Recent Graphs")
         s.find(kind="action", owner="Recent Graphs", text="Last opened graph (tmp.in)", enabled=False)
@@ -21,6 +20,7 @@ def test(build):
         s.wait_gone(kind="menu")
 
         s.click(kind="widget", text="Run Solver", enabled=True)
+        tmp_in = os.path.join(s.run_folder(), "tmp.in")
         s.wait_for(lambda: os.path.isfile(tmp_in), tmp_in)
         # At the end of the run the graph system takes over with the run's file.
         s.find(kind="widget", text="Output Files Tree", timeout=30)

@@ -50,7 +50,7 @@ def test(build):
             s.click(kind="widget", name="cmdRunSolver")
             s.wait_gone(kind="window", text="Use Remote Solver", timeout=60)
             for name in ("tmp.in", "stdout", "exitcode", "rc_trns.dat"):
-                if not os.path.isfile(os.path.join(s.install_dir, "Output", name)):
+                if not os.path.isfile(os.path.join(s.run_folder(), name)):
                     raise Failure("the run directory has no %s" % name)
             s.find(kind="widget", text="Output Files Tree", timeout=20)
             s.click(kind="tab", text="Graphs")

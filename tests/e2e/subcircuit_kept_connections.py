@@ -32,7 +32,7 @@ def run_rows(s):
     peak, text = run_bridge(s)
     if peak is None:
         return None, text
-    tree = os.path.join(s.install_dir, "Output")
+    tree = s.run_folder()
     return read_table(os.path.join(tree, "bridge_trns.dat"),
                       output_names(os.path.join(tree, "tmp.in"), "bridge_trns.dat")), ""
 

@@ -64,12 +64,13 @@ def compare(first, second):
 
 def run_solver(s):
     """"Run Solver" from the circuit page; waits for the graph system to take the run."""
-    tree = os.path.join(s.install_dir, "Output")
+    tree = s.run_folder(wait=False)
     for name in ("rc_trns.dat", "tmp.in"):
-        if os.path.exists(os.path.join(tree, name)):
+        if tree and os.path.exists(os.path.join(tree, name)):
             os.remove(os.path.join(tree, name))
     s.click(kind="tab", text="Circuit Editor")
     s.click(kind="widget", text="Run Solver", enabled=True, timeout=30)
+    tree = s.run_folder()
     s.wait_for(lambda: os.path.isfile(os.path.join(tree, "rc_trns.dat")), "rc_trns.dat of the run", timeout=60)
     s.find(kind="widget", text="Output Files Tree", timeout=60)
     return os.path.join(tree, "rc_trns.dat"), os.path.join(tree, "tmp.in")

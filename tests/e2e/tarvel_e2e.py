@@ -15,6 +15,7 @@ TARVEL_WIDGET_MAP is set (see shell/WidgetMap.h): entries with kind (window,
 menu, widget, action, tab, item), class, name, owner, window, text, enabled and
 the rectangle x, y, w, h. Every finder waits until a matching entry shows.
 """
+import glob
 import json
 import os
 import re
@@ -117,6 +118,20 @@ class Session:
         self.process = subprocess.Popen([program, *args, "-qwindowgeometry",
                                          "%sx%s+0+0" % (width, height)],
                                         env=environment, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def run_folder(self, parent=None, wait=True, timeout=60):
+        """This program instance's own run folder below `parent` (the installation's
+        Output); it is made at the first run. Without `wait`, None while it is missing."""
+        parent = parent or os.path.join(self.install_dir, "Output")
+
+        def found():
+            folders = glob.glob(os.path.join(glob.escape(parent), "run-*-%d" % self.process.pid))
+            if len(folders) > 1:
+                raise Failure("more than one run folder of the program: %s" % folders)
+            return folders[0] if folders else None
+        if not wait:
+            return found()
+        return self.wait_for(found, "the program's run folder in " + parent, timeout)
 
     def quit(self):
         """Ends the program as a user does (File > Quit); fails unless it exits with status 0."""

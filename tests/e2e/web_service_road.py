@@ -93,7 +93,7 @@ def test(build):
             s.click(kind="widget", name="cmdRunSolver", enabled=True)
             s.wait_gone(kind="window", text="Use Remote Solver", timeout=60)
             for name in ("stdout", "exitcode", "rc_trns.dat"):
-                if not os.path.isfile(os.path.join(s.install_dir, "Output", name)):
+                if not os.path.isfile(os.path.join(s.run_folder(), name)):
                     raise Failure("the run directory has no %s" % name)
             s.click(kind="tab", text="Graphs")
             s.find(kind="item", owner="lstOutputExp", text="rc_trns.dat", timeout=20)

@@ -6,7 +6,10 @@
 // to the canvas, a part nobody claims kept as a document) and the time and the peak
 // memory scaled to the limit. Each line gives the figure at the
 // limit against the target of opening any project the limits allow (30 s, 1 GB);
-// fails only at ten times that.
+// fails only at ten times that. With TARVEL_BENCH_FRACTION=1 each project is made at
+// the limit itself (element properties also with values of 200 characters and beside
+// unknown records), each in a child process whose address space may grow by 1 GB only
+// (RLIMIT_AS), and a peak past 1 GB fails.
 #include "EditorFixture.h"
 
 #include <ProjectRecordLimits.h>
@@ -17,13 +20,17 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QProcess>
 #include <QXmlStreamReader>
+
+#include <sys/resource.h>
 
 using namespace EditorFixture;
 
 namespace
 {
-const int Fraction = 20;
+// TARVEL_BENCH_FRACTION=1 measures at the limits themselves.
+const int Fraction = qEnvironmentVariableIsSet("TARVEL_BENCH_FRACTION") ? qMax(1, qEnvironmentVariableIntValue("TARVEL_BENCH_FRACTION")) : 20;
 const double TargetSeconds = 30, TargetMb = 1024;
 
 qint64 limitOf(const char* part, const char* path)
@@ -36,14 +43,14 @@ qint64 limitOf(const char* part, const char* path)
     return -1;
 }
 
-QByteArray resistor(int id, int properties)
+QByteArray resistor(int id, int properties, int valueLength = 1)
 {
     QByteArray e = "<CircuitElement ElementType=\"resistor.ece\" ID=\"" + QByteArray::number(id)
                    + "\" Y=\"0.00\" X=\"" + QByteArray::number(id * 150) + ".00\" ModelName=\"\">"
                    + "<Property Value=\"R" + QByteArray::number(id) + "\" Name=\"Caption\"/>"
                    + "<Property Value=\"1k\" Name=\"r\" Group=\"rparams\"/>";
     for (int p = 2; p < properties; ++p)
-        e += "<Property Value=\"1\" Name=\"x" + QByteArray::number(p) + "\"/>";
+        e += "<Property Value=\"" + QByteArray(valueLength, '1') + "\" Name=\"x" + QByteArray::number(p) + "\"/>";
     return e + "</CircuitElement>";
 }
 
@@ -86,6 +93,10 @@ private slots:
         QTest::addColumn<QString>("kind"); // the limit's records
         QTest::addColumn<qint64>("limit");
         QTest::newRow("element properties") << "element properties" << limitOf("TarvelCircuit", "CircuitElement/Property");
+        QTest::newRow("element properties of 200 characters")
+            << "long element properties" << limitOf("TarvelCircuit", "CircuitElement/Property");
+        QTest::newRow("element properties beside unknown records")
+            << "properties and unknown" << limitOf("TarvelCircuit", "CircuitElement/Property");
         QTest::newRow("unknown records in the circuit") << "unknown circuit records" << limitOf("TarvelCircuit", "*");
         QTest::newRow("records of an unclaimed part") << "unclaimed part records" << limitOf("*", "*");
         QTest::newRow("elements") << "elements" << limitOf("TarvelCircuit", "CircuitElement");
@@ -97,14 +108,33 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(qint64, limit);
         QVERIFY(limit > 0);
+        if (Fraction == 1 && !qEnvironmentVariableIsSet("TARVEL_BENCH_CHILD")) {
+            // At the limit itself each project opens in a process of its own, whose
+            // address space may grow by the stated figure only.
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TARVEL_BENCH_CHILD"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("atTheLimits:") + QString::fromUtf8(QTest::currentDataTag())});
+            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(child.waitForFinished(240000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
         const qint64 n = limit / Fraction;
         // The records of a twentieth of the limit, and one more than the limit.
         const auto text = [&](qint64 count) {
             QByteArray circuit, other;
-            if (kind == "element properties") {
+            if (kind == "element properties" || kind == "long element properties" || kind == "properties and unknown") {
                 const int perElement = 20;
+                const int valueLength = kind == "long element properties" ? 200 : 1;
                 for (qint64 id = 0; id * perElement < count; ++id)
-                    circuit += resistor(int(id), int(qMin<qint64>(perElement, count - id * perElement) + 1));
+                    circuit += resistor(int(id), int(qMax<qint64>(2, qMin<qint64>(perElement, count - id * perElement))), valueLength);
+                if (kind == "properties and unknown") // with their elements, nearly all records together
+                    circuit += QByteArray("<x/>").repeated(int(count * 949 / 1000));
             } else if (kind == "unknown circuit records") {
                 circuit = QByteArray("<x/>").repeated(int(count));
             } else if (kind == "unclaimed part records") {
@@ -112,7 +142,9 @@ private slots:
             } else if (kind == "all records") {
                 // Elements of ten properties, each with a node of its two terminals,
                 // its name and two wire points: 18 records an element.
-                for (qint64 id = 0; id * 18 < count; ++id) {
+                const qint64 elements = qMin(count / 18, limitOf("TarvelCircuit", "CircuitElement") - 1);
+                circuit = QByteArray("<x/>").repeated(int(qMax<qint64>(0, count - elements * 18 - 1000)));
+                for (qint64 id = 0; id < elements; ++id) {
                     const QByteArray n = QByteArray::number(id), next = n;
                     circuit += resistor(int(id), 10) + "<CircuitNode Name=\"n" + n + "\"><ElementNode Name=\"n\" ElementID=\""
                                + n + "\"/><ElementNode Name=\"p\" ElementID=\"" + next
@@ -135,6 +167,16 @@ private slots:
         const QByteArray bytes = text(n);
         bool opened = false;
         Zef::releaseFreeMemory();
+#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+        if (qEnvironmentVariableIsSet("TARVEL_BENCH_CHILD")) {
+            // More than the stated figure beside what the process holds now fails the
+            // open (and the child).
+            const qint64 sizeKb = ZefTest::statusKb("VmSize:");
+            QVERIFY(sizeKb > 0);
+            const struct rlimit space = {rlim_t((sizeKb + qint64(TargetMb) * 1024) * 1024), RLIM_INFINITY};
+            QCOMPARE(setrlimit(RLIMIT_AS, &space), 0);
+        }
+#endif
         const ZefTest::Cost cost = ZefTest::costOf([&] { opened = open(bytes, &refusal); });
         QVERIFY2(opened, qPrintable(refusal));
         const double seconds = cost.ms / 1000.0 * Fraction, mb = cost.peakKb / 1024.0 * Fraction;
@@ -144,7 +186,8 @@ private slots:
                     TargetMb, ZefTest::loadAverage().constData());
         std::fflush(stdout);
         QVERIFY(seconds < 10 * TargetSeconds);
-        QVERIFY(cost.peakKb < 0 || mb < 10 * TargetMb);
+        // Measured at the limit itself, the peak holds to the stated figure.
+        QVERIFY(cost.peakKb < 0 || mb < (Fraction == 1 ? 1 : 10) * TargetMb);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "CanvasAgreement.h"
 #include "CanvasUser.h"
 #include "CircuitState.h"
+#include "QuietUndo.h"
 
 #include "CCircuitEditorSelection.h"
 #include "CClipboard.h"
@@ -24,26 +25,13 @@
 using namespace EditorFixture;
 using namespace CanvasUser;
 
-namespace
-{
-QtMessageHandler previousHandler = nullptr;
-
-// The undo stack reports every step; thousands of those lines say nothing here.
-void quietUndo(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (type == QtWarningMsg && (text.startsWith(QLatin1String("Undo: ")) || text.startsWith(QLatin1String("Redo: "))))
-        return;
-    previousHandler(type, context, text);
-}
-} // namespace
-
 class TestEditConsistency : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { previousHandler = qInstallMessageHandler(quietUndo); }
-    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+    void initTestCase() { QuietUndo::install(); }
+    void cleanupTestCase() { QuietUndo::uninstall(); }
 
     // An element with two terminals on one node keeps its wire while one of them
     // leaves, and loses it with the second.

@@ -87,6 +87,9 @@ private slots:
     void thermalRc();
     void digitalWaveforms();
     void sweepRunsAndAppend();
+    void lineLimitIsNoted();
+    void unwritableOutputKeepsTheOldFile();
+    void inputPastTheLimitIsRefused();
     void initialSolutions();
     void modelsSelectParameters_data();
     void modelsSelectParameters();
@@ -275,6 +278,86 @@ void TestEngine::sweepRunsAndAppend()
     QCOMPARE(runEngine(dir.path(), in).exitCode, 0);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("0.5 0.0005\n\n1 0.001\n\n1.5 0.0015\n\n2 0.002\n\n2.5 0.0025\n\n0.5 0.0005\n\n1 0.001\n\n"));
+}
+
+// A file cut at its line limit is named in a note, with where it ends and why; the run
+// still completes. A file within its limit gets none.
+void TestEngine::lineLimitIsNoted()
+{
+    QTemporaryDir dir;
+    QByteArray in = fixture("rc_lowpass.in");
+    QVERIFY(in.count("limit_lines=100000") == 3);
+    in.replace("limit_lines=100000", "limit_lines=3");
+    const EngineResult r = runEngine(dir.path(), in);
+    QCOMPARE(r.exitCode, 0);
+    const auto tr = readRows(dir.path() + "/tr.dat");
+    const auto ac = readRows(dir.path() + "/ac.dat");
+    QCOMPARE(tr.size(), 3);
+    QCOMPARE(ac.size(), 3);
+    QStringList notes;
+    for (const QString& line : r.out.split('\n'))
+        if (line.contains(" was cut "))
+            notes << line;
+    const QString tail = QStringLiteral(": it holds 3 lines, the line limit of its output block (limit_lines=3); the "
+                                        "rest of the run is not in it. Raise the block's line limit to keep it all");
+    QCOMPARE(notes.size(), 2);
+    QVERIFY2(notes.at(0).startsWith("note: the output file ac.dat was cut at frequency ") && notes.at(0).endsWith(tail),
+             qPrintable(notes.at(0)));
+    QVERIFY2(notes.at(1).startsWith("note: the output file tr.dat was cut at time ") && notes.at(1).endsWith(" s" + tail),
+             qPrintable(notes.at(1)));
+    // where: the first number of the last line kept
+    const QString trEnd = notes.at(1).section("cut at time ", 1).section(' ', 0, 0);
+    QCOMPARE(trEnd.toDouble(), tr.last().first());
+    QCOMPARE(notes.at(0).section("cut at frequency ", 1).section(':', 0, 0).toDouble(), ac.last().first());
+    QVERIFY(r.out.contains("TARVEL: Program completed"));
+
+    // dc.dat's one line is within the limit of 1
+    in = fixture("rc_lowpass.in").replace("limit_lines=100000", "limit_lines=1");
+    const EngineResult one = runEngine(dir.path(), in);
+    QCOMPARE(one.exitCode, 0);
+    QVERIFY(!one.out.contains("dc.dat was cut"));
+    QVERIFY(one.out.contains("tr.dat was cut"));
+}
+
+// Files that cannot be written whole (no room: a file size limit of 0) fail the run naming
+// the file and the system's reason, and the files of an earlier run stay as they were.
+void TestEngine::unwritableOutputKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    QFile old(dir.filePath("dc.dat"));
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("earlier results\n") == 16);
+    old.close();
+    QFile in(dir.filePath("tmp.in"));
+    QVERIFY(in.open(QIODevice::WriteOnly) && in.write(fixture("rc_lowpass.in")) > 0);
+    in.close();
+    // SIGXFSZ ignored: a write past the limit fails with EFBIG, as a full disk's with ENOSPC
+    const EngineResult r = runProgram("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" tmp.in", enginePath()},
+                                      dir.path());
+    QVERIFY2(r.exitCode > 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains("the output file dc.dat cannot be written: ") && r.err.contains("File too large"),
+             qPrintable(r.err));
+    QVERIFY(!r.out.contains("TARVEL: Program completed"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("earlier results\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"dc.dat", "tmp.in"}));
+}
+
+// An input larger than the engine reads is refused before it is read, with its size and
+// the limit (a sparse file: no disk is used).
+void TestEngine::inputPastTheLimitIsRefused()
+{
+    QTemporaryDir dir;
+    QFile in(dir.filePath("tmp.in"));
+    QVERIFY(in.open(QIODevice::WriteOnly) && in.write(fixture("rc_lowpass.in")) > 0);
+    QVERIFY(in.resize((qint64(256) << 20) + 1));
+    in.close();
+    QElapsedTimer clock;
+    clock.start();
+    const EngineResult refused = runProgram(enginePath(), {"tmp.in"}, dir.path());
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.err, QString("error: the input file tmp.in cannot be read: it holds 268435457 bytes, more than the "
+                                  "engine reads (268435456 bytes, 256 MiB)\n"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestEngine::initialSolutions()

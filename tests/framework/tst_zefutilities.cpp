@@ -16,6 +16,7 @@
 #include <Zef/JSON.h>
 #include <Zef/LazyIcon.h>
 #include <Zef/Prompts.h>
+#include <Zef/RegularFile.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
 #include <Zef/XmlWrite.h>
@@ -24,6 +25,15 @@
 
 namespace
 {
+// One element with n attributes.
+QByteArray withAttributes(int n) { return "<a" + ZefTest::xmlAttributes(n) + "/>"; }
+
+// A document whose entity e is the given value.
+QByteArray withEntity(const QByteArray& value, const QByteArray& body)
+{
+    return "<!DOCTYPE a [<!ENTITY e \"" + value + "\">]>\n" + body;
+}
+
 // A node in a form that does not hang on attribute order; adjacent text and CDATA
 // joined, as a reader sees them.
 QString canonical(const QDomNode& n)
@@ -178,6 +188,49 @@ private slots:
                                                        + "\">]><a>&e;</a>"
                                                 << qint64(1 << 20) << "nested more than" << 1;
         QTest::newRow("not well-formed") << QByteArray("<a>\n<b></a>") << qint64(100) << "" << 2;
+
+        // What a parse builds beyond the bytes, at each limit and past it.
+        const qint64 big = 1 << 24;
+        QTest::newRow("256 attributes") << withAttributes(256) << big << QString() << 0;
+        QTest::newRow("257 attributes") << withAttributes(257) << big << "an element has more than 256 attributes" << 1;
+        QTest::newRow("40000 attributes") << withAttributes(40000) << big << "more than 256 attributes" << 1;
+        QTest::newRow("100000 comments") << "<a>" + QByteArray("<!--x-->").repeated(100000) + "</a>" << big
+                                         << QString() << 0;
+        QTest::newRow("100001 comments") << "<a>\n" + QByteArray("<!--x-->").repeated(100001) + "</a>" << big
+                                         << "more than 100000 comments" << 2;
+        QTest::newRow("10000 instructions") << "<a>" + QByteArray("<?p x?>").repeated(10000) + "</a>" << big
+                                            << QString() << 0;
+        QTest::newRow("10001 instructions") << "<a>" + QByteArray("<?p x?>").repeated(10001) + "</a>" << big
+                                            << "more than 10000 processing instructions" << 1;
+        const QByteArray value(4000, 'v');
+        QTest::newRow("an entity 300000 times in one value")
+            << withEntity(QByteArray(4096, 'v'), "<a b=\"" + QByteArray("&e;").repeated(300000) + "\"/>") << big
+            << "entity references expand to more than 65536 characters in one value" << 2;
+        QTest::newRow("16 times in one value") << withEntity(value, "<a b=\"" + QByteArray("&e;").repeated(16) + "\"/>")
+                                               << big << QString() << 0;
+        QTest::newRow("17 times in a text") << withEntity(value, "<a>" + QByteArray("&e;").repeated(17) + "</a>") << big
+                                            << "more than 65536 characters in one value" << 2;
+        QTest::newRow("262 values") << withEntity(value, "<a>" + QByteArray("<b>&e;</b>").repeated(262) + "</a>") << big
+                                    << QString() << 0;
+        QTest::newRow("263 values") << withEntity(value, "<a>" + QByteArray("<b>&e;</b>").repeated(263) + "</a>") << big
+                                    << "its entity references expand to more than 1048576 characters" << 2;
+        QByteArray laughs = "<!DOCTYPE a [<!ENTITY l0 \"ha\">";
+        for (int i = 1; i < 10; ++i)
+            laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+                      + "\">";
+        QTest::newRow("nested entities") << laughs + "]><a>&l9;</a>" << big << "expand to more than" << 1;
+        QTest::newRow("comments made by character references")
+            << withEntity(QByteArray("&#60;!--x--&#62;").repeated(1000), "<a>" + QByteArray("<b>&e;</b>").repeated(101) + "</a>")
+            << big << "more than 100000 comments" << 2;
+        QTest::newRow("entities in a circle")
+            << QByteArray("<!DOCTYPE a [<!ENTITY x \"&y;\"><!ENTITY y \"&x;\">]><a>&x;</a>") << big
+            << "the entity \"x\" refers to itself" << 1;
+        QTest::newRow("parameter entities") << QByteArray("<!DOCTYPE a [<!ENTITY % p \"x\">]><a/>") << big
+                                            << "parameter entities" << 1;
+        QTest::newRow("a document type's literal that does not end")
+            << QByteArray("<!DOCTYPE a SYSTEM \"x><a/>") << big << "" << 0;
+        QTest::newRow("attribute defaults") << QByteArray("<!DOCTYPE a [<!ATTLIST a b CDATA \"x\">]><a/>") << big
+                                            << "attribute lists" << 1;
         QTest::newRow("empty") << QByteArray() << qint64(100) << "" << 0;
     }
 
@@ -204,6 +257,35 @@ private slots:
         QVERIFY2(error.contains(refusal), qPrintable(error));
         if (line)
             QCOMPARE(at, line);
+    }
+
+    // The scan's pass is linear in the text: what is past a limit is refused in a
+    // moment however large, whatever the text's encoding.
+    void scanRefusesQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("40000 attributes") << withAttributes(40000) << "more than 256 attributes";
+        QTest::newRow("1000000 attributes") << withAttributes(1000000) << "more than 256 attributes";
+        QTest::newRow("30000000 comments") << "<a>" + QByteArray("<!--x-->").repeated(30000000) + "</a>"
+                                           << "more than 100000 comments";
+        const QString wide = QString::fromLatin1(withAttributes(40000));
+        QByteArray utf16 = "\xff\xfe";
+        utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+        QTest::newRow("40000 attributes in UTF-16") << utf16 << "more than 256 attributes";
+        QTest::newRow("without a byte-order mark") << utf16.mid(2) << "more than 256 attributes";
+    }
+
+    void scanRefusesQuickly()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, refusal);
+        QElapsedTimer clock;
+        clock.start();
+        const Zef::XmlScan scan = Zef::scanXml(xml, 1 << 30);
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(scan.error.contains(refusal), qPrintable(scan.error));
+        QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
     }
 
     void jsonRoundTrip()
@@ -447,6 +529,62 @@ private slots:
     // A save replaces only a regular file: a device, a pipe or a folder in the file's
     // place or at a link's end stays as it was, and the answer names the file and
     // what it is. No temporary file is left behind.
+    // A picture of a user's path is read through the opener: an odd file is refused
+    // unread, a picture past the pixel limit undecoded.
+    void picturesThroughTheOpener_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem"); // empty: read
+        QTest::newRow("picture") << "picture" << "";
+        QTest::newRow("text") << "text" << "not a picture that can be read";
+        QTest::newRow("too many pixels") << "large" << "the picture is 5000 x 4000 pixels; at most 16777216 are read";
+        QTest::newRow("missing") << "missing" << "the file is missing";
+        QTest::newRow("pipe") << "pipe" << "a named pipe, not a regular file";
+        QTest::newRow("folder") << "folder" << "a folder, not a regular file";
+    }
+    void picturesThroughTheOpener()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.png"));
+        std::unique_ptr<ZefTest::OddFile> odd;
+        if (kind == QLatin1String("picture") || kind == QLatin1String("large")) {
+            QImage image(kind == QLatin1String("large") ? QSize(5000, 4000) : QSize(30, 20), QImage::Format_Mono);
+            image.fill(0);
+            QVERIFY(image.save(path, "PNG"));
+        } else if (kind == QLatin1String("text")) {
+            ZefTest::writeFile(dir.path(), QStringLiteral("p.png"), "no picture");
+        } else if (kind != QLatin1String("missing")) {
+            odd.reset(new ZefTest::OddFile(kind, path));
+            QVERIFY2(odd->unmade.isEmpty(), qPrintable(odd->unmade));
+        }
+        QString why;
+        const QImage image = Zef::RegularFile::readPicture(path, &why);
+        QCOMPARE(image.isNull(), !problem.isEmpty());
+        QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.startsWith(problem), qPrintable(why));
+        if (problem.isEmpty())
+            QCOMPARE(image.size(), QSize(30, 20));
+    }
+
+    // A read holds what the file has, not its limit; a file at the limit is
+    // read whole, one byte past it refused.
+    void readHoldsTheFileNotItsLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = ZefTest::writeFile(dir.path(), QStringLiteral("f.txt"), "ten bytes!");
+        QByteArray bytes;
+        QString why;
+        QVERIFY2(Zef::RegularFile::read(path, &bytes, &why, qint64(1) << 30), qPrintable(why));
+        QCOMPARE(bytes, QByteArray("ten bytes!"));
+        QVERIFY2(bytes.capacity() < (1 << 20), qPrintable(QString::number(bytes.capacity())));
+        QVERIFY2(Zef::RegularFile::read(path, &bytes, &why, 10), qPrintable(why));
+        QCOMPARE(bytes.size(), 10);
+        QVERIFY(!Zef::RegularFile::read(path, &bytes, &why, 9));
+        QVERIFY(bytes.isEmpty());
+        QVERIFY(!why.isEmpty());
+    }
+
     void saveReplacesOnlyARegularFile_data()
     {
         QTest::addColumn<QString>("kind");   // an odd file's kind

@@ -1,6 +1,8 @@
 // The solver output file reader: lines, runs and the values of a few columns.
 #include "SolverOutputFile.h"
 
+#include <QBuffer>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int nul = bytes.indexOf('\0');
     const int lines = bytes.left(nul < 0 ? bytes.size() : nul).count('\n') + 1;
     if (file.breaks().size() + file.dataLineCount() != lines)
+        __builtin_trap();
+    // The shape read a piece at a time agrees with the whole file's lines and runs.
+    QByteArray copy(bytes.constData(), bytes.size());
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    const SolverOutputFile::Shape shape = SolverOutputFile::shape(&device);
+    const int leading = qMin(2, file.breaks().isEmpty() ? file.dataLineCount() : file.breaks().first());
+    if (shape.leadingLines != leading || shape.sweep != (leading == 1 && file.isSweep()))
         __builtin_trap();
     return 0;
 }

@@ -52,7 +52,7 @@ private slots:
     {
         QTest::addColumn<QString>("runDirectory"); // empty: as the description sets it
         QTest::addColumn<QString>("expected");     // below the installation
-        QTest::newRow("the installation's Output") << QString() << "Output";
+        QTest::newRow("the installation's Output") << QString() << "Output/run-*";
         QTest::newRow("another folder") << m_root.filePath("runs/elsewhere") << "runs/elsewhere";
         QTest::newRow("relative to the working directory") << "." << "cwd";
     }
@@ -67,7 +67,14 @@ private slots:
         QObject* runner = m_run->containerObject();
         if (!runDirectory.isEmpty())
             runner->setProperty("CircuitFilePath", runDirectory);
-        const QString tmpIn = m_root.filePath(expected + "/tmp.in");
+        QString tmpIn = m_root.filePath(expected + "/tmp.in");
+        if (expected.endsWith("/run-*")) {
+            // this program instance's own run folder below the installation's Output
+            const QFileInfo folder(runner->property("CircuitFilePath").toString());
+            QCOMPARE(folder.absolutePath(), m_root.filePath("Output"));
+            QVERIFY(folder.fileName().startsWith("run-"));
+            tmpIn = folder.absoluteFilePath() + "/tmp.in";
+        }
         QFile::remove(tmpIn);
 
         QMetaObject::invokeMethod(m_recent, "aboutToShow");

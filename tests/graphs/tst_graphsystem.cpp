@@ -98,6 +98,36 @@ private slots:
         QTest::newRow("one line then a longer run") << QByteArray("1 2\n\n3 4\n5 6\n") << 1 << "Show Table";
         QTest::newRow("two lines") << QByteArray("1 2\n3 4\n5 6\n") << 2 << "New Graph";
         QTest::newRow("NUL first") << QByteArray("\0" "1 2\n", 5) << 0 << "New Graph";
+        QTest::newRow("one-line runs, then two lines") << QByteArray("1 2\n\n3 4\n\n5 6\n7 8") << 1 << "Show Table";
+        QTest::newRow("a sweep ending in blanks") << QByteArray("1 2\n\n3 4\n\n \n") << 1 << "New Graph";
+    }
+
+    // Choosing a file reads only as much of it as its first lines and runs need.
+    void choosingALargeFileReadsItsStart()
+    {
+        QByteArray bytes;
+        bytes.reserve(48 << 20);
+        while (bytes.size() < (48 << 20))
+            bytes += "1.000000e-03 2.000000e+00\n";
+        const auto readSoFar = [] {
+            QFile io("/proc/self/io");
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : io.readAll().split('\n'))
+                if (line.startsWith("rchar: "))
+                    return line.mid(7).toLongLong();
+            return qint64(-1);
+        };
+        CGraphSystemWidget w;
+        ZefTest::writeFile(m_dir.path(), "out.dat", bytes);
+        w.loadCircuitFile(ZefTest::writeFile(m_dir.path(), "tmp.in", twoBlockCircuit()));
+        QTreeWidget* tree = w.simulationOutputExplorer()->ui().lstOutputExp;
+        const qint64 before = readSoFar();
+        QVERIFY2(before >= 0, "no /proc/self/io");
+        tree->setCurrentItem(tree->topLevelItem(0));
+        const qint64 read = readSoFar() - before;
+        QCOMPARE(w.nextButton()->property("NumberOfLines").toInt(), 2);
+        QVERIFY2(read < (4 << 20), qPrintable(QString("%1 bytes read").arg(read)));
     }
     void countsLinesOfSelectedFile()
     {

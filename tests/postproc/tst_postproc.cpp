@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,12 @@ void TestPostProc::program_data()
                                           << resultLine("1.00000e+00", "nan");
     QTest::newRow("word no number") << "pp_diff21" << "" << QByteArray("1 2 3\n2 x 3\n")
                                     << badNumber("x").toLatin1() << 1 << resultLine("1.00000e+00", "1.00000e+00");
+    QTest::newRow("line past the limit") << "pp_sum2" << "" << QByteArray("1 2 3\n") + QByteArray((1 << 20) + 1, '7')
+                                         << QByteArray("pp_sum2: line 2 of pp_input.dat is longer than 1048576 bytes. "
+                                                       "Halting...\n")
+                                         << 1 << resultLine("1.00000e+00", "5.00000e+00");
+    QTest::newRow("line at the limit") << "pp_power2" << "" << "3 " + QByteArray((1 << 20) - 4, ' ') + "2\n"
+                                       << QByteArray() << 0 << resultLine("3.00000e+00", "4.00000e+00");
     QTest::newRow("zero byte") << "pp_sum2" << "" << QByteArray("1 2 3\0 4\n", 9)
                                << QByteArray("pp_sum2: pp_input.dat holds a zero byte. Halting...\n") << 1
                                << QByteArray();
@@ -245,6 +252,15 @@ void TestPostProc::program_data()
     QTest::newRow("input unreadable") << "pp_sum2" << "input is a folder" << QByteArray()
                                       << QByteArray("file pp_input.dat could not be read. Halting...\n") << 1
                                       << QByteArray();
+    QTest::newRow("input a pipe") << "pp_sum2" << "input is a pipe" << QByteArray()
+                                  << QByteArray("file pp_input.dat is a named pipe, not a regular file. Halting...\n") << 1
+                                  << QByteArray();
+    QTest::newRow("output a pipe") << "pp_sum2" << "output is a pipe" << QByteArray("1 2 3\n")
+                                   << QByteArray("file pp_output.dat is a named pipe, not a regular file. Halting...\n")
+                                   << 1 << QByteArray();
+    QTest::newRow("input a device") << "pp_sum2" << "input is a device" << QByteArray()
+                                    << QByteArray("file pp_input.dat is a device, not a regular file. Halting...\n") << 1
+                                    << QByteArray();
     QTest::newRow("output not created") << "pp_diff12" << "output is a folder" << QByteArray("1 2 3\n")
                                         << QByteArray("file pp_output.dat cannot be created. Halting...\n") << 1
                                         << QByteArray();
@@ -267,11 +283,17 @@ void TestPostProc::program()
     const QString outputPath = dir.filePath("pp_output.dat");
     if (setup == "input is a folder") {
         QVERIFY(QDir(dir.path()).mkdir("pp_input.dat"));
+    } else if (setup == "input is a pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pp_input.dat")).constData(), 0600), 0);
+    } else if (setup == "input is a device") {
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("pp_input.dat")));
     } else if (setup != "no input") {
         ZefTest::writeFile(dir.path(), "pp_input.dat", input);
     }
     if (setup == "output is a folder")
         QVERIFY(QDir(dir.path()).mkdir("pp_output.dat"));
+    if (setup == "output is a pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);
     if (setup == "output is full") {
         if (!QFile::exists("/dev/full"))
             QSKIP("no /dev/full here");

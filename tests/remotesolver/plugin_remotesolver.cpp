@@ -9,7 +9,10 @@
 #include <SolverOutputFiles.h>
 
 #include <QTextEdit>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <sys/stat.h>
 
 class TestRemoteSolverPlugin : public QObject
 {
@@ -245,6 +248,10 @@ private slots:
         QVERIFY2(boxes.first().startsWith(QString("The remote run failed: The remote solver reported an error (exit code %1)")
                                               .arg(exitCode.trimmed())),
                  qPrintable(boxes.first()));
+        // without error output the box says so, and where the standard output is
+        QVERIFY2(boxes.first().contains(", with no error output: the service gave no reason")
+                     && boxes.first().endsWith("Its standard output is in " + runFile("stdout")),
+                 qPrintable(boxes.first()));
     }
 
     // A long standard output is logged by its ends, with a note naming the whole
@@ -442,6 +449,60 @@ private slots:
         QVERIFY(!session.log.contains("All done!"));
         // (an earlier test's clean-up may come in late)
         QTRY_VERIFY_WITH_TIMEOUT(m_standin.loggedMethods().count("solverCleanup") >= rounds, 10000);
+        QVERIFY(graphedFiles().isEmpty());
+    }
+
+    void oddEntriesAreKept_data()
+    {
+        QTest::addColumn<bool>("output"); // under the first output file's name, else stdout's
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("pipe at stdout") << false << "pipe" << "a named pipe, not a regular file";
+        QTest::newRow("link at an output file") << true << "link" << "is a symbolic link";
+        QTest::newRow("link to nothing at stdout") << false << "dangling" << "is a symbolic link";
+        QTest::newRow("folder at an output file") << true << "folder" << "a folder, not a regular file";
+        QTest::newRow("link to a device") << true << "device" << "is a symbolic link";
+    }
+
+    // What stands in the run folder under a result's name and is no regular file is
+    // refused by name and kept as it was; the run fails with a box.
+    void oddEntriesAreKept()
+    {
+        QFETCH(bool, output);
+        QFETCH(QString, entry);
+        QFETCH(QString, refusal);
+        const QString path = runFile(output ? OutputNames.first() : QString("stdout"));
+        const QString target = m_s.home.filePath("linked.txt");
+        ZefTest::writeFile(m_s.home.path(), "linked.txt", "kept");
+        const auto clean = qScopeGuard([&] {
+            if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                QDir().rmdir(path);
+            else
+                QFile::remove(path);
+        });
+        if (entry == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (entry == "link")
+            QVERIFY(QFile::link(target, path));
+        else if (entry == "dangling")
+            QVERIFY(QFile::link(m_s.home.filePath("nowhere"), path));
+        else if (entry == "device")
+            QVERIFY(QFile::link("/dev/null", path));
+        else
+            QVERIFY(QDir().mkdir(path));
+        const QFileInfo before(path);
+        m_s.answers->shown.clear();
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(!session.accepted, qPrintable(session.log));
+        const QFileInfo after(path);
+        QVERIFY2(after.exists() || after.isSymLink(), "the entry was deleted");
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+        QCOMPARE(after.isDir(), before.isDir());
+        QVERIFY2(session.log.contains(QString("Could not open '%1' for writing: ").arg(path)) && session.log.contains(refusal),
+                 qPrintable(session.log));
+        QCOMPARE(ZefTest::readFile(target), QByteArray("kept"));
+        QCOMPARE(failureBoxes(), QStringList {"The remote run failed: "});
         QVERIFY(graphedFiles().isEmpty());
     }
 

@@ -265,6 +265,17 @@ private slots:
             << "blocks.trvproj"
             << head + "<ProjectPart ID=\"SolveBlockSet\">" + QByteArray("<SolveBlock/>").repeated(10001) + "</ProjectPart>" + tail
             << "\"blocks.trvproj\" holds 10,001 solve blocks; at most 10,000 are read";
+        // What the parse would build beyond the bytes is refused before it is built.
+        QTest::newRow("an entity 300,000 times")
+            << "entity.trvproj"
+            << "<!DOCTYPE TarvelGUIProject [<!ENTITY e \"" + QByteArray(4096, 'v') + "\">]>\n<TarvelGUIProject><ProjectPart ID=\"X\" "
+                   "Title=\"" + QByteArray("&e;").repeated(300000) + "\"/></TarvelGUIProject>"
+            << "not a TarvelGUI project file: entity references expand to more than 65536 characters in one value at line 2";
+        QTest::newRow("40,000 attributes")
+            << "attributes.trvproj"
+            << "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"X\"" + ZefTest::xmlAttributes(40000)
+                   + "/></TarvelGUIProject>"
+                                           << "an element has more than 256 attributes at line 1";
     }
 
     // Each refusal gives false and its reason, while another client keeps working.

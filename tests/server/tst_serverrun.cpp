@@ -211,7 +211,7 @@ private slots:
         ZefTest::writeFile(QFileInfo(blocker).absolutePath(), QFileInfo(blocker).fileName(), "x");
         const int runs = CircuitGraphs::runsStarted();
         const QString log = call("solverOutput").toString();
-        QVERIFY2(log.startsWith("ERROR: the run folder ") && log.endsWith(" cannot be made\n"), qPrintable(log));
+        QCOMPARE(log, "ERROR: The folder " + QDir::cleanPath(blocker) + " cannot be made: a file of that name is in the way.\n");
         QCOMPARE(CircuitGraphs::runsStarted(), runs);
         QVERIFY(QFile::remove(blocker));
         QVERIFY(call("solverOutput").toString().endsWith("Finished\n"));

@@ -299,6 +299,18 @@ private slots:
         QTest::newRow("100000 levels")
             << ZefTest::deepXml(100000, "TarvelGUIProject", "<!DOCTYPE TarvelGUIProject>\n", "ProjectPart")
             << "is not a TarvelGUI project file: the elements are nested more than 256 levels deep at line 2";
+        // What the parse would build beyond the bytes is refused before it is built.
+        QTest::newRow("an entity 300,000 times in one value")
+            << "<!DOCTYPE TarvelGUIProject [<!ENTITY e \"" + QByteArray(4096, 'v') + "\">]>\n<TarvelGUIProject><ProjectPart ID=\"T\" "
+                   "Title=\"" + QByteArray("&e;").repeated(300000) + "\"/></TarvelGUIProject>"
+            << "entity references expand to more than 65536 characters in one value at line 2";
+        QTest::newRow("40,000 attributes")
+            << "<!DOCTYPE TarvelGUIProject><TarvelGUIProject><ProjectPart ID=\"T\"" + ZefTest::xmlAttributes(40000)
+                   + "/></TarvelGUIProject>"
+                                           << "an element has more than 256 attributes at line 1";
+        QTest::newRow("1,000,000 comments")
+            << "<!DOCTYPE TarvelGUIProject><TarvelGUIProject>" + QByteArray("<!---->").repeated(1000000) + "</TarvelGUIProject>"
+            << "the text has more than 100000 comments at line 1";
     }
 
     void badFilesLeaveProjectUntouched()

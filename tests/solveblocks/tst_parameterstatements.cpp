@@ -3,6 +3,7 @@
 #include "../circuit/CircuitFixtures.h"
 #include "CFrequencyStatements.h"
 #include "CMandatoryStatements.h"
+#include "CPropertyEditor.h"
 #include "CParameterStatements.h"
 #include "CSolveBlockStatementFactory.h"
 #include "CSweepStatements.h"
@@ -497,6 +498,78 @@ private slots:
         QVERIFY(editor->newProjectPart());
         QVERIFY(editor->loadProjectPart(doc, part));
         QCOMPARE(writePart(editor), before);
+    }
+
+    // The Parameter list in the property editor takes a name typed and Return when it is
+    // one of the list's, and keeps the choice and says why otherwise.
+    void typedParameterIsTakenOrRefused()
+    {
+        Session session;
+        Elements elements(session);
+        auto* e = elements.add("E");
+        ISolveBlockStatement* s = session.create("vary parameter (NPoints)");
+        editable(s)->setPropertyValue(0, QVariant::fromValue(static_cast<ICircuitElement*>(e)));
+        editable(s)->setPropertyValue(2, QVariantList({"1", "2"}));
+        session.addBlock()->addStatement(s);
+        auto* sweep = qobject_cast<IVaryParamStatement*>(s->containerObject());
+
+        CPropertyEditor pe;
+        pe.setObject(s->containerObject(), false);
+        pe.show();
+        auto* combo = qobject_cast<QComboBox*>(pe.editProperty(pe.findItem("Parameter")));
+        QVERIFY(combo);
+        // Nothing chosen shows nothing (not the list's first name).
+        QCOMPARE(combo->currentText(), QString());
+        QLineEdit* line = combo->lineEdit();
+        QVERIFY2(line, "the Parameter list takes no typing");
+        QTest::keyClicks(line, "r");
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(sweep->parameterName(), QStringLiteral("r"));
+        QVERIFY(writePart(session.editor()).contains("vary_parm r_of_E from 1 to 2"));
+
+        line->selectAll();
+        QTest::keyClicks(line, "zz");
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(sweep->parameterName(), QStringLiteral("r"));
+        QCOMPARE(combo->toolTip(), QStringLiteral("\"zz\" is not taken: pick one of n, P, P, r."));
+        QCOMPARE(combo->count(), 4);
+    }
+
+    // A sweep without its element or parameter would run its block once: the run is
+    // refused naming the block and the line.
+    void incompleteSweepIsRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("withElement");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("points, no element") << "vary parameter (NPoints)" << false
+                                            << "\"Vary Parameter\" names no element";
+        QTest::newRow("points, no parameter") << "vary parameter (NPoints)" << true
+                                              << "\"Vary Parameter\" names no parameter of E";
+        QTest::newRow("division, no parameter") << "vary parameter (Div)" << true
+                                                << "\"Vary Parameter Div\" names no parameter of E";
+        QTest::newRow("global, no variable") << "vary parameter global" << false
+                                             << "\"Vary Parameter Global\" names no global variable";
+    }
+    void incompleteSweepIsRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, withElement);
+        QFETCH(QString, error);
+        Session session;
+        Elements elements(session);
+        auto* e = elements.add("E");
+        CSolveBlockWidget* block = session.addBlock();
+        block->addStatement(session.create("set frequency"));
+        ISolveBlockStatement* s = session.create(statement);
+        if (withElement)
+            editable(s)->setPropertyValue(0, QVariant::fromValue(static_cast<ICircuitElement*>(e)));
+        block->addStatement(s);
+        QStringList errors;
+        const QString text = writePart(session.editor(), &errors);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith("Solve Block 1, line 2: " + error), qPrintable(errors.first()));
+        QVERIFY(!text.contains("vary_parm"));
     }
 };
 

@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(errors.size(), refused ? 1 : 0);
         QCOMPARE(text.count('\n'), refused ? 6 : 6 + written(s).count('\n'));
         if (refused)
-            QVERIFY(errors.first().startsWith("Solve Block 1: "));
+            QVERIFY2(errors.first().startsWith("Solve Block 1, line 1: "), qPrintable(errors.first()));
     }
 
     void projectPartRoundTrip()

@@ -3,6 +3,7 @@
 #include "CSubCircuitEditor.h"
 #include "CSubCircuitPixmapDialog.h"
 
+#include <OddFiles.h>
 #include <TestSupport.h>
 
 #include <QDialog>
@@ -14,6 +15,11 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -140,16 +146,18 @@ private slots:
         QTest::addColumn<QString>("answer"); // "png", "bad", "missing", "" (cancelled)
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("preview");
-        QTest::newRow("picture") << "png" << "png" << true;
-        QTest::newRow("unreadable picture") << "bad" << "bad" << false;
-        QTest::newRow("no such file") << "missing" << "before" << true;
-        QTest::newRow("cancelled") << "" << "before" << true;
+        QTest::addColumn<QString>("box"); // what the box says of the file; empty: no box
+        QTest::newRow("picture") << "png" << "png" << true << "";
+        QTest::newRow("unreadable picture") << "bad" << "before" << true << "not a picture that can be read";
+        QTest::newRow("no such file") << "missing" << "before" << true << "the file is missing";
+        QTest::newRow("cancelled") << "" << "before" << true << "";
     }
     void chooseFile()
     {
         QFETCH(QString, answer);
         QFETCH(QString, field);
         QFETCH(bool, preview);
+        QFETCH(QString, box);
         CSubCircuitPixmapDialog d;
         QPixmap before(10, 10);
         before.fill(Qt::blue);
@@ -165,12 +173,62 @@ private slots:
         if (!answer.isEmpty())
             answers.fileNames << path(answer);
         child<QToolButton>(&d, "cmdSelectImageFile")->click();
-        QCOMPARE(answers.titles(), QStringList() << QStringLiteral("Select Image for Sub-Circuit"));
+        QStringList titles{QStringLiteral("Select Image for Sub-Circuit")};
+        if (!box.isEmpty())
+            titles << QStringLiteral("Picture Not Read");
+        QCOMPARE(answers.titles(), titles);
+        if (!box.isEmpty()) {
+            QVERIFY2(answers.shown.last().text.contains(box), qPrintable(answers.shown.last().text));
+            QVERIFY(answers.shown.last().text.contains(path(answer)));
+        }
         QCOMPARE(answers.dir, QDir::homePath());
         QCOMPARE(answers.filter, QStringLiteral("Images (*.png)"));
         QCOMPARE(child<QLineEdit>(&d, "txtFileName")->text(), path(field));
         const QLabel* label = child<QLabel>(&d, "lblPreview");
         QCOMPARE(!label->pixmap(Qt::ReturnByValue).isNull(), preview);
+    }
+
+    // A named pipe called like a picture, chosen in the shown dialog with a real click:
+    // refused with a box at once, and the dialog still answers Escape. Were the open to
+    // wait on the pipe, a watchdog opens its other end after 5 s, which ends the wait
+    // and fails the test.
+    void aPipeNamedLikeAPictureIsRefused()
+    {
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.png"));
+        ZefTest::OddFile pipe(QStringLiteral("pipe"), fifo);
+        QVERIFY2(pipe.unmade.isEmpty(), qPrintable(pipe.unmade));
+        CSubCircuitPixmapDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        child<QLineEdit>(&d, "txtFileName")->setText(QStringLiteral("before"));
+        FileResponder answers;
+        answers.fileNames << fifo;
+        std::atomic<bool> done{false}, waited{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 500 && !done; ++i)
+                usleep(10000);
+            if (done)
+                return;
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            waited = fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(child<QToolButton>(&d, "cmdSelectImageFile"), Qt::LeftButton);
+        done = true;
+        watchdog.join();
+        QVERIFY2(!waited, "the picture's open waited on the pipe");
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(answers.titles(),
+                 QStringList() << QStringLiteral("Select Image for Sub-Circuit") << QStringLiteral("Picture Not Read"));
+        QVERIFY2(answers.shown.last().text.contains(fifo) && answers.shown.last().text.contains(QStringLiteral("named pipe")),
+                 qPrintable(answers.shown.last().text));
+        QCOMPARE(child<QLineEdit>(&d, "txtFileName")->text(), QStringLiteral("before"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(d.isHidden(), 5000);
+        QCOMPARE(d.result(), int(QDialog::Rejected));
     }
 };
 

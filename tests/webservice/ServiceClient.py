@@ -3,6 +3,7 @@ plain blocking sockets, ended by SIGTERM within a bound."""
 import base64
 import json
 import os
+import shutil
 import signal
 import socket
 import struct
@@ -19,6 +20,21 @@ class Failure(Exception):
     pass
 
 
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def until(condition, bound, what):
+    """Waits for the condition, at most `bound` seconds; fails naming `what` did not happen."""
+    end = time.monotonic() + bound
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise Failure("%s within %d s" % (what, bound))
+
+
 class Service:
     def __init__(self, program, args, env=None):
         self.proc = subprocess.Popen([program, "--port", "0"] + args, stdout=subprocess.PIPE,
@@ -29,16 +45,20 @@ class Service:
             raise Failure("%s did not start: %r %s" % (program, line, self.proc.stderr.read().decode()[-2000:]))
         self.port = int(line.split()[1])
 
-    def request(self, method, http="GET", params=None, timeout=30):
+    def request(self, method, http="GET", params=None, timeout=30, headers=None, body=None):
+        """The status and the reply of a method; `headers` are added to the request's, a
+        `body` of bytes is sent in place of the parameters' JSON."""
         params = params or {}
         path = "/api/" + method
-        body = b""
-        if http == "GET" and params:
-            path += "?" + urllib.parse.urlencode(params)
-        elif http == "POST":
-            body = json.dumps(params).encode()
-        head = ("%s %s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
-                "Content-Length: %d\r\n\r\n" % (http, path, self.port, len(body))).encode()
+        if body is None:
+            body = b""
+            if http == "GET" and params:
+                path += "?" + urllib.parse.urlencode(params)
+            elif http == "POST":
+                body = json.dumps(params).encode()
+        extra = "".join("%s: %s\r\n" % item for item in (headers or {}).items())
+        head = ("%s %s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n%s"
+                "Content-Length: %d\r\n\r\n" % (http, path, self.port, extra, len(body))).encode()
         with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
             s.sendall(head + body)
             reply = b""
@@ -97,6 +117,11 @@ class Service:
             raise Failure("runSolver refused: %s" % errors[:3])
         return ids
 
+    def kill(self):
+        """SIGKILL, as a crash would end it."""
+        self.proc.kill()
+        self.proc.wait(10)
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGTERM)
@@ -109,6 +134,21 @@ class Service:
             if self.proc.returncode != 0:
                 raise Failure("the service ended with %d: %s" % (self.proc.returncode,
                                                                   self.proc.stderr.read().decode(errors="replace")[-2000:]))
+
+
+def run_steps(prefix, steps):
+    """Runs each step with a scratch folder removed at the end; the exit code, PASS or the failure printed."""
+    scratch = tempfile.mkdtemp(prefix=prefix)
+    try:
+        for step in steps:
+            step(scratch)
+    except Failure as e:
+        print("FAIL: %s" % e)
+        return 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("PASS")
+    return 0
 
 
 def package(records):

@@ -5,13 +5,11 @@ their children by solverCleanup and by the service's stop.
    webservice_local.py SERVICE ENGINE INPUT"""
 import base64
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ServiceClient import Failure, Service, local_outputs, package, pid_alive, write_script  # noqa: E402
+from ServiceClient import Failure, Service, local_outputs, package, pid_alive, run_steps, write_script  # noqa: E402
 
 SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
 
@@ -186,18 +184,7 @@ def queue_and_groups(scratch):
 
 
 def main():
-    scratch = tempfile.mkdtemp(prefix="webservice-local-")
-    try:
-        methods(scratch)
-        pool(scratch)
-        queue_and_groups(scratch)
-    except Failure as e:
-        print("FAIL: %s" % e)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS")
-    return 0
+    return run_steps("webservice-local-", [methods, pool, queue_and_groups])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tarvel_webservice with its Slurm backend on a one-node cluster started here in a
+"""tarvel_webservice with its Slurm backend, a job per run, on a one-node cluster started here in a
 scratch folder: 16 runs sent at once, each scheduled by the controller and each output
 byte-equal to the engine's run here; solverCleanup cancelling a running job; a job
 cancelled by Slurm's own tools; a service started again over the spool; sbatch missing,
@@ -10,31 +10,17 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ServiceClient import Failure, Service, local_outputs, write_script  # noqa: E402
-from SlurmCluster import Cluster, lacking  # noqa: E402
+from ServiceClient import Service, local_outputs, write_script  # noqa: E402
+from SlurmCluster import check, run_test, until  # noqa: E402
 
 SERVICE, ENGINE, INPUT = (os.path.abspath(a) for a in sys.argv[1:4])
 SLOW = b"* slow\n"
 
 
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def until(condition, bound, what):
-    end = time.monotonic() + bound
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("%s within %d s" % (what, bound))
 
 
 def jobs(cluster):
@@ -107,8 +93,10 @@ def slow_sbatch(scratch, cluster, text, name, body, bound):
     tools = os.path.join(scratch, name)
     os.mkdir(tools)
     started = os.path.join(tools, "started")
+    for tool in ("squeue", "scancel", "scontrol"):
+        os.symlink(shutil.which(tool, path=cluster.env["PATH"]), os.path.join(tools, tool))
     write_script(os.path.join(tools, "sbatch"), '#!/bin/sh\ntouch "%s"\n%s\n' % (started, body))
-    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, name + "-spool"),
+    service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", os.path.join(scratch, name + "-spool"),
                                 "--slurm-tools", tools], cluster.env)
     try:
         replies = []
@@ -135,13 +123,14 @@ def faults(scratch, cluster, text):
     reply = slow_sbatch(scratch, cluster, text, "slow-sbatch", "sleep 5\necho 4242", 10)
     check(reply.get("code") == "SUCCESS" and reply["result"]["procid"].startswith("run-"),
           "a slow sbatch that takes the job: %s" % reply)
-    reply = slow_sbatch(scratch, cluster, text, "hung-sbatch", "exec sleep 60", 10)
+    # sbatch is ended after twice the cluster's MessageTimeout (5 s) and 2 s
+    reply = slow_sbatch(scratch, cluster, text, "hung-sbatch", "exec sleep 60", 17)
     check(reply.get("code") == "E_SLURM" and "sbatch" in reply.get("msg", ""), "a hung sbatch: %s" % reply)
     check(os.listdir(os.path.join(scratch, "hung-sbatch-spool", "runs")) == [], "a refused run left its folder")
 
     empty = os.path.join(scratch, "no-tools")
     os.mkdir(empty)
-    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(scratch, "spool2"),
+    service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", os.path.join(scratch, "spool2"),
                                 "--slurm-tools", empty], cluster.env)
     try:
         reply = service.run(text)
@@ -151,7 +140,7 @@ def faults(scratch, cluster, text):
         service.stop()
     blocker = os.path.join(scratch, "a-file")
     open(blocker, "w").close()
-    service = Service(SERVICE, ["--backend", "slurm", "--spool", os.path.join(blocker, "spool")], cluster.env)
+    service = Service(SERVICE, ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", os.path.join(blocker, "spool")], cluster.env)
     try:
         reply = service.run(text)
         check(reply.get("code") == "E_RUN", "a spool that cannot be made: %s" % reply)
@@ -159,61 +148,48 @@ def faults(scratch, cluster, text):
         service.stop()
 
 
-def main():
-    missing = lacking()
-    if missing:
-        print("SKIP: this machine lacks %s" % missing)
-        return 77
-    scratch = tempfile.mkdtemp(prefix="webservice-slurm-")
-    cluster = Cluster(os.path.join(scratch, "cluster"))
-    service = None
+def main(scratch, cluster):
+    spool = os.path.join(scratch, "spool")
+    args = ["--backend", "slurm", "--slurm-mode", "jobs", "--spool", spool, "--engine", wrapper(scratch), "--sbatch-arg", "--time=5"]
+    services = [Service(SERVICE, args, cluster.env)]
     try:
-        error = cluster.start()
-        if error:
-            raise Failure("the one-node cluster did not come up: %s" % error)
-        spool = os.path.join(scratch, "spool")
-        args = ["--backend", "slurm", "--spool", spool, "--engine", wrapper(scratch), "--sbatch-arg", "--time=5"]
-        service = Service(SERVICE, args, cluster.env)
-        with open(INPUT, "rb") as f:
-            text = f.read()
-        reply = service.call("solverStatus", params={"procid": "run-none"})
-        check(reply.get("code") == "E_NO_RUN", "an unknown run: %s" % reply)
-        first = service.run(text)["result"]["procid"]
-        files = service.wait(first, 90)["output_files"]
-        expected = local_outputs(ENGINE, text, files)
-        sixteen(service, cluster, spool, text, expected)
-        cancels(service, cluster, spool)
-
-        # started again between runSolver and solverStatus
-        procid = service.run(text)["result"]["procid"]
-        service.stop()
-        service = Service(SERVICE, args, cluster.env)
-        service.wait(procid, 90)
-        for name in expected:
-            check(service.result(procid, name) == expected[name], "after the restart %s differs" % name)
-
-        faults(scratch, cluster, text)
-
-        cluster.stop_controller()
-        began = time.monotonic()
-        reply = service.run(text)
-        spent = time.monotonic() - began
-        check(reply.get("code") == "E_SLURM" and reply.get("msg"), "with the controller stopped: %s" % reply)
-        check(spent < 10, "the error came after %.1f s" % spent)
-        print("controller stopped: %r after %.1f s" % (reply["msg"], spent))
-    except Failure as e:
-        print("FAIL: %s" % e)
-        print(cluster.tail("slurmctld.log"))
-        return 1
+        run(services, args, scratch, cluster, spool)
     finally:
-        if service:
+        for service in services:
             service.stop()
-        subprocess.run(["scancel", "--name=tarvel-run"], env=cluster.env, capture_output=True, timeout=15)
-        cluster.stop()
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS")
-    return 0
+
+
+def run(services, args, scratch, cluster, spool):
+    service = services[0]
+    with open(INPUT, "rb") as f:
+        text = f.read()
+    reply = service.call("solverStatus", params={"procid": "run-none"})
+    check(reply.get("code") == "E_NO_RUN", "an unknown run: %s" % reply)
+    first = service.run(text)["result"]["procid"]
+    files = service.wait(first, 90)["output_files"]
+    expected = local_outputs(ENGINE, text, files)
+    sixteen(service, cluster, spool, text, expected)
+    cancels(service, cluster, spool)
+
+    # started again between runSolver and solverStatus
+    procid = service.run(text)["result"]["procid"]
+    service.stop()
+    service = Service(SERVICE, args, cluster.env)
+    services.append(service)
+    service.wait(procid, 90)
+    for name in expected:
+        check(service.result(procid, name) == expected[name], "after the restart %s differs" % name)
+
+    faults(scratch, cluster, text)
+
+    cluster.stop_controller()
+    began = time.monotonic()
+    reply = service.run(text)
+    spent = time.monotonic() - began
+    check(reply.get("code") == "E_SLURM" and reply.get("msg"), "with the controller stopped: %s" % reply)
+    check(spent < 10, "the error came after %.1f s" % spent)
+    print("controller stopped: %r after %.1f s" % (reply["msg"], spent))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_test("webservice-slurm-", main))

@@ -28,6 +28,7 @@ int main(int argc, char** argv)
             return ServiceCommandLine::usage(Name, QStringLiteral("unknown argument %1").arg(arg));
     }
     ServiceCommandLine::defaultEngine(&setup, app.applicationDirPath());
+    ServiceCommandLine::defaultFolders(&setup, false);
     StandinService service(setup.service, new LocalBackend(setup.local));
     return ServiceCommandLine::serve(
         Name, setup, &service, [&service] { return service.idleMs(); },

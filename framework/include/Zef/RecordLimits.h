@@ -40,7 +40,8 @@ struct RecordExcess
 ZEF_EXPORT QString recordExcessText(const RecordLimit& limit, qint64 count);
 
 // A project text ("ProjectPart" elements under the root, by their "ID"). A text that is
-// not well-formed is counted as far as it is; the reader refuses it for that.
+// not well-formed is counted as far as it is, and one the scan's linear pass refuses
+// (scanXml) not at all; the reader refuses either for that.
 ZEF_EXPORT RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLimit>& limits);
 // The same count taken token by token from a reader that reads the text for another
 // purpose (the scan before it is opened, readXml's observer): token() after each token.

@@ -3,7 +3,12 @@
 // parse recurses once per level of nesting, so a deep text from outside (a file,
 // the clipboard) overflows the stack; this scan reads the text as a stream of
 // tokens, without recursion, and refuses it when it is larger than the reader's
-// limit, nested deeper than XmlScanDepth or not well-formed.
+// limit, nested deeper than XmlScanDepth or not well-formed. Before that, one pass in
+// time linear in the text counts what a parse would build beyond the bytes: attributes
+// (of one element and of all), comments, processing instructions, and the text that
+// entity references expand to, which is bounded before anything expands it. A document
+// type declaring parameter entities or attribute defaults is refused: either would make
+// text the pass cannot see.
 #include <QByteArray>
 #include <QDomDocument>
 #include <QString>
@@ -16,6 +21,13 @@ class QXmlStreamReader;
 namespace Zef
 {
 const int XmlScanDepth = 256;
+const int XmlScanElementAttributes = 256;        // of one element
+const qint64 XmlScanAttributes = 8000000;        // of the whole text
+const qint64 XmlScanComments = 100000;
+const qint64 XmlScanInstructions = 10000;        // processing instructions
+const qint64 XmlScanEntityText = 1 << 20;        // characters that entities expand to, in all
+const qint64 XmlScanEntityValue = 1 << 16;       // the same in one value or run of text
+const int XmlScanEntityDepth = 32;               // entities within entities
 
 struct XmlScan
 {
