@@ -11,11 +11,9 @@
 #include "CSolverOutputPane.h"
 #include "CircuitRunSupport.h"
 
-#include <OutputBlocks.h>
 #include <Zef/RegularFile.h>
 #include <SolverProcess.h>
 
-#include <ElementRunRefusal.h>
 #include <SolverProgram.h>
 #include <TimingTrace.h>
 
@@ -491,8 +489,6 @@ bool CCircuitFileIOComponent::runSolver()
     d->inRunSolver = false;
     return true;
 }
-
-void CCircuitFileIOComponent::runSolver2() {}
 
 void CCircuitFileIOComponent::on_stateChanged(QProcess::ProcessState state)
 {

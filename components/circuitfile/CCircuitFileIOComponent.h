@@ -97,7 +97,6 @@ public:
 
 public slots:
     bool runSolver() override;
-    void runSolver2();
     void stopSolver() override;
 
 signals:

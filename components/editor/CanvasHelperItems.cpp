@@ -13,7 +13,6 @@
 #include <ICircuitNode.h>
 #include <FlatPointerSet.h>
 
-#include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>

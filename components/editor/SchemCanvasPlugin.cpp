@@ -7,3 +7,6 @@ ZEF_COMPONENT_PLUGIN(CCircuitEditorComponent)
 // (shown at start), and the circuit part is saved and loaded before the parts that
 // refer to it (output variables, solve blocks).
 ZEF_PLUGIN_LOAD_ORDER(Zef::DefaultLoadOrder - 100)
+ZEF_PLUGIN_PROVIDES("ICircuitEditor ICircuitEditorExt ICircuitEditorExt2 ICircuitEditorHistory ICanvas "
+                    "ICanvasItemToolTips")
+ZEF_PLUGIN_REQUIRES("ICircuitSolver")

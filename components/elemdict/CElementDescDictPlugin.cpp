@@ -3,3 +3,4 @@
 #include <IComponentPlugin.h>
 
 ZEF_COMPONENT_PLUGIN(CElementDescDictComponent)
+ZEF_PLUGIN_PROVIDES("IElementDescDict IElementDescSnapshotReader IElementDescReader IElementDescDictExt")

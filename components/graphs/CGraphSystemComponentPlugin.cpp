@@ -3,3 +3,4 @@
 #include <IComponentPlugin.h>
 
 ZEF_COMPONENT_PLUGIN(CGraphSystemComponent)
+ZEF_PLUGIN_PROVIDES("IGraphSystem IGraphSystemExt")

@@ -3,3 +3,4 @@
 #include <IComponentPlugin.h>
 
 ZEF_COMPONENT_PLUGIN_NAMED(Publish, "Publish")
+ZEF_PLUGIN_REQUIRES("ICircuitEditor")

@@ -3,3 +3,4 @@
 #include <IComponentPlugin.h>
 
 ZEF_COMPONENT_PLUGIN(RemoteSolver)
+ZEF_PLUGIN_REQUIRES("ICircuitFile")

@@ -207,6 +207,15 @@ void AbstractComponent::unregisterDependingComponent(AbstractComponent*)
 { }
 void AbstractComponent::initializeComponent()
 { }
+void AbstractComponent::reportFailure(const QString& reason)
+{
+    if (d->failure.isEmpty())
+        d->failure = reason.isEmpty() ? QStringLiteral("it gave no reason") : reason;
+}
+QString AbstractComponent::failureReason() const
+{
+    return d->failure;
+}
 void AbstractComponent::finalizeComponent()
 { }
 void AbstractComponent::aboutToActivate()

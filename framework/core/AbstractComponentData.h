@@ -59,6 +59,7 @@ public:
     bool initialized = false;
     bool applied = false;
     bool announced = false;
+    QString failure; // reportFailure's reason
 
     QList<QPointer<AbstractComponent>> dependencies;
     QList<QPointer<AbstractComponent>> dependents;

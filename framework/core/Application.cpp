@@ -1,7 +1,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <Zef/Application.h>
+#include <Zef/AbstractComponent.h>
 #include <Zef/ComponentFactory.h>
+#include <Zef/MainWindowHost.h>
+#include <Zef/Prompts.h>
 
 namespace Zef
 {
@@ -81,6 +84,13 @@ void Application::loadComponents()
     ComponentFactory* factory = ComponentFactory::instance();
     factory->loadPlugins(pluginDirectory());
     factory->createAllComponents();
+    // Refused and failed plug-ins, once, where a user sees the window (the log has them).
+    const QStringList problems = factory->problems();
+    if (!problems.isEmpty() && MainWindowHost::host())
+        Prompts::notice(AbstractComponent::mainWindow(), QMessageBox::Warning,
+            QStringLiteral("Plug-ins not loaded"),
+            QStringLiteral("Some plug-ins could not be loaded; what they offer is missing.\n\n")
+                + problems.join(QLatin1Char('\n')));
     emit allComponentsLoaded();
 }
 

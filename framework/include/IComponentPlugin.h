@@ -9,6 +9,15 @@
 // The plug-ins of a folder register their components in ascending load order, and
 // components are created, described and found by lookups in that order; file
 // names only break ties. A plug-in that declares nothing has DefaultLoadOrder.
+//
+// A plug-in states what it provides and what it requires (ZEF_PLUGIN_PROVIDES,
+// ZEF_PLUGIN_REQUIRES): interface names or names of contracts, separated by spaces,
+//     extern "C" const char* GetComponentPluginProvides();
+//     extern "C" const char* GetComponentPluginRequires();
+// A plug-in comes after the providers of what it requires (the load order and file
+// names order the rest). One whose requirement no plug-in provides, or whose
+// requirements form a cycle, is refused with the reason, and so is one requiring
+// what only a refused or failed plug-in provides; the others load.
 #include <QString>
 #include <QtGlobal>
 
@@ -48,12 +57,25 @@ public:
 
 typedef IComponentPlugin* (*GetComponentPluginFunction)();
 typedef int (*GetComponentPluginLoadOrderFunction)();
+typedef const char* (*GetComponentPluginNamesFunction)();
 
 // Exports the plug-in's place in the load order, e.g. ZEF_PLUGIN_LOAD_ORDER(Zef::ProviderLoadOrder).
 #define ZEF_PLUGIN_LOAD_ORDER(order)                                                     \
     ZEF_PLUGIN_EXPORT int GetComponentPluginLoadOrder()                                  \
     {                                                                                    \
         return (order);                                                                  \
+    }
+
+// What the plug-in provides and requires, e.g. ZEF_PLUGIN_REQUIRES("ICircuitSolver IElementDescDict").
+#define ZEF_PLUGIN_PROVIDES(names)                                                       \
+    ZEF_PLUGIN_EXPORT const char* GetComponentPluginProvides()                           \
+    {                                                                                    \
+        return (names);                                                                  \
+    }
+#define ZEF_PLUGIN_REQUIRES(names)                                                       \
+    ZEF_PLUGIN_EXPORT const char* GetComponentPluginRequires()                           \
+    {                                                                                    \
+        return (names);                                                                  \
     }
 
 // Declares ClassName_Plugin and the exported entry point for a component class that

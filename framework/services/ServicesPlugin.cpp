@@ -30,3 +30,5 @@ ZEF_PLUGIN_EXPORT IComponentPlugin* GetComponentPlugin()
 }
 
 ZEF_PLUGIN_LOAD_ORDER(Zef::FrameworkLoadOrder)
+ZEF_PLUGIN_PROVIDES("IProject IProjectExt IClipboard IPropertyEditor IQObjectLoadSave IXmlUtils "
+                    "IDefaultPropertyManager IMathUtils IPropertyValueText")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every staged plug-in (plugins/, server/plugins/ and the test plug-ins below testroot/)
 exports its entry points only: `nm -D --defined-only` lists GetComponentPlugin, maybe
-GetComponentPluginLoadOrder, and the linker's own section marks.
+GetComponentPluginLoadOrder, GetComponentPluginProvides and GetComponentPluginRequires,
+and the linker's own section marks.
     plugin_exports.py BUILD_DIR"""
 import glob
 import os
@@ -9,7 +10,8 @@ import subprocess
 import sys
 
 build = os.path.realpath(sys.argv[1])
-ENTRY_POINTS = {"GetComponentPlugin", "GetComponentPluginLoadOrder"}
+ENTRY_POINTS = {"GetComponentPlugin", "GetComponentPluginLoadOrder",
+                "GetComponentPluginProvides", "GetComponentPluginRequires"}
 LINKER_MARKS = {"_init", "_fini", "_edata", "_end", "__bss_start"}
 # A library the framework refuses on purpose: it has no entry point.
 NOT_PLUGINS = {"libtestnoentry.so"}

@@ -3,3 +3,4 @@
 #include <IComponentPlugin.h>
 
 ZEF_COMPONENT_PLUGIN(ElementDescDictWSComponent)
+ZEF_PLUGIN_REQUIRES("IElementDescDict")

@@ -96,6 +96,17 @@ public:
     QList<AbstractComponent*> dependencies() const; // what this component relies on
     QList<AbstractComponent*> dependents() const;   // what relies on this component
 
+    // Why the component failed (reportFailure), or empty.
+    QString failureReason() const;
+
+protected:
+    // Called from initializeComponent() or creationAnnounced(): the component cannot
+    // work. When the hook returns, the factory unloads it (finalizeComponent, then
+    // deletion; its description is not read when initialisation failed) and refuses
+    // the plug-ins that require what only its plug-in provides; the reason is logged
+    // and shown once at the end of start-up. The first reason counts.
+    void reportFailure(const QString& reason);
+
 signals:
     void activated();
     void deactivated();

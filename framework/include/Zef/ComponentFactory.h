@@ -33,8 +33,16 @@ public:
     // order the plug-ins declare (IComponentPlugin.h), file names breaking ties. A
     // plug-in without GetComponentPlugin or with another build key is refused with a
     // warning naming the file. Returns the count loaded.
+    // Plug-ins are ordered and refused by what they provide and require
+    // (IComponentPlugin.h); the refusals are logged.
     int loadPlugins(const QString& folder);
     QStringList refusedPlugins() const;
+    // The loaded plug-ins in load order, one line each: the file, what it provides and
+    // what it requires, with the file that provides each requirement.
+    QStringList dependencyGraph() const;
+    // Plug-ins refused for what they require and components that failed, one sentence
+    // each, since the factory was made (Application shows them once after start-up).
+    QStringList problems() const;
 
     // Start-up: create all registered components, initialise each and read its GUI
     // description, apply every description, then announce creation to each. Runs once.
