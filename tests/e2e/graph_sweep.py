@@ -59,13 +59,22 @@ def test(build):
         if "run" in window["text"].split(":", 1)[1].split(","):
             raise Failure("the sweep was graphed over the run: %r" % window["text"])
 
-        # Axis Limits: on the graph's tool bar, or in its extension's menu
-        if s.find_all(kind="widget", text="Axis Limits"):
-            s.click(kind="widget", text="Axis Limits")
-        else:
-            s.click(kind="widget", name="qt_toolbar_ext_button")
-            s.click(kind="action", text="Axis Limits", timeout=10)
-        s.find(kind="widget", name="txtXMin", timeout=10)
+        # Axis Limits: on the graph's tool bar, or in its extension's menu while the window
+        # is narrow; the tool bar may still be laid out anew, so tried again until it opens
+        for attempt in range(3):
+            if s.find_all(kind="widget", text="Axis Limits"):
+                s.click(kind="widget", text="Axis Limits")
+            else:
+                s.click(kind="widget", name="qt_toolbar_ext_button")
+                s.click(kind="action", text="Axis Limits", timeout=10)
+            try:
+                s.find(kind="widget", name="txtXMin", timeout=4)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+                if s.find_all(kind="action", text="Axis Limits"):
+                    s.key("Escape")
         x = limits(s, "X")
         y = limits(s, "YLeft")
         s.key("Escape")
