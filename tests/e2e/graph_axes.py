@@ -36,19 +36,23 @@ def x_scale(s, title):
 
 
 def graph(s, output, x, y, title):
+    """A new graph of `output`'s column `y` over `x` (None: the X the page proposes); the
+    graph window's entry."""
     # the explorer page may still be sliding in: pressed again until its columns show
+    shown = re.compile("^%s" % x) if x else re.compile("^%s\\b" % y)
     for attempt in range(3):
         s.click(kind="item", owner="lstOutputExp", text=output)
         try:
-            s.find(kind="item", owner="lstXValues", text=re.compile("^%s" % x), timeout=4)
+            s.find(kind="item", owner="lstXValues" if x else "lstYValues", text=shown, timeout=4)
             break
         except Failure:
             if attempt == 2:
                 raise
-    s.click(kind="item", owner="lstXValues", text=re.compile("^%s" % x))
+    if x:
+        s.click(kind="item", owner="lstXValues", text=shown)
     s.click(kind="item", owner="lstYValues", text=re.compile("^%s\\b" % y))
     s.click(kind="widget", text="New Graph", enabled=True)
-    s.find(kind="widget", cls="CGraphDisplayWidget", text=title, timeout=20)
+    return s.find(kind="widget", cls="CGraphDisplayWidget", text=title, timeout=20)
 
 
 def test(build):

@@ -6,6 +6,8 @@ them (the capacitor is open at DC).                           graph_sweep.py BUI
 import os
 import re
 
+from graph_axes import graph
+from new_divider import settled
 from tarvel_e2e import Failure, Session, run
 
 SWEEP = """      <Statement ID="vary parameter (NPoints)">
@@ -44,30 +46,20 @@ def test(build):
         s.click(kind="widget", text="Run Solver", enabled=True)
         s.find(kind="widget", text="Output Files Tree", timeout=60)
         s.click(kind="tab", text="Graphs")
-        # the page may still be sliding in: pressed again until its columns show
-        for attempt in range(3):
-            s.click(kind="item", owner="lstOutputExp", text="rc_dc.dat")
-            try:
-                s.find(kind="item", owner="lstYValues", text=re.compile(r"^vout\b"), timeout=4)
-                break
-            except Failure:
-                if attempt == 2:
-                    raise
-        s.click(kind="item", owner="lstYValues", text=re.compile(r"^vout\b"))
-        s.click(kind="widget", text="New Graph", enabled=True)
-        window = s.find(kind="widget", cls="CGraphDisplayWidget", text=re.compile("^rc_dc : "), timeout=20)
+        window = graph(s, "rc_dc.dat", None, "vout", re.compile("^rc_dc : "))
         if "run" in window["text"].split(":", 1)[1].split(","):
             raise Failure("the sweep was graphed over the run: %r" % window["text"])
 
+        settled(s)  # the slide to the graph page has ended
         # Axis Limits: on the graph's tool bar, or in its extension's menu while the window
-        # is narrow; the tool bar may still be laid out anew, so tried again until it opens
+        # is narrow; pressed again until its dialog opens
         for attempt in range(3):
-            if s.find_all(kind="widget", text="Axis Limits"):
-                s.click(kind="widget", text="Axis Limits")
-            else:
-                s.click(kind="widget", name="qt_toolbar_ext_button")
-                s.click(kind="action", text="Axis Limits", timeout=10)
             try:
+                if s.find_all(kind="widget", text="Axis Limits"):
+                    s.click(kind="widget", text="Axis Limits")
+                else:
+                    s.click(kind="widget", name="qt_toolbar_ext_button")
+                    s.click(kind="action", text="Axis Limits", timeout=4)
                 s.find(kind="widget", name="txtXMin", timeout=4)
                 break
             except Failure:

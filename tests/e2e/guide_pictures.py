@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 
+from graph_axes import graph as graph_columns
 from new_divider import settled
 from tarvel_e2e import Failure, Session, run
 
@@ -34,18 +35,7 @@ LEAD = "demo-rc-lowpass.png"  # the README's, three of the above side by side
 
 
 def graph(s, output, x, y, title):
-    for attempt in range(3):  # the explorer page may still be sliding in
-        s.click(kind="item", owner="lstOutputExp", text=output)
-        try:
-            s.find(kind="item", owner="lstXValues", text=re.compile("^%s" % x), timeout=4)
-            break
-        except Failure:
-            if attempt == 2:
-                raise
-    s.click(kind="item", owner="lstXValues", text=re.compile("^%s" % x))
-    s.click(kind="item", owner="lstYValues", text=re.compile("^%s\\b" % y))
-    s.click(kind="widget", text="New Graph", enabled=True)
-    s.find(kind="widget", cls="CGraphDisplayWidget", text=title, timeout=20)
+    graph_columns(s, output, x, y, title)
     settled(s)  # the slide to the graph page has ended
 
 
