@@ -26,11 +26,12 @@ def check(condition, message):
 
 
 def until(condition, bound, what):
-    """Waits for the condition, at most `bound` seconds; fails naming `what` did not happen."""
+    """condition()'s first true value within `bound` seconds; else fails naming `what` did not happen."""
     end = time.monotonic() + bound
     while time.monotonic() < end:
-        if condition():
-            return
+        value = condition()
+        if value:
+            return value
         time.sleep(0.05)
     raise Failure("%s within %d s" % (what, bound))
 

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from ServiceClient import Failure
+from ServiceClient import Failure, check, until  # noqa: F401 (the tests take check and until from here)
 
 MUNGE_KEY = "/etc/munge/munge.key"
 # A node with an epilog reports each job's end in a message of its own, on which the
@@ -259,22 +259,6 @@ def job_processes(conf, node, jobs):
     return processes(lambda env, cmd: ("SLURM_CONF=" + conf).encode() in env and (
         ("SLURMD_NODENAME=%s" % node).encode() in env
         or any(cmd.startswith(("slurmstepd: [%s." % job).encode()) for job in jobs)))
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def until(condition, bound, what):
-    """condition()'s first true value within `bound` seconds, else a Failure."""
-    end = time.monotonic() + bound
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Failure("%s within %d s" % (what, bound))
 
 
 def run_test(prefix, body, **options):

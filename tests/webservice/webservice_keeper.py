@@ -7,11 +7,10 @@ import os
 import shutil
 import signal
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ServiceClient import Failure, Service, pid_alive, write_script  # noqa: E402
+from ServiceClient import Failure, Service, pid_alive, run_steps, write_script  # noqa: E402
 
 SERVICE = os.path.abspath(sys.argv[1])
 
@@ -86,18 +85,8 @@ def main():
     if not shutil.which("setsid"):
         print("FAIL: the machine lacks setsid")
         return 1
-    scratch = tempfile.mkdtemp(prefix="webservice-keeper-")
-    try:
-        run_case(scratch, "finished", hang=False)
-        run_case(scratch, "killed", hang=True)
-    except Failure as e:
-        print("FAIL: %s" % e)
-        return 1
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    print("PASS")
-    return 0
-
+    return run_steps("webservice-keeper-", [lambda scratch: run_case(scratch, "finished", hang=False),
+                                            lambda scratch: run_case(scratch, "killed", hang=True)])
 
 if __name__ == "__main__":
     sys.exit(main())
