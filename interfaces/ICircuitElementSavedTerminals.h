@@ -16,9 +16,14 @@ struct SKeptConnection
     QString terminal;
     QString node;
     QList<QPair<QString, QString>> others;
+    // The element's ports that cannot stand for this one when the user wires it again:
+    // those it had when the connection was kept (its file lost this port since), or, for a
+    // damaged record (a terminal the element never had), those joined then. Empty where
+    // that is not known: then any port that was in no node stands.
+    QStringList portsThen;
     bool operator==(const SKeptConnection& o) const
     {
-        return terminal == o.terminal && node == o.node && others == o.others;
+        return terminal == o.terminal && node == o.node && others == o.others && portsThen == o.portsThen;
     }
 };
 

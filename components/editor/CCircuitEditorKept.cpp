@@ -7,6 +7,7 @@
 #include <ElementRunRefusal.h>
 #include <Zef/XmlScan.h>
 
+#include <QDomElement>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -59,13 +60,33 @@ struct KeepingElements
     QVector<QPair<QPointer<QObject>, ICircuitElement*>> elements;
 };
 
+// Held by the circuit's object (and gone with it), found through a property of it.
+class KeepingElementsOfCircuit : public QObject
+{
+public:
+    KeepingElements k;
+    static KeepingElements* of(QObject* circuit)
+    {
+        static const char* const name = "_KeepingElements_";
+        if (auto* known = dynamic_cast<KeepingElementsOfCircuit*>(circuit->property(name).value<QObject*>()))
+            return &known->k;
+        auto* made = new KeepingElementsOfCircuit;
+        made->setParent(circuit);
+        circuit->setProperty(name, QVariant::fromValue<QObject*>(made));
+        return &made->k;
+    }
+};
+
 const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICircuit* circuit)
 {
-    static QHash<ICircuit*, KeepingElements> known;
+    static const QVector<QPair<QPointer<QObject>, ICircuitElement*>> none;
+    QObject* object = circuit->containerObject();
+    if (!object)
+        return none;
     const int count = circuit->elementCount();
     ICircuitElement* lastElement = count > 0 ? circuit->element(count - 1) : nullptr;
     QObject* last = lastElement ? lastElement->containerObject() : nullptr;
-    KeepingElements& k = known[circuit];
+    KeepingElements& k = *KeepingElementsOfCircuit::of(object);
     if (k.changes == keptChanges() && last && count <= k.count && k.all.value(last) == last)
         return k.elements;
     k = KeepingElements();
@@ -276,10 +297,7 @@ void KeptConnections::restore(ICircuit* circuit, const Sets& sets)
                 set(e, it.value());
 }
 
-namespace
-{
-// The node of each terminal of the circuit's nodes.
-QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit)
+QHash<ICircuitElementNode*, ICircuitNode*> KeptConnections::terminalNodes(ICircuit* circuit)
 {
     QHash<ICircuitElementNode*, ICircuitNode*> nodes;
     for (int i = 0; circuit && i < circuit->nodeCount(); ++i)
@@ -288,6 +306,36 @@ QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit)
                 nodes.insert(n->elementNode(j), n);
     return nodes;
 }
+
+QStringList KeptConnections::recordPorts(const QDomElement& record)
+{
+    QStringList ports;
+    for (QDomElement p = record.firstChildElement(QStringLiteral("Property")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("Property")))
+        if (p.attribute(QStringLiteral("Group")) == QLatin1String("Nodes") &&
+            !ports.contains(p.attribute(QStringLiteral("Name"))))
+            ports << p.attribute(QStringLiteral("Name"));
+    return ports;
+}
+
+QStringList KeptConnections::portsThen(ICircuitElement* element, const QString& terminal, const QStringList& recordPorts,
+                                       const QHash<ICircuitElementNode*, ICircuitNode*>& nodes)
+{
+    if (!element)
+        return QStringList();
+    // The record had the terminal: its file lost the port, and every port it had is another.
+    if (heldByElement(element) && !terminal.isEmpty() && recordPorts.contains(terminal))
+        return recordPorts;
+    // A damaged record (or none known): the terminal was one of those free now.
+    QStringList joined;
+    for (const QString& name : element->elementNodeNames())
+        if (nodes.contains(element->elementNode(name)))
+            joined << name;
+    return joined;
+}
+
+namespace
+{
 
 ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>& other)
 {
@@ -355,9 +403,9 @@ bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& 
     for (const QString& name : h.element->elementNodeNames()) {
         ICircuitElementNode* port = h.element->elementNode(name);
         // A port joined already (whose node may have merged with another) stands for no
-        // lost one.
+        // lost one, nor does one the element had when the connection was kept.
         ICircuitNode* node = now.value(port);
-        if (!node || m_atOpen.value(port))
+        if (!node || m_atOpen.value(port) || k.portsThen.contains(name))
             continue;
         for (int j = 0; j < node->elementNodeCount(); ++j) {
             ICircuitElementNode* t = node->elementNode(j);
@@ -372,7 +420,7 @@ bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& 
             for (const Holder& other : m_holders)
                 if (other.element == e && other.object)
                     for (const SKeptConnection& ok : other.kept)
-                        if (ok.others.contains(self))
+                        if (ok.others.contains(self) && !ok.portsThen.contains(t->nodeName()))
                             return true;
         }
     }

@@ -15,6 +15,7 @@ class ICircuitElement;
 class ICircuitElementNode;
 class ICircuitNode;
 class ICircuitSolver;
+class QDomElement;
 
 namespace KeptConnections
 {
@@ -48,6 +49,17 @@ QStringList join(ICircuit* circuit, ICircuitSolver* solver, ICircuitElement* ele
 // left out).
 void renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies);
 
+// The node of each terminal of the circuit's nodes.
+QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit);
+// The ports an element's record lists (its "Nodes" properties: its terminals when the
+// record was written).
+QStringList recordPorts(const QDomElement& record);
+// The ports of the element that cannot stand for a connection of that terminal kept now
+// (SKeptConnection::portsThen): those of its record when the record had the terminal
+// (its file lost the port), else (a damaged record, or none) those joined now.
+QStringList portsThen(ICircuitElement* element, const QString& terminal, const QStringList& recordPorts,
+                      const QHash<ICircuitElementNode*, ICircuitNode*>& nodes);
+
 // The kept connections of a circuit's elements, by element caption.
 using Sets = QHash<QString, QList<SKeptConnection>>;
 // Gives the circuit's elements of those captions these kept connections (none where a
@@ -56,8 +68,9 @@ void restore(ICircuit* circuit, const Sets& sets);
 
 // The kept connections around one edit step of the user, port by port. When the step
 // ends, a kept connection goes whose port's connection the step made again (a port of
-// its element that was in no node joined to one of the terminals it joined, or to a port,
-// in no node before either, of another element that kept the same connection); the terminals of a node the user deleted are taken out
+// its element that was in no node and is not among its ports then joined to one of the
+// terminals it joined, or to such a port of another element that kept the same
+// connection); the terminals of a node the user deleted are taken out
 // of every kept connection, and one left with no terminal that is there goes (it was on
 // that node). An element deleted is taken out by its delete command, and the terminals
 // that shared its node take its place; a connection that joins nothing then goes.

@@ -200,7 +200,7 @@ public:
 
     // "LostConnection" records of an element that does not hold its kept connections
     // itself (one that does writes them with its properties): each with the terminals
-    // it joined that are still in the circuit.
+    // it joined that are still in the circuit, and the ports that cannot stand for it.
     void saveKept(QXmlStreamWriter& xml, ICircuitElement* element)
     {
         if (KeptConnections::heldByElement(element))
@@ -217,6 +217,10 @@ public:
                 xml.writeEmptyElement(QStringLiteral("ElementNode"));
                 xml.writeAttribute(QStringLiteral("Name"), other.second);
                 xml.writeAttribute(QStringLiteral("ElementID"), QString::number(m_ids.value(oe)));
+            }
+            for (const QString& port : k.portsThen) {
+                xml.writeEmptyElement(QStringLiteral("Port"));
+                xml.writeAttribute(QStringLiteral("Name"), port);
             }
             xml.writeEndElement();
         }
@@ -297,9 +301,14 @@ public:
             c.node = lost.attribute(QStringLiteral("Node"));
             for (const QDomElement& en : childRecords(lost, QStringLiteral("ElementNode")))
                 c.others << qMakePair(intAttr(en, QStringLiteral("ElementID")), en.attribute(QStringLiteral("Name")));
+            for (const QDomElement& port : childRecords(lost, QStringLiteral("Port"))) {
+                c.portsKnown = true;
+                c.ports << port.attribute(QStringLiteral("Name"));
+            }
             m_saved[element] << c;
         }
         m_read << element;
+        m_recordPorts.insert(element, KeptConnections::recordPorts(rec));
         m_ed->reloadElementItem(item);
     }
 
@@ -369,6 +378,10 @@ public:
         for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it)
             if (!elements.contains(it.key()))
                 elements << it.key();
+        // The terminals joined by the node records (before any kept connection is joined).
+        QHash<ICircuitElementNode*, ICircuitNode*> nodes;
+        if (!m_saved.isEmpty())
+            nodes = KeptConnections::terminalNodes(circuit);
         for (ICircuitElement* e : qAsConst(elements)) {
             QList<SKeptConnection> kept = KeptConnections::of(e);
             const bool had = !kept.isEmpty();
@@ -384,6 +397,8 @@ public:
                 for (const auto& other : c.others)
                     if (ICircuitElement* oe = circuitElement(other.first))
                         k.others << qMakePair(oe->elementCaption(), other.second);
+                k.portsThen = c.portsKnown ? c.ports
+                                           : KeptConnections::portsThen(e, c.terminal, m_recordPorts.value(e), nodes);
                 kept << k;
             }
             if (kept.isEmpty())
@@ -407,6 +422,7 @@ public:
         }
         m_saved.clear();
         m_read.clear();
+        m_recordPorts.clear();
         // Elements of other kinds lose a connection only to a damaged record: told in one
         // box, and their run is refused until they are reconnected or removed.
         if (!damaged.isEmpty()) {
@@ -498,12 +514,16 @@ private:
         QString terminal;
         QString node;
         QList<QPair<int, QString>> others;
+        // The ports the record of a kept connection names (none in records of earlier versions).
+        bool portsKnown = false;
+        QStringList ports;
     };
 
     CCircuitEditor* m_ed;
     EditorRecordReader m_reader;
     QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
     QList<ICircuitElement*> m_read; // this load's elements
+    QHash<ICircuitElement*, QStringList> m_recordPorts; // the ports each one's record lists
     QHash<ICircuitElement*, int> m_ids;
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;

@@ -666,6 +666,9 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
         for (const QDomElement& other : ends)
             if (other != en)
                 kept.others << qMakePair(other.attribute(QStringLiteral("ParentElement")), other.attribute(QStringLiteral("Name")));
+        kept.portsThen = KeptConnections::portsThen(parent, kept.terminal,
+                                                    KeptConnections::recordPorts(m_pastedRecords.value(parent)),
+                                                    KeptConnections::terminalNodes(circuit));
         KeptConnections::add(parent, kept);
     }
     if (!terminals.at(0) || !terminals.at(1) || terminals.at(0) == terminals.at(1))

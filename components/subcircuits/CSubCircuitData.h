@@ -107,8 +107,8 @@ public:
     QSet<int> blankRefused;
     // A stand-in for an element whose file cannot be used: why, as the run is refused.
     QString standInReason;
-    // Connections no port shows (the file lacks the port), one per port, and the ports
-    // joined when they were kept. Only the editor's commands change them.
+    // Connections no port shows (the file lacks the port), one per port. Only the
+    // editor's commands change them.
     KeptConnectionText::Set kept;
     // Values of exposed parameters the file has lost: "group/name" -> value.
     QMap<QString, QString> keptValues;
@@ -119,8 +119,6 @@ public:
     // Saved connections of the internal circuit to terminals its inner elements do not
     // have (an inner subcircuit's file lost the port): "caption: terminal".
     QStringList innerLost;
-    // The ports joined to a node of the parent circuit.
-    QStringList joinedPorts() const;
 
     static inline SubCircuitServiceHandle<IQObjectLoadSave> qobjectLoadSave;
     static inline SubCircuitServiceHandle<IXmlUtils> xmlUtils;

@@ -35,23 +35,6 @@ QPixmap standInPicture(const QString& typeName, int rows)
 }
 } // namespace
 
-QStringList CSubCircuitData::joinedPorts() const
-{
-    QStringList names;
-    ICircuit* circuit = parentObject ? parentCircuit : nullptr;
-    const int count = circuit ? circuit->nodeCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        ICircuitNode* node = circuit->node(i);
-        for (int j = 0; node && j < node->elementNodeCount(); ++j) {
-            ICircuitElementNode* terminal = node->elementNode(j);
-            for (CSubCircuitElementNode* port : ports)
-                if (port == terminal && !names.contains(port->name))
-                    names << port->name;
-        }
-    }
-    return names;
-}
-
 CSubCircuit* CSubCircuit::makeStandIn(IElementDesc* desc, const QDomElement& record, const QString& reason)
 {
     auto* element = new CSubCircuit;
@@ -146,18 +129,9 @@ void CSubCircuit::savedTerminalsJoined(const QStringList& names)
         component->noteRejoinedPorts(d->caption, type, names);
 }
 
-QList<SKeptConnection> CSubCircuit::keptConnections() { return d->kept.kept; }
+QList<SKeptConnection> CSubCircuit::keptConnections() { return d->kept; }
 
-void CSubCircuit::setKeptConnections(const QList<SKeptConnection>& kept)
-{
-    // The ports joined now were joined when these were kept (a load joins them first).
-    for (const QString& name : d->joinedPorts())
-        if (!d->kept.joinedWhenKept.contains(name))
-            d->kept.joinedWhenKept << name;
-    d->kept.kept = kept;
-    if (kept.isEmpty())
-        d->kept.joinedWhenKept.clear();
-}
+void CSubCircuit::setKeptConnections(const QList<SKeptConnection>& kept) { d->kept = kept; }
 
 QString CSubCircuit::keptConnectionsText() const
 {
@@ -177,7 +151,7 @@ void CSubCircuit::setKeptConnectionsText(const QString& text)
 
 bool CSubCircuit::hasKeptConnections() const
 {
-    return !d->kept.kept.isEmpty();
+    return !d->kept.isEmpty();
 }
 
 QStringList CSubCircuit::innerLostPorts() const
@@ -186,7 +160,7 @@ QStringList CSubCircuit::innerLostPorts() const
     for (ICircuitElement* inner : qAsConst(d->elements))
         if (CSubCircuit* nested = fromElement(inner)) {
             // Connections the inner element keeps itself (saved with it in the file).
-            for (const SKeptConnection& k : qAsConst(nested->d->kept.kept)) {
+            for (const SKeptConnection& k : qAsConst(nested->d->kept)) {
                 const QString line = QStringLiteral("%1: %2").arg(inner->elementCaption(), k.terminal);
                 if (!lost.contains(line))
                     lost << line;
@@ -211,7 +185,7 @@ bool CSubCircuit::holdsType(const QStringList& types) const
 QStringList CSubCircuit::lostPortNames()
 {
     QStringList names;
-    for (const SKeptConnection& k : qAsConst(d->kept.kept))
+    for (const SKeptConnection& k : qAsConst(d->kept))
         if (!names.contains(k.terminal))
             names << k.terminal;
     return names;

@@ -86,6 +86,11 @@ def records(saved):
     return found
 
 
+def kept_terminals(text):
+    """The terminals of a "KeptConnections" text: each connection's first field."""
+    return [part.split(",")[0] for part in text.split("|")[1:]]
+
+
 def kept_texts(saved):
     """The "KeptConnections" property values of the saved project, by element caption."""
     return {caption: p["KeptConnections"] for caption, _, p in records(saved) if "KeptConnections" in p}
@@ -124,7 +129,7 @@ def one_port(build):
         kept = kept_texts(saved_project(s, project))
         for caption in ("X1", "X2"):
             text = kept.get(caption, "")
-            if "D1_k" not in text or "D3_a" in text or "RL" not in text:
+            if kept_terminals(text) != ["D1_k"] or "RL" not in text:
                 raise Failure("%s saved kept connections %r, not D1_k's to pos alone" % (caption, text))
         print("each bot wired to neg: D1_k kept on disk for X1 and X2")
         s.quit()

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const KeptConnectionText::Set set = KeptConnectionText::fromText(text, &ok);
     if (!ok && !(set == KeptConnectionText::Set()))
         std::abort();
-    if (set.kept.isEmpty())
+    if (set.isEmpty())
         return 0;
     const QString written = KeptConnectionText::toText(set);
     bool again = false;

@@ -864,7 +864,7 @@ private slots:
         k.terminal = QStringLiteral("D3_a");
         k.node = QStringLiteral("a");
         k.others << qMakePair(QStringLiteral("R1"), QStringLiteral("p"));
-        kept.kept << k;
+        kept << k;
         QString text = QString::fromUtf8(ZefTest::readFile(path));
         // The attributes in either order.
         static const QRegularExpression caption(QStringLiteral("<Property (Name=\"Caption\" Value=\"X1\"|Value=\"X1\" Name=\"Caption\")/>"));
