@@ -398,8 +398,7 @@ void CSubCircuitComponent::creationAnnounced()
 
     // Without the symbol loaders the rest is wired all the same: the explorer's menu and
     // the order components stop in.
-    if (auto* loaders = Zef::findFirstObject<ICircuitElementSymbolLoaderCollection>(
-            "com.halvorix.ICircuitElementSymbolLoaderCollection/1.0"))
+    if (auto* loaders = ZEF_FIND_FIRST(ICircuitElementSymbolLoaderCollection))
         loaders->addSymbolLoader(QStringLiteral("subckt"), this);
     else
         MissingProvider::warn(WarningSource, "ICircuitElementSymbolLoaderCollection", "subcircuit symbols are not shown");

@@ -61,8 +61,6 @@ public:
     void noteRejoinedPorts(const QString& caption, const QString& type, const QStringList& ports);
     // True while a change of the type's file waits for its rebuild.
     bool isFollowPending(const QString& type) const;
-    // The quiet time a change waits before the rebuild (150 ms; tests shorten it).
-    static void setFollowQuietMs(int ms);
     // Whether nothing now holds circuit objects across an event loop of its own: no
     // popup menu, modal dialog or prompt, no mouse button down, no wire being drawn,
     // no value being typed, and the main event loop is the one running.

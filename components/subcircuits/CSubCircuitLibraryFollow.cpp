@@ -3,6 +3,7 @@
 #include "CSubCircuit.h"
 #include "CSubCircuitComponentData.h"
 #include "CSubCircuitDesc.h"
+#include "SubCircuitFollowQuiet.h"
 
 #include <CircuitRecordReader.h>
 #include <ICircuit.h>
@@ -189,10 +190,12 @@ void CSubCircuitComponent::followFiles(const QStringList& types)
             d->pendingTypes << type;
     // Each change of a burst waits for quiet again, up to the limit.
     if (!d->followTimer.isActive() || d->pendingSince.elapsed() < FollowBurstLimitMs)
-        d->followTimer.start(FollowQuietMs);
+        d->followTimer.start(SubCircuitFollowQuiet::ms());
 }
 
-void CSubCircuitComponent::setFollowQuietMs(int ms) { FollowQuietMs = qMax(0, ms); }
+int SubCircuitFollowQuiet::ms() { return FollowQuietMs; }
+
+void SubCircuitFollowQuiet::set(int ms) { FollowQuietMs = qMax(0, ms); }
 
 bool CSubCircuitComponent::isFollowPending(const QString& type) const
 {

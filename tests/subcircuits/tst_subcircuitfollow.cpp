@@ -4,6 +4,7 @@
 // and their coming back when the file does.
 #include "SolverInputFixture.h"
 #include "SubCircuitSaveFixture.h"
+#include "SubCircuitFollowQuiet.h"
 
 #include <ElementRunRefusal.h>
 #include <KeptConnectionText.h>
@@ -286,8 +287,8 @@ private slots:
         // A short quiet time for this test only (the others count the boxes of theirs).
         struct Quiet
         {
-            Quiet() { CSubCircuitComponent::setFollowQuietMs(5); }
-            ~Quiet() { CSubCircuitComponent::setFollowQuietMs(150); }
+            Quiet() { SubCircuitFollowQuiet::set(5); }
+            ~Quiet() { SubCircuitFollowQuiet::set(150); }
         } quiet;
         const auto build = [&]() {
             w.project()->newProject();

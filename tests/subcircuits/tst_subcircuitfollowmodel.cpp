@@ -13,6 +13,7 @@
 // shortened.
 #include "SolverInputFixture.h"
 #include "SubCircuitSaveFixture.h"
+#include "SubCircuitFollowQuiet.h"
 
 #include <ElementRunRefusal.h>
 
@@ -628,7 +629,7 @@ private slots:
         const int seconds = qEnvironmentVariableIntValue("FOLLOW_MODEL_SECONDS");
         Workbench w;
         w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
-        CSubCircuitComponent::setFollowQuietMs(5);
+        SubCircuitFollowQuiet::set(5);
         ZefTest::ScriptedResponder answers; // the boxes of lost ports and missing files
         QElapsedTimer clock;
         clock.start();
@@ -639,12 +640,12 @@ private slots:
             Run run(w, seed);
             const QString why = run.sequence(10);
             if (!why.isEmpty()) {
-                CSubCircuitComponent::setFollowQuietMs(150);
+                SubCircuitFollowQuiet::set(150);
                 QFAIL(qPrintable(QStringLiteral("seed %1: %2\n  steps: %3").arg(seed).arg(why, run.log.join(QStringLiteral("; ")))));
             }
             answers.shown.clear();
         }
-        CSubCircuitComponent::setFollowQuietMs(150);
+        SubCircuitFollowQuiet::set(150);
         fprintf(stderr, "%d sequences from seed %u clean in %.1f s\n", done, first, clock.elapsed() / 1000.0);
     }
 };
