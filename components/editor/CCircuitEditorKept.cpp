@@ -307,6 +307,23 @@ QHash<ICircuitElementNode*, ICircuitNode*> KeptConnections::terminalNodes(ICircu
     return nodes;
 }
 
+KeptConnections::NamedTerminals KeptConnections::namedTerminals(ICircuit* circuit)
+{
+    NamedTerminals named;
+    if (!circuit)
+        return named;
+    for (const auto& candidate : keepingElements(circuit)) {
+        ICircuitElement* e = candidate.second;
+        if (!candidate.first || e->parentCircuit() != circuit)
+            continue;
+        for (const SKeptConnection& k : of(e))
+            for (const auto& other : k.others)
+                if (!named.value(other).contains(e))
+                    named[other] << e;
+    }
+    return named;
+}
+
 QStringList KeptConnections::recordPorts(const QDomElement& record)
 {
     QStringList ports;
@@ -379,8 +396,20 @@ void KeptConnections::Step::open(ICircuit* circuit)
     if (m_holders.isEmpty())
         return;
     m_atOpen = terminalNodes(circuit);
-    // The terminals beside each terminal a kept connection names: they stand for its
-    // node when its element is deleted.
+    // The lost ports that were on each node: those whose kept connections name one of
+    // its terminals.
+    QHash<ICircuitNode*, QList<QPair<QString, QString>>> lostOn;
+    for (const Holder& h : qAsConst(m_holders))
+        for (const SKeptConnection& k : h.kept)
+            for (const auto& other : k.others) {
+                ICircuitElementNode* t = terminalOf(circuit, other);
+                ICircuitNode* n = t ? m_atOpen.value(t) : nullptr;
+                const QPair<QString, QString> port(h.caption, k.terminal);
+                if (n && !lostOn.value(n).contains(port))
+                    lostOn[n] << port;
+            }
+    // The terminals and lost ports beside each terminal a kept connection names: they
+    // stand for its node when its element is deleted.
     for (const Holder& h : qAsConst(m_holders))
         for (const SKeptConnection& k : h.kept)
             for (const auto& other : k.others) {
@@ -393,7 +422,18 @@ void KeptConnections::Step::open(ICircuit* circuit)
                     if (ICircuitElementNode* m = n->elementNode(j))
                         if (m != t && m->parentElement())
                             mates << qMakePair(m->parentElement()->elementCaption(), m->nodeName());
+                mates << lostOn.value(n);
             }
+}
+
+bool KeptConnections::Step::lostPortThere(const QPair<QString, QString>& port) const
+{
+    for (const Holder& h : m_holders)
+        if (h.caption == port.first && h.object && h.element->parentCircuit() == m_circuit)
+            for (const SKeptConnection& k : h.kept)
+                if (k.terminal == port.second)
+                    return true;
+    return false;
 }
 
 bool KeptConnections::Step::reconnected(const Holder& h, const SKeptConnection& k,
@@ -448,6 +488,7 @@ bool KeptConnections::Step::close()
         const QList<SKeptConnection> kept = of(h.element);
         QList<SKeptConnection> still;
         for (SKeptConnection k : kept) {
+            const QPair<QString, QString> self(h.caption, k.terminal);
             // An element deleted: the terminals that were on its node stand for it.
             bool hadOthers = false;
             for (const SKeptConnection& was : h.kept) {
@@ -457,7 +498,8 @@ bool KeptConnections::Step::close()
                 for (const auto& other : was.others)
                     if (!k.others.contains(other) && !byCaption(m_circuit, other.first))
                         for (const auto& mate : m_mates.value(other))
-                            if (mate.first != h.caption && !k.others.contains(mate) && terminalOf(m_circuit, mate))
+                            if (mate != self && !k.others.contains(mate) &&
+                                (terminalOf(m_circuit, mate) || lostPortThere(mate)))
                                 k.others << mate;
             }
             // The terminals of a node the user deleted leave it; when no terminal that is

@@ -49,6 +49,10 @@ QStringList join(ICircuit* circuit, ICircuitSolver* solver, ICircuitElement* ele
 // left out).
 void renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies);
 
+// The terminals (caption, terminal) the kept connections of the circuit's elements
+// name, each with the elements naming it: their lost ports are on its node.
+using NamedTerminals = QHash<QPair<QString, QString>, QList<ICircuitElement*>>;
+NamedTerminals namedTerminals(ICircuit* circuit);
 // The node of each terminal of the circuit's nodes.
 QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit);
 // The ports an element's record lists (its "Nodes" properties: its terminals when the
@@ -95,6 +99,8 @@ private:
     };
     bool reconnected(const Holder& h, const SKeptConnection& k,
                      const QHash<ICircuitElementNode*, ICircuitNode*>& now) const;
+    // Whether an element of the circuit kept a connection of that port at the opening.
+    bool lostPortThere(const QPair<QString, QString>& port) const;
     ICircuit* m_circuit = nullptr;
     QList<Holder> m_holders;
     QHash<ICircuitElementNode*, ICircuitNode*> m_atOpen;

@@ -276,6 +276,9 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
     // gathered on the way: the elements of each node taken, in terminal order.
     std::vector<int> nodeElements, nodeStarts;
     const int firstNode = m_items.size();
+    // A node is taken with all of its elements, and with those whose lost ports were on it.
+    const KeptConnections::NamedTerminals named =
+        met.nodes.isEmpty() ? KeptConnections::NamedTerminals() : KeptConnections::namedTerminals(m_editor->circuit());
     for (CCircuitEditorNodeItem* item : met.nodes) {
         ICircuitNode* node = item->circuitNode();
         if (!node)
@@ -289,6 +292,9 @@ void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
             all = at;
             if (at)
                 nodeElements.push_back(*at);
+            if (at && !named.isEmpty())
+                for (ICircuitElement* keeper : named.value(qMakePair(t->parentElement()->elementCaption(), t->nodeName())))
+                    all = all && taken.find(keeper);
         }
         if (all) {
             m_items.append(item);
