@@ -106,6 +106,7 @@ const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICirc
 }
 
 void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept);
+ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>& other);
 } // namespace
 
 bool KeptConnections::heldByElement(ICircuitElement* element) { return holder(element) != nullptr; }
@@ -268,13 +269,48 @@ QStringList KeptConnections::join(ICircuit* circuit, ICircuitSolver* solver, ICi
     return joined;
 }
 
-void KeptConnections::renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies)
+QList<QPair<QString, QString>> KeptConnections::nodeMates(ICircuit* circuit, ICircuitElement* element,
+                                                         const SKeptConnection& kept)
+{
+    QList<QPair<QString, QString>> mates;
+    const QPair<QString, QString> self(element->elementCaption(), kept.terminal);
+    QSet<ICircuitNode*> nodes;
+    for (const auto& other : kept.others)
+        if (ICircuitNode* n = nodeOfTerminal(circuit, terminalOf(circuit, other)))
+            nodes.insert(n);
+    if (nodes.isEmpty())
+        return mates;
+    const NamedTerminals named = namedTerminals(circuit);
+    for (ICircuitNode* n : qAsConst(nodes))
+        for (int j = 0; j < n->elementNodeCount(); ++j) {
+            ICircuitElementNode* t = n->elementNode(j);
+            ICircuitElement* e = t ? t->parentElement() : nullptr;
+            if (!e)
+                continue;
+            const QPair<QString, QString> ref(e->elementCaption(), t->nodeName());
+            QList<QPair<QString, QString>> here{ref};
+            for (ICircuitElement* keeper : named.value(ref))
+                for (const SKeptConnection& k : of(keeper))
+                    if (k.others.contains(ref))
+                        here << qMakePair(keeper->elementCaption(), k.terminal);
+            for (const auto& m : qAsConst(here))
+                if (m != self && !kept.others.contains(m) && !mates.contains(m))
+                    mates << m;
+        }
+    return mates;
+}
+
+void KeptConnections::renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies,
+                                   const QHash<QString, QList<QPair<QString, QString>>>& mates)
 {
     QList<SKeptConnection> kept = of(element);
     if (kept.isEmpty())
         return;
     QList<SKeptConnection> still;
     for (SKeptConnection k : qAsConst(kept)) {
+        for (const auto& mate : mates.value(k.terminal))
+            if (!k.others.contains(mate))
+                k.others << mate;
         QList<QPair<QString, QString>> others;
         bool outside = false;
         for (const auto& other : qAsConst(k.others))
@@ -429,7 +465,7 @@ void KeptConnections::Step::open(ICircuit* circuit)
 bool KeptConnections::Step::lostPortThere(const QPair<QString, QString>& port) const
 {
     for (const Holder& h : m_holders)
-        if (h.caption == port.first && h.object && h.element->parentCircuit() == m_circuit)
+        if (h.caption == port.first && h.object && byCaption(m_circuit, h.caption) == h.element)
             for (const SKeptConnection& k : h.kept)
                 if (k.terminal == port.second)
                     return true;

@@ -43,11 +43,17 @@ ICircuitNode* nodeOfTerminal(ICircuit* circuit, ICircuitElementNode* terminal);
 // of the terminals it joined, else with them in a node of the saved name) and no longer
 // kept; the names of those joined.
 QStringList join(ICircuit* circuit, ICircuitSolver* solver, ICircuitElement* element);
+// The terminals on the nodes of the terminals a kept connection joined, and the ports
+// other kept connections lost there, that it does not name itself: its whole node, which a
+// copy takes only with all of them.
+QList<QPair<QString, QString>> nodeMates(ICircuit* circuit, ICircuitElement* element, const SKeptConnection& kept);
 // A copy's kept connections go as wires do: one that joined an element of the circuit
-// not copied with it is dropped, the others name the copies of the elements they joined
+// not copied with it (among those it names and the mates its node had when copied, by
+// terminal) is dropped, the others name the copies of the elements they joined
 // (captions of the copied elements to their copies' captions; elements gone since are
 // left out).
-void renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies);
+void renameOthers(ICircuit* circuit, ICircuitElement* element, const QHash<QString, QString>& copies,
+                  const QHash<QString, QList<QPair<QString, QString>>>& mates = {});
 
 // The terminals (caption, terminal) the kept connections of the circuit's elements
 // name, each with the elements naming it: their lost ports are on its node.

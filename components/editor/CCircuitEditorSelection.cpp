@@ -76,6 +76,21 @@ bool writeElement(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem
     if (!e || !ls || !e->elementDesc())
         return false;
     ls->saveProperties(e->containerObject(), doc, entry);
+    // The whole node of each kept connection: a paste keeps it only with all of it.
+    for (const SKeptConnection& k : KeptConnections::of(e)) {
+        const QList<QPair<QString, QString>> mates = KeptConnections::nodeMates(e->parentCircuit(), e, k);
+        if (mates.isEmpty())
+            continue;
+        QDomElement node = doc.createElement(QStringLiteral("KeptNode"));
+        node.setAttribute(QStringLiteral("Terminal"), k.terminal);
+        for (const auto& mate : mates) {
+            QDomElement t = doc.createElement(QStringLiteral("ElementNode"));
+            t.setAttribute(QStringLiteral("ParentElement"), mate.first);
+            t.setAttribute(QStringLiteral("Name"), mate.second);
+            node.appendChild(t);
+        }
+        entry.appendChild(node);
+    }
     entry.setAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
     setNumber(entry, "X", item->pos().x());
     setNumber(entry, "Y", item->pos().y());
@@ -567,7 +582,15 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     for (auto it = m_pastedElements.constBegin(); it != m_pastedElements.constEnd(); ++it)
         copies.insert(it.key(), it.value()->elementCaption());
     for (ICircuitElement* e : qAsConst(m_pastedElements)) {
-        KeptConnections::renameOthers(m_editor->circuit(), e, copies);
+        QHash<QString, QList<QPair<QString, QString>>> mates;
+        const QDomElement record = m_pastedRecords.value(e);
+        for (QDomElement n = record.firstChildElement(QStringLiteral("KeptNode")); !n.isNull();
+             n = n.nextSiblingElement(QStringLiteral("KeptNode")))
+            for (QDomElement t = n.firstChildElement(QStringLiteral("ElementNode")); !t.isNull();
+                 t = t.nextSiblingElement(QStringLiteral("ElementNode")))
+                mates[n.attribute(QStringLiteral("Terminal"))]
+                    << qMakePair(t.attribute(QStringLiteral("ParentElement")), t.attribute(QStringLiteral("Name")));
+        KeptConnections::renameOthers(m_editor->circuit(), e, copies, mates);
         KeptConnections::join(m_editor->circuit(), m_editor->circuitSolver(), e);
     }
     for (QGraphicsItem* item : qAsConst(m_pasted))

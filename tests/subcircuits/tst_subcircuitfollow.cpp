@@ -927,18 +927,20 @@ private slots:
     }
 
     // A node record whose terminal lost its "Name" (a hand edit, a damaged copy): the
-    // open says which line, the element keeps the connection (a subcircuit element is
-    // refused the run), and saving, opening and saving again gives the same text, the
-    // connection in it both times.
+    // open says which line, the box names the terminal as one without a name (never an
+    // empty port), the element keeps the connection and is refused the run, and saving,
+    // opening and saving again gives the same text, the connection in it both times.
     void unnamedTerminalIsKept_data()
     {
         QTest::addColumn<QString>("damaged");
-        QTest::newRow("resistor's terminal") << "R9";
-        QTest::newRow("subcircuit element's port") << "X1";
+        QTest::addColumn<QString>("box");
+        QTest::newRow("resistor's terminal") << "R9" << "Connections Lost";
+        QTest::newRow("subcircuit element's port") << "X1" << "Subcircuit Connections Lost";
     }
     void unnamedTerminalIsKept()
     {
         QFETCH(QString, damaged);
+        QFETCH(QString, box);
         Workbench w;
         w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
         ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
@@ -964,10 +966,18 @@ private slots:
         r9 = byCaption(w.circuit(), QStringLiteral("R9"));
         QVERIFY(x1 && r9);
         QCOMPARE(joins(w.circuit(), x1, r9), 0);
+        QTRY_VERIFY(answers.titles().contains(box));
+        const QString told = answers.shown.at(answers.titles().indexOf(box)).text;
+        const QString last = told.section(QLatin1Char('\n'), -1);
+        QVERIFY2(last.startsWith(damaged + QStringLiteral(" (")) && last.contains(QStringLiteral("(a terminal without a name)")),
+                 qPrintable(told));
+        // No empty name in a list of ports: none before a comma, at a line's end or between words.
+        static const QRegularExpression emptyPort(QStringLiteral("(:|,|to) *(,|$| are)"), QRegularExpression::MultilineOption);
+        QVERIFY2(!told.contains(emptyPort), qPrintable(told));
         const QStringList refusals = circuitRunRefusals(w.circuit());
-        if (damaged == QLatin1String("X1"))
-            QVERIFY2(refusals.size() == 1 && refusals.first().contains(QStringLiteral("without a name")),
-                     qPrintable(refusals.join(QLatin1Char('\n'))));
+        QVERIFY2(refusals.size() == 1 && refusals.first().startsWith(damaged + QStringLiteral(" (")) &&
+                     refusals.first().contains(QStringLiteral("without a name")),
+                 qPrintable(refusals.join(QLatin1Char('\n'))));
         const QByteArray first = w.canvas->circuitDocument();
         QVERIFY2(first.contains(damaged == QLatin1String("X1") ? "Name=\"KeptConnections\"" : "<LostConnection Terminal=\"\""),
                  first.constData());
