@@ -7,8 +7,14 @@ namespace KeptConnections
 {
 Rebase::~Rebase()
 {
-    for (const auto& m : qAsConst(m_missing))
+    if (m_missing.isEmpty())
+        return;
+    // The ports the element had then are not known: those joined now cannot stand for it.
+    const QHash<ICircuitElementNode*, ICircuitNode*> nodes = terminalNodes(m_circuit);
+    for (auto m : qAsConst(m_missing)) {
+        m.second.portsThen = portsThen(m.first, m.second.terminal, QStringList(), nodes);
         add(m.first, m.second);
+    }
 }
 
 void Rebase::keepMissing(const SCircuitNodeState& state, ICircuitNode* node) const

@@ -156,9 +156,9 @@ CSubCircuit::~CSubCircuit()
     // Deleted while a circuit of the model still lists it: that circuit lets go of it
     // first, releasing its ports (an enclosing subcircuit element forgets it by itself).
     if (d->parentObject && d->listedInParent && !fromCircuit(d->parentCircuit)) {
-        d->listedInParent = false;
         disconnect(d->parentObject.data(), nullptr, this, nullptr);
         d->parentCircuit->removeElement(this);
+        d->listedInParent = false;
     }
     d->destroyInternals();
     qDeleteAll(d->ports);
@@ -317,7 +317,8 @@ void CSubCircuit::setElementCaption(QString caption)
     emit propertyChanged(QStringLiteral("Caption"));
 }
 
-ICircuit* CSubCircuit::parentCircuit() { return d->parentObject ? d->parentCircuit : nullptr; }
+// None once the circuit removed it (an element a command holds for Undo is in no circuit).
+ICircuit* CSubCircuit::parentCircuit() { return d->parentObject && d->listedInParent ? d->parentCircuit : nullptr; }
 // The element's own face: the picture as the flip shows it.
 ICircuitElementSymbol* CSubCircuit::symbol() { return this; }
 IElementDesc* CSubCircuit::elementDesc() { return d->desc; }

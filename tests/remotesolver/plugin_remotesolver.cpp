@@ -545,6 +545,32 @@ private slots:
         QVERIFY(session.runEnabled && !session.waitCursor);
     }
 
+    // A connection its element keeps aside (a damaged terminal record, told at open) stops
+    // the remote run as it stops a local one: nothing is sent, and the log names the element.
+    void keptConnectionRefused()
+    {
+        QByteArray text = ZefTest::readFile(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples/rc_lowpass.trvproj"));
+        const QByteArray terminal = "<ElementNode Name=\"n\" ElementID=\"2\"/>";
+        QCOMPARE(text.count(terminal), 1);
+        text.replace(terminal, "<ElementNode Nama=\"n\" ElementID=\"2\"/>");
+        QFile file(m_s.home.filePath("damaged.trvproj"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+        file.close();
+        const auto demo = qScopeGuard([this] {
+            m_s.openDemo();
+            m_project->setProjectModified(false);
+        });
+        QVERIFY(ZEF_FIND_FIRST(IProject)->openProject(file.fileName()));
+        QTRY_VERIFY(m_s.answers->titles().contains("Connections Lost"));
+        const Session session = useDialog(runRemotely());
+        QVERIFY2(session.log.contains("Cannot generate circuit file") &&
+                     session.log.contains("The element \"R1\" (\"resistor\") cannot be used: its saved connections"),
+                 qPrintable(session.log));
+        QCOMPARE(m_standin.loggedMethods(), QStringList {"solverVersion"});
+        QVERIFY(session.runEnabled && !session.waitCursor);
+        QVERIFY(!session.accepted);
+    }
+
     void cleanupTestCase() { m_s.finish(); }
 };
 
