@@ -43,6 +43,30 @@ Document outerDoc()
     return doc;
 }
 
+// pair.subckt: R1 (a to b), R2 and C1 (b to g); rr sets both resistors (a group), cc
+// the capacitor.
+Document pairDoc()
+{
+    Document doc;
+    doc.elements = {{"resistor.ece", 0, "R1"}, {"resistor.ece", 1, "R2"}, {"capacitor.ece", 2, "C1"}};
+    doc.nodes = {{"b", {{0, "n"}, {1, "p"}, {2, "p"}}}, {"gg", {{1, "n"}, {2, "n"}}}};
+    doc.ports = {{"a", "e", 0, "R1_p"}, {"g", "e", 1, "R2_n"}};
+    doc.parameters = {Parameter(0, "rparams", "rr", "r", "1k", "1"), Parameter(1, "rparams", "rr2", "r", "1k", "1"),
+                      Parameter(2, "rparams", "cc", "c", "1u")};
+    return doc;
+}
+
+// nest.subckt: pair.subckt as X1, its rr exposed as rx (of X1's group, as the wizard
+// writes it).
+Document nestDoc()
+{
+    Document doc;
+    doc.elements = {{"pair.subckt", 0, "X1"}};
+    doc.ports = {{"a", "e", 0, "X1_a"}, {"g", "e", 0, "X1_g"}};
+    doc.parameters = {Parameter(0, "rparams - Group 1", "rx", "rr", "1k")};
+    return doc;
+}
+
 ICircuitElement* add(Session& s, const QString& type)
 {
     ICircuitElement* e = s.create(type);
@@ -205,6 +229,69 @@ private slots:
         QCOMPARE(w.file.errors().count(), 1);
         QVERIFY2(w.file.errors().first().contains(QStringLiteral("(\"%1\")").arg(shown)) || shown.isEmpty(),
                  qPrintable(w.file.errors().first()));
+    }
+
+    // Set Parameter on a placed subcircuit element sets what the parameter stands for in
+    // the inlined circuit (each member of a group, through nested elements): the run
+    // gives the rows of the element holding that value itself, which differ from those
+    // of its default.
+    void setParameterActsAsTheValue_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("parameter");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("plain") << "pair.subckt" << "cc" << "4u" << 1;
+        QTest::newRow("grouped") << "pair.subckt" << "rr" << "3k" << 2;
+        QTest::newRow("nested, over a group") << "nest.subckt" << "rx" << "3k" << 2;
+    }
+    void setParameterActsAsTheValue()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, parameter);
+        QFETCH(QString, value);
+        QFETCH(int, lines);
+        if (!QFile::exists(enginePath()))
+            QFAIL("the engine is not staged");
+        // The rows with the value set by a statement, on the element, and not at all.
+        QVector<QVector<double>> rows[3];
+        for (int way = 0; way < 3; ++way) {
+            Session s;
+            s.define(pairDoc(), QStringLiteral("pair.subckt"));
+            s.define(nestDoc(), QStringLiteral("nest.subckt"));
+            ICircuitElement* v = add(s, QStringLiteral("vsrc_dc.ece"));
+            ICircuitElement* r0 = add(s, QStringLiteral("resistor.ece"));
+            ICircuitElement* g = add(s, QStringLiteral("ground.ece"));
+            CSubCircuit* x = s.make(type);
+            s.circuit()->addElement(x);
+            setReal(v, QStringLiteral("v"), QStringLiteral("5"));
+            setReal(r0, QStringLiteral("r"), QStringLiteral("2k"));
+            wire(s, v->elementNode("p"), r0->elementNode("p"));
+            wire(s, r0->elementNode("n"), x->elementNode(QStringLiteral("a")));
+            wire(s, v->elementNode("n"), g->elementNode("ground"));
+            wire(s, x->elementNode(QStringLiteral("g")), g->elementNode("ground"));
+            s.circuit()->addOutputVariable(r0, QStringLiteral("i"))->setOutputVariableName(QStringLiteral("ir"));
+            QString set;
+            if (way == 0) {
+                const QList<QPair<QString, QString>> targets = x->parameterTargets(parameter);
+                QCOMPARE(targets.size(), lines);
+                for (const auto& t : targets)
+                    set += QStringLiteral("set_parm %1_of_%2=%3\n").arg(t.first, t.second, value);
+            } else if (way == 1) {
+                setReal(x, parameter, value);
+            }
+            Writer w(s.circuit(), QStringLiteral("begin_solve\nsolve_type=trns\nmethod: t_end=5m\nmethod: delt_max=20u\n") + set +
+                                      QStringLiteral("initial_sol initialize\nbegin_output\nfilename=tr.dat limit_lines=100000 "
+                                                     "append=no fourier=no output_hz=yes nyquist=no\nvariables: ir\n"
+                                                     "end_output\nend_solve\n"));
+            const QString text = w.text();
+            QVERIFY2(!text.isEmpty(), qPrintable(w.file.errors().join(QLatin1Char('\n'))));
+            QString failure;
+            rows[way] = solve(text, QStringLiteral("tr.dat"), &failure);
+            QVERIFY2(failure.isEmpty() && !rows[way].isEmpty(), qPrintable(failure + text));
+        }
+        QCOMPARE(rows[0], rows[1]);
+        QVERIFY(rows[1] != rows[2]);
     }
 
     // The nested subcircuit solves to the numbers of the flat circuit.
