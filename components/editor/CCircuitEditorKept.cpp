@@ -105,6 +105,18 @@ const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICirc
     return k.elements;
 }
 
+// Those of keepingElements() still in the circuit.
+QVector<ICircuitElement*> keepingIn(ICircuit* circuit)
+{
+    QVector<ICircuitElement*> elements;
+    if (!circuit)
+        return elements;
+    for (const auto& candidate : keepingElements(circuit))
+        if (candidate.first && candidate.second->parentCircuit() == circuit)
+            elements << candidate.second;
+    return elements;
+}
+
 void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept);
 ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>& other);
 } // namespace
@@ -158,12 +170,7 @@ void KeptConnections::add(ICircuitElement* element, const SKeptConnection& kept)
 QList<KeptConnections::ForgottenOther> KeptConnections::forgetOthers(ICircuit* circuit, const QString& caption)
 {
     QList<ForgottenOther> forgotten;
-    if (!circuit)
-        return forgotten;
-    for (const auto& candidate : keepingElements(circuit)) {
-        ICircuitElement* e = candidate.second;
-        if (!candidate.first || e->parentCircuit() != circuit)
-            continue;
+    for (ICircuitElement* e : keepingIn(circuit)) {
         QList<SKeptConnection> kept = of(e);
         bool changed = false;
         for (SKeptConnection& k : kept)
@@ -346,12 +353,7 @@ QHash<ICircuitElementNode*, ICircuitNode*> KeptConnections::terminalNodes(ICircu
 KeptConnections::NamedTerminals KeptConnections::namedTerminals(ICircuit* circuit)
 {
     NamedTerminals named;
-    if (!circuit)
-        return named;
-    for (const auto& candidate : keepingElements(circuit)) {
-        ICircuitElement* e = candidate.second;
-        if (!candidate.first || e->parentCircuit() != circuit)
-            continue;
+    for (ICircuitElement* e : keepingIn(circuit)) {
         for (const SKeptConnection& k : of(e))
             for (const auto& other : k.others)
                 if (!named.value(other).contains(e))
@@ -399,10 +401,7 @@ ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>
 KeptConnections::Sets keptNow(ICircuit* circuit)
 {
     KeptConnections::Sets sets;
-    for (const auto& candidate : keepingElements(circuit)) {
-        ICircuitElement* e = candidate.second;
-        if (!candidate.first || e->parentCircuit() != circuit)
-            continue;
+    for (ICircuitElement* e : keepingIn(circuit)) {
         const QList<SKeptConnection> kept = KeptConnections::of(e);
         if (!kept.isEmpty())
             sets.insert(e->elementCaption(), kept);
@@ -420,13 +419,10 @@ void KeptConnections::Step::open(ICircuit* circuit)
     m_mates.clear();
     if (!circuit)
         return;
-    for (const auto& candidate : keepingElements(circuit)) {
-        ICircuitElement* e = candidate.second;
-        if (!candidate.first || e->parentCircuit() != circuit)
-            continue;
+    for (ICircuitElement* e : keepingIn(circuit)) {
         const QList<SKeptConnection> kept = of(e);
         if (!kept.isEmpty())
-            m_holders << Holder{candidate.first, e, e->elementCaption(), kept};
+            m_holders << Holder{e->containerObject(), e, e->elementCaption(), kept};
     }
     // A step of a circuit that keeps nothing costs nothing more.
     if (m_holders.isEmpty())
