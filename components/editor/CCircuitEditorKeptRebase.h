@@ -15,6 +15,10 @@ public:
     explicit Rebase(ICircuit* circuit) : m_circuit(circuit) {}
     ~Rebase();
     void keepMissing(const SCircuitNodeState& state, ICircuitNode* node) const;
+    // Going back, the terminals a wire joined to a node leave it: a kept connection that
+    // names them and terminals that stay keeps only its own side (the joined ones when
+    // its terminal was among them).
+    void leave(const SCircuitNodeState& joined) const;
 
 private:
     ICircuit* m_circuit;

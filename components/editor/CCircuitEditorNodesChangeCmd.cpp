@@ -162,6 +162,7 @@ void CCircuitNodesChangeCmd::apply(bool after)
             // Going back, the terminals joined leave, last first; they sit at the end.
             if (after)
                 continue;
+            rebase.leave(c.after);
             terminalsOf(c.after, &set);
             for (int i = c.node->elementNodeCount() - 1; i >= 0 && !set.isEmpty() && c.node->elementNodeCount() > 1;
                  --i)
