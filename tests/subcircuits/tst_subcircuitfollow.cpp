@@ -251,6 +251,63 @@ private slots:
         QCOMPARE(answers.shown.size(), 1);
     }
 
+    // Only a port the file did not have when the connection was kept stands for the lost
+    // one: X1's D3_a on R9's p, its D3_c free; the file renames D3_a "bot". Wiring "bot" to
+    // R9's p makes the connection again; wiring D3_c there (a port it had all along) does
+    // not, also once the project is saved and opened again. A project saved with the
+    // earlier text form opens with the same connection kept.
+    void formerPortStandsForNoLostOne_data()
+    {
+        QTest::addColumn<QString>("port"); // wired to R9.p; empty: none
+        QTest::addColumn<QString>("reopen"); // "", "saved" or "earlier form"
+        QTest::addColumn<bool>("stillKept");
+        QTest::newRow("the renamed port") << "bot" << "" << false;
+        QTest::newRow("a port it had") << "D3_c" << "" << true;
+        QTest::newRow("a port it had, reopened") << "D3_c" << "saved" << true;
+        QTest::newRow("earlier form") << "" << "earlier form" << true;
+    }
+    void formerPortStandsForNoLostOne()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, reopen);
+        QFETCH(bool, stillKept);
+        Workbench w;
+        w.component()->registerDescFromFile(leg().save(w.folder(), QStringLiteral("leg.subckt"), w.xml()));
+        ICircuitElement* x1 = w.place(QStringLiteral("leg.subckt"), QStringLiteral("X1"));
+        ICircuitElement* r9 = w.place(QStringLiteral("resistor.ece"), QStringLiteral("R9"), QPointF(150, 300));
+        QVERIFY(x1 && r9 && wire(w, x1, "D3_a", r9, "p"));
+        ZefTest::ScriptedResponder answers;
+        leg(QStringLiteral("bot")).save(w.folder(), QStringLiteral("leg.subckt"), w.xml());
+        QTRY_VERIFY(!w.component()->isFollowPending(QStringLiteral("leg.subckt")) &&
+                    byCaption(w.circuit(), QStringLiteral("X1"))->elementNode(QStringLiteral("bot")));
+        const auto kept = [&]() { return CSubCircuit::fromElement(byCaption(w.circuit(), QStringLiteral("X1")))->keptConnections(); };
+        const QList<SKeptConnection> lost = kept();
+        QCOMPARE(lost.size(), 1);
+        if (!reopen.isEmpty()) {
+            const QString project = w.root.path() + QStringLiteral("/former.trvproj");
+            QVERIFY(w.project()->saveProjectAs(project));
+            if (reopen == QLatin1String("earlier form")) {
+                QString text = QString::fromUtf8(ZefTest::readFile(project));
+                const QRegularExpression value(QStringLiteral("Value=\"(2\\|[^\"]*)\" Name=\"KeptConnections\"|"
+                                                              "Name=\"KeptConnections\" Value=\"(2\\|[^\"]*)\""));
+                const QRegularExpressionMatch m = value.match(text);
+                QVERIFY2(m.hasMatch(), qPrintable(text));
+                const QString now = m.captured(1) + m.captured(2);
+                text.replace(now, QStringLiteral("1||") + now.mid(2).section(QLatin1Char(';'), 0, 0));
+                ZefTest::writeFile(w.root.path(), QStringLiteral("former.trvproj"), text.toUtf8());
+            }
+            QVERIFY(w.project()->openProject(project));
+            QCOMPARE(kept().size(), 1);
+            QCOMPARE(kept().first().terminal, lost.first().terminal);
+            QCOMPARE(kept().first().others, lost.first().others);
+        }
+        if (!port.isEmpty())
+            QVERIFY(wire(w, byCaption(w.circuit(), QStringLiteral("X1")), port.toLatin1().constData(),
+                         byCaption(w.circuit(), QStringLiteral("R9")), "p"));
+        QCOMPARE(kept().size(), stillKept ? 1 : 0);
+        QCOMPARE(circuitRunRefusals(w.circuit()).size(), stillKept ? 1 : 0);
+    }
+
     // Kept connections port by port, changed by the user's steps only and held by Undo:
     // X1 and X2 with both D3_a on R9's p and R8's n, both D3_c on R8's p; the file renames
     // ports, then one step. A kept connection goes when its port's connection is made

@@ -7,8 +7,8 @@
 // two terminals, delete a node, undo, redo, copy or cut and paste, save and reopen,
 // move. Seeded; FOLLOW_MODEL_SEQUENCES sets the count (default 300),
 // FOLLOW_MODEL_SEED the first seed, FOLLOW_MODEL_SECONDS a time to keep going (past five
-// minutes with QTEST_FUNCTION_TIMEOUT in milliseconds); a failure
-// prints its seed and steps. The file's notices are handed to the component's handlers
+// minutes with QTEST_FUNCTION_TIMEOUT in milliseconds); without a first seed, the seeds
+// longer runs found faults with go first. A failure prints its seed and steps. The file's notices are handed to the component's handlers
 // as they are written (the watch's own come too, and are passed over), its quiet time
 // shortened.
 #include "SolverInputFixture.h"
@@ -633,17 +633,30 @@ private slots:
         ZefTest::ScriptedResponder answers; // the boxes of lost ports and missing files
         QElapsedTimer clock;
         clock.start();
+        // One sequence; false (the test failed) when it did not hold.
+        const auto held = [&](quint32 seed) {
+            Run run(w, seed);
+            const QString why = run.sequence(10);
+            answers.shown.clear();
+            if (why.isEmpty())
+                return true;
+            SubCircuitFollowQuiet::set(150);
+            QTest::qFail(qPrintable(QStringLiteral("seed %1: %2\n  steps: %3").arg(seed).arg(why, run.log.join(QStringLiteral("; ")))),
+                         __FILE__, __LINE__);
+            return false;
+        };
+        // Seeds of longer runs that found faults, run each time.
+        if (!qEnvironmentVariableIsSet("FOLLOW_MODEL_SEED"))
+            for (quint32 seed : {200257u, 200357u, 400153u, 400872u, 600013u, 800664u, 1001717u, 1203611u, 1400472u,
+                                 1601203u, 2002299u, 2400213u, 3003289u})
+                if (!held(seed))
+                    return;
         int done = 0;
         for (quint32 seed = first; done < count || (seconds > 0 && clock.elapsed() < seconds * 1000LL); ++seed, ++done) {
             if (seconds > 0 && clock.elapsed() >= seconds * 1000LL)
                 break;
-            Run run(w, seed);
-            const QString why = run.sequence(10);
-            if (!why.isEmpty()) {
-                SubCircuitFollowQuiet::set(150);
-                QFAIL(qPrintable(QStringLiteral("seed %1: %2\n  steps: %3").arg(seed).arg(why, run.log.join(QStringLiteral("; ")))));
-            }
-            answers.shown.clear();
+            if (!held(seed))
+                return;
         }
         SubCircuitFollowQuiet::set(150);
         fprintf(stderr, "%d sequences from seed %u clean in %.1f s\n", done, first, clock.elapsed() / 1000.0);
