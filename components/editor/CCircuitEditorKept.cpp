@@ -288,6 +288,7 @@ QList<QPair<QString, QString>> KeptConnections::nodeMates(ICircuit* circuit, ICi
     if (nodes.isEmpty())
         return mates;
     const NamedTerminals named = namedTerminals(circuit);
+    QSet<QPair<QString, QString>> seen(kept.others.begin(), kept.others.end());
     for (ICircuitNode* n : qAsConst(nodes))
         for (int j = 0; j < n->elementNodeCount(); ++j) {
             ICircuitElementNode* t = n->elementNode(j);
@@ -301,8 +302,10 @@ QList<QPair<QString, QString>> KeptConnections::nodeMates(ICircuit* circuit, ICi
                     if (k.others.contains(ref))
                         here << qMakePair(keeper->elementCaption(), k.terminal);
             for (const auto& m : qAsConst(here))
-                if (m != self && !kept.others.contains(m) && !mates.contains(m))
+                if (m != self && !seen.contains(m)) {
+                    seen.insert(m);
                     mates << m;
+                }
         }
     return mates;
 }
@@ -315,9 +318,12 @@ void KeptConnections::renameOthers(ICircuit* circuit, ICircuitElement* element, 
         return;
     QList<SKeptConnection> still;
     for (SKeptConnection k : qAsConst(kept)) {
+        QSet<QPair<QString, QString>> named(k.others.begin(), k.others.end());
         for (const auto& mate : mates.value(k.terminal))
-            if (!k.others.contains(mate))
+            if (!named.contains(mate)) {
+                named.insert(mate);
                 k.others << mate;
+            }
         QList<QPair<QString, QString>> others;
         bool outside = false;
         for (const auto& other : qAsConst(k.others))
@@ -353,12 +359,11 @@ QHash<ICircuitElementNode*, ICircuitNode*> KeptConnections::terminalNodes(ICircu
 KeptConnections::NamedTerminals KeptConnections::namedTerminals(ICircuit* circuit)
 {
     NamedTerminals named;
-    for (ICircuitElement* e : keepingIn(circuit)) {
+    for (ICircuitElement* e : keepingIn(circuit))
         for (const SKeptConnection& k : of(e))
             for (const auto& other : k.others)
                 if (!named.value(other).contains(e))
                     named[other] << e;
-    }
     return named;
 }
 
@@ -391,7 +396,6 @@ QStringList KeptConnections::portsThen(ICircuitElement* element, const QString& 
 
 namespace
 {
-
 ICircuitElementNode* terminalOf(ICircuit* circuit, const QPair<QString, QString>& other)
 {
     ICircuitElement* e = KeptConnections::byCaption(circuit, other.first);
