@@ -62,7 +62,7 @@ const ClassProperties& classProperties(const QObject* object)
         int enumType = 0;
         if (prop.isEnumType()) {
             const QMetaEnum e = prop.enumerator();
-            enumType = QMetaType::type(QByteArray(e.scope()) + "::" + e.enumName());
+            enumType = QMetaType::type(QByteArray(e.scope()) + "::" + e.name());
             if (enumType == QMetaType::UnknownType)
                 enumType = QMetaType::Int;
         }
