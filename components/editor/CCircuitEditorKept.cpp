@@ -341,9 +341,16 @@ void KeptConnections::renameOthers(ICircuit* circuit, ICircuitElement* element, 
 void KeptConnections::restore(ICircuit* circuit, const Sets& sets)
 {
     for (auto it = sets.constBegin(); it != sets.constEnd(); ++it)
-        if (ICircuitElement* e = byCaption(circuit, it.key()))
+        if (ICircuitElement* e = byCaption(circuit, it.key())) {
             if (!(of(e) == it.value()))
                 set(e, it.value());
+            // Its file has the port again (it changed since the step): joined as a load joins it.
+            for (const SKeptConnection& k : it.value())
+                if (e->elementNode(k.terminal)) {
+                    join(circuit, circuit->solver(), e);
+                    break;
+                }
+        }
 }
 
 QHash<ICircuitElementNode*, ICircuitNode*> KeptConnections::terminalNodes(ICircuit* circuit)

@@ -73,7 +73,8 @@ QStringList portsThen(ICircuitElement* element, const QString& terminal, const Q
 // The kept connections of a circuit's elements, by element caption.
 using Sets = QHash<QString, QList<SKeptConnection>>;
 // Gives the circuit's elements of those captions these kept connections (none where a
-// caption is listed with an empty list).
+// caption is listed with an empty list); those whose terminal the element has now (its
+// file changed since) are joined.
 void restore(ICircuit* circuit, const Sets& sets);
 
 // The kept connections around one edit step of the user, port by port. When the step
