@@ -80,10 +80,8 @@ private:
     QList<ICircuitElement*> m_elements;
     QList<QGraphicsItem*> m_items;
     QList<QGraphicsItem*> m_group;
-    // The document is written out when its text is first asked for.
-    mutable QDomDocument m_document;
-    int m_indent = 1;
-    mutable QString m_text;
+    // Written when first asked for.
+    QString m_text;
     QString m_toolTip;
     QIcon m_icon;
     QList<QPointer<CCircuitEditorTextBox>> m_textBoxes;
@@ -123,7 +121,7 @@ private:
     Met itemsMeeting(const QRectF& rect) const;
     static Met sceneItemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
-    void setDocument(const QDomDocument& doc, int indent);
+    void setText(const QString& text);
     void pasteElement(const QDomElement& entry);
     void pasteNode(const QDomElement& entry);
     void pasteTextBox(const QDomElement& entry);
