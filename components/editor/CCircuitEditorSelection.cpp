@@ -532,6 +532,9 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     const bool wasInternal = m_editor->isInternalMove();
     m_editor->setInternalMove(true);
     m_editor->holdElementReloads(true);
+    // Everything is made where it lands: a copy made in its old place first would have
+    // both places repainted.
+    m_pasteOffset = offset;
     if (root.tagName() == QLatin1String("CircuitElement")) {
         pasteElement(root);
     } else if (root.tagName() == QLatin1String("TextBox")) {
@@ -558,8 +561,6 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         KeptConnections::renameOthers(m_editor->circuit(), e, copies);
         KeptConnections::join(m_editor->circuit(), m_editor->circuitSolver(), e);
     }
-    for (QGraphicsItem* item : qAsConst(m_pasted))
-        item->setPos(item->pos() + offset);
     m_editor->holdElementReloads(false);
     m_editor->setInternalMove(wasInternal);
     // Recorded where they landed (the caller's step holds them with their nodes).
@@ -591,6 +592,7 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
         m_pasted.append(item);
         item->setPos(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y"));
         m_editor->snapToGrid(item);
+        item->setPos(item->pos() + m_pasteOffset);
     }
     const QString caption = e->elementCaption();
     QMap<int, QVariant> nodeNames;
@@ -616,7 +618,8 @@ void CCircuitEditorSelection::pasteTextBox(const QDomElement& entry)
     using CCircuitEditorClipboard::number;
     if (!m_editor->circuit() || !m_editor->qobjectLoadSave() || !m_editor->circuitElementFactory())
         return;
-    const QRectF rect(number(entry, "X"), number(entry, "Y"), number(entry, "Width"), number(entry, "Height"));
+    const QRectF rect = QRectF(number(entry, "X"), number(entry, "Y"), number(entry, "Width"), number(entry, "Height"))
+                            .translated(m_pasteOffset);
     QFont font(entry.attribute(QStringLiteral("FontFamily")));
     const int size = entry.attribute(QStringLiteral("FontSize")).toInt();
     font.setPointSize(size > 0 ? size : QApplication::font().pointSize());
@@ -697,7 +700,8 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
         m_pasted.append(item);
         if (!shape.isNull())
             item->addShape(path, true);
-        item->setPos(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y"));
+        item->setPos(QPointF(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y")) +
+                     m_pasteOffset);
     }
 }
 

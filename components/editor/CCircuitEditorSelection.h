@@ -88,6 +88,7 @@ private:
     QMap<QString, ICircuitElement*> m_pastedElements;
     QHash<ICircuitElement*, QDomElement> m_pastedRecords; // the record each was made from
     QList<QGraphicsItem*> m_pasted;
+    QPointF m_pasteOffset; // from the copied place to the pasted one
 
     // What the entry is written from when first wanted: the group a rectangle took,
     // or the one item.
