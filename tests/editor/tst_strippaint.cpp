@@ -1,12 +1,8 @@
 // A region of strips far apart (a copied group's rectangle and the group pasted far from
 // it) is repainted strip by strip: what the screen shows afterwards is what a whole
 // repaint of the canvas draws, far out and close in.
-#include "EditorFixture.h"
-#include "CanvasBench.h"
+#include "CanvasUser.h"
 
-#include "CClipboard.h"
-
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
 
@@ -61,17 +57,9 @@ private slots:
             c->centerOn(ladder.rungPlace(25));
             Bench::settle();
         }
-        auto mouse = [c](QEvent::Type type, const QPointF& scene) {
-            const QPoint vp = c->mapFromScene(scene);
-            QMouseEvent e(type, vp, c->viewport()->mapToGlobal(vp), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::ControlModifier);
-            QApplication::sendEvent(c->viewport(), &e);
-        };
         // Two rungs taken with the rectangle at the left, pasted far to the right below.
         const QRectF band(ladder.rungPlace(20) + QPointF(-60, -60), ladder.rungPlace(21) + QPointF(160, 200));
-        mouse(QEvent::MouseButtonPress, band.topLeft());
-        mouse(QEvent::MouseMove, band.bottomRight());
-        mouse(QEvent::MouseButtonRelease, band.bottomRight());
+        CanvasUser::drag(c, band.topLeft(), band.bottomRight(), Qt::ControlModifier);
         Bench::settle();
         c->copy();
         PaintRegions regions;
