@@ -9,6 +9,7 @@
 #include <QList>
 #include <QVector>
 #include <QXmlStreamWriter>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QtMath>
 
@@ -260,11 +261,25 @@ void TextWriter::finish()
     *m_text = domEscapes(*m_text);
 }
 
+namespace
+{
+void readWritten()
+{
+    Written& w = written();
+    if (w.read)
+        return;
+    w.doc = parsed(w.text);
+    w.read = true;
+}
+} // namespace
+
 void remember(const QString& text)
 {
     written().text = text;
     written().doc = QDomDocument();
     written().read = false;
+    // Read once the program is idle again, ahead of a paste (or at the paste, if sooner).
+    QTimer::singleShot(0, &readWritten);
 }
 
 bool read(const QString& text, QDomDocument* doc)
@@ -272,11 +287,9 @@ bool read(const QString& text, QDomDocument* doc)
     if (text.isEmpty() || text.size() > MaxTextLength)
         return false;
     const bool remembered = text == written().text;
-    if (remembered && !written().read) {
-        // The copy just made: parsed and checked once, for each paste of it.
-        written().doc = parsed(text);
-        written().read = true;
-    }
+    // The copy just made: parsed and checked once, for each paste of it.
+    if (remembered)
+        readWritten();
     const QDomDocument result = remembered ? written().doc : parsed(text);
     if (result.isNull())
         return false;
