@@ -275,6 +275,9 @@ void readWritten()
 
 void remember(const QString& text)
 {
+    // The document of the text before goes once the program is idle: freeing a large
+    // one costs more than writing a small copy.
+    QTimer::singleShot(0, [gone = written().doc]() { Q_UNUSED(gone) });
     written().text = text;
     written().doc = QDomDocument();
     written().read = false;
