@@ -290,7 +290,7 @@ public:
         // Far from zero at a narrow scale the map's rounding could pass the margin.
         const double span = std::abs(map.s2() - map.s1());
         const double error = 1e-14 * (std::abs(map.s1()) + std::abs(map.s2())) / span * std::abs(map.p2() - map.p1());
-        if (map.transformation() || !(span > 0) || !(error < 1e-4))
+        if (map.transformation() || !(span > 0) || !(error < 1e-4) || !(map.p1() != map.p2()))
             return;
         const double from = std::isfinite(m_row) ? m_row - 0.5 : m_row > 0 ? std::floor(bottom) + 0.5 : -inf;
         const double to = std::isfinite(m_row) ? m_row + 0.5 : m_row > 0 ? inf : std::ceil(top) - 0.5;
@@ -301,6 +301,8 @@ public:
         };
         const double a = valueAt(from + margin), b = valueAt(to - margin), c = valueAt(from - margin),
                      d = valueAt(to + margin);
+        if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d))
+            return;
         m_inLow = std::min(a, b);
         m_inHigh = std::max(a, b);
         m_outLow = std::min(c, d);
