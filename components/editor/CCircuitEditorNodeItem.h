@@ -133,6 +133,9 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    // The same path in memory of its size: a path made element by element keeps room
+    // for sixteen, and a large circuit keeps a path per node.
+    static QPainterPath compactPath(const QPainterPath& path);
     void updateItemShape();
     void detachFromElements();
     // The terminal's point and leaving direction; false when it is not on the canvas.
