@@ -254,9 +254,10 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // The large circuits take most of the time (two rounds); the diode ladders' figures are
-    // the closest to the target (three), but for an irregular table, the longest of them.
-    const int rounds = diodes ? (form.startsWith("irregular") ? 2 : 3) : size >= 1000 ? 2 : 3;
+    // The diode ladders' figures are the closest to the target (three rounds), but for an
+    // irregular table, the longest of them (two). A round of the large RC ladder takes a
+    // quarter of a second, and on a loaded machine two rounds of it differ by half (five).
+    const int rounds = diodes ? (form.startsWith("irregular") ? 2 : 3) : size >= 1000 ? 5 : 3;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const double ratio = b.engineMs / b.directMs;
@@ -264,10 +265,11 @@ void BenchEngine::acSweeps()
                          : diodes ? QString("diode ladder of %1 diodes").arg(size)
                                   : QString("RC ladder of %1 elements").arg(2 * size + 1);
     qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
-          "ratio %.3f (target at most 1.2: %s); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
+          "ratio %.3f (target at most 1.2: %s; processor time %.0f / %.0f ms, %.3f); Newton iterations %ld in the engine, "
+          "%ld directly; engine's own share %.1f%% (%s)",
           qPrintable(form), qPrintable(what), b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, qPrintable(command),
-          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineIterations, b.directIterations, 100 * b.share,
-          qPrintable(b.phases));
+          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineCpuMs, b.directCpuMs, b.engineCpuMs / b.directCpuMs,
+          b.engineIterations, b.directIterations, 100 * b.share, qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 
