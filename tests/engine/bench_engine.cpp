@@ -180,8 +180,9 @@ void BenchEngine::rcLadder()
                                  "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
     Figures b;
     const int rounds = 3;
-    // ngspice keeps every vector of a transient, as the engine does.
-    race(in, {"tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat v(n1) v(n" + QString::number(kSections) + ")"}, b, rounds);
+    // ngspice keeps the vectors written, as the engine does.
+    const QString written = "v(n1) v(n" + QString::number(kSections) + ")";
+    race(in, {"save " + written, "tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat " + written}, b, rounds);
     if (QTest::currentTestFailed()) return;
     qInfo("RC ladder, %d elements, %d points, best of %d rounds (load average %s): engine %.0f ms, ngspice "
           "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
