@@ -696,14 +696,15 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
                                                     KeptConnections::terminalNodes(circuit));
         KeptConnections::add(parent, kept);
     }
-    if (!terminals.at(0) || !terminals.at(1) || terminals.at(0) == terminals.at(1))
+    // The terminals the copies have join, whichever of them lack theirs.
+    terminals.removeAll(nullptr);
+    if (terminals.size() < 2 || terminals.at(0) == terminals.at(1))
         return;
     ICircuitNode* node = circuit->solver()->makeConnection(terminals.at(0), terminals.at(1));
     if (!node)
         return;
     for (int i = 2; i < terminals.size(); ++i)
-        if (terminals.at(i))
-            circuit->solver()->makeConnection(terminals.at(i), node);
+        circuit->solver()->makeConnection(terminals.at(i), node);
     // The node keeps the name the circuit gave it. The copied name is left out of the
     // load: a rename runs through every element on the node, twice over.
     const QString name = node->nodeName();

@@ -648,7 +648,7 @@ private slots:
         // Seeds of longer runs that found faults, run each time.
         if (!qEnvironmentVariableIsSet("FOLLOW_MODEL_SEED"))
             for (quint32 seed : {200257u, 200357u, 400153u, 400872u, 600013u, 800664u, 1001717u, 1203611u, 1400472u,
-                                 1601203u, 2002299u, 2400213u, 3003289u, 7601372u})
+                                 1601203u, 2002299u, 2400213u, 3003289u, 7601372u, 9003864u})
                 if (!held(seed))
                     return;
         int done = 0;
