@@ -1,6 +1,8 @@
 #include "HttpDaemon.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtDebug>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <limits>
 
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 
 namespace ZefAppServer {
@@ -234,6 +237,7 @@ struct HttpDaemon::Request {
     MHD_Connection* connection = nullptr;
     HttpResponse response;
     qint64 dropped = 0;  // body bytes of a refused request read and let go
+    qint64 bodySize = 0; // body bytes taken, in memory or in the file
     // Of an absolute-form target; null for the origin form.
     QByteArray targetScheme;
     QByteArray targetAuthority;
@@ -569,17 +573,29 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
             }
             return true;
         }
-        if (qint64(request->request.body.size()) + qint64(size) > m_options.maxBody) {
+        if (request->bodySize + qint64(size) > m_options.maxBody) {
             // A body without a length: the library takes no answer before the body's end,
             // so the connection is closed.
             request->refused = true;
             request->early = true;
             m_lingerWanted.insert(connection);
             request->request.body.clear();
+            request->request.bodyFile.reset();
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
-        request->request.body.append(uploadData, int(size));
+        if (!takeBody(request, uploadData, size)) {
+            request->refused = true;
+            request->early = true;
+            m_lingerWanted.insert(connection);
+            request->request.bodyFile.reset();
+            return queue(connection, m_handler->refusedResponse(507, "E_FULL", QStringLiteral("there is no room to keep the request's body")));
+        }
         return true;
+    }
+    if (!request->handled && request->request.bodyFile && !request->request.bodyFile->seek(0)) {
+        request->refused = true;
+        request->request.bodyFile.reset();
+        request->response = m_handler->refusedResponse(507, "E_FULL", QStringLiteral("the request's body could not be kept"));
     }
     // The whole request is in: its deadline no longer runs.
     const auto open = m_open.find(connection);
@@ -606,6 +622,28 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
     if (request->answered)
         return queue(connection, request->response);
     MHD_suspend_connection(connection);
+    return true;
+}
+
+bool HttpDaemon::takeBody(Request* request, const char* data, size_t size)
+{
+    request->bodySize += qint64(size);
+    HttpRequest& http = request->request;
+    if (!http.bodyFile && !m_options.bodyFolder.isEmpty() && request->bodySize > m_options.bodyInMemory) {
+        QDir().mkpath(m_options.bodyFolder);
+        auto file = std::make_shared<QTemporaryFile>(m_options.bodyFolder + QStringLiteral("/.body-XXXXXX"));
+        if (!file->open())
+            return false;
+        // the open file stays readable; a killed daemon leaves no file
+        QFile::remove(file->fileName());
+        if (file->write(http.body) != http.body.size())
+            return false;
+        http.body.clear();
+        http.bodyFile = file;
+    }
+    if (http.bodyFile)
+        return http.bodyFile->write(data, qint64(size)) == qint64(size);
+    http.body.append(data, int(size));
     return true;
 }
 
@@ -715,11 +753,25 @@ void HttpDaemon::cut(MHD_Connection* connection, int fd, qint64 limitMs)
     // answer goes first. The library finds the socket ended and closes the connection.
     // A kept-alive connection idle after its answer is closed without a word: a client
     // that sends its next request on it meanwhile would take the 408 for that request's.
-    if (!isTls() && !open.between && !m_lingerWanted.contains(connection)) {
+    if (!open.between && !m_lingerWanted.contains(connection)) {
         const QByteArray answer = closingAnswer(m_handler->timeoutResponse(limitMs));
-        ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (isTls())
+            sendTls(connection, answer);
+        else
+            ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
     ::shutdown(fd, SHUT_RDWR);
+}
+
+void HttpDaemon::sendTls(MHD_Connection* connection, const QByteArray& answer)
+{
+    // Called between the library's runs, on its thread: the session is not in use. A
+    // connection still in its handshake takes no record (the send fails); it is closed
+    // without a word.
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    auto session = static_cast<gnutls_session_t>(info ? info->tls_session : nullptr);
+    if (session && gnutls_record_send(session, answer.constData(), size_t(answer.size())) == ssize_t(answer.size()))
+        gnutls_bye(session, GNUTLS_SHUT_WR);
 }
 
 void HttpDaemon::connectionClosed(MHD_Connection* connection)

@@ -2,6 +2,7 @@
 
 #include <HttpDaemon.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
@@ -67,6 +69,8 @@ public:
         for (const auto& item : request.query)
             text += ' ' + item.first + '=' + item.second;
         text += " x-probe=" + request.header("X-PROBE") + " body=" + request.body;
+        if (request.bodyFile)
+            text += " file=" + request.bodyFile->readAll();
         if (request.path.startsWith("/later")) {
             kept.append(ticket);
             keptByPath.insert(request.path, ticket);
@@ -132,8 +136,12 @@ private slots:
     void streamsReplies_data();
     void streamsReplies();
     void refusesLargeBodyUnread();
+    void keepsLargeBodiesInAFile_data();
+    void keepsLargeBodiesInAFile();
     void stopAnswersKeptRequests();
     void servesTls();
+    void answersLateTlsRequests408_data();
+    void answersLateTlsRequests408();
     void refusesBusyPort();
     void refusesOtherSites_data();
     void refusesOtherSites();
@@ -289,6 +297,45 @@ void TestHttpDaemon::refusesLargeBodyUnread()
     QCOMPARE(reply.answerHeader, QByteArray("yes"));
 }
 
+void TestHttpDaemon::keepsLargeBodiesInAFile_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("inFile");
+    QTest::newRow("length, held") << false << 1000 << false;
+    QTest::newRow("length, in a file") << false << 5000 << true;
+    QTest::newRow("chunks, in a file") << true << 5000 << true;
+}
+
+void TestHttpDaemon::keepsLargeBodiesInAFile()
+{
+    // A body over bodyInMemory is handed over in a file that the folder no longer lists.
+    QFETCH(bool, chunked);
+    QFETCH(int, size);
+    QFETCH(bool, inFile);
+    QTemporaryDir folder;
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    HttpDaemon::Options options;
+    options.bodyFolder = folder.path() + QStringLiteral("/bodies");
+    options.bodyInMemory = 2000;
+    QVERIFY(daemon.start(options));
+    QByteArray body;
+    for (int i = 0; i < size; ++i)
+        body += patternByte(i);
+    QByteArray request = "POST /p HTTP/1.1\r\n" + hostLine(daemon.port()) + "Content-Type: application/json\r\nConnection: close\r\n";
+    if (chunked)
+        request += "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(1500, 16) + "\r\n" + body.left(1500) + "\r\n"
+                   + QByteArray::number(size - 1500, 16) + "\r\n" + body.mid(1500) + "\r\n0\r\n\r\n";
+    else
+        request += "Content-Length: " + QByteArray::number(size) + "\r\n\r\n" + body;
+    const QByteArray answer = rawExchange(daemon.port(), request);
+    const QByteArray text = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    QCOMPARE(text, "POST /p x-probe= body=" + (inFile ? " file=" + body : body));
+    QCOMPARE(QDir(options.bodyFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 void TestHttpDaemon::stopAnswersKeptRequests()
 {
     EchoHandler handler;
@@ -325,6 +372,49 @@ void TestHttpDaemon::servesTls()
                               {}, true);
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.body, QByteArray("GET /s q=1 x-probe=p1 body="));
+}
+
+void TestHttpDaemon::answersLateTlsRequests408_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("stalled head") << QByteArray("GET /s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: x");
+    QTest::newRow("stalled body") << QByteArray("POST /s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                                                "Content-Length: 600\r\n\r\n[\"a");
+}
+
+void TestHttpDaemon::answersLateTlsRequests408()
+{
+    // Over TLS too a request cut by the deadline gets its 408 before the close.
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt finds no TLS library on this machine");
+    QFETCH(QByteArray, start);
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    HttpDaemon::Options options;
+    options.tlsCertPem = readFile("localhost-cert.pem");
+    options.tlsKeyPem = readFile("localhost-key.pem");
+    options.requestTimeoutMs = 600;
+    options.idleTimeoutSeconds = 30;
+    QString error;
+    QVERIFY2(daemon.start(options, &error), qPrintable(error));
+    start.replace("127.0.0.1", "127.0.0.1:" + QByteArray::number(daemon.port()));
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    ReceivedUntilClosed received(&socket);
+    const QByteArray& got = received.got;
+    QElapsedTimer clock;
+    clock.start();
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), daemon.port());
+    QTRY_VERIFY(socket.isEncrypted());
+    socket.write(start);
+    QTRY_VERIFY_WITH_TIMEOUT(received.closed, 5000);
+    QVERIFY2(got.startsWith("HTTP/1.1 408 Request Timeout\r\n") && got.contains("within 600 ms"), got.constData());
+    QVERIFY2(got.toLower().contains("\r\nconnection: close\r\n"), got.constData());
+    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+    // the daemon goes on serving
+    QNetworkAccessManager manager;
+    const Reply reply = fetch(manager, "GET", QUrl(QStringLiteral("https://127.0.0.1:%1/s").arg(daemon.port())), {}, true);
+    QCOMPARE(reply.status, 200);
 }
 
 void TestHttpDaemon::refusesBusyPort()
