@@ -565,31 +565,16 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         *uploadDataSize = 0;
         if (request->refused) {
             request->dropped += qint64(size);
-            if (!request->early && request->dropped > m_options.maxBody) {
-                // A chunked body over the limit: answered now, the connection is closed.
-                request->early = true;
-                m_lingerWanted.insert(connection);
-                return queue(connection, request->response);
-            }
+            // A chunked body over the limit: answered now, the connection is closed.
+            if (!request->early && request->dropped > m_options.maxBody)
+                return closeMidBody(request, request->response);
             return true;
         }
-        if (request->bodySize + qint64(size) > m_options.maxBody) {
-            // A body without a length: the library takes no answer before the body's end,
-            // so the connection is closed.
-            request->refused = true;
-            request->early = true;
-            m_lingerWanted.insert(connection);
-            request->request.body.clear();
-            request->request.bodyFile.reset();
-            return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
-        }
-        if (!takeBody(request, uploadData, size)) {
-            request->refused = true;
-            request->early = true;
-            m_lingerWanted.insert(connection);
-            request->request.bodyFile.reset();
-            return queue(connection, m_handler->refusedResponse(507, "E_FULL", QStringLiteral("there is no room to keep the request's body")));
-        }
+        // A body without a length over the limit
+        if (request->bodySize + qint64(size) > m_options.maxBody)
+            return closeMidBody(request, m_handler->tooLargeResponse(m_options.maxBody));
+        if (!takeBody(request, uploadData, size))
+            return closeMidBody(request, m_handler->refusedResponse(507, "E_FULL", QStringLiteral("there is no room to keep the request's body")));
         return true;
     }
     if (!request->handled && request->request.bodyFile && !request->request.bodyFile->seek(0)) {
@@ -753,21 +738,37 @@ void HttpDaemon::cut(MHD_Connection* connection, int fd, qint64 limitMs)
     // answer goes first. The library finds the socket ended and closes the connection.
     // A kept-alive connection idle after its answer is closed without a word: a client
     // that sends its next request on it meanwhile would take the 408 for that request's.
-    if (!open.between && !m_lingerWanted.contains(connection)) {
-        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(limitMs));
-        if (isTls())
-            sendTls(connection, answer);
-        else
-            ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    }
+    if (!open.between && !m_lingerWanted.contains(connection))
+        writeClosing(connection, fd, m_handler->timeoutResponse(limitMs));
     ::shutdown(fd, SHUT_RDWR);
 }
 
-void HttpDaemon::sendTls(MHD_Connection* connection, const QByteArray& answer)
+bool HttpDaemon::closeMidBody(Request* request, const HttpResponse& response)
 {
-    // Called between the library's runs, on its thread: the session is not in use. A
-    // connection still in its handshake takes no record (the send fails); it is closed
-    // without a word.
+    // The library takes no answer before a body's end: it is written here, and the
+    // connection is closed and drained a while so that it reaches the client.
+    request->refused = true;
+    request->early = true;
+    request->request.body.clear();
+    request->request.bodyFile.reset();
+    m_lingerWanted.insert(request->connection);
+    const auto open = m_open.find(request->connection);
+    if (open != m_open.end()) {
+        open->waiting = false;
+        writeClosing(request->connection, open->fd, response);
+    }
+    return false;
+}
+
+void HttpDaemon::writeClosing(MHD_Connection* connection, int fd, const HttpResponse& response)
+{
+    const QByteArray answer = closingAnswer(response);
+    if (!isTls()) {
+        ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return;
+    }
+    // On the library's thread, between its uses of the session. A connection still in
+    // its handshake takes no record (the send fails); it is closed without a word.
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
     auto session = static_cast<gnutls_session_t>(info ? info->tls_session : nullptr);
     if (session && gnutls_record_send(session, answer.constData(), size_t(answer.size())) == ssize_t(answer.size()))

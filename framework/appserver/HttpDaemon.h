@@ -156,8 +156,11 @@ private:
     qint64 catchUp();
     void beat();
     void cut(MHD_Connection* connection, int fd, qint64 limitMs);
-    // Writes a closing answer through the connection's TLS session, when its handshake is done.
-    void sendTls(MHD_Connection* connection, const QByteArray& answer);
+    // Refuses a request while its body comes: the answer, then the close. False.
+    bool closeMidBody(Request* request, const HttpResponse& response);
+    // Writes an answer that closes the connection on its socket, or through its TLS
+    // session once its handshake is done.
+    void writeClosing(MHD_Connection* connection, int fd, const HttpResponse& response);
     // The library's own idle timeout: past the daemon's, so that the daemon answers first.
     unsigned libraryTimeout() const;
 

@@ -140,8 +140,8 @@ private slots:
     void keepsLargeBodiesInAFile();
     void stopAnswersKeptRequests();
     void servesTls();
-    void answersLateTlsRequests408_data();
-    void answersLateTlsRequests408();
+    void answersCutTlsRequests_data();
+    void answersCutTlsRequests();
     void refusesBusyPort();
     void refusesOtherSites_data();
     void refusesOtherSites();
@@ -278,7 +278,7 @@ void TestHttpDaemon::refusesLargeBodyUnread()
                  + "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
     QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState);
     QVERIFY(socket.readAll().startsWith("HTTP/1.1 413"));
-    // Chunked past the limit: refused too, and the body never reaches the handler.
+    // Chunked past the limit: refused with the answer too, and the body never reaches the handler.
     QTcpSocket chunked;
     chunked.connectToHost(QHostAddress::LocalHost, daemon.port());
     QVERIFY(chunked.waitForConnected(2000));
@@ -286,9 +286,10 @@ void TestHttpDaemon::refusesLargeBodyUnread()
                   + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
     for (int i = 0; i < 3; ++i)
         chunked.write("258\r\n" + QByteArray(600, 'a') + "\r\n");
-    QTRY_VERIFY(chunked.bytesAvailable() > 0 || chunked.state() != QAbstractSocket::ConnectedState);
-    const QByteArray answer = chunked.readAll();
-    QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 413"), answer.constData());
+    ReceivedUntilClosed answer(&chunked);
+    QTRY_VERIFY(answer.closed);
+    QVERIFY2(answer.got.startsWith("HTTP/1.1 413") && answer.got.contains("over 1000 bytes"), answer.got.constData());
+    QCOMPARE(handler.kept.size() + handler.dropped.size(), 0);
     // At the limit: served.
     QNetworkAccessManager manager;
     const Reply reply = fetch(manager, "POST", QUrl(QStringLiteral("http://127.0.0.1:%1/ok").arg(daemon.port())),
@@ -374,26 +375,36 @@ void TestHttpDaemon::servesTls()
     QCOMPARE(reply.body, QByteArray("GET /s q=1 x-probe=p1 body="));
 }
 
-void TestHttpDaemon::answersLateTlsRequests408_data()
+void TestHttpDaemon::answersCutTlsRequests_data()
 {
     QTest::addColumn<QByteArray>("start");
-    QTest::newRow("stalled head") << QByteArray("GET /s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: x");
-    QTest::newRow("stalled body") << QByteArray("POST /s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                                                "Content-Length: 600\r\n\r\n[\"a");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("words");
+    const QByteArray post = "POST /s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    QTest::newRow("stalled head") << QByteArray("GET /s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: x")
+                                  << QByteArray("408 Request Timeout") << QByteArray("within 600 ms");
+    QTest::newRow("stalled body") << post + "Content-Length: 600\r\n\r\n[\"a" << QByteArray("408 Request Timeout")
+                                  << QByteArray("within 600 ms");
+    QTest::newRow("chunks over the limit") << post + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + QByteArray(3000, 'a')
+                                           << QByteArray("413 Content Too Large") << QByteArray("over 2000 bytes");
 }
 
-void TestHttpDaemon::answersLateTlsRequests408()
+void TestHttpDaemon::answersCutTlsRequests()
 {
-    // Over TLS too a request cut by the deadline gets its 408 before the close.
+    // Over TLS too a request cut by the deadline, or by the body's limit while it comes,
+    // gets its answer before the close.
     if (!QSslSocket::supportsSsl())
         QSKIP("Qt finds no TLS library on this machine");
     QFETCH(QByteArray, start);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, words);
     EchoHandler handler;
     HttpDaemon daemon(&handler);
     HttpDaemon::Options options;
     options.tlsCertPem = readFile("localhost-cert.pem");
     options.tlsKeyPem = readFile("localhost-key.pem");
     options.requestTimeoutMs = 600;
+    options.maxBody = 2000;
     options.idleTimeoutSeconds = 30;
     QString error;
     QVERIFY2(daemon.start(options, &error), qPrintable(error));
@@ -408,9 +419,10 @@ void TestHttpDaemon::answersLateTlsRequests408()
     QTRY_VERIFY(socket.isEncrypted());
     socket.write(start);
     QTRY_VERIFY_WITH_TIMEOUT(received.closed, 5000);
-    QVERIFY2(got.startsWith("HTTP/1.1 408 Request Timeout\r\n") && got.contains("within 600 ms"), got.constData());
+    QVERIFY2(got.startsWith("HTTP/1.1 " + status + "\r\n") && got.contains(words), got.constData());
     QVERIFY2(got.toLower().contains("\r\nconnection: close\r\n"), got.constData());
-    QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+    if (status.startsWith("408"))
+        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
     // the daemon goes on serving
     QNetworkAccessManager manager;
     const Reply reply = fetch(manager, "GET", QUrl(QStringLiteral("https://127.0.0.1:%1/s").arg(daemon.port())), {}, true);

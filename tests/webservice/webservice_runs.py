@@ -9,6 +9,7 @@ import os
 import re
 import signal
 import socket
+import ssl
 import sys
 import time
 
@@ -257,6 +258,25 @@ def request_timeout(scratch):
     try:
         status, body = slow_upload(service.port, 3)
         check(status == 408 and b'"code":"E_TIMEOUT"' in body and b'"msg"' in body, "past the deadline: %d %r" % (status, body))
+    finally:
+        service.stop()
+    # over TLS too, in the service's reply form
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "appserver", "data")
+    service = Service(SERVICE, ["--request-timeout", "1", "--tls", os.path.join(data, "localhost-cert.pem"),
+                                os.path.join(data, "localhost-key.pem")])
+    try:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        tls.check_hostname = False
+        tls.verify_mode = ssl.CERT_NONE
+        with tls.wrap_socket(socket.create_connection(("127.0.0.1", service.port), timeout=10)) as s:
+            s.sendall(("POST /api/uploadProject HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                       "Content-Length: 600\r\n\r\n{\"a" % service.port).encode())
+            reply = b""
+            try:
+                reply = read_to_end(s)
+            except (ssl.SSLError, OSError):
+                pass
+        check(reply.startswith(b"HTTP/1.1 408") and b'"code":"E_TIMEOUT"' in reply, "over TLS: %r" % reply[:300])
     finally:
         service.stop()
     service = Service(SERVICE, ["--key-file", key, "--request-timeout", "30", "--store", os.path.join(scratch, "st")])
