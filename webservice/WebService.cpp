@@ -166,12 +166,9 @@ void WebService::startRun(const QVariantMap& params, const Answer& done)
     const QVariant text = params.value(QStringLiteral("cfbase64"));
     if (!SpooledBody::isText(text))
         return done(notBase64("cfbase64"));
-    const qint64 held = RunStore::size(m_options.runRoot);
-    if (held + SpooledBody::decodedBound(text) > m_options.maxRunDisk)
-        return done(failure(QStringLiteral("E_FULL"),
-                            QStringLiteral("The service is full: its run folders hold %1 MB of at most %2 MB; try again later")
-                                .arg(held >> 20)
-                                .arg(m_options.maxRunDisk >> 20)));
+    QVariantMap full;
+    if (!roomFor(SpooledBody::decodedBound(text), &full))
+        return done(full);
     QString error;
     const QString folder = RunStore::make(m_options.runRoot, &error);
     if (folder.isEmpty())
@@ -196,6 +193,18 @@ void WebService::startRun(const QVariantMap& params, const Answer& done)
         }
         done(success({{QStringLiteral("procid"), id}}));
     });
+}
+
+bool WebService::roomFor(qint64 input, QVariantMap* full) const
+{
+    const qint64 held = RunStore::size(m_options.runRoot);
+    if (held + input <= m_options.maxRunDisk)
+        return true;
+    *full = failure(QStringLiteral("E_FULL"),
+                    QStringLiteral("The service is full: its run folders hold %1 MB of at most %2 MB; try again later")
+                        .arg(held >> 20)
+                        .arg(m_options.maxRunDisk >> 20));
+    return false;
 }
 
 void WebService::dropRun(const QVariantMap& reply)

@@ -133,6 +133,16 @@ WebService::Reply WebService::tooLargeResponse(qint64 limit) const
                                   QStringLiteral("The request's body is over the service's limit of %1 bytes").arg(limit)));
 }
 
+bool WebService::refuseBody(const Request& head, qint64 length, Reply* reply) const
+{
+    QVariantMap full;
+    // the input is at most three quarters of its Base64
+    if (head.path != "/api/runSolver" || roomFor(length / 4 * 3, &full))
+        return false;
+    *reply = jsonReply(507, full);
+    return true;
+}
+
 WebService::Reply WebService::refusedResponse(int status, const QByteArray& code, const QString& message) const
 {
     QString sentence = message;

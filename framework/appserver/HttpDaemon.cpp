@@ -558,6 +558,12 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
             m_lingerWanted.insert(connection);
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
+        if (known && length > 0 && m_handler->refuseBody(request->request, length, &refusal)) {
+            request->refused = true;
+            request->early = true;
+            m_lingerWanted.insert(connection);
+            return queue(connection, refusal);
+        }
         return true;
     }
     if (*uploadDataSize > 0) {

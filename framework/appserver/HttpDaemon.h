@@ -80,6 +80,9 @@ public:
     // The answer to a request the daemon refuses by its headers (wrong Host, foreign
     // Origin, a body of another type); `code` names the reason.
     virtual HttpResponse refusedResponse(int status, const QByteArray& code, const QString& message) const;
+    // True with *response set to refuse a request by its head and the length its body
+    // declares, before the body is read.
+    virtual bool refuseBody(const HttpRequest& head, qint64 length, HttpResponse* response) const { return false; }
     // The answer to a request not received within the request deadline, sent as the
     // connection is closed.
     virtual HttpResponse timeoutResponse(qint64 limitMs) const;

@@ -200,6 +200,12 @@ def disk(scratch, engine):
         service.wait(first, 30)
         full = service.run(b"x" * (1 << 20))
         check(code(full) == "E_FULL" and "run folders" in full.get("msg", ""), "past --max-run-disk: %s" % full)
+        # a body that would not fit is refused before it is sent
+        with socket.create_connection(("127.0.0.1", service.port), timeout=10) as s:
+            s.sendall(("POST /api/runSolver HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                       "Content-Length: %d\r\n\r\n" % (service.port, 4 << 20)).encode())
+            early = read_to_end(s)
+        check(early.startswith(b"HTTP/1.1 507") and b'"code":"E_FULL"' in early, "a body past --max-run-disk: %r" % early)
         until(lambda: code(service.call("solverStatus", params={"procid": first})) == "E_NO_RUN", 10,
               "the run nobody cleaned up was not removed")
         check(not os.path.exists(os.path.join(runs, first)), "its folder stays")
