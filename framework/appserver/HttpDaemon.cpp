@@ -627,6 +627,7 @@ bool HttpDaemon::takeBody(Request* request, const char* data, size_t size)
             return false;
         // the open file stays readable; a killed daemon leaves no file
         QFile::remove(file->fileName());
+        file->setAutoRemove(false);
         if (file->write(http.body) != http.body.size())
             return false;
         http.body.clear();
