@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -72,14 +73,48 @@ bool readPieces(QFile* file, qint64 at, qint64 size, Take take)
     if (!file->seek(at))
         return false;
     qint64 left = size < 0 ? file->size() - at : size;
+    // one buffer for every piece: a piece of memory in use, none let go per piece
+    const int chunk = int(qMin(left, SpooledBody::Piece));
     QByteArray piece;
+    piece.reserve(chunk);
     while (left > 0) {
-        piece = file->read(qMin(left, SpooledBody::Piece));
-        if (piece.isEmpty())
+        piece.resize(int(qMin<qint64>(left, chunk)));
+        const qint64 got = file->read(piece.data(), piece.size());
+        if (got <= 0)
             return false;
-        left -= piece.size();
+        piece.resize(int(got));
+        left -= got;
         if (!take(piece))
             return false;
+    }
+    return true;
+}
+
+// Decodes whole groups of four Base64 characters (no padding) into `to`; false at a
+// character of no group.
+bool decodeGroups(const char* text, int size, QByteArray* to)
+{
+    static const auto table = [] {
+        std::array<qint8, 256> t;
+        t.fill(-1);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[uchar(alphabet[i])] = qint8(i);
+        return t;
+    }();
+    to->resize(size / 4 * 3);
+    char* out = to->data();
+    for (int i = 0; i < size; i += 4) {
+        unsigned group = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int v = table[uchar(text[i + k])];
+            if (v < 0)
+                return false;
+            group = group << 6 | unsigned(v);
+        }
+        *out++ = char(group >> 16);
+        *out++ = char(group >> 8);
+        *out++ = char(group);
     }
     return true;
 }
@@ -226,13 +261,14 @@ Decoding decodeBase64(const QVariant& value, const Zef::PieceWriter& write)
     }
     const BodyText text = value.value<BodyText>();
     QByteArray pending; // Base64 characters not yet decoded
+    pending.reserve(2 * int(Piece));
+    bytes.reserve(int(Piece));
     Escapes escapes;
     Decoding failed = Decoding::Done;
     const auto flush = [&](bool last) {
         const int count = last ? pending.size() : pending.size() / 4 * 4;
-        const QByteArray part = pending.left(count);
-        // padding ends the text: none before its last piece
-        if ((!last && part.contains('=')) || !decode(part, &bytes)) {
+        // padding ends the text: only its last piece may have it
+        if (!(last ? decode(pending, &bytes) : decodeGroups(pending.constData(), count, &bytes))) {
             failed = Decoding::NotBase64;
             return false;
         }
