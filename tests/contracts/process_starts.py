@@ -11,6 +11,8 @@ import re
 import subprocess
 import sys
 
+import built_objects
+
 # object (its source, as the build names it) -> why it may start processes
 ALLOWED = {
     "tarvelprocesses.dir/processes/SolverProcess.cpp.o": "the one process keeper",
@@ -23,13 +25,14 @@ C_STARTS = {"fork", "vfork", "execv", "execve", "execvp", "execvpe", "execl", "e
 
 
 def objects(build):
+    made = built_objects.current(build)
     for folder, dirs, files in os.walk(build):
         rel = os.path.relpath(folder, build)
         if SKIPPED.search(rel.replace(os.sep, "/")):
             dirs[:] = []
             continue
         for name in sorted(files):
-            if name.endswith(".o"):
+            if name.endswith(".o") and (made is None or os.path.normpath(os.path.join(folder, name)) in made):
                 yield os.path.join(folder, name)
 
 
