@@ -30,7 +30,8 @@ CALL = re.compile(r"\b(invokeMethod|findComponent|indexOfMethod|indexOfSlot|inde
 INVOKE = re.compile(r"(\.|->)\s*invoke\s*\(")
 # The names of calls by name, used other than as a call: through a macro or a pointer.
 ALIAS = re.compile(r"\b(invokeMethod|indexOfMethod|indexOfSlot|indexOfSignal)\b(?!\s*\()")
-BY_NAME = re.compile(r"\b(SIGNAL|SLOT)\s*\(\s*(\w+)\s*\(|\"([12])(\w+)\s*\(")
+# A SIGNAL() or SLOT() text, or a whole literal of the form those make ("2name(args)").
+BY_NAME = re.compile(r"\b(SIGNAL|SLOT)\s*\(\s*(\w+)\s*\(|\"([12])([A-Za-z_]\w*)\([^\"()]*\)\"")
 NAME = re.compile(r"\b(\w+)\s*\(")
 
 
