@@ -4,15 +4,17 @@
 #include <Zef/Prompts.h>
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QString>
 
-// White space is left inside the value once both its ends are trimmed; blanks at the
-// ends alone are accepted and kept.
+// White space (tab, line feed, vertical tab, form feed, carriage return or space) is
+// left inside the value once both its ends are trimmed; blanks at the ends alone are
+// accepted and kept.
 inline bool hasInnerWhiteSpace(const QString& value)
 {
-    static const QRegularExpression space(QStringLiteral("\\s"));
-    return value.trimmed().contains(space);
+    for (const QChar c : value.trimmed())
+        if (c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0d))
+            return true;
+    return false;
 }
 
 // Terminals without a name would all share the empty one.

@@ -47,6 +47,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace
 {
 bool samePoint(const QPointF& a, const QPointF& b)
@@ -227,7 +229,7 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
         return;
     QStringList names = element->elementNodeNames();
     names.sort();
-    names.removeDuplicates();
+    names.erase(std::unique(names.begin(), names.end()), names.end()); // sorted: repeats are neighbours
     m_nodeItems.reserve(names.size());
     for (const QString& name : qAsConst(names)) {
         ICircuitElementNode* terminal = element->elementNode(name);

@@ -13,6 +13,7 @@
 #include <BoundedUncompress.h>
 #include <CircuitRecordReader.h>
 #include <ElementRunRefusal.h>
+#include <FlatPointerMap.h>
 #include <ProjectRecordLimits.h>
 #include <Zef/RegularFile.h>
 #include <CUndoRedoStack.h>
@@ -172,7 +173,8 @@ public:
         xml.writeStartElement(QStringLiteral("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
         xml.writeAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
-        const int id = m_ids.contains(element) ? m_ids.value(element) : s_nextElementId++;
+        const int* numbered = m_ids.find(element);
+        const int id = numbered ? *numbered : s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
         xml.writeAttribute(QStringLiteral("ID"), QString::number(id));
         QPointF pos;
@@ -191,8 +193,7 @@ public:
     // connections name elements written after it.
     void numberElements(ICircuit* c)
     {
-        m_ids.clear();
-        m_ids.reserve(c->elementCount());
+        m_ids = FlatPointerMap<ICircuitElement, int>(c->elementCount());
         for (int i = 0; i < c->elementCount(); ++i)
             if (c->element(i))
                 m_ids.insert(c->element(i), s_nextElementId++);
@@ -212,11 +213,12 @@ public:
             xml.writeAttribute(QStringLiteral("Node"), k.node);
             for (const auto& other : k.others) {
                 ICircuitElement* oe = KeptConnections::byCaption(m_ed->circuit(), other.first);
-                if (!oe || !m_ids.contains(oe))
+                const int* id = m_ids.find(oe);
+                if (!id)
                     continue;
                 xml.writeEmptyElement(QStringLiteral("ElementNode"));
                 xml.writeAttribute(QStringLiteral("Name"), other.second);
-                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(m_ids.value(oe)));
+                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(*id));
             }
             xml.writeEndElement();
         }
@@ -238,9 +240,9 @@ public:
             xml.writeAttribute(QStringLiteral("Name"), t->nodeName());
             ICircuitElement* pe = t->parentElement();
             // The number this writing gave the element, else the one it was last saved with.
-            const auto numbered = pe ? m_ids.constFind(pe) : m_ids.constEnd();
+            const int* numbered = m_ids.find(pe);
             xml.writeAttribute(QStringLiteral("ElementID"),
-                               QString::number(numbered != m_ids.constEnd() ? numbered.value()
+                               QString::number(numbered ? *numbered
                                                : pe ? pe->containerObject()->property(kUniqueId).toInt()
                                                     : -1));
         }
@@ -504,7 +506,7 @@ private:
     EditorRecordReader m_reader;
     QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
     QList<ICircuitElement*> m_read; // this load's elements
-    QHash<ICircuitElement*, int> m_ids;
+    FlatPointerMap<ICircuitElement, int> m_ids; // this writing's element numbers
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;
     QList<Record> m_laterNodes;

@@ -4,6 +4,9 @@
 
 #include <Zef/XmlScan.h>
 
+#include <QHash>
+#include <QMetaEnum>
+
 
 namespace
 {
@@ -22,22 +25,88 @@ CQObjectLoadSave::CQObjectLoadSave(QObject* parent) : QObject(parent)
 
 namespace
 {
+// A writable Qt property of a class as saving and loading use it: what the meta-object
+// would otherwise find out anew for every object of the class.
+struct ClassProperty
+{
+    int index;
+    QString name;
+    // The type an enumeration's value is read as: the registered enumeration, else int;
+    // 0 for a property of another kind.
+    int enumType;
+};
+
+// The writable properties handledQtProperties considers for loading, and the index
+// each name of them loads into (the name's property by the meta-object's look-up when
+// that is one of them), by class: the chain and its class information do not change
+// while the program runs.
+struct ClassProperties
+{
+    QVector<ClassProperty> props;
+    QHash<QString, int> loadedByName;
+};
+
+const ClassProperties& classProperties(const QObject* object)
+{
+    const QMetaObject* mo = object->metaObject();
+    thread_local QHash<const QMetaObject*, ClassProperties> known;
+    auto it = known.constFind(mo);
+    if (it != known.constEnd())
+        return *it;
+    ClassProperties c;
+    QVector<ClassProperty>& props = c.props;
+    for (int index : ZefServices::handledQtProperties(object, false)) {
+        const QMetaProperty prop = mo->property(index);
+        if (!prop.isWritable())
+            continue;
+        int enumType = 0;
+        if (prop.isEnumType()) {
+            const QMetaEnum e = prop.enumerator();
+            enumType = QMetaType::type(QByteArray(e.scope()) + "::" + e.name());
+            if (enumType == QMetaType::UnknownType)
+                enumType = QMetaType::Int;
+        }
+        props.append({index, QString::fromLatin1(prop.name()), enumType});
+    }
+    for (const ClassProperty& p : qAsConst(props)) {
+        const int named = mo->indexOfProperty(p.name.toLatin1().constData());
+        for (const ClassProperty& q : qAsConst(props))
+            if (q.index == named)
+                c.loadedByName.insert(p.name, named);
+    }
+    return *known.insert(mo, c);
+}
+
+// An enumeration's value as an integer, read as the meta-object reads it but with the
+// type looked up once per class.
+int enumValue(QObject* object, const ClassProperty& p)
+{
+    QVariant value(p.enumType, nullptr);
+    int status = -1;
+    void* argv[] = {value.data(), &value, &status};
+    QMetaObject::metacall(object, QMetaObject::ReadProperty, p.index, argv);
+    return value.toInt();
+}
+
 // Every stored property of object in saving order: name, group (null for a Qt
 // property), value text and whether the text is base64.
 template <typename Write>
 void forEachStoredProperty(QObject* object, Write write)
 {
     const QMetaObject* mo = object->metaObject();
-    const QList<int> indexes = ZefServices::handledQtProperties(object);
-    for (int index : indexes) {
-        const QMetaProperty prop = mo->property(index);
-        if (!prop.isWritable())
+    for (const ClassProperty& p : classProperties(object).props) {
+        const QMetaProperty prop = mo->property(p.index);
+        if (!prop.isStored(object))
             continue;
+        if (p.enumType) {
+            write(p.name, QString(), QString::number(enumValue(object, p)), false);
+            continue;
+        }
         bool binary = false, ok = true;
         const QString text = ZefServices::valueToText(prop.read(object), prop, &binary, false, &ok);
         if (!ok)
             continue; // no stored form (a pointer, say)
-        write(QString::fromLatin1(prop.name()), QString(), text, binary);
+        write(p.name, QString(), text, binary);
     }
 
     auto* editable = qobject_cast<IEditableProperties*>(object);
@@ -97,7 +166,7 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
     if (!object || element.isNull())
         return false;
     const QMetaObject* mo = object->metaObject();
-    const QList<int> handled = ZefServices::handledQtProperties(object, false);
+    const QHash<QString, int>& loaded = classProperties(object).loadedByName;
     auto* editable = qobject_cast<IEditableProperties*>(object);
     const QString objectName = QString::fromLatin1(mo->className());
     bool allGood = true;
@@ -115,8 +184,8 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
          e = e.nextSiblingElement(tagProperty)) {
         const QString name = e.attribute(attrName);
         const QString value = Zef::ownText(e.attribute(attrValue));
-        const int index = e.hasAttribute(attrGroup) ? -1 : mo->indexOfProperty(name.toLatin1().constData());
-        if (index < 0 || !handled.contains(index) || !mo->property(index).isWritable()) {
+        const int index = e.hasAttribute(attrGroup) ? -1 : loaded.value(name, -1);
+        if (index < 0) {
             pending << Pending{e.attribute(attrGroup), name, value, e.lineNumber(), false};
             continue;
         }

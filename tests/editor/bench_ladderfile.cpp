@@ -130,15 +130,16 @@ private slots:
         QByteArray original;
         // Each step timed into t; QVERIFY ends the step.
         auto saveAs = [&](Timed& t) {
+            QByteArray text;
             t = timed([&]() {
-                const QByteArray text = projectText(c);
+                text = projectText(c);
                 const QString saved = text.isEmpty() ? QStringLiteral("no text") : Zef::saveFile(fileName, text);
                 QVERIFY2(saved.isEmpty(), qPrintable(saved));
-                if (original.isEmpty())
-                    original = text;
-                else // the opened project saves as the text it came from, IDs apart
-                    QVERIFY(withIdsFromZero(text) == withIdsFromZero(original));
             });
+            if (original.isEmpty())
+                original = text;
+            else // the opened project saves as the text it came from, IDs apart
+                QVERIFY(withIdsFromZero(text) == withIdsFromZero(original));
         };
         auto close = [&](Timed& t) {
             t = timed([&]() {

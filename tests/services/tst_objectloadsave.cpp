@@ -53,6 +53,30 @@ private:
     QObject* m_partner = nullptr;
 };
 
+// A property stored only while a switch is on, and a name a subclass declares again.
+class Switched : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("SectionName", "Switched")
+    Q_PROPERTY(int count MEMBER count STORED isStored)
+    Q_PROPERTY(QString name MEMBER name)
+
+public:
+    bool isStored() const { return stored; }
+    bool stored = true;
+    int count = 4;
+    QString name = QStringLiteral("base");
+};
+
+class Redeclared : public Switched
+{
+    Q_OBJECT
+    Q_PROPERTY(int name MEMBER number)
+
+public:
+    int number = 9;
+};
+
 class TestObjectLoadSave : public QObject
 {
     Q_OBJECT
@@ -246,6 +270,52 @@ private slots:
         QCOMPARE(target.props.at(0).value.toString(), QStringLiteral("9"));
         QVERIFY(!service.loadProperties(nullptr, doc, doc.documentElement()));
     }
+    // The written text of each kind of object, as files have it: enumerations and
+    // flags as numbers, a property whose STORED answers false left out, a name a
+    // subclass declares again written twice; objects of a class written again write
+    // the same. Loading gives the name to the subclass's property.
+    void writtenText()
+    {
+        ValueKinds kinds;
+        kinds.rotation = ValueKinds::R270;
+        kinds.setSides(ValueKinds::Sides(ValueKinds::Left) | ValueKinds::Top);
+        Switched on, off;
+        off.stored = false;
+        Redeclared again;
+        CQObjectLoadSave service;
+        QString text;
+        {
+            QXmlStreamWriter xml(&text);
+            for (QObject* o : std::initializer_list<QObject*>{&kinds, &on, &off, &again, &kinds}) {
+                xml.writeStartElement("E");
+                QVERIFY(service.writeProperties(o, xml));
+                xml.writeEndElement();
+            }
+        }
+        const QString kindsText = QStringLiteral(
+            "<E><Property Name=\"Rotation\" Value=\"3\"/><Property Name=\"Sides\" Value=\"9\"/>"
+            "<Property Name=\"Mark\" Value=\"m\"/><Property Name=\"Colour\" Value=\"#ff0000\"/>"
+            "<Property Name=\"Day\" Value=\"2026-12-15\"/><Property Name=\"Hour\" Value=\"07:30:00.000\"/>"
+            "<Property Name=\"Stamp\" Value=\"2026-12-15T07:30:00.000Z\"/>"
+            "<Property Name=\"Names\" Value=\"AAAAAA==\" Encoding=\"base64\"/>"
+            "<Property Name=\"Values\" Value=\"AAAAAA==\" Encoding=\"base64\"/>"
+            "<Property Name=\"Outline\" Value=\"AAAAAA==\" Encoding=\"base64\"/>"
+            "<Property Name=\"Any\" Value=\"AAAAAgAAAAAD\" Encoding=\"base64\"/><Property Name=\"Keys\" Value=\"\"/></E>");
+        QCOMPARE(text, kindsText +
+                           QStringLiteral("<E><Property Name=\"count\" Value=\"4\"/><Property Name=\"name\" Value=\"base\"/></E>"
+                                          "<E><Property Name=\"name\" Value=\"base\"/></E>"
+                                          "<E><Property Name=\"count\" Value=\"4\"/><Property Name=\"name\" Value=\"base\"/>"
+                                          "<Property Name=\"name\" Value=\"9\"/></E>") +
+                           kindsText);
+
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QStringLiteral("<E><Property Name=\"name\" Value=\"12\"/></E>")));
+        Redeclared target;
+        QVERIFY(service.loadProperties(&target, doc, doc.documentElement()));
+        QCOMPARE(target.number, 12);
+        QCOMPARE(target.name, QStringLiteral("base"));
+    }
+
     // Every value the service saves loads back as it was, including the ones
     // whose text is empty.
     void savedValuesLoadBack_data()
