@@ -6,6 +6,7 @@
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 #include "CircuitNodesByName.h"
+#include "RemoveFromEnds.h"
 
 #include <ICircuitSolver.h>
 #include <IElementDesc.h>
@@ -125,7 +126,7 @@ public:
 // Takes a listed element out of the lists.
 static void takeElementOut(CCircuitData* d, ICircuitElement* element)
 {
-    d->elements.removeOne(element);
+    removeFromEnds(d->elements, element);
     d->elementSet.remove(element);
     d->forgetCaption(element);
     d->foreignElements.removeOne(element);
@@ -284,7 +285,7 @@ void CCircuit::removeNode(ICircuitNode* node)
 {
     if (!d->solver || !node || !d->nodeSet.contains(node))
         return;
-    d->nodes.removeOne(node);
+    removeFromEnds(d->nodes, node);
     d->nodeSet.remove(node);
     on_object_destroyed(node->containerObject()); // its variables go with it
     emit nodeRemoved(node);

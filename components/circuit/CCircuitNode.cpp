@@ -6,6 +6,7 @@
 
 #include <IElementDesc.h>
 #include <NodeNameRule.h>
+#include <RemoveFromEnds.h>
 
 #include <IPropertyEditor.h>
 
@@ -165,7 +166,7 @@ void CCircuitNode::removeElementNode(ICircuitElementNode* terminal)
     else if (object)
         QMetaObject::invokeMethod(object, "disconnectionNotify", Qt::DirectConnection,
                                   Q_ARG(ICircuitNode*, static_cast<ICircuitNode*>(this)));
-    d->terminals.removeOne(terminal);
+    removeFromEnds(d->terminals, terminal);
     memberships().remove(terminal, this);
     emit nodeChanged();
     emit elementNodeRemoved(terminal);
@@ -199,7 +200,7 @@ void CCircuitNode::detachTerminal(ICircuitElementNode* terminal)
     const QList<CCircuitNode*> nodes = memberships().values(terminal);
     memberships().remove(terminal);
     for (CCircuitNode* node : nodes) {
-        node->d->terminals.removeOne(terminal);
+        removeFromEnds(node->d->terminals, terminal);
         emit node->nodeChanged();
         emit node->elementNodeRemoved(terminal);
         if (node->d->terminals.isEmpty()) {

@@ -174,35 +174,53 @@ bool CCircuitSolver::disconnectElement(ICircuitElement* element)
     if (!belongs(element, circuit()))
         return false;
     const QStringList names = element->elementNodeNames();
-    QSet<ICircuitElementNode*> terminals;
+    QVector<ICircuitElementNode*> terminals;
     terminals.reserve(names.size());
     for (const QString& name : names)
-        terminals.insert(element->elementNode(name));
-    // The nodes of its terminals, in the circuit's node order: found through the
-    // terminals, not by a walk over every node of the circuit.
-    QVector<QPair<quint64, ICircuitNode*>> touched;
+        if (ICircuitElementNode* t = element->elementNode(name))
+            if (!terminals.contains(t))
+                terminals.append(t);
+    // Each node of its terminals (in the circuit's node order) with the terminals it
+    // holds: found through the terminals, never by a walk over a node's terminals.
+    struct Touched
+    {
+        quint64 place;
+        ICircuitNode* node;
+        QVector<ICircuitElementNode*> held;
+        bool operator<(const Touched& o) const { return place < o.place; }
+    };
+    QVector<Touched> touched;
     for (ICircuitElementNode* t : qAsConst(terminals))
         for (CCircuitNode* node : CCircuitNode::nodesOf(t)) {
             ICircuitNode* n = node;
             const quint64 place = d->circuit.nodePlace(n);
-            if (place && !touched.contains(qMakePair(place, n)))
-                touched.append(qMakePair(place, n));
+            if (!place)
+                continue;
+            auto it = std::find_if(touched.begin(), touched.end(), [n](const Touched& e) { return e.node == n; });
+            if (it == touched.end())
+                touched.append(Touched{place, n, {t}});
+            else
+                it->held.append(t);
         }
     std::sort(touched.begin(), touched.end());
     NodePairs pairs;
-    for (const auto& p : qAsConst(touched)) {
-        ICircuitNode* n = p.second;
-        for (int j = 0; j < n->elementNodeCount(); ++j) {
-            ICircuitElementNode* t = n->elementNode(j);
-            if (terminals.contains(t))
-                pairs.append(qMakePair(t, n));
+    for (Touched& e : touched) {
+        // Two or more in one node leave it in the node's order (one scan of it, rare).
+        if (e.held.size() > 1) {
+            QVector<ICircuitElementNode*> ordered;
+            for (int j = 0; j < e.node->elementNodeCount() && ordered.size() < e.held.size(); ++j)
+                if (e.held.contains(e.node->elementNode(j)))
+                    ordered.append(e.node->elementNode(j));
+            e.held = ordered;
         }
+        for (ICircuitElementNode* t : qAsConst(e.held))
+            pairs.append(qMakePair(t, e.node));
     }
     bool ok = breakPairs(this, pairs);
     // A node left with one terminal joins nothing: it goes, and that terminal is free.
-    for (const auto& p : qAsConst(touched))
-        if (d->circuit.listsNode(p.second) && p.second->elementNodeCount() == 1)
-            ok = breakConnection(p.second) && ok;
+    for (const Touched& e : qAsConst(touched))
+        if (d->circuit.listsNode(e.node) && e.node->elementNodeCount() == 1)
+            ok = breakConnection(e.node) && ok;
     return ok;
 }
 

@@ -429,6 +429,9 @@ protected:
     QRectF boundingRect() const override;
     // Presses go to the canvas's own mouse handling, never to the view's panning.
     bool canBeginPan(const QPoint&) const override { return false; }
+    // A region of a few strips far apart (a group's old and new place) is painted strip
+    // by strip: the scene looks through the items in the bounds of what it paints.
+    void paintEvent(QPaintEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void scrollContentsBy(int dx, int dy) override;

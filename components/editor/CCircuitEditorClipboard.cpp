@@ -9,6 +9,7 @@
 #include <QList>
 #include <QVector>
 #include <QXmlStreamWriter>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QtMath>
 
@@ -149,16 +150,6 @@ QVector<QVector<QPair<QString, QString>>> propertyBoxRecords(CCircuitEditorEleme
 }
 } // namespace
 
-void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item)
-{
-    for (const auto& record : propertyBoxRecords(item)) {
-        QDomElement b = doc.createElement(QStringLiteral("EPTextBox"));
-        for (const auto& attribute : record)
-            b.setAttribute(attribute.first, attribute.second);
-        entry.appendChild(b);
-    }
-}
-
 void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item)
 {
     for (const auto& record : propertyBoxRecords(item)) {
@@ -186,7 +177,7 @@ struct Written
 {
     QString text;
     QDomDocument doc;
-    bool verdict = false; // whether the document passes the checks of read()
+    bool read = false; // whether text was parsed and checked (doc null when refused)
 };
 
 Written& written()
@@ -194,37 +185,118 @@ Written& written()
     static Written w;
     return w;
 }
+
+// Parses and checks a pasted text; a null document when refused.
+QDomDocument parsed(const QString& text)
+{
+    const QString body = withoutDoctype(text);
+    QDomDocument doc;
+    if (body.isEmpty() || !Zef::parseXml(body, MaxTextLength, &doc))
+        return QDomDocument();
+    const QDomElement root = doc.documentElement();
+    return rootTag(root.tagName()) && treeOk(root) ? doc : QDomDocument();
+}
+
+// The writer's escapes as a DOM document writes them, by where they stand: in text, in
+// a tag, in an attribute value.
+QString domEscapes(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    enum { Text, Tag, Value } at = Text;
+    const auto follows = [&text](int i, const char* what) { return text.midRef(i).startsWith(QLatin1String(what)); };
+    const auto afterBrackets = [&out]() { return out.endsWith(QLatin1String("]]")); };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (at == Tag) {
+            at = c == QLatin1Char('"') ? Value : c == QLatin1Char('>') ? Text : Tag;
+        } else if (at == Value && c == QLatin1Char('"')) {
+            at = Tag;
+        } else if (at == Text && c == QLatin1Char('<')) {
+            at = Tag;
+        } else if (c == QLatin1Char('&') && follows(i, "&gt;") && !afterBrackets()) {
+            out += QLatin1Char('>');
+            i += 3;
+            continue;
+        } else if (at == Text && c == QLatin1Char('&') && follows(i, "&quot;")) {
+            out += QLatin1Char('"');
+            i += 5;
+            continue;
+        } else if (at == Text && c == QLatin1Char('\r')) {
+            out += QLatin1String("&#xd;");
+            continue;
+        } else if (at == Value && c == QLatin1Char('&')) {
+            static const char* const refs[][2] = {{"&#10;", "&#xa;"}, {"&#13;", "&#xd;"}, {"&#9;", "&#x9;"}};
+            bool replaced = false;
+            for (const auto& ref : refs)
+                if (follows(i, ref[0])) {
+                    out += QLatin1String(ref[1]);
+                    i += int(qstrlen(ref[0])) - 1;
+                    replaced = true;
+                    break;
+                }
+            if (replaced)
+                continue;
+        }
+        out += c;
+    }
+    return out;
+}
 } // namespace
 
-void remember(const QString& text, const QDomDocument& doc)
+TextWriter::TextWriter(QString* text, int indent) : m_text(text), m_xml(new QXmlStreamWriter(text))
 {
+    m_xml->setAutoFormatting(true);
+    m_xml->setAutoFormattingIndent(indent);
+    m_xml->writeDTD(QStringLiteral("<!DOCTYPE %1>").arg(QLatin1String(DocumentType)));
+}
+
+void TextWriter::finish()
+{
+    m_xml->writeEndDocument();
+    m_xml.reset();
+    // (the writer puts a line break before the declaration)
+    if (m_text->startsWith(QLatin1Char('\n')))
+        m_text->remove(0, 1);
+    *m_text = domEscapes(*m_text);
+}
+
+namespace
+{
+void readWritten()
+{
+    Written& w = written();
+    if (w.read)
+        return;
+    w.doc = parsed(w.text);
+    w.read = true;
+}
+} // namespace
+
+void remember(const QString& text)
+{
+    // The document of the text before goes once the program is idle: freeing a large
+    // one costs more than writing a small copy.
+    QTimer::singleShot(0, [gone = written().doc]() { Q_UNUSED(gone) });
     written().text = text;
-    written().doc = doc;
-    // Checked once, as it is written: each paste of it then finds the verdict.
-    const QDomElement root = doc.documentElement();
-    written().verdict = rootTag(root.tagName()) && treeOk(root) ? 1 : 0;
+    written().doc = QDomDocument();
+    written().read = false;
+    // Read once the program is idle again, ahead of a paste (or at the paste, if sooner).
+    QTimer::singleShot(0, &readWritten);
 }
 
 bool read(const QString& text, QDomDocument* doc)
 {
     if (text.isEmpty() || text.size() > MaxTextLength)
         return false;
-    QDomDocument parsed;
     const bool remembered = text == written().text;
-    if (remembered) {
-        // The copy just made: its document and the verdict of its checks are at hand.
-        if (!written().verdict)
-            return false;
-        parsed = written().doc;
-    } else {
-        const QString body = withoutDoctype(text);
-        if (body.isEmpty() || !Zef::parseXml(body, MaxTextLength, &parsed))
-            return false;
-    }
-    const QDomElement root = parsed.documentElement();
-    if (!remembered && (!rootTag(root.tagName()) || !treeOk(root)))
+    // The copy just made: parsed and checked once, for each paste of it.
+    if (remembered)
+        readWritten();
+    const QDomDocument result = remembered ? written().doc : parsed(text);
+    if (result.isNull())
         return false;
-    *doc = parsed;
+    *doc = result;
     return true;
 }
 

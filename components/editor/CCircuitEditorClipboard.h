@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
+
 class QXmlStreamWriter;
 
 class CCircuitEditorElementItem;
@@ -25,18 +27,31 @@ bool read(const QString& text, QDomDocument* doc);
 // root's start tag is read, so a check on every clipboard change stays cheap
 // (read() may still refuse the rest).
 bool hasPastableRoot(const QString& text);
-// Keeps the document behind the text last written for the clipboards (one at a time, until
-// the next): reading that same text again takes the document instead of parsing the text,
-// and the verdict of its checks, made here once.
-void remember(const QString& text, const QDomDocument& doc);
+// Keeps the text last written for the clipboards (one at a time, until the next): the
+// first reading of that same text parses and checks it, and later readings take the
+// document and the verdict kept from that.
+void remember(const QString& text);
+// A writer for the clipboard text with its indentation (one or two spaces a level),
+// opened on text. finish() ends the document and turns the writer's escapes into those
+// of a DOM document written with that indentation (">" and quotes in text left bare,
+// "&#xa;" for a line feed in a value and so on), so that the text is the same either way.
+class TextWriter
+{
+public:
+    TextWriter(QString* text, int indent);
+    QXmlStreamWriter& xml() { return *m_xml; }
+    void finish();
+
+private:
+    QString* m_text;
+    std::unique_ptr<QXmlStreamWriter> m_xml;
+};
 // A coordinate attribute; a missing one is 0.
 double number(const QDomElement& e, const char* name);
 // The font of a box record ("FontFamily", "FontSize"); without a size, 8 points.
 QFont recordFont(const QDomElement& e);
-// The item's element-property boxes as "EPTextBox" children of entry, placed relative
-// to the element, with their fonts.
-void writePropertyBoxes(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item);
-// The same children written into the element the writer has open.
+// The item's element-property boxes as "EPTextBox" children of the element the writer
+// has open, placed relative to the element, with their fonts.
 void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item);
 // Makes a box for each "EPTextBox" child of entry on the item's element.
 void readPropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);

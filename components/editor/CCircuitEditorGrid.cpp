@@ -1,5 +1,7 @@
 // The grid and its snapping, zoom, bringing the drawing to the centre, and painting
 // the background and the foreground.
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include "CCircuitEditor.h"
 #include "CCircuitEditorData.h"
 
@@ -241,6 +243,43 @@ void CCircuitEditor::bringToCenter()
 }
 
 // Painting
+
+void CCircuitEditor::paintEvent(QPaintEvent* event)
+{
+    const QRegion region = event->region();
+    const int MaxStrips = 8;
+    bool strips = region.rectCount() > 1 && region.rectCount() <= MaxStrips;
+    if (strips) {
+        qint64 area = 0;
+        for (const QRect& r : region)
+            area += qint64(r.width()) * r.height();
+        const QRect bounds = region.boundingRect();
+        strips = 2 * area < qint64(bounds.width()) * bounds.height();
+    }
+    // Each strip is kept inside itself as the window system keeps a repaint: by the
+    // engine's clip of the device, here the region moved to where the viewport sits (a
+    // clip set on the painter would have the engine round some fills otherwise).
+    QPaintEngine* engine = nullptr;
+    QRegion device;
+    QPoint offset;
+    if (strips) {
+        QPainter probe(viewport());
+        engine = probe.paintEngine();
+        device = engine ? engine->systemClip() : QRegion();
+        offset = device.boundingRect().topLeft() - region.boundingRect().topLeft();
+        strips = engine && device == region.translated(offset);
+    }
+    if (!strips) {
+        QGraphicsView::paintEvent(event);
+        return;
+    }
+    for (const QRect& r : region) {
+        engine->setSystemClip(QRegion(r.translated(offset)));
+        QPaintEvent strip(r);
+        QGraphicsView::paintEvent(&strip);
+    }
+    engine->setSystemClip(device);
+}
 
 void CCircuitEditor::drawBackground(QPainter* painter, const QRectF& rect)
 {

@@ -47,27 +47,54 @@ quint64& keptChanges()
 // The elements of a circuit that may keep connections naming others: those that kept
 // some when the circuit was last looked through, and every element holding its own
 // (it may gain some with its properties). Looked through again once a list changed
-// elsewhere or an element joined the circuit, so that deleting many elements one by
-// one (in any order) does not walk the whole circuit for each.
+// elsewhere, so that deleting many elements one by one (in any order) does not walk the
+// whole circuit for each. Elements that joined since are looked at alone: they stand
+// after every element known, at the end of the circuit's list (an element leaves its
+// circuit only to be destroyed).
 struct KeepingElements
 {
     quint64 changes = 0;
-    int count = 0;
-    // Every element then: additions come after the last of them, and once the circuit's
-    // last element is one of these, every element added since is gone again.
+    int count = 0; // the circuit's elements when last looked at
+    // Every element seen (some may be gone since).
     QHash<QObject*, QPointer<QObject>> all;
     QVector<QPair<QPointer<QObject>, ICircuitElement*>> elements;
 };
+
+bool mayKeep(ICircuitElement* e);
 
 const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICircuit* circuit)
 {
     static QHash<ICircuit*, KeepingElements> known;
     const int count = circuit->elementCount();
-    ICircuitElement* lastElement = count > 0 ? circuit->element(count - 1) : nullptr;
-    QObject* last = lastElement ? lastElement->containerObject() : nullptr;
     KeepingElements& k = known[circuit];
-    if (k.changes == keptChanges() && last && count <= k.count && k.all.value(last) == last)
+    const auto seen = [&k](QObject* o) {
+        const auto it = k.all.constFind(o);
+        return it != k.all.constEnd() && it.value() == o;
+    };
+    // The elements that joined since (none known among them), newest first.
+    QVector<QPair<QObject*, ICircuitElement*>> joined;
+    bool whole = k.changes != keptChanges() || k.all.size() > 2 * count + 64;
+    for (int i = count - 1; i >= 0 && !whole; --i) {
+        ICircuitElement* e = circuit->element(i);
+        QObject* o = e ? e->containerObject() : nullptr;
+        if (!o)
+            continue;
+        if (seen(o))
+            break;
+        whole = k.all.contains(o); // a new element where a gone one was
+        joined.append(qMakePair(o, e));
+    }
+    // More elements than the known and the joined ones: one left and came back.
+    whole = whole || count > k.count + joined.size();
+    if (!whole) {
+        k.count = count;
+        for (auto it = joined.crbegin(); it != joined.crend(); ++it) {
+            k.all.insert(it->first, it->first);
+            if (mayKeep(it->second))
+                k.elements.append(qMakePair(QPointer<QObject>(it->first), it->second));
+        }
         return k.elements;
+    }
     k = KeepingElements();
     k.changes = keptChanges();
     k.count = count;
@@ -78,7 +105,7 @@ const QVector<QPair<QPointer<QObject>, ICircuitElement*>>& keepingElements(ICirc
         if (!o)
             continue;
         k.all.insert(o, o);
-        if (holder(e) || !KeptConnections::of(e).isEmpty())
+        if (mayKeep(e))
             k.elements.append(qMakePair(QPointer<QObject>(o), e));
     }
     return k.elements;
@@ -88,6 +115,11 @@ void setKept(ICircuitElement* element, const QList<SKeptConnection>& kept);
 } // namespace
 
 bool KeptConnections::heldByElement(ICircuitElement* element) { return holder(element) != nullptr; }
+
+namespace
+{
+bool mayKeep(ICircuitElement* e) { return holder(e) || !KeptConnections::of(e).isEmpty(); }
+} // namespace
 
 QList<SKeptConnection> KeptConnections::of(ICircuitElement* element)
 {
@@ -169,6 +201,12 @@ void KeptConnections::restoreOthers(ICircuit* circuit, const QList<ForgottenOthe
                 break;
             }
     }
+}
+
+void KeptConnections::lookThrough(ICircuit* circuit)
+{
+    if (circuit)
+        keepingElements(circuit);
 }
 
 ICircuitElement* KeptConnections::byCaption(ICircuit* circuit, const QString& caption)

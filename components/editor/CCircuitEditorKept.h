@@ -36,6 +36,9 @@ QList<ForgottenOther> forgetOthers(ICircuit* circuit, const QString& caption);
 void restoreOthers(ICircuit* circuit, const QList<ForgottenOther>& forgotten);
 // The first element of the circuit with that caption.
 ICircuitElement* byCaption(ICircuit* circuit, const QString& caption);
+// Looks through the circuit's elements for those that may keep connections, ahead of
+// the next step (which then looks only at the elements that joined since).
+void lookThrough(ICircuit* circuit);
 // The node a terminal sits in, or null.
 ICircuitNode* nodeOfTerminal(ICircuit* circuit, ICircuitElementNode* terminal);
 // Each kept connection whose terminal the element has now is joined (to the node of one

@@ -72,6 +72,8 @@ void CCircuitNodeStateLog::fill(bool all)
     }
     if (!m_pending.isEmpty())
         m_fill.start(0);
+    else if (!all)
+        KeptConnections::lookThrough(m_circuit ? m_circuit() : nullptr); // what the first step would
 }
 
 CCircuitNodeStateLog::Touch& CCircuitNodeStateLog::touch(ICircuitNode* node)

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDomDocument>
+#include <QXmlStreamWriter>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QSet>
@@ -49,7 +50,6 @@ void CCircuitEditorSelection::reset()
     m_items.clear();
     m_group.clear();
     m_textBoxes.clear();
-    m_document.clear();
     m_text.clear();
     m_toolTip.clear();
     m_icon = QIcon();
@@ -58,43 +58,41 @@ void CCircuitEditorSelection::reset()
 
 namespace
 {
-QDomDocument newDocument()
-{
-    QDomImplementation impl;
-    return QDomDocument(impl.createDocumentType(QLatin1String(CCircuitEditorClipboard::DocumentType), QString(), QString()));
-}
+QString numberText(double v) { return QString::number(v, 'g', 12); }
 
-void setNumber(QDomElement e, const char* name, double v)
-{
-    e.setAttribute(QLatin1String(name), QString::number(v, 'g', 12));
-}
-
-// One "CircuitElement" entry; false without a way to store the element.
-bool writeElement(QDomDocument doc, QDomElement entry, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
+// Whether an element has what its entry needs.
+bool writable(CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
 {
     ICircuitElement* e = item->element();
-    if (!e || !ls || !e->elementDesc())
-        return false;
-    ls->saveProperties(e->containerObject(), doc, entry);
-    entry.setAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
-    setNumber(entry, "X", item->pos().x());
-    setNumber(entry, "Y", item->pos().y());
-    // Its property boxes, placed relative to the element.
-    CCircuitEditorClipboard::writePropertyBoxes(doc, entry, item);
-    return true;
+    return e && ls && e->elementDesc();
+}
+
+// One "CircuitElement" entry of a writable element: its properties, place and property
+// boxes (placed relative to the element).
+void writeElement(QXmlStreamWriter& xml, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
+{
+    ICircuitElement* e = item->element();
+    xml.writeStartElement(QStringLiteral("CircuitElement"));
+    xml.writeAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
+    xml.writeAttribute(QStringLiteral("X"), numberText(item->pos().x()));
+    xml.writeAttribute(QStringLiteral("Y"), numberText(item->pos().y()));
+    ls->writeProperties(e->containerObject(), xml);
+    CCircuitEditorClipboard::writePropertyBoxes(xml, item);
+    xml.writeEndElement();
 }
 
 // One "TextBox" entry: geometry, font, the colours that differ from the defaults, text.
-void writeTextBox(QDomDocument doc, QDomElement entry, CCircuitEditorTextBox* box)
+void writeTextBox(QXmlStreamWriter& xml, CCircuitEditorTextBox* box)
 {
+    xml.writeStartElement(QStringLiteral("TextBox"));
     const QRectF r = box->rect();
-    setNumber(entry, "X", box->pos().x());
-    setNumber(entry, "Y", box->pos().y());
-    setNumber(entry, "Width", r.width());
-    setNumber(entry, "Height", r.height());
+    xml.writeAttribute(QStringLiteral("X"), numberText(box->pos().x()));
+    xml.writeAttribute(QStringLiteral("Y"), numberText(box->pos().y()));
+    xml.writeAttribute(QStringLiteral("Width"), numberText(r.width()));
+    xml.writeAttribute(QStringLiteral("Height"), numberText(r.height()));
     const QFont font = box->defaultFont();
-    entry.setAttribute(QStringLiteral("FontFamily"), font.family());
-    entry.setAttribute(QStringLiteral("FontSize"), font.pointSize());
+    xml.writeAttribute(QStringLiteral("FontFamily"), font.family());
+    xml.writeAttribute(QStringLiteral("FontSize"), QString::number(font.pointSize()));
     const struct
     {
         const char* attribute;
@@ -105,43 +103,43 @@ void writeTextBox(QDomDocument doc, QDomElement entry, CCircuitEditorTextBox* bo
                   {"TextColor", "Text", box->textColor()}};
     for (const auto& c : colors)
         if (c.color != TextBoxColors::defaultColor(QLatin1String(c.kind)))
-            entry.setAttribute(QLatin1String(c.attribute), c.color.name());
-    entry.appendChild(doc.createTextNode(box->text()));
+            xml.writeAttribute(QLatin1String(c.attribute), c.color.name());
+    xml.writeCharacters(box->text());
+    xml.writeEndElement();
 }
 
-void writeNode(QDomDocument doc, QDomElement parent, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
+void writeNode(QXmlStreamWriter& xml, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
 {
-    QDomElement n = doc.createElement(QStringLiteral("CircuitNode"));
-    parent.appendChild(n);
-    n.setAttribute(QStringLiteral("Name"), node->nodeName());
+    xml.writeStartElement(QStringLiteral("CircuitNode"));
+    xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
+    CCircuitEditorNodeItem* item = editor->nodeItem(node);
+    if (item) {
+        xml.writeAttribute(QStringLiteral("X"), numberText(item->pos().x()));
+        xml.writeAttribute(QStringLiteral("Y"), numberText(item->pos().y()));
+    }
     for (int i = 0; i < node->elementNodeCount(); ++i) {
         ICircuitElementNode* t = node->elementNode(i);
         if (!t || !t->parentElement())
             continue;
-        QDomElement en = doc.createElement(QStringLiteral("ElementNode"));
-        en.setAttribute(QStringLiteral("Name"), t->nodeName());
-        en.setAttribute(QStringLiteral("ParentElement"), t->parentElement()->elementName());
-        n.appendChild(en);
+        xml.writeEmptyElement(QStringLiteral("ElementNode"));
+        xml.writeAttribute(QStringLiteral("Name"), t->nodeName());
+        xml.writeAttribute(QStringLiteral("ParentElement"), t->parentElement()->elementName());
     }
-    if (CCircuitEditorNodeItem* item = editor->nodeItem(node)) {
-        setNumber(n, "X", item->pos().x());
-        setNumber(n, "Y", item->pos().y());
-        if (item->isManuallyConnected()) {
-            QDomElement shape = doc.createElement(QStringLiteral("Shape"));
-            n.appendChild(shape);
-            const QPainterPath path = item->internalShape();
-            for (int i = 0; i < path.elementCount(); ++i) {
-                const QPainterPath::Element pe = path.elementAt(i);
-                QDomElement se = doc.createElement(QStringLiteral("ShapeElement"));
-                se.setAttribute(QStringLiteral("Type"), int(pe.type));
-                se.setAttribute(QStringLiteral("X"), qFloor(pe.x));
-                se.setAttribute(QStringLiteral("Y"), qFloor(pe.y));
-                shape.appendChild(se);
-            }
+    if (item && item->isManuallyConnected()) {
+        xml.writeStartElement(QStringLiteral("Shape"));
+        const QPainterPath path = item->internalShape();
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element pe = path.elementAt(i);
+            xml.writeEmptyElement(QStringLiteral("ShapeElement"));
+            xml.writeAttribute(QStringLiteral("Type"), QString::number(int(pe.type)));
+            xml.writeAttribute(QStringLiteral("X"), QString::number(qFloor(pe.x)));
+            xml.writeAttribute(QStringLiteral("Y"), QString::number(qFloor(pe.y)));
         }
+        xml.writeEndElement();
     }
     if (ls)
-        ls->saveProperties(node->containerObject(), doc, n);
+        ls->writeProperties(node->containerObject(), xml);
+    xml.writeEndElement();
 }
 } // namespace
 
@@ -340,46 +338,48 @@ void CCircuitEditorSelection::writeGroup()
         return;
     const QRectF rect = m_groupRect;
     IQObjectLoadSave* ls = m_editor->qobjectLoadSave();
-    QDomDocument doc = newDocument();
-    QDomElement root = doc.createElement(QStringLiteral("CircuitElementGroup"));
-    doc.appendChild(root);
-    QDomElement elements = doc.createElement(QStringLiteral("CircuitElements"));
-    QDomElement nodes = doc.createElement(QStringLiteral("CircuitNodes"));
-    QDomElement boxes = doc.createElement(QStringLiteral("TextBoxes"));
-    root.appendChild(elements);
-    root.appendChild(nodes);
-    root.appendChild(boxes);
+    // The group's corner comes first, from everything written.
     QRectF united;
-    QList<ICircuitElement*> written;
-    for (QGraphicsItem* item : m_items) {
+    int elements = 0;
+    for (QGraphicsItem* item : qAsConst(m_items)) {
         if (item->type() == CCircuitEditorElementItem::Type) {
-            QDomElement entry = doc.createElement(QStringLiteral("CircuitElement"));
-            if (!writeElement(doc, entry, static_cast<CCircuitEditorElementItem*>(item), ls))
+            if (!writable(static_cast<CCircuitEditorElementItem*>(item), ls))
                 continue;
-            elements.appendChild(entry);
-            written.append(static_cast<CCircuitEditorElementItem*>(item)->element());
-            united |= item->sceneBoundingRect();
-        }
-    }
-    for (QGraphicsItem* item : m_items) {
-        if (item->type() != CCircuitEditorNodeItem::Type)
+            ++elements;
+        } else if (item->type() != CCircuitEditorNodeItem::Type) {
             continue;
-        ICircuitNode* node = static_cast<CCircuitEditorNodeItem*>(item)->circuitNode();
-        writeNode(doc, nodes, node, m_editor, ls);
+        }
         united |= item->sceneBoundingRect();
     }
-    for (const QPointer<CCircuitEditorTextBox>& box : qAsConst(m_textBoxes)) {
-        if (!box)
-            continue;
-        QDomElement entry = doc.createElement(QStringLiteral("TextBox"));
-        writeTextBox(doc, entry, box);
-        boxes.appendChild(entry);
-        united |= box->sceneBoundingRect();
-    }
-    root.setAttribute(QStringLiteral("X"), QString::number(united.left(), 'g', 12));
-    root.setAttribute(QStringLiteral("Y"), QString::number(united.bottom(), 'g', 12));
-    setDocument(doc, 1);
-    m_toolTip = QStringLiteral("Group of %1 elements").arg(written.size() + m_textBoxes.size());
+    for (const QPointer<CCircuitEditorTextBox>& box : qAsConst(m_textBoxes))
+        if (box)
+            united |= box->sceneBoundingRect();
+    QString text;
+    CCircuitEditorClipboard::TextWriter writer(&text, 1);
+    QXmlStreamWriter& xml = writer.xml();
+    xml.writeStartElement(QStringLiteral("CircuitElementGroup"));
+    xml.writeAttribute(QStringLiteral("X"), numberText(united.left()));
+    xml.writeAttribute(QStringLiteral("Y"), numberText(united.bottom()));
+    xml.writeStartElement(QStringLiteral("CircuitElements"));
+    for (QGraphicsItem* item : qAsConst(m_items))
+        if (item->type() == CCircuitEditorElementItem::Type &&
+            writable(static_cast<CCircuitEditorElementItem*>(item), ls))
+            writeElement(xml, static_cast<CCircuitEditorElementItem*>(item), ls);
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("CircuitNodes"));
+    for (QGraphicsItem* item : qAsConst(m_items))
+        if (item->type() == CCircuitEditorNodeItem::Type)
+            writeNode(xml, static_cast<CCircuitEditorNodeItem*>(item)->circuitNode(), m_editor, ls);
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("TextBoxes"));
+    for (const QPointer<CCircuitEditorTextBox>& box : qAsConst(m_textBoxes))
+        if (box)
+            writeTextBox(xml, box);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    writer.finish();
+    setText(text);
+    m_toolTip = QStringLiteral("Group of %1 elements").arg(elements + m_textBoxes.size());
     makeIcon(rect);
 }
 
@@ -406,25 +406,25 @@ void CCircuitEditorSelection::writeItem()
     QGraphicsItem* item = m_items.value(0);
     if (!item || !m_editor)
         return;
+    QString text;
     if (item->type() == CCircuitEditorElementItem::Type) {
         CCircuitEditorElementItem* ei = static_cast<CCircuitEditorElementItem*>(item);
-        ICircuitElement* e = ei->element();
-        QDomDocument doc = newDocument();
-        QDomElement root = doc.createElement(QStringLiteral("CircuitElement"));
-        doc.appendChild(root);
-        if (e && writeElement(doc, root, ei, m_editor->qobjectLoadSave())) {
-            setDocument(doc, 2);
-            m_toolTip = e->elementDesc()->name();
-            makeIcon(item->sceneBoundingRect());
-        }
+        IQObjectLoadSave* ls = m_editor->qobjectLoadSave();
+        if (!writable(ei, ls))
+            return;
+        CCircuitEditorClipboard::TextWriter writer(&text, 2);
+        writeElement(writer.xml(), ei, ls);
+        writer.finish();
+        m_toolTip = ei->element()->elementDesc()->name();
     } else if (CCircuitEditorTextBox* box = qgraphicsitem_cast<CCircuitEditorTextBox*>(item)) {
-        QDomDocument doc = newDocument();
-        QDomElement root = doc.createElement(QStringLiteral("TextBox"));
-        doc.appendChild(root);
-        writeTextBox(doc, root, box);
-        setDocument(doc, 2);
-        makeIcon(item->sceneBoundingRect());
+        CCircuitEditorClipboard::TextWriter writer(&text, 2);
+        writeTextBox(writer.xml(), box);
+        writer.finish();
+    } else {
+        return;
     }
+    setText(text);
+    makeIcon(item->sceneBoundingRect());
 }
 
 void CCircuitEditorSelection::initFromItems(const QList<QGraphicsItem*>& items)
@@ -477,21 +477,15 @@ void CCircuitEditorSelection::erase()
     reset();
 }
 
-void CCircuitEditorSelection::setDocument(const QDomDocument& doc, int indent)
+void CCircuitEditorSelection::setText(const QString& text)
 {
-    m_document = doc;
-    m_indent = indent;
-    m_text.clear();
+    m_text = text;
+    CCircuitEditorClipboard::remember(m_text);
 }
 
 QString CCircuitEditorSelection::clipboardText() const
 {
     writePending();
-    if (m_text.isEmpty() && !m_document.isNull()) {
-        m_text = m_document.toString(m_indent);
-        CCircuitEditorClipboard::remember(m_text, m_document);
-        m_document = QDomDocument();
-    }
     return m_text;
 }
 
@@ -538,6 +532,9 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
     const bool wasInternal = m_editor->isInternalMove();
     m_editor->setInternalMove(true);
     m_editor->holdElementReloads(true);
+    // Everything is made where it lands: a copy made in its old place first would have
+    // both places repainted.
+    m_pasteOffset = offset;
     if (root.tagName() == QLatin1String("CircuitElement")) {
         pasteElement(root);
     } else if (root.tagName() == QLatin1String("TextBox")) {
@@ -564,8 +561,6 @@ QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
         KeptConnections::renameOthers(m_editor->circuit(), e, copies);
         KeptConnections::join(m_editor->circuit(), m_editor->circuitSolver(), e);
     }
-    for (QGraphicsItem* item : qAsConst(m_pasted))
-        item->setPos(item->pos() + offset);
     m_editor->holdElementReloads(false);
     m_editor->setInternalMove(wasInternal);
     // Recorded where they landed (the caller's step holds them with their nodes).
@@ -597,6 +592,7 @@ void CCircuitEditorSelection::pasteElement(const QDomElement& entry)
         m_pasted.append(item);
         item->setPos(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y"));
         m_editor->snapToGrid(item);
+        item->setPos(item->pos() + m_pasteOffset);
     }
     const QString caption = e->elementCaption();
     QMap<int, QVariant> nodeNames;
@@ -622,7 +618,8 @@ void CCircuitEditorSelection::pasteTextBox(const QDomElement& entry)
     using CCircuitEditorClipboard::number;
     if (!m_editor->circuit() || !m_editor->qobjectLoadSave() || !m_editor->circuitElementFactory())
         return;
-    const QRectF rect(number(entry, "X"), number(entry, "Y"), number(entry, "Width"), number(entry, "Height"));
+    const QRectF rect = QRectF(number(entry, "X"), number(entry, "Y"), number(entry, "Width"), number(entry, "Height"))
+                            .translated(m_pasteOffset);
     QFont font(entry.attribute(QStringLiteral("FontFamily")));
     const int size = entry.attribute(QStringLiteral("FontSize")).toInt();
     font.setPointSize(size > 0 ? size : QApplication::font().pointSize());
@@ -703,7 +700,8 @@ void CCircuitEditorSelection::pasteNode(const QDomElement& entry)
         m_pasted.append(item);
         if (!shape.isNull())
             item->addShape(path, true);
-        item->setPos(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y"));
+        item->setPos(QPointF(CCircuitEditorClipboard::number(entry, "X"), CCircuitEditorClipboard::number(entry, "Y")) +
+                     m_pasteOffset);
     }
 }
 

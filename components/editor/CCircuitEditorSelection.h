@@ -80,16 +80,15 @@ private:
     QList<ICircuitElement*> m_elements;
     QList<QGraphicsItem*> m_items;
     QList<QGraphicsItem*> m_group;
-    // The document is written out when its text is first asked for.
-    mutable QDomDocument m_document;
-    int m_indent = 1;
-    mutable QString m_text;
+    // Written when first asked for.
+    QString m_text;
     QString m_toolTip;
     QIcon m_icon;
     QList<QPointer<CCircuitEditorTextBox>> m_textBoxes;
     QMap<QString, ICircuitElement*> m_pastedElements;
     QHash<ICircuitElement*, QDomElement> m_pastedRecords; // the record each was made from
     QList<QGraphicsItem*> m_pasted;
+    QPointF m_pasteOffset; // from the copied place to the pasted one
 
     // What the entry is written from when first wanted: the group a rectangle took,
     // or the one item.
@@ -123,7 +122,7 @@ private:
     Met itemsMeeting(const QRectF& rect) const;
     static Met sceneItemsMeeting(QGraphicsScene* scene, const QRectF& rect);
     void makeIcon(const QRectF& sceneRect);
-    void setDocument(const QDomDocument& doc, int indent);
+    void setText(const QString& text);
     void pasteElement(const QDomElement& entry);
     void pasteNode(const QDomElement& entry);
     void pasteTextBox(const QDomElement& entry);

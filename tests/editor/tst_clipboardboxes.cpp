@@ -199,6 +199,51 @@ private slots:
         QVERIFY(d.textBoxes().contains(outside));
     }
 
+    // The clipboard text is what a DOM document of the same entries writes (the order
+    // of attributes within a tag aside, which such a document does not keep), markup
+    // characters, line ends and tabs in values and in text included.
+    void textAsDomDocumentWritesIt()
+    {
+        Desk d;
+        ICircuitElement* a = d.place("resistor.ece", QPointF(0, 0));
+        ICircuitElement* b = d.place("resistor.ece", QPointF(100, 0));
+        ICircuitNode* node = d.solver->makeConnection(d.terminal(a, "n"), d.terminal(b, "p"));
+        QVERIFY(node);
+        const QString odd = QStringLiteral("a<b>&\"c\" 'd'\t\ne\r]]>f \u00b5");
+        node->setNodeName(odd);
+        CCircuitEditorTextBox* box = d.textBox(QRectF(0, 80, 80, 30), odd);
+        const auto sortedAttributes = [](QString text) {
+            static const QRegularExpression tag(QStringLiteral("<(\\w+)((?: \\w+=\"[^\"]*\")+)"));
+            static const QRegularExpression attribute(QStringLiteral(" \\w+=\"[^\"]*\""));
+            QString out;
+            int from = 0;
+            for (auto m = tag.globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch t = m.next();
+                QStringList attributes;
+                for (auto a = attribute.globalMatch(t.captured(2)); a.hasNext();)
+                    attributes << a.next().captured(0);
+                attributes.sort();
+                out += text.midRef(from, t.capturedStart() - from) + QLatin1Char('<') + t.captured(1) +
+                       attributes.join(QString());
+                from = t.capturedEnd();
+            }
+            return out + text.midRef(from);
+        };
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        const auto check = [&](int indent) {
+            const QString text = sel->clipboardText();
+            QDomDocument doc;
+            QVERIFY(doc.setContent(text));
+            QCOMPARE(sortedAttributes(text), sortedAttributes(doc.toString(indent)));
+        };
+        sel->initFromSelectionRect(QRectF(-100, -100, 400, 300));
+        QCOMPARE(sel->elementList().size(), 2);
+        check(1);
+        QVERIFY(sel->clipboardText().contains(QStringLiteral("&#x9;&#xa;e&#xd;]]&gt;f")));
+        sel->initFromItem(box);
+        check(2);
+    }
+
     // A pasted element's property boxes keep their font, so that saving, reopening and
     // saving again writes the same text (record IDs aside: they count per process).
     void pastedPropertyBoxesKeepTheirSize()
