@@ -116,6 +116,42 @@ void Engine::collect(const BlockPlan& p, std::vector<std::vector<RunData>>& perO
     }
 }
 
+std::set<std::string> Engine::outputExpressions(const SolveBlock& sb, bool solutionsLeftOut) const
+{
+    std::set<std::string> exprs;
+    for (const auto& ob : sb.outputs)
+        if (!solutionsLeftOut || ob.variables.empty() || ob.variables.back() != "solution")
+            for (const auto& v : ob.variables) exprs.insert(m_tr.outvarExpression(outputName(v), ob.line));
+    return exprs;
+}
+
+std::vector<std::string> vectorsRead(const std::set<std::string>& exprs)
+{
+    std::vector<std::string> kept;
+    for (const auto& e : exprs)
+        for (auto& v : vectorsOf(e))
+            if (std::find(kept.begin(), kept.end(), v) == kept.end()) kept.push_back(std::move(v));
+    return kept;
+}
+
+bool Engine::runKeeping(const std::string& cmd, const std::set<std::string>& exprs, std::vector<std::string>& kept,
+                        std::string& err)
+{
+    m_sim.keepOnly(kept);
+    bool ok = m_sim.run(cmd, err);
+    std::vector<std::complex<double>> vals;
+    std::string why;
+    for (auto e = exprs.begin(); ok && !kept.empty() && e != exprs.end(); ++e)
+        ok = *e == "0" || m_sim.evaluate(*e, vals, why);
+    if (!ok && !kept.empty()) {
+        kept.clear();
+        m_sim.keepOnly(kept);
+        m_sim.dropPlots();
+        ok = m_sim.run(cmd, err);
+    }
+    return ok;
+}
+
 // Gives ngspice the circuit of rs: a circuit whose values alone differ from the loaded
 // one is changed in place, an unchanged one is kept. Every analysis starts afresh from
 // the circuit's values and start-up settings, so the results are those of a new load.
@@ -244,26 +280,15 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         // first analysis shows it and all are kept.
         rs.extra.push_back(".options noopac");
         load(rs);
-        std::set<std::string> exprs;
-        std::vector<std::string> kept;
-        for (const auto& ob : sb.outputs)
-            for (const auto& v : ob.variables) exprs.insert(m_tr.outvarExpression(outputName(v), ob.line));
-        for (const auto& e : exprs)
-            for (auto& v : vectorsOf(e))
-                if (std::find(kept.begin(), kept.end(), v) == kept.end()) kept.push_back(std::move(v));
+        const std::set<std::string> exprs = outputExpressions(sb, false);
+        std::vector<std::string> kept = vectorsRead(exprs);
         bool first = true;
         auto runAc = [&](const std::string& cmd) {
             SpiceClock clock;
-            if (first) m_sim.keepOnly(kept);
-            else m_sim.dropPlots();
-            bool ok = m_sim.run(cmd, err);
-            std::vector<std::complex<double>> vals;
-            std::string why;
-            for (auto e = exprs.begin(); ok && first && !kept.empty() && e != exprs.end(); ++e)
-                ok = *e == "0" || m_sim.evaluate(*e, vals, why);
-            if (!ok && first && !kept.empty()) {
-                kept.clear();
-                m_sim.keepOnly(kept);
+            bool ok;
+            if (first) {
+                ok = runKeeping(cmd, exprs, kept, err);
+            } else {
                 m_sim.dropPlots();
                 ok = m_sim.run(cmd, err);
             }
@@ -348,12 +373,21 @@ void Engine::analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vecto
         if (hasMax) cmd += " " + formatNumber(tmax);
         cmd += " uic";
         load(rs);
+        // ngspice hands every vector it keeps to the engine at each time point: a large
+        // circuit's transient keeps only what the outputs read, but for a block whose
+        // solution is kept.
+        const std::set<std::string> exprs = outputExpressions(sb, true);
+        std::vector<std::string> kept = p.keepSolution ? std::vector<std::string>() : vectorsRead(exprs);
         bool ok;
-        { SpiceClock clock; ok = m_sim.run(cmd, err); }
+        { SpiceClock clock; ok = runKeeping(cmd, exprs, kept, err); }
         if (!ok) throw RunFailure(explain(err));
         const auto x = m_sim.scale();
         collect(p, perOutput, x, 0, x.size(), 0, false);
         lastValues();
+        if (!kept.empty()) {
+            SpiceClock clock;
+            m_sim.keepOnly({});
+        }
         return;
     }
     // ssw: transients over whole periods until the last two periods agree.

@@ -13,6 +13,9 @@
 
 namespace trv {
 
+// The vectors ("v(node)", "i(device)") the expressions read, each once.
+std::vector<std::string> vectorsRead(const std::set<std::string>& exprs);
+
 class Engine {
 public:
     Engine(const InputDeck& deck, const Translator& tr, Simulator& sim) : m_deck(deck), m_tr(tr), m_sim(sim) {}
@@ -32,6 +35,13 @@ private:
     bool loadSmallSignal();
     void analyse(const BlockPlan& p, RunSettings& rs, std::vector<std::vector<RunData>>& perOutput,
                  std::map<std::string, double>& solution);
+    // The expressions the block's outputs read, those of solution outputs left out or not
+    // (an output variable "solution" is then refused as undefined).
+    std::set<std::string> outputExpressions(const SolveBlock& sb, bool solutionsLeftOut) const;
+    // Runs cmd keeping only the vectors `kept` (every vector when empty); where the
+    // expressions read more, runs it again keeping every vector and empties `kept`.
+    bool runKeeping(const std::string& cmd, const std::set<std::string>& exprs, std::vector<std::string>& kept,
+                    std::string& err);
     // The device whose DC value a sweep sets, where the whole sweep can be one ngspice
     // "dc" analysis: a dc block, values in equal steps, each the source's DC value, and
     // a circuit with one DC solution (so that starting each value from the one before

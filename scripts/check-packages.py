@@ -27,6 +27,7 @@ PROVIDERS = {
     "find_package ZLIB": "zlib1g-dev",
     "find_package Python3": "python3",
     "pkg_check_modules libmicrohttpd": "libmicrohttpd-dev",
+    "pkg_check_modules gnutls": "libgnutls28-dev",
     "pkg_check_modules Qt5Qwt6": "libqwt-qt5-dev",
     "find_library qwt-qt5": "libqwt-qt5-dev",
     "find_library ngspice": "libngspice0-dev",

@@ -2,6 +2,7 @@
 #include "WebService.h"
 #include "RunStore.h"
 #include "ServiceReply.h"
+#include "SpooledBody.h"
 
 #include <PublishedPackage.h>
 #include <SolverOutputFiles.h>
@@ -35,16 +36,13 @@ bool projectName(const QString& name)
     return plainName(name) && name.endsWith(QLatin1String(".ctrvproj")) && name.size() > 9;
 }
 
-std::optional<QByteArray> base64(const QVariant& value)
+QVariantMap notBase64(const char* name)
 {
-    if (value.type() != QVariant::String)
-        return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return *decoded;
+    return failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"%1\" is no Base64 text").arg(QLatin1String(name)));
 }
+
+// The largest package file whose payload may be within what a package reader takes.
+const qint64 MaxPackageSize = qint64(BoundedUncompress::MaxSize) + (BoundedUncompress::MaxSize >> 10) + 64;
 
 // True when the file holds the text; false too when it cannot be read.
 bool fileHolds(const QString& path, const QByteArray& text)
@@ -165,23 +163,28 @@ bool WebService::runSolver(const QVariantMap& params, QVariantMap* now, const An
 
 void WebService::startRun(const QVariantMap& params, const Answer& done)
 {
-    const auto text = base64(params.value(QStringLiteral("cfbase64")));
-    if (!text)
-        return done(failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"cfbase64\" is no Base64 text")));
-    const qint64 held = RunStore::size(m_options.runRoot);
-    if (held + text->size() > m_options.maxRunDisk)
-        return done(failure(QStringLiteral("E_FULL"),
-                            QStringLiteral("The service is full: its run folders hold %1 MB of at most %2 MB; try again later")
-                                .arg(held >> 20)
-                                .arg(m_options.maxRunDisk >> 20)));
+    const QVariant text = params.value(QStringLiteral("cfbase64"));
+    if (!SpooledBody::isText(text))
+        return done(notBase64("cfbase64"));
+    QVariantMap full;
+    if (!roomFor(SpooledBody::decodedBound(text), &full))
+        return done(full);
     QString error;
     const QString folder = RunStore::make(m_options.runRoot, &error);
     if (folder.isEmpty())
         return done(failure(QStringLiteral("E_RUN"), error));
-    error = Zef::saveFile(folder + QStringLiteral("/tmp.in"), *text, Zef::LinkPolicy::Refuse);
+    // decoded from the body straight into the run's input
+    SpooledBody::Decoding decoding = SpooledBody::Decoding::Done;
+    error = Zef::saveFileInPieces(
+        folder + QStringLiteral("/tmp.in"),
+        [&](const Zef::PieceWriter& write) {
+            decoding = SpooledBody::decodeBase64(text, write);
+            return decoding == SpooledBody::Decoding::NotBase64 ? QStringLiteral("no Base64") : QString();
+        },
+        Zef::LinkPolicy::Refuse);
     if (!error.isEmpty()) {
         QDir(folder).removeRecursively();
-        return done(failure(QStringLiteral("E_RUN"), error));
+        return done(decoding == SpooledBody::Decoding::NotBase64 ? notBase64("cfbase64") : failure(QStringLiteral("E_RUN"), error));
     }
     m_backend->submit(folder, [folder, done](const QString& id, const RunBackend::Refusal& refusal) {
         if (id.isEmpty()) {
@@ -190,6 +193,18 @@ void WebService::startRun(const QVariantMap& params, const Answer& done)
         }
         done(success({{QStringLiteral("procid"), id}}));
     });
+}
+
+bool WebService::roomFor(qint64 input, QVariantMap* full) const
+{
+    const qint64 held = RunStore::size(m_options.runRoot);
+    if (held + input <= m_options.maxRunDisk)
+        return true;
+    *full = failure(QStringLiteral("E_FULL"),
+                    QStringLiteral("The service is full: its run folders hold %1 MB of at most %2 MB; try again later")
+                        .arg(held >> 20)
+                        .arg(m_options.maxRunDisk >> 20));
+    return false;
 }
 
 void WebService::dropRun(const QVariantMap& reply)
@@ -314,15 +329,29 @@ QVariantMap WebService::upload(const QVariantMap& params)
     const QString name = params.value(QStringLiteral("projectName")).toString();
     if (!projectName(name))
         return failure(QStringLiteral("E_NO_PROJECT"), QStringLiteral("Not a project file name: %1").arg(name));
-    const auto bytes = base64(params.value(QStringLiteral("pfbase64")));
-    if (!bytes)
-        return failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("\"pfbase64\" is no Base64 text"));
+    const QVariant text = params.value(QStringLiteral("pfbase64"));
+    // A package is held to be read, so only one of a size a package may have: the Base64
+    // is checked and measured in pieces first, then decoded again into memory.
+    qint64 size = 0;
+    const auto measure = [&](const char*, qint64 piece) {
+        size += piece;
+        return true;
+    };
+    if (!SpooledBody::isText(text) || SpooledBody::decodeBase64(text, measure) != SpooledBody::Decoding::Done)
+        return notBase64("pfbase64");
+    QByteArray bytes;
+    const auto hold = [&](const char* data, qint64 piece) {
+        bytes.append(data, int(piece));
+        return true;
+    };
     QList<PublishedPackage::Entry> entries;
-    QString why;
-    if (!PublishedPackage::read(*bytes, &entries, &why))
+    QString why = QStringLiteral("not a compressed payload of at most %1 bytes").arg(BoundedUncompress::MaxSize);
+    if (size > MaxPackageSize || SpooledBody::decodeBase64(text, hold) != SpooledBody::Decoding::Done
+        || !PublishedPackage::read(bytes, &entries, &why))
         return failure(QStringLiteral("E_BAD_PACKAGE"), QStringLiteral("Not a project file: %1").arg(why));
+    entries.clear();
     QDir().mkpath(m_options.store);
-    const QString error = Zef::saveFile(QDir(m_options.store).absoluteFilePath(name), *bytes, Zef::LinkPolicy::Refuse);
+    const QString error = Zef::saveFile(QDir(m_options.store).absoluteFilePath(name), bytes, Zef::LinkPolicy::Refuse);
     if (!error.isEmpty())
         return failure(QStringLiteral("E_STORE"), error);
     return success();

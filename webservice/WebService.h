@@ -57,6 +57,8 @@ public:
     Reply tooLargeResponse(qint64 limit) const override;
     Reply refusedResponse(int status, const QByteArray& code, const QString& message) const override;
     Reply timeoutResponse(qint64 limitMs) const override;
+    // A run's body that would not fit the run folders is refused before it comes.
+    bool refuseBody(const Request& head, qint64 length, Reply* reply) const override;
     // The daemon that answers the requests kept for later (runs whose backend answers later).
     void setHttp(ZefAppServer::HttpDaemon* http) { m_http = http; }
 
@@ -93,6 +95,8 @@ private:
     // gets the reply.
     bool runSolver(const QVariantMap& params, QVariantMap* now, const Answer& later);
     void startRun(const QVariantMap& params, const Answer& done);
+    // True when the run folders have room for an input of that size, else *full is the reply.
+    bool roomFor(qint64 input, QVariantMap* full) const;
     // A run taken for a caller who is gone: ended and removed.
     void dropRun(const QVariantMap& reply);
     // The state of the run the parameters name; false with *failed when there is none.

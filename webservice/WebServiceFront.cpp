@@ -1,6 +1,7 @@
 // The front of the web service: requests to their method, parameters from the query or
 // the body, and the daemon's own answers in the service's reply form.
 #include "ServiceReply.h"
+#include "SpooledBody.h"
 #include "StreamedBase64.h"
 #include "WebService.h"
 
@@ -43,18 +44,31 @@ QVariantMap WebService::parameters(const Request& request)
 QVariantMap WebService::parameters(const Request& request, QVariantMap* failed)
 {
     if (request.method == "POST") {
-        // parsed from the bytes: a body of hundreds of megabytes is not held again as text
-        QByteArray body = request.body;
-        QVariantMap params = JSON::parse(std::move(body));
-        if (params.isEmpty() && request.body.simplified().replace(' ', QByteArray()) != "{}") {
-            *failed = failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("The request's body is no JSON object"));
-            return {};
+        QVariantMap params;
+        if (request.bodyFile) {
+            QString why;
+            if (!SpooledBody::parse(request.bodyFile, &params, &why)) {
+                *failed = failure(QStringLiteral("E_BAD_INPUT"), why);
+                return {};
+            }
+        } else {
+            // parsed from the bytes: the body is not held again as text
+            QByteArray body = request.body;
+            params = JSON::parse(std::move(body));
+            if (params.isEmpty() && request.body.simplified().replace(' ', QByteArray()) != "{}") {
+                *failed = failure(QStringLiteral("E_BAD_INPUT"), QStringLiteral("The request's body is no JSON object"));
+                return {};
+            }
         }
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            if (!plainValue(it.key()) || (it.value().type() == QVariant::String && !plainValue(it.value().toString()))) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            const QVariant& value = it.value();
+            const bool plain = SpooledBody::isBodyText(value) ? value.value<BodyText>().plain
+                                                            : value.type() != QVariant::String || plainValue(value.toString());
+            if (!plainValue(it.key()) || !plain) {
                 *failed = badValue(it.key());
                 return {};
             }
+        }
         return params;
     }
     QVariantMap params;
@@ -117,6 +131,16 @@ WebService::Reply WebService::tooLargeResponse(qint64 limit) const
 {
     return jsonReply(413, failure(QStringLiteral("E_TOO_LARGE"),
                                   QStringLiteral("The request's body is over the service's limit of %1 bytes").arg(limit)));
+}
+
+bool WebService::refuseBody(const Request& head, qint64 length, Reply* reply) const
+{
+    QVariantMap full;
+    // the input is at most three quarters of its Base64
+    if (head.path != "/api/runSolver" || roomFor(length / 4 * 3, &full))
+        return false;
+    *reply = jsonReply(507, full);
+    return true;
 }
 
 WebService::Reply WebService::refusedResponse(int status, const QByteArray& code, const QString& message) const

@@ -110,6 +110,8 @@ int main(int argc, char** argv)
         runs = new LocalBackend(setup.local);
     }
     ServiceCommandLine::defaultFolders(&setup, true);
+    // large bodies (decks, packages) wait on the disk of the runs, not in memory
+    setup.http.bodyFolder = setup.service.runRoot;
     WebService service(setup.service, runs);
     return ServiceCommandLine::serve(
         Name, setup, &service, [&service] { return service.idleMs(); },

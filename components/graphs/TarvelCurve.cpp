@@ -275,6 +275,56 @@ double rowClass(double y, double top, double bottom)
     return row;
 }
 
+// Whether a value falls in the row class (rowClass) of a given one, as the linear map
+// and the rounding give it, mostly without mapping the value: the values clearly inside
+// the class's pixel band (a hundredth of a pixel from its edges) and those clearly
+// outside it are told by two value ranges found once per class; only those near an edge
+// are mapped.
+class SameRow
+{
+public:
+    SameRow(const QwtScaleMap& map, double top, double bottom, double value)
+        : m_map(map), m_top(top), m_bottom(bottom), m_row(rowClass(map.transform(value), top, bottom))
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        // Far from zero at a narrow scale the map's rounding could pass the margin.
+        const double span = std::abs(map.s2() - map.s1());
+        const double error = 1e-14 * (std::abs(map.s1()) + std::abs(map.s2())) / span * std::abs(map.p2() - map.p1());
+        if (map.transformation() || !(span > 0) || !(error < 1e-4) || !(map.p1() != map.p2()))
+            return;
+        const double from = std::isfinite(m_row) ? m_row - 0.5 : m_row > 0 ? std::floor(bottom) + 0.5 : -inf;
+        const double to = std::isfinite(m_row) ? m_row + 0.5 : m_row > 0 ? inf : std::ceil(top) - 0.5;
+        const double margin = 0.01;
+        const bool rising = (map.p2() - map.p1()) * (map.s2() - map.s1()) > 0;
+        auto valueAt = [&](double pixel) {
+            return std::isfinite(pixel) ? map.invTransform(pixel) : (pixel > 0) == rising ? inf : -inf;
+        };
+        const double a = valueAt(from + margin), b = valueAt(to - margin), c = valueAt(from - margin),
+                     d = valueAt(to + margin);
+        if (std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d))
+            return;
+        m_inLow = std::min(a, b);
+        m_inHigh = std::max(a, b);
+        m_outLow = std::min(c, d);
+        m_outHigh = std::max(c, d);
+    }
+    bool operator()(double v) const
+    {
+        if (v >= m_inLow && v <= m_inHigh)
+            return true;
+        if (v < m_outLow || v > m_outHigh)
+            return false;
+        return rowClass(m_map.transform(v), m_top, m_bottom) == m_row;
+    }
+
+private:
+    const QwtScaleMap& m_map;
+    double m_top, m_bottom, m_row;
+    // Without ranges every value is mapped.
+    double m_inLow = std::numeric_limits<double>::infinity(), m_inHigh = -std::numeric_limits<double>::infinity();
+    double m_outLow = -std::numeric_limits<double>::infinity(), m_outHigh = std::numeric_limits<double>::infinity();
+};
+
 template <class Device>
 void pushColumn(QPolygonF& out, const ColumnPoints& c, const Device& device, bool shortened)
 {
@@ -517,12 +567,12 @@ QPolygonF TarvelCurve::reducedPolyline(const QwtScaleMap& xMap, const QwtScaleMa
             col.last = summary.lastCounted(s, e);
             int lowFrom = s, highTo = e;
             if (align) {
-                auto sameRow = [&](int i) {
-                    const double row = rowClass(yMap.transform(ys[i]), top, bottom);
-                    return [&yMap, top, bottom, row](double v) { return rowClass(yMap.transform(v), top, bottom) == row; };
-                };
-                col.next = col.first < col.last ? summary.firstDiffering(col.first + 1, col.last, sameRow(col.first)) : -1;
-                col.prev = col.first < col.last ? summary.lastDiffering(col.first, col.last - 1, sameRow(col.last)) : -1;
+                col.next = col.first < col.last
+                               ? summary.firstDiffering(col.first + 1, col.last, SameRow(yMap, top, bottom, ys[col.first]))
+                               : -1;
+                col.prev = col.first < col.last
+                               ? summary.lastDiffering(col.first, col.last - 1, SameRow(yMap, top, bottom, ys[col.last]))
+                               : -1;
                 lowFrom = col.next;
                 highTo = col.prev;
             }

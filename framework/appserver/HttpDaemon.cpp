@@ -1,6 +1,8 @@
 #include "HttpDaemon.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtDebug>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <limits>
 
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 
 namespace ZefAppServer {
@@ -234,6 +237,7 @@ struct HttpDaemon::Request {
     MHD_Connection* connection = nullptr;
     HttpResponse response;
     qint64 dropped = 0;  // body bytes of a refused request read and let go
+    qint64 bodySize = 0; // body bytes taken, in memory or in the file
     // Of an absolute-form target; null for the origin form.
     QByteArray targetScheme;
     QByteArray targetAuthority;
@@ -554,6 +558,12 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
             m_lingerWanted.insert(connection);
             return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
         }
+        if (known && length > 0 && m_handler->refuseBody(request->request, length, &refusal)) {
+            request->refused = true;
+            request->early = true;
+            m_lingerWanted.insert(connection);
+            return queue(connection, refusal);
+        }
         return true;
     }
     if (*uploadDataSize > 0) {
@@ -561,25 +571,22 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
         *uploadDataSize = 0;
         if (request->refused) {
             request->dropped += qint64(size);
-            if (!request->early && request->dropped > m_options.maxBody) {
-                // A chunked body over the limit: answered now, the connection is closed.
-                request->early = true;
-                m_lingerWanted.insert(connection);
-                return queue(connection, request->response);
-            }
+            // A chunked body over the limit: answered now, the connection is closed.
+            if (!request->early && request->dropped > m_options.maxBody)
+                return closeMidBody(request, request->response);
             return true;
         }
-        if (qint64(request->request.body.size()) + qint64(size) > m_options.maxBody) {
-            // A body without a length: the library takes no answer before the body's end,
-            // so the connection is closed.
-            request->refused = true;
-            request->early = true;
-            m_lingerWanted.insert(connection);
-            request->request.body.clear();
-            return queue(connection, m_handler->tooLargeResponse(m_options.maxBody));
-        }
-        request->request.body.append(uploadData, int(size));
+        // A body without a length over the limit
+        if (request->bodySize + qint64(size) > m_options.maxBody)
+            return closeMidBody(request, m_handler->tooLargeResponse(m_options.maxBody));
+        if (!takeBody(request, uploadData, size))
+            return closeMidBody(request, m_handler->refusedResponse(507, "E_FULL", QStringLiteral("there is no room to keep the request's body")));
         return true;
+    }
+    if (!request->handled && request->request.bodyFile && !request->request.bodyFile->seek(0)) {
+        request->refused = true;
+        request->request.bodyFile.reset();
+        request->response = m_handler->refusedResponse(507, "E_FULL", QStringLiteral("the request's body could not be kept"));
     }
     // The whole request is in: its deadline no longer runs.
     const auto open = m_open.find(connection);
@@ -606,6 +613,29 @@ bool HttpDaemon::access(MHD_Connection* connection, const char* url, const char*
     if (request->answered)
         return queue(connection, request->response);
     MHD_suspend_connection(connection);
+    return true;
+}
+
+bool HttpDaemon::takeBody(Request* request, const char* data, size_t size)
+{
+    request->bodySize += qint64(size);
+    HttpRequest& http = request->request;
+    if (!http.bodyFile && !m_options.bodyFolder.isEmpty() && request->bodySize > m_options.bodyInMemory) {
+        QDir().mkpath(m_options.bodyFolder);
+        auto file = std::make_shared<QTemporaryFile>(m_options.bodyFolder + QStringLiteral("/.body-XXXXXX"));
+        if (!file->open())
+            return false;
+        // the open file stays readable; a killed daemon leaves no file
+        QFile::remove(file->fileName());
+        file->setAutoRemove(false);
+        if (file->write(http.body) != http.body.size())
+            return false;
+        http.body.clear();
+        http.bodyFile = file;
+    }
+    if (http.bodyFile)
+        return http.bodyFile->write(data, qint64(size)) == qint64(size);
+    http.body.append(data, int(size));
     return true;
 }
 
@@ -715,11 +745,41 @@ void HttpDaemon::cut(MHD_Connection* connection, int fd, qint64 limitMs)
     // answer goes first. The library finds the socket ended and closes the connection.
     // A kept-alive connection idle after its answer is closed without a word: a client
     // that sends its next request on it meanwhile would take the 408 for that request's.
-    if (!isTls() && !open.between && !m_lingerWanted.contains(connection)) {
-        const QByteArray answer = closingAnswer(m_handler->timeoutResponse(limitMs));
-        ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    }
+    if (!open.between && !m_lingerWanted.contains(connection))
+        writeClosing(connection, fd, m_handler->timeoutResponse(limitMs));
     ::shutdown(fd, SHUT_RDWR);
+}
+
+bool HttpDaemon::closeMidBody(Request* request, const HttpResponse& response)
+{
+    // The library takes no answer before a body's end: it is written here, and the
+    // connection is closed and drained a while so that it reaches the client.
+    request->refused = true;
+    request->early = true;
+    request->request.body.clear();
+    request->request.bodyFile.reset();
+    m_lingerWanted.insert(request->connection);
+    const auto open = m_open.find(request->connection);
+    if (open != m_open.end()) {
+        open->waiting = false;
+        writeClosing(request->connection, open->fd, response);
+    }
+    return false;
+}
+
+void HttpDaemon::writeClosing(MHD_Connection* connection, int fd, const HttpResponse& response)
+{
+    const QByteArray answer = closingAnswer(response);
+    if (!isTls()) {
+        ::send(fd, answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return;
+    }
+    // On the library's thread, between its uses of the session. A connection still in
+    // its handshake takes no record (the send fails); it is closed without a word.
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    auto session = static_cast<gnutls_session_t>(info ? info->tls_session : nullptr);
+    if (session && gnutls_record_send(session, answer.constData(), size_t(answer.size())) == ssize_t(answer.size()))
+        gnutls_bye(session, GNUTLS_SHUT_WR);
 }
 
 void HttpDaemon::connectionClosed(MHD_Connection* connection)

@@ -14,7 +14,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class QFile;
 class QSocketNotifier;
 class QTimer;
 struct MHD_Daemon;
@@ -30,6 +32,9 @@ struct HttpRequest {
     HttpFields query;    // decoded, in request order
     HttpFields headers;  // as sent
     QByteArray body;
+    // A body over the daemon's bodyInMemory, kept in an unnamed file of its bodyFolder
+    // (`body` is empty then), open for reading at its start.
+    std::shared_ptr<QFile> bodyFile;
 
     // The first field of the name (header names compare without case), or a null array.
     QByteArray header(const QByteArray& name) const;
@@ -75,6 +80,9 @@ public:
     // The answer to a request the daemon refuses by its headers (wrong Host, foreign
     // Origin, a body of another type); `code` names the reason.
     virtual HttpResponse refusedResponse(int status, const QByteArray& code, const QString& message) const;
+    // True with *response set to refuse a request by its head and the length its body
+    // declares, before the body is read.
+    virtual bool refuseBody(const HttpRequest& head, qint64 length, HttpResponse* response) const { return false; }
     // The answer to a request not received within the request deadline, sent as the
     // connection is closed.
     virtual HttpResponse timeoutResponse(qint64 limitMs) const;
@@ -96,6 +104,10 @@ public:
         // start or of its previous answer, else the connection is closed (0: no limit).
         qint64 requestTimeoutMs = 10 * 1000;
         qint64 maxBody = 64 * 1024;  // larger bodies get 413 unread
+        // With a folder, a body over bodyInMemory bytes is written to a file there as it
+        // comes (removed from the folder at once, it leaves nothing behind), not held.
+        QString bodyFolder;
+        qint64 bodyInMemory = 1024 * 1024;
         // Requests are answered only when their Host is the listening address, a
         // loopback name or one of these names, each with the port; an Origin must be
         // one of the same.
@@ -131,6 +143,9 @@ private:
     bool access(MHD_Connection* connection, const char* url, const char* method, const char* version,
                 const char* uploadData, size_t* uploadDataSize, void** conCls);
     void completed(Request* request);
+    // Takes a piece of a request's body into memory or its file; false when the file
+    // could not take it.
+    bool takeBody(Request* request, const char* data, size_t size);
     bool refuse(Request* request, const char* version, HttpResponse* response) const;
     void connectionStarted(MHD_Connection* connection);
     void requestEnded(MHD_Connection* connection);
@@ -144,6 +159,11 @@ private:
     qint64 catchUp();
     void beat();
     void cut(MHD_Connection* connection, int fd, qint64 limitMs);
+    // Refuses a request while its body comes: the answer, then the close. False.
+    bool closeMidBody(Request* request, const HttpResponse& response);
+    // Writes an answer that closes the connection on its socket, or through its TLS
+    // session once its handshake is done.
+    void writeClosing(MHD_Connection* connection, int fd, const HttpResponse& response);
     // The library's own idle timeout: past the daemon's, so that the daemon answers first.
     unsigned libraryTimeout() const;
 

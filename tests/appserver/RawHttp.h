@@ -35,3 +35,18 @@ inline QByteArray rawExchange(quint16 port, const QByteArray& request, int timeo
     }
     return received + socket.readAll();
 }
+
+// What a socket receives until the peer closes it.
+struct ReceivedUntilClosed {
+    QByteArray got;
+    bool closed = false;
+
+    explicit ReceivedUntilClosed(QAbstractSocket* socket)
+    {
+        QObject::connect(socket, &QAbstractSocket::readyRead, [this, socket] { got += socket->readAll(); });
+        QObject::connect(socket, &QAbstractSocket::disconnected, [this, socket] {
+            got += socket->readAll();
+            closed = true;
+        });
+    }
+};

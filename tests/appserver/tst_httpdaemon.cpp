@@ -2,6 +2,7 @@
 
 #include <HttpDaemon.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
@@ -67,6 +69,8 @@ public:
         for (const auto& item : request.query)
             text += ' ' + item.first + '=' + item.second;
         text += " x-probe=" + request.header("X-PROBE") + " body=" + request.body;
+        if (request.bodyFile)
+            text += " file=" + request.bodyFile->readAll();
         if (request.path.startsWith("/later")) {
             kept.append(ticket);
             keptByPath.insert(request.path, ticket);
@@ -132,8 +136,12 @@ private slots:
     void streamsReplies_data();
     void streamsReplies();
     void refusesLargeBodyUnread();
+    void keepsLargeBodiesInAFile_data();
+    void keepsLargeBodiesInAFile();
     void stopAnswersKeptRequests();
     void servesTls();
+    void answersCutTlsRequests_data();
+    void answersCutTlsRequests();
     void refusesBusyPort();
     void refusesOtherSites_data();
     void refusesOtherSites();
@@ -270,7 +278,7 @@ void TestHttpDaemon::refusesLargeBodyUnread()
                  + "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
     QTRY_VERIFY(socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState);
     QVERIFY(socket.readAll().startsWith("HTTP/1.1 413"));
-    // Chunked past the limit: refused too, and the body never reaches the handler.
+    // Chunked past the limit: refused with the answer too, and the body never reaches the handler.
     QTcpSocket chunked;
     chunked.connectToHost(QHostAddress::LocalHost, daemon.port());
     QVERIFY(chunked.waitForConnected(2000));
@@ -278,15 +286,55 @@ void TestHttpDaemon::refusesLargeBodyUnread()
                   + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
     for (int i = 0; i < 3; ++i)
         chunked.write("258\r\n" + QByteArray(600, 'a') + "\r\n");
-    QTRY_VERIFY(chunked.bytesAvailable() > 0 || chunked.state() != QAbstractSocket::ConnectedState);
-    const QByteArray answer = chunked.readAll();
-    QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 413"), answer.constData());
+    ReceivedUntilClosed answer(&chunked);
+    QTRY_VERIFY(answer.closed);
+    QVERIFY2(answer.got.startsWith("HTTP/1.1 413") && answer.got.contains("over 1000 bytes"), answer.got.constData());
+    QCOMPARE(handler.kept.size() + handler.dropped.size(), 0);
     // At the limit: served.
     QNetworkAccessManager manager;
     const Reply reply = fetch(manager, "POST", QUrl(QStringLiteral("http://127.0.0.1:%1/ok").arg(daemon.port())),
                               QByteArray(1000, 'b'));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.answerHeader, QByteArray("yes"));
+}
+
+void TestHttpDaemon::keepsLargeBodiesInAFile_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("inFile");
+    QTest::newRow("length, held") << false << 1000 << false;
+    QTest::newRow("length, in a file") << false << 5000 << true;
+    QTest::newRow("chunks, in a file") << true << 5000 << true;
+}
+
+void TestHttpDaemon::keepsLargeBodiesInAFile()
+{
+    // A body over bodyInMemory is handed over in a file that the folder no longer lists.
+    QFETCH(bool, chunked);
+    QFETCH(int, size);
+    QFETCH(bool, inFile);
+    QTemporaryDir folder;
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    HttpDaemon::Options options;
+    options.bodyFolder = folder.path() + QStringLiteral("/bodies");
+    options.bodyInMemory = 2000;
+    QVERIFY(daemon.start(options));
+    QByteArray body;
+    for (int i = 0; i < size; ++i)
+        body += patternByte(i);
+    QByteArray request = "POST /p HTTP/1.1\r\n" + hostLine(daemon.port()) + "Content-Type: application/json\r\nConnection: close\r\n";
+    if (chunked)
+        request += "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(1500, 16) + "\r\n" + body.left(1500) + "\r\n"
+                   + QByteArray::number(size - 1500, 16) + "\r\n" + body.mid(1500) + "\r\n0\r\n\r\n";
+    else
+        request += "Content-Length: " + QByteArray::number(size) + "\r\n\r\n" + body;
+    const QByteArray answer = rawExchange(daemon.port(), request);
+    const QByteArray text = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.left(200).constData());
+    QCOMPARE(text, "POST /p x-probe= body=" + (inFile ? " file=" + body : body));
+    QCOMPARE(QDir(options.bodyFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestHttpDaemon::stopAnswersKeptRequests()
@@ -325,6 +373,60 @@ void TestHttpDaemon::servesTls()
                               {}, true);
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.body, QByteArray("GET /s q=1 x-probe=p1 body="));
+}
+
+void TestHttpDaemon::answersCutTlsRequests_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QByteArray>("words");
+    const QByteArray post = "POST /s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    QTest::newRow("stalled head") << QByteArray("GET /s HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: x")
+                                  << QByteArray("408 Request Timeout") << QByteArray("within 600 ms");
+    QTest::newRow("stalled body") << post + "Content-Length: 600\r\n\r\n[\"a" << QByteArray("408 Request Timeout")
+                                  << QByteArray("within 600 ms");
+    QTest::newRow("chunks over the limit") << post + "Transfer-Encoding: chunked\r\n\r\n10000\r\n" + QByteArray(3000, 'a')
+                                           << QByteArray("413 Content Too Large") << QByteArray("over 2000 bytes");
+}
+
+void TestHttpDaemon::answersCutTlsRequests()
+{
+    // Over TLS too a request cut by the deadline, or by the body's limit while it comes,
+    // gets its answer before the close.
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt finds no TLS library on this machine");
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, words);
+    EchoHandler handler;
+    HttpDaemon daemon(&handler);
+    HttpDaemon::Options options;
+    options.tlsCertPem = readFile("localhost-cert.pem");
+    options.tlsKeyPem = readFile("localhost-key.pem");
+    options.requestTimeoutMs = 600;
+    options.maxBody = 2000;
+    options.idleTimeoutSeconds = 30;
+    QString error;
+    QVERIFY2(daemon.start(options, &error), qPrintable(error));
+    start.replace("127.0.0.1", "127.0.0.1:" + QByteArray::number(daemon.port()));
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    ReceivedUntilClosed received(&socket);
+    const QByteArray& got = received.got;
+    QElapsedTimer clock;
+    clock.start();
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), daemon.port());
+    QTRY_VERIFY(socket.isEncrypted());
+    socket.write(start);
+    QTRY_VERIFY_WITH_TIMEOUT(received.closed, 5000);
+    QVERIFY2(got.startsWith("HTTP/1.1 " + status + "\r\n") && got.contains(words), got.constData());
+    QVERIFY2(got.toLower().contains("\r\nconnection: close\r\n"), got.constData());
+    if (status.startsWith("408"))
+        QVERIFY2(clock.elapsed() >= 500, qPrintable(QString::number(clock.elapsed())));
+    // the daemon goes on serving
+    QNetworkAccessManager manager;
+    const Reply reply = fetch(manager, "GET", QUrl(QStringLiteral("https://127.0.0.1:%1/s").arg(daemon.port())), {}, true);
+    QCOMPARE(reply.status, 200);
 }
 
 void TestHttpDaemon::refusesBusyPort()

@@ -702,19 +702,14 @@ void TestTarvelServer::stalledRequestsAnswered408BeforeIdleClose()
     };
     for (const QByteArray& start : stalled) {
         QTcpSocket socket;
-        QByteArray got;
-        bool closed = false;
-        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { got += socket.readAll(); });
-        QObject::connect(&socket, &QTcpSocket::disconnected, [&] {
-            got += socket.readAll();
-            closed = true;
-        });
+        ReceivedUntilClosed received(&socket);
+        const QByteArray& got = received.got;
         QElapsedTimer clock;
         clock.start();
         socket.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(socket.waitForConnected(2000));
         socket.write(start);
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(received.closed, 5000);
         QVERIFY2(got.startsWith("HTTP/1.1 408 Request Timeout\r\n") && got.contains("\"E_TIMEOUT\""),
                  (start.left(30) + ": " + got).constData());
         QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));

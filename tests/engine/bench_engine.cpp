@@ -180,8 +180,9 @@ void BenchEngine::rcLadder()
                                  "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
     Figures b;
     const int rounds = 3;
-    // ngspice keeps every vector of a transient, as the engine does.
-    race(in, {"tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat v(n1) v(n" + QString::number(kSections) + ")"}, b, rounds);
+    // ngspice keeps the vectors written, as the engine does.
+    const QString written = "v(n1) v(n" + QString::number(kSections) + ")";
+    race(in, {"save " + written, "tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat " + written}, b, rounds);
     if (QTest::currentTestFailed()) return;
     qInfo("RC ladder, %d elements, %d points, best of %d rounds (load average %s): engine %.0f ms, ngspice "
           "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
@@ -254,9 +255,10 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // The large circuits take most of the time (two rounds); the diode ladders' figures are
-    // the closest to the target (three), but for an irregular table, the longest of them.
-    const int rounds = diodes ? (form.startsWith("irregular") ? 2 : 3) : size >= 1000 ? 2 : 3;
+    // The diode ladders' figures are the closest to the target (three rounds), but for an
+    // irregular table, the longest of them (two). A round of the large RC ladder takes a
+    // quarter of a second, and on a loaded machine two rounds of it differ by half (five).
+    const int rounds = diodes ? (form.startsWith("irregular") ? 2 : 3) : size >= 1000 ? 5 : 3;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const double ratio = b.engineMs / b.directMs;
@@ -264,10 +266,11 @@ void BenchEngine::acSweeps()
                          : diodes ? QString("diode ladder of %1 diodes").arg(size)
                                   : QString("RC ladder of %1 elements").arg(2 * size + 1);
     qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
-          "ratio %.3f (target at most 1.2: %s); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
+          "ratio %.3f (target at most 1.2: %s; processor time %.0f / %.0f ms, %.3f); Newton iterations %ld in the engine, "
+          "%ld directly; engine's own share %.1f%% (%s)",
           qPrintable(form), qPrintable(what), b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, qPrintable(command),
-          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineIterations, b.directIterations, 100 * b.share,
-          qPrintable(b.phases));
+          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineCpuMs, b.directCpuMs, b.engineCpuMs / b.directCpuMs,
+          b.engineIterations, b.directIterations, 100 * b.share, qPrintable(b.phases));
     QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 

@@ -117,6 +117,7 @@ private slots:
     void outputVectors_data();
     void outputVectors();
     void sweepsMatchSeparateRuns();
+    void transientKeepingWhatItReads();
     void dcSweepsMatchSeparateRuns_data();
     void dcSweepsMatchSeparateRuns();
     void modelCardsShared();
@@ -1101,6 +1102,33 @@ void TestEngine::sweepsMatchSeparateRuns()
     }
     QVERIFY(trSweep.size() > 20);
     QCOMPARE(trSweep, trAlone);
+}
+
+void TestEngine::transientKeepingWhatItReads()
+{
+    // A transient keeps only the vectors its outputs read, unless its solution is kept:
+    // the same lines either way. A diode makes ngspice choose its steps; the outputs
+    // read a node, a current and a power.
+    const QByteArray circuit = "  eelement type=vsrc_sin name=V1 p=in n=g va=2 freq=50k\n"
+                               "  eelement type=resistor name=R1 p=in n=a r=1k\n  eelement type=diode name=D1 a=a k=b\n"
+                               "  eelement type=capacitor name=C1 p=b n=g c=10n\n  eelement type=resistor name=R2 p=b n=g r=10k\n"
+                               "  refnode=g\n  outvar: vb=nodev_of_b\n  outvar: ic=i_of_C1\n  outvar: pr=p_of_R1\n";
+    const QByteArray globals = "greal tend=100u\ngreal dt=1u\n";
+    const QByteArray block = "  solve_type=trns\n  method: t_end=tend\n  method: delt_max=dt\n" +
+                             output("fourier=no output_hz=yes nyquist=no", "vb ic pr");
+    const QByteArray solution = "  begin_output\n    filename=last.sol limit_lines=100000 append=no fourier=no output_hz=yes "
+                                "nyquist=no\n    variables: solution\n  end_output\n";
+    QByteArray written[2];
+    for (int keepAll = 0; keepAll < 2; ++keepAll) {
+        QTemporaryDir dir;
+        const EngineResult r = runEngine(dir.path(), deck(globals, circuit, block + (keepAll ? solution : QByteArray())));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QFile f(dir.filePath("out.dat"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        written[keepAll] = f.readAll();
+    }
+    QVERIFY(written[0].count('\n') > 100);
+    QCOMPARE(written[0], written[1]);
 }
 
 // A dc sweep of a source's DC value runs as one ngspice dc analysis, each value started

@@ -36,6 +36,16 @@ def until(condition, bound, what):
     raise Failure("%s within %d s" % (what, bound))
 
 
+def read_to_end(s, piece=65536):
+    """What the socket receives until its peer closes it."""
+    got = b""
+    while True:
+        chunk = s.recv(piece)
+        if not chunk:
+            return got
+        got += chunk
+
+
 class Service:
     def __init__(self, program, args, env=None):
         self.proc = subprocess.Popen([program, "--port", "0"] + args, stdout=subprocess.PIPE,
@@ -62,12 +72,7 @@ class Service:
                 "Content-Length: %d\r\n\r\n" % (http, path, self.port, extra, len(body))).encode()
         with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
             s.sendall(head + body)
-            reply = b""
-            while True:
-                chunk = s.recv(1 << 20)
-                if not chunk:
-                    break
-                reply += chunk
+            reply = read_to_end(s, 1 << 20)
         status = int(reply.split(b" ", 2)[1])
         return status, json.loads(reply.split(b"\r\n\r\n", 1)[1])
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What tarvel_webservice holds for slow readers of a 100 MB result (1, 20 and 100 of
-them, each a fresh service), and the time to the first byte of a 1 GB result.
+them, each a fresh service), the time to the first byte of a 1 GB result, and what an
+upload of an 80 MB and a 262 MB body adds to its peak.
    bench_webservice_results.py SERVICE"""
 import os
 import shutil
@@ -10,11 +11,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ServiceClient import Failure, Service, write_script  # noqa: E402
-from webservice_runs import DONE, ENGINE, open_reader, peak_kb, procid_of, read_some, rss_kb  # noqa: E402
+from webservice_runs import DONE, ENGINE, open_reader, peak_kb, procid_of, read_some, rss_kb, upload_peak  # noqa: E402
 
 SERVICE = os.path.abspath(sys.argv[1])
 PER_READER_MB = 0.5  # target: what a slow reader may add to the service's peak
 FIRST_BYTE_S = 0.1   # target for a 1 GB result
+UPLOAD_MB = 16       # target: what an upload may add to the peak, whatever its size
 
 
 def readers_peak(scratch, engine, count):
@@ -60,6 +62,25 @@ def first_byte(scratch, engine):
         service.stop()
 
 
+def upload_peaks(scratch, engine):
+    """What a deck in an 80 MB body and a package in a 262 MB body add to the peak, in MB."""
+    key = os.path.join(scratch, "key")
+    with open(key, "w") as f:
+        f.write("sesame\n")
+    service = Service(SERVICE, ["--engine", engine, "--runs", os.path.join(scratch, "runs-up"), "--key-file", key,
+                                "--store", os.path.join(scratch, "store"), "--max-body", str(300 << 20)])
+    try:
+        reply, deck = upload_peak(service, "runSolver", {}, "cfbase64", 60 * 1000 * 1000)
+        service.call("solverCleanup", params={"procid": procid_of(reply)})
+        reply, project = upload_peak(service, "uploadProject", {"projectName": "big.ctrvproj", "key": "sesame"},
+                                     "pfbase64", 196 * 1000 * 1000)
+        if reply.get("code") != "E_BAD_PACKAGE":
+            raise Failure("the 262 MB package: %s" % reply)
+        return deck, project
+    finally:
+        service.stop()
+
+
 def main():
     scratch = tempfile.mkdtemp(prefix="bench-webservice-results-")
     failed = False
@@ -75,6 +96,10 @@ def main():
         took = first_byte(scratch, engine)
         print("first byte of a 1 GB result: %.3f s, target %.3f s (load %.1f)" % (took, FIRST_BYTE_S, load))
         failed = failed or took > 10 * FIRST_BYTE_S
+        deck, project = upload_peaks(scratch, write_script(os.path.join(scratch, "idle"), "#!/bin/sh\nexit 0\n"))
+        print("uploads: an 80 MB body +%.1f MB, a 262 MB body +%.1f MB to the peak, target %.1f MB (load %.1f)"
+              % (deck, project, UPLOAD_MB, load))
+        failed = failed or max(deck, project) > 10 * UPLOAD_MB
     except Failure as e:
         print("FAIL: %s" % e)
         return 1

@@ -15,6 +15,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from readme_blocks import ends_within, process_state  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ServiceClient import read_to_end  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv[1])
 ARGS = ["--port", "0", "--idle-exit", "120"]
@@ -30,12 +32,7 @@ def serves(port):
         with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
             s.sendall(b"GET /_control/log HTTP/1.0\r\nHost: 127.0.0.1:%d\r\n"
                       b"Content-Type: application/json\r\nContent-Length: 0\r\n\r\n" % port)
-            reply = b""
-            while True:
-                chunk = s.recv(65536)
-                if not chunk:
-                    break
-                reply += chunk
+            reply = read_to_end(s)
         return b'"SUCCESS"' in reply
     except OSError:
         return False

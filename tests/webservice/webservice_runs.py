@@ -4,15 +4,17 @@ requests of other sites' pages refused, large results streamed, bounded run fold
 the request deadline and the checks of names and bodies.
    webservice_runs.py SERVICE"""
 import base64
+import json
 import os
 import re
 import signal
 import socket
+import ssl
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ServiceClient import Failure, Service, check, package, run_steps, until, write_script  # noqa: E402
+from ServiceClient import Failure, Service, check, package, read_to_end, run_steps, until, write_script  # noqa: E402
 
 SERVICE = os.path.abspath(sys.argv[1])
 # The engine runs its input as a shell script.
@@ -198,6 +200,12 @@ def disk(scratch, engine):
         service.wait(first, 30)
         full = service.run(b"x" * (1 << 20))
         check(code(full) == "E_FULL" and "run folders" in full.get("msg", ""), "past --max-run-disk: %s" % full)
+        # a body that would not fit is refused before it is sent
+        with socket.create_connection(("127.0.0.1", service.port), timeout=10) as s:
+            s.sendall(("POST /api/runSolver HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                       "Content-Length: %d\r\n\r\n" % (service.port, 4 << 20)).encode())
+            early = read_to_end(s)
+        check(early.startswith(b"HTTP/1.1 507") and b'"code":"E_FULL"' in early, "a body past --max-run-disk: %r" % early)
         until(lambda: code(service.call("solverStatus", params={"procid": first})) == "E_NO_RUN", 10,
               "the run nobody cleaned up was not removed")
         check(not os.path.exists(os.path.join(runs, first)), "its folder stays")
@@ -258,10 +266,112 @@ def request_timeout(scratch):
         check(status == 408 and b'"code":"E_TIMEOUT"' in body and b'"msg"' in body, "past the deadline: %d %r" % (status, body))
     finally:
         service.stop()
+    # over TLS too, in the service's reply form
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "appserver", "data")
+    service = Service(SERVICE, ["--request-timeout", "1", "--tls", os.path.join(data, "localhost-cert.pem"),
+                                os.path.join(data, "localhost-key.pem")])
+    try:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        tls.check_hostname = False
+        tls.verify_mode = ssl.CERT_NONE
+        with tls.wrap_socket(socket.create_connection(("127.0.0.1", service.port), timeout=10)) as s:
+            s.sendall(("POST /api/uploadProject HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                       "Content-Length: 600\r\n\r\n{\"a" % service.port).encode())
+            reply = b""
+            try:
+                reply = read_to_end(s)
+            except (ssl.SSLError, OSError):
+                pass
+        check(reply.startswith(b"HTTP/1.1 408") and b'"code":"E_TIMEOUT"' in reply, "over TLS: %r" % reply[:300])
+    finally:
+        service.stop()
     service = Service(SERVICE, ["--key-file", key, "--request-timeout", "30", "--store", os.path.join(scratch, "st")])
     try:
         status, body = slow_upload(service.port, 3)
         check(status == 200 and b'"SUCCESS"' in body, "within the deadline: %d %r" % (status, body))
+    finally:
+        service.stop()
+
+
+def upload_peak(service, method, fields, big, size):
+    """Posts `fields` and `big` (a field of `size` zero bytes in Base64, sent in pieces); the
+    reply and what the service's peak memory grew by, in MB."""
+    encoded = size // 3 * 4
+    head = b'{' + b"".join(b'"%s":%s,' % (k.encode(), json.dumps(v).encode()) for k, v in fields.items())
+    head += b'"%s":"' % big.encode()
+    tail = b'"}'
+    before = rss_kb(service.proc.pid)
+    with socket.create_connection(("127.0.0.1", service.port), timeout=60) as s:
+        s.sendall(("POST /api/%s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
+                   "Content-Length: %d\r\n\r\n" % (method, service.port, len(head) + encoded + len(tail))).encode())
+        s.sendall(head)
+        piece = b"A" * (1 << 22)
+        for at in range(0, encoded, len(piece)):
+            s.sendall(piece[:encoded - at])
+        s.sendall(tail)
+        reply = read_to_end(s)
+    return json.loads(reply.split(b"\r\n\r\n", 1)[1]), (peak_kb(service.proc.pid) - before) / 1024.0
+
+
+def big_uploads(scratch):
+    """Large bodies go to the disk as they come: a deck and a package far over the memory
+    they take; spooled bodies get the same answers as held ones."""
+    key = os.path.join(scratch, "key")
+    with open(key, "w") as f:
+        f.write("sesame\n")
+    runs = os.path.join(scratch, "upload-runs")
+    store = os.path.join(scratch, "upload-store")
+    engine = write_script(os.path.join(scratch, "idle-engine"), "#!/bin/sh\nexit 0\n")
+    service = Service(SERVICE, ["--engine", engine, "--runs", runs, "--key-file", key, "--store", store,
+                                "--max-body", str(300 << 20)])
+    with open(SERVICE, "rb") as f:
+        bound = 256 if b"__asan_init" in f.read() else 64
+    try:
+        deck = 60 * 1000 * 1000  # an 80 MB body
+        reply, grown = upload_peak(service, "runSolver", {}, "cfbase64", deck)
+        print("a deck in an 80 MB body: %.1f MB over the memory before" % grown)
+        procid = procid_of(reply)
+        path = os.path.join(runs, procid, "tmp.in")
+        check(os.path.getsize(path) == deck, "the deck is %d bytes" % os.path.getsize(path))
+        with open(path, "rb") as f:
+            check(f.read(1 << 20).count(b"\0") == 1 << 20, "the deck differs from the one sent")
+        check(grown < bound, "a deck in an 80 MB body took %.1f MB" % grown)
+        service.call("solverCleanup", params={"procid": procid})
+        reply, grown = upload_peak(service, "uploadProject", {"projectName": "big.ctrvproj", "key": "sesame"},
+                                   "pfbase64", 196 * 1000 * 1000)
+        print("a package in a 262 MB body: %.1f MB over the memory before" % grown)
+        check(code(reply) == "E_BAD_PACKAGE", "a 196 MB package of zeros: %s" % reply)
+        check(grown < bound, "a package in a 262 MB body took %.1f MB" % grown)
+        # spooled (over 1 MiB) as held: a package sent with escapes is stored byte-equal,
+        # and the same errors come back
+        for big in (False, True):
+            good = package([("circuit", os.urandom(1500 * 1000 if big else 3000))])
+            text = base64.b64encode(good).decode()
+            check("/" in text, "no escape in the test package")
+            pad = "x" * (2 << 20) if big else "x"
+            cases = [
+                ({"projectName": "e.ctrvproj", "key": "sesame", "pfbase64": text, "pad": pad}, "SUCCESS", ""),
+                ({"projectName": "e.ctrvproj", "key": "sesame", "pfbase64": text + "!", "pad": pad}, "E_BAD_INPUT",
+                 "no Base64"),
+                ({"projectName": "e.ctrvproj", "key": "sesame", "pfbase64": text[:-8] + "=" + text[-7:], "pad": pad},
+                 "E_BAD_INPUT", "no Base64"),
+                ({"projectName": "e.ctrvproj", "key": "nope", "pfbase64": text, "pad": pad}, "E_KEY", ""),
+                ({"projectName": "e.ctrvproj", "key": "sesame", "pfbase64": text, "pad": pad + "\n"}, "E_BAD_INPUT",
+                 "NUL or a line break"),
+                ({"projectName": "e.ctrvproj", "key": "sesame", "pfbase64": "eA==", "pad": pad}, "E_BAD_PACKAGE", ""),
+            ]
+            for params, want, words in cases:
+                body = json.dumps(params).replace("/", "\\/").encode()
+                status, reply = service.request("uploadProject", "POST", body=body)
+                check(code(reply) == want and words in reply.get("msg", ""),
+                      "%s body, %s: %s" % ("large" if big else "small", want, reply))
+            with open(os.path.join(store, "e.ctrvproj"), "rb") as f:
+                check(f.read() == good, "the package stored differs from the one sent")
+            os.remove(os.path.join(store, "e.ctrvproj"))
+            for body in (b'{"a":"' + b"x" * (2 << 20), b'{"a":"' + b"x" * (2 << 20) + b'" "b":1}',
+                         b"[" + b'"x",' * (1 << 20) + b'"x"]'):
+                status, reply = service.request("uploadProject", "POST", body=body)
+                check(code(reply) == "E_BAD_INPUT", "a large body of no JSON: %s" % reply)
     finally:
         service.stop()
 
@@ -331,7 +441,7 @@ def main():
 
     return run_steps("webservice-runs-", [lambda d: restart(d, engine(d)), lambda d: cross_site(d, engine(d)),
                                           lambda d: big_results(d, engine(d)), lambda d: disk(d, engine(d)),
-                                          request_timeout, lambda d: names_and_defaults(d, engine(d))])
+                                          request_timeout, lambda d: names_and_defaults(d, engine(d)), big_uploads])
 
 
 if __name__ == "__main__":
