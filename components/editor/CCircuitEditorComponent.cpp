@@ -82,6 +82,7 @@ public:
     QPointer<Zef::AbstractComponent> propertyEditorComponent;
     QVariantMap textBoxColors;
     QTimer clipboardActionsTimer; // one update after a burst of changes
+    QMetaObject::Connection clipboardContextChanged;
     // The actions that act on the canvas as it is shown: off while another page is.
     QPointer<QActionGroup> canvasActions;
 };
@@ -309,9 +310,11 @@ void CCircuitEditorComponent::creationAnnounced()
     connect(ed, SIGNAL(projectPartModified()), &d->clipboardActionsTimer, SLOT(start()), Qt::UniqueConnection);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &CCircuitEditorComponent::scheduleClipboardActionsUpdate, Qt::UniqueConnection);
-    if (clip && clip->containerObject())
-        connect(clip->containerObject(), SIGNAL(contextChanged(QString)), &d->clipboardActionsTimer, SLOT(start()),
-                Qt::UniqueConnection);
+    if (clip) {
+        disconnect(d->clipboardContextChanged);
+        QTimer* timer = &d->clipboardActionsTimer;
+        d->clipboardContextChanged = clip->onContextChanged(timer, [timer](const QString&) { timer->start(); });
+    }
     ed->viewport()->installEventFilter(this);
     ed->installEventFilter(this);
     if (auto* app = Zef::Application::instance())

@@ -5,9 +5,12 @@
 // contextNames() does not list.
 #include "IContainer.h"
 #include <QIcon>
+#include <QMetaObject>
 #include <QMetaType>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 struct ClipboardData
 {
@@ -54,8 +57,11 @@ public:
     // The most entries a context keeps (older ones are dropped).
     virtual int maximumDataCount() const = 0;
     virtual void setMaximumDataCount(int count) = 0;
-    // Signals of the container object: contextChanged(QString contextName) after
-    // entries of a context changed; activeContextChanged(QString contextName).
+    // Calls back with the context's name after entries of a context changed, while the
+    // receiver lives (the container object's signal contextChanged(QString)).
+    virtual QMetaObject::Connection onContextChanged(QObject* receiver,
+                                                     std::function<void(const QString&)> call) = 0;
+    // Signal of the container object: activeContextChanged(QString contextName).
 };
 
 // The dock widget listing the active context's entries with their icons. Its

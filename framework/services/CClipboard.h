@@ -29,6 +29,10 @@ public:
     ClipboardData data(const QString& contextName, int index) const override;
     int maximumDataCount() const override { return m_maximum; }
     void setMaximumDataCount(int count) override;
+    QMetaObject::Connection onContextChanged(QObject* receiver, std::function<void(const QString&)> call) override
+    {
+        return connect(this, &CClipboard::contextChanged, receiver, std::move(call));
+    }
 
 signals:
     void contextChanged(const QString& contextName);

@@ -9,6 +9,9 @@
 - includes: no object of framework/ was compiled from a header of the application
   (interfaces/, common/, components/, engine/, postproc/, shell/, webservice/), as
   the compiler's own dependency output recorded it (ninja's record of the -MD files);
+- common/ links: a product binary (a plug-in, a program, a staged library) links a
+  library of common/ (a static archive, or the include folder of a header-only one)
+  only when one of its objects was compiled from a header of that library's folder;
 - sizes: no product source (components/, common/, framework/, engine/, postproc/,
   shell/, webservice/, interfaces/) has more than MAX_LINES lines, but those named
   with a reason in file_sizes.txt.
@@ -18,7 +21,8 @@
 With --self-test each check is given a break of every form (an include of a
 components/ and an engine/ header spelled through a relative path, an include folder
 and a macro; a NEEDED entry; an undefined symbol; a static link; a new file of 1,200
-lines) and must fail on each."""
+lines; a common/ archive or include folder given to a plug-in that uses none of it)
+and must fail on each."""
 import os
 import re
 import shutil
@@ -111,22 +115,98 @@ def check_links(framework_libs, shared, archives):
 
 
 def ninja_deps(build):
-    """Each framework object and the files its compilation read (ninja -t deps)."""
+    """Each object and the files its compilation read (ninja -t deps)."""
     out = run(["ninja", "-C", build, "-t", "deps"]).stdout
     deps, current = {}, None
     for line in out.splitlines():
         if line and not line.startswith(" "):
             current = line.split(":")[0]
-            deps[current] = [] if current.startswith("framework/") else None
-        elif current and deps.get(current) is not None and line.strip():
+            deps[current] = []
+        elif current and line.strip():
             deps[current].append(line.strip())
-    return {obj: files for obj, files in deps.items() if files is not None}
+    return deps
+
+
+LINK_EDGE = re.compile(r"^build ([^:|]+?): (CXX_\w+_LINKER)__\S+ ([^|\n]*)", re.M)
+INCLUDE_FOLDER = re.compile(r"-I(\S+)")
+
+
+def link_edges(build):
+    """Each binary's link in build.ninja: its objects, the archives it links, and the
+    include folders of its objects' compilations."""
+    with open(os.path.join(build, "build.ninja"), encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    includes = {}
+    for m in re.finditer(r"^build ([^:|]+?\.o): CXX_COMPILER__\S+[^\n]*\n((?:  [^\n]*\n)*)", text, re.M):
+        i = m.group(2).find("INCLUDES = ")
+        if i >= 0:
+            includes[m.group(1)] = INCLUDE_FOLDER.findall(m.group(2)[i:].split("\n", 1)[0])
+    edges = {}
+    for m in LINK_EDGE.finditer(text):
+        body = text[m.end():text.find("\nbuild ", m.end())]
+        libs = re.search(r"^  LINK_LIBRARIES = (.*)$", body, re.M)
+        objects = [w for w in m.group(3).split() if w.endswith(".o")]
+        edges[m.group(1)] = {
+            "objects": objects,
+            "archives": [w for w in (libs.group(1).split() if libs else []) if w.endswith(".a")],
+            "includes": sorted({d for o in objects for d in includes.get(o, [])}),
+        }
+    return edges
+
+
+def common_folder(source, name):
+    """The folder of common/ a library of it (libtarvel<folder>.a or its include folder) holds."""
+    m = re.fullmatch(r"common/libtarvel(\w+)\.a", name)
+    if m and os.path.isdir(os.path.join(source, "common", m.group(1))):
+        return m.group(1)
+    rel = os.path.relpath(os.path.realpath(name), source).split(os.sep) if os.path.isabs(name) else []
+    if len(rel) == 2 and rel[0] == "common":
+        return rel[1]
+    return None
+
+
+def check_common_links(source, build, edges, deps):
+    """A product binary links a library of common/ only if its objects use it."""
+    faults = []
+    for out, edge in sorted(edges.items()):
+        if not out.startswith("stage/") or any(out == "stage/" + lib for lib in FRAMEWORK_LIBS):
+            continue
+        objects, seen = list(edge["objects"]), set()
+        archives = list(edge["archives"])
+        while archives:
+            a = archives.pop()
+            if a in seen or a not in edges:
+                continue
+            seen.add(a)
+            objects += edges[a]["objects"]
+            archives += edges[a]["archives"]
+        used = set()
+        for o in objects:
+            for f in deps.get(o, ()):
+                rel = os.path.relpath(os.path.realpath(os.path.join(build, f)), source).split(os.sep)
+                if len(rel) > 2 and rel[0] == "common":
+                    used.add(rel[1])
+        offered = {}
+        for a in edge["archives"]:
+            folder = common_folder(source, a)
+            if folder:
+                offered.setdefault(folder, a)
+        for d in edge["includes"]:
+            folder = common_folder(source, d)
+            if folder:
+                offered.setdefault(folder, "-I" + os.path.relpath(d, source))
+        for folder, how in sorted(offered.items()):
+            if folder not in used:
+                faults.append("%s links %s and was compiled from no header of common/%s/" % (out, how, folder))
+    return faults
 
 
 def check_includes(source, build, deps):
     faults = []
     app = [os.path.join(os.path.realpath(source), d) + os.sep for d in APP_SOURCE_DIRS]
     for obj, files in sorted(deps.items()):
+        if not obj.startswith("framework/"):
+            continue
         for f in files:
             path = os.path.realpath(os.path.join(build, f))
             hit = next((d for d in app if path.startswith(d)), None)
@@ -175,9 +255,10 @@ def check(source, build, listing):
         return ["not built: " + ", ".join(missing)]
     shared, archives = app_binaries(build)
     deps = ninja_deps(build)
-    if not deps:
+    if not any(obj.startswith("framework/") for obj in deps):
         return ["ninja records no dependencies of a framework object in " + build]
     return (check_links(libs, shared, archives) + check_includes(source, build, deps)
+            + check_common_links(source, build, link_edges(build), deps)
             + check_sizes(source, exceptions(listing)))
 
 
@@ -190,7 +271,7 @@ def self_test(source, build, listing):
         shared, archives = app_binaries(build)
         stage = os.path.join(build, "stage")
         colours = os.path.join(stage, "lib", "libtarvelnodecolours.so")
-        common = os.path.join(build, "common", "libtarvelcommon.a")
+        common = os.path.join(build, "common", "libtarvelrecords.a")
 
         # Includes: the compiler's own dependency output, for three spellings, from a
         # probe in a framework folder beside links to the application's folders.
@@ -236,8 +317,19 @@ def self_test(source, build, listing):
                           if k == "T" and n.startswith("_Z") and "_GLOBAL__N" not in n)
         held = ('extern "C" void probe() __asm__("%s");\n'
                 'extern "C" void* used() { return (void*)&probe; }\n' % archived[0])
-        link("a static link ($<BUILD_INTERFACE:tarvelcommon>, a variable)", held,
+        link("a static link ($<BUILD_INTERFACE:tarvelrecords>, a variable)", held,
              ["-Wl,--whole-archive", common, "-Wl,--no-whole-archive", "-Wl,--unresolved-symbols=ignore-all"])
+
+        # common/ links: a plug-in given an archive and a header-only library's include
+        # folder it uses nothing of.
+        edges, deps = link_edges(build), ninja_deps(build)
+        lexicon = edges["stage/plugins/libpartlexicon.so"]
+        given = dict(lexicon, archives=lexicon["archives"] + ["common/libtarvelpictures.a"])
+        results.append(("a common/ archive linked where unused",
+                        check_common_links(source, build, {"stage/plugins/libpartlexicon.so": given}, deps)))
+        given = dict(lexicon, includes=lexicon["includes"] + [os.path.join(source, "common", "circuitrules")])
+        results.append(("a header-only common/ library linked where unused",
+                        check_common_links(source, build, {"stage/plugins/libpartlexicon.so": given}, deps)))
 
         # Sizes: a new product file of 1,200 lines.
         copy = os.path.join(tmp, "tree")

@@ -4,7 +4,11 @@ slot connected by name outside the list of contracts that are made by name
 (by_name_calls.txt).
 
 A call given a member pointer or a lambda is typed and passes; a call by name passes
-only when listed, on `this` too. A SIGNAL() or SLOT() text names either a signal or
+only when listed, on `this` too. Calls by name are QMetaObject::invokeMethod with a
+name (a text or a variable), a method looked up by its signature (indexOfMethod,
+indexOfSlot, indexOfSignal) and QMetaMethod::invoke on a method not got from a member
+pointer; these names used other than as a call (a macro, a pointer) fail too. A text
+spelled as SIGNAL() and SLOT() make it ("2name(...)", "1name(...)") counts as one. A SIGNAL() or SLOT() text names either a signal or
 slot declared in the same part (the plug-in folder, the common/ folder or shell/), one
 of Qt's (a name its headers declare), or one of another part, which must be listed
 with its file. A listed entry that no longer occurs, a listed name that no header
@@ -21,8 +25,13 @@ ROOTS = ("components", "common", "shell")
 # Where the names a SIGNAL() or SLOT() text may give are declared.
 DECLARING = ROOTS + ("framework", "interfaces")
 SUFFIXES = (".cpp", ".h")
-CALL = re.compile(r"\b(invokeMethod|findComponent)\s*\(")
-BY_NAME = re.compile(r"\b(SIGNAL|SLOT)\s*\(\s*(\w+)\s*\(")
+CALL = re.compile(r"\b(invokeMethod|findComponent|indexOfMethod|indexOfSlot|indexOfSignal)\s*\(")
+# QMetaMethod::invoke, on an object (std::invoke is typed).
+INVOKE = re.compile(r"(\.|->)\s*invoke\s*\(")
+# The names of calls by name, used other than as a call: through a macro or a pointer.
+ALIAS = re.compile(r"\b(invokeMethod|indexOfMethod|indexOfSlot|indexOfSignal)\b(?!\s*\()")
+# A SIGNAL() or SLOT() text, or a whole literal of the form those make ("2name(args)").
+BY_NAME = re.compile(r"\b(SIGNAL|SLOT)\s*\(\s*(\w+)\s*\(|\"([12])([A-Za-z_]\w*)\([^\"()]*\)\"")
 NAME = re.compile(r"\b(\w+)\s*\(")
 
 
@@ -62,6 +71,39 @@ def arguments(text, start):
 def literal(arg):
     m = re.fullmatch(r'(?:QStringLiteral\(|QLatin1String\()?\s*"([^"]*)"\s*\)?', arg)
     return m.group(1) if m else None
+
+
+def signature_name(arg):
+    """The method a signature argument names: of its first text, the name before '(';
+    else the argument itself, without spaces (a variable, a call)."""
+    m = re.search(r'"[12]?\s*(\w+)', arg)
+    return m.group(1) if m else re.sub(r"\s+", "", arg)
+
+
+def receiver(text, dot):
+    """The name of what QMetaMethod::invoke is called on: the variable, or the call
+    that gave the method, ending just before dot."""
+    i = dot
+    while i > 0 and text[i - 1].isspace():
+        i -= 1
+    if i > 0 and text[i - 1] == ")":
+        depth = 0
+        while i > 0:
+            i -= 1
+            depth += {")": 1, "(": -1}.get(text[i], 0)
+            if depth == 0:
+                break
+    end = i
+    while i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_"):
+        i -= 1
+    return text[i:end] or "?", text[i:dot]
+
+
+def typed_method(text, name, expression):
+    """Whether the method invoked comes from a member pointer: QMetaMethod::fromSignal(&...)."""
+    if re.search(r"fromSignal\s*\(\s*&", expression):
+        return True
+    return re.search(r"\b%s\s*=\s*QMetaMethod::fromSignal\s*\(\s*&" % re.escape(name), text) is not None
 
 
 def sources(source_root, roots=ROOTS, suffixes=SUFFIXES):
@@ -106,10 +148,18 @@ def found_calls(source_root, texts=None):
             if m.group(1) == "invokeMethod":
                 if len(args) < 2 or typed_functor(text, args[1]):
                     continue
-                what = literal(args[1]) or args[1]
-            else:
+                what = literal(args[1]) or re.sub(r"\s+", "", args[1])
+            elif m.group(1) == "findComponent":
                 what = literal(args[0]) or args[0]
+            else:
+                what = signature_name(args[0])
             calls.append((rel, m.group(1), what, line))
+        for m in INVOKE.finditer(text):
+            name, expression = receiver(text, m.start())
+            if not typed_method(text, name, expression):
+                calls.append((rel, "invoke", name, text.count("\n", 0, m.start()) + 1))
+        for m in ALIAS.finditer(text):
+            calls.append((rel, "alias", m.group(1), text.count("\n", 0, m.start()) + 1))
     return calls
 
 
@@ -146,9 +196,9 @@ def found_connections(texts, ours, theirs):
     for rel, text in texts:
         own = part(rel)
         for m in BY_NAME.finditer(text):
-            name = m.group(2)
+            name = m.group(2) or m.group(4)
             line = text.count("\n", 0, m.start()) + 1
-            kind = m.group(1).lower()
+            kind = m.group(1).lower() if m.group(1) else ("signal" if m.group(3) == "2" else "slot")
             parts = ours.get(name, set())
             if own in parts or name in theirs:
                 continue
@@ -205,7 +255,7 @@ def main():
     for key, number in sorted(entries.items(), key=lambda kv: kv[1]):
         if key not in seen:
             bad.append("%s:%d: listed %s \"%s\" in %s occurs no more" % (list_path, number, key[1], key[2], key[0]))
-        elif key[1] != "findComponent" and re.fullmatch(r"\w+", key[2]) and key[2] not in headers:
+        elif key[1] not in ("findComponent", "alias") and re.fullmatch(r"\w+", key[2]) and key[2] not in headers:
             bad.append("%s:%d: listed %s \"%s\" is declared in no header" % (list_path, number, key[1], key[2]))
     for b in bad:
         print(b)

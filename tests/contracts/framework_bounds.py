@@ -9,7 +9,7 @@ library is a target made by a CMake file outside framework/ and cmake/ (add_libr
 tarvel_add_plugin with its <name>_obj, tarvel_add_fuzz, tarvel_add_test, add_executable).
 
 With --self-test the check is run on copies of the tree that break it once each (an
-include of an interfaces/ header, one of a common/ header, a link of tarvelcommon, an
+include of an interfaces/ header, one of a common/ header, a link of a common/ library, an
 include folder of interfaces/); each copy must fail."""
 import os
 import re
@@ -22,6 +22,8 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"]([^>"]+)[>"]', re.M)
 TARGET = re.compile(r"\b(?:add_library|add_executable)\s*\(\s*([\w.+-]+)")
 NAMED = re.compile(r"\b(tarvel_add_plugin|tarvel_add_fuzz|tarvel_add_test|tarvel_test_fixtures)\s*\(\s*NAME\s+([\w.+-]+)")
 LINKING = re.compile(r"\b(?:target_link_libraries|link_libraries|add_dependencies|tarvel_add_plugin)\s*\(([^)]*)\)", re.S)
+# common/'s libraries, each named tarvel<folder>.
+COMMON_LIBRARY = re.compile(r"\btarvel_common_library\s*\(\s*(\w+)")
 INCLUDE_DIRS = re.compile(r"\b(?:target_include_directories|include_directories)\s*\(([^)]*)\)", re.S)
 APP_DIRS = re.compile(r"\$\{CMAKE_SOURCE_DIR\}/(interfaces|common)\b|(?:^|[\s/])\.\./+(?:\.\./+)*(interfaces|common)\b")
 
@@ -65,6 +67,8 @@ def app_targets(source_root):
         text = strip_comments(read(path), cmake=True)
         for m in TARGET.finditer(text):
             targets.add(m.group(1))
+        for m in COMMON_LIBRARY.finditer(text):
+            targets.add("tarvel" + m.group(1))
         for m in NAMED.finditer(text):
             targets.add(m.group(2))
             if m.group(1) == "tarvel_add_plugin":
@@ -105,11 +109,11 @@ def problems(source_root):
 def self_test(source_root):
     """Each break of the bound in a copy of the tree must fail the check."""
     some_interface = sorted(os.listdir(os.path.join(source_root, "interfaces")))[0]
-    some_common = sorted(n for n in os.listdir(os.path.join(source_root, "common")) if n.endswith(".h"))[0]
+    some_common = sorted(os.path.basename(p) for p in walk(os.path.join(source_root, "common"), (".h",)))[0]
     breaks = [
         ("framework/core/Application.cpp", "#include <%s>\n" % some_interface),
         ("framework/services/CProjectManager.cpp", '#include "%s"\n' % some_common),
-        ("framework/services/CMakeLists.txt", "target_link_libraries(zefservices_obj PUBLIC\n  tarvelcommon)\n"),
+        ("framework/services/CMakeLists.txt", "target_link_libraries(zefservices_obj PUBLIC\n  tarvelrecords)\n"),
         ("framework/CMakeLists.txt", "target_include_directories(Zef2 PUBLIC ${CMAKE_SOURCE_DIR}/interfaces)\n"),
     ]
     failed = []

@@ -19,6 +19,8 @@ import re
 import subprocess
 import sys
 
+import built_objects
+
 # Kinds of call, by their demangled symbols.
 CALLS = [
     ("QFile", r"QFile::QFile\(QString const&"),
@@ -61,13 +63,15 @@ def kind_of(symbol):
 
 
 def product_objects(build_dir):
+    made = built_objects.current(build_dir)
     found = []
     for folder, dirs, files in os.walk(build_dir):
         rel = os.path.relpath(folder, build_dir).replace(os.sep, "/") + "/"
         if rel.startswith(NOT_PRODUCT) or "/CMakeFiles/3." in rel:
             dirs[:] = []
             continue
-        found += [os.path.join(folder, f) for f in files if f.endswith(".o")]
+        found += [os.path.join(folder, f) for f in files
+                  if f.endswith(".o") and (made is None or os.path.normpath(os.path.join(folder, f)) in made)]
     return sorted(found)
 
 

@@ -11,9 +11,11 @@ import re
 import subprocess
 import sys
 
+import built_objects
+
 # object (its source, as the build names it) -> why it may start processes
 ALLOWED = {
-    "tarvelcommon.dir/SolverProcess.cpp.o": "the one process keeper",
+    "tarvelprocesses.dir/processes/SolverProcess.cpp.o": "the one process keeper",
     "tarvelwsservice.dir/SlurmBackend.cpp.o": "the cluster's own tools (sbatch, squeue, scancel), not engines",
 }
 SKIPPED = re.compile(r"(^|/)(tests|tools|testsupport|standin|fuzz|pch)(/|$)|_autogen/")
@@ -23,13 +25,14 @@ C_STARTS = {"fork", "vfork", "execv", "execve", "execvp", "execvpe", "execl", "e
 
 
 def objects(build):
+    made = built_objects.current(build)
     for folder, dirs, files in os.walk(build):
         rel = os.path.relpath(folder, build)
         if SKIPPED.search(rel.replace(os.sep, "/")):
             dirs[:] = []
             continue
         for name in sorted(files):
-            if name.endswith(".o"):
+            if name.endswith(".o") and (made is None or os.path.normpath(os.path.join(folder, name)) in made):
                 yield os.path.join(folder, name)
 
 
@@ -55,7 +58,7 @@ def main():
         elif found:
             bad.append("%s: %s" % (os.path.relpath(path, build), ", ".join(sorted(found))))
     # the check reads what it means to: the keeper itself starts its process
-    keeper = allowed_seen.get("tarvelcommon.dir/SolverProcess.cpp.o", set())
+    keeper = allowed_seen.get("tarvelprocesses.dir/processes/SolverProcess.cpp.o", set())
     if not any(QT_STARTS.search(s) for s in keeper):
         print("FAIL: no object of SolverProcess.cpp referring to QProcess::start among %d objects" % seen)
         return 1

@@ -47,6 +47,38 @@ def by_name_study_call(root):
     ]
 
 
+TYPED_STUDY = "QMetaObject::invokeMethod(this, &CCircuitEditorElementItem::studySubCircuit, Qt::QueuedConnection);"
+
+
+def study_call_spelled(spelling):
+    """The menu entry's queued call on this, spelled another way by name."""
+    return lambda root: [("components/editor/CCircuitEditorElementItem.cpp",
+                          lambda t: t.replace(TYPED_STUDY, spelling, 1))]
+
+
+# Calls by name on this, each spelling the guard must see; the text it reports.
+SPELLINGS = [
+    ("through QMetaMethod::invoke of a method looked up by signature",
+     'metaObject()->method(metaObject()->indexOfMethod("studySubCircuit()")).invoke(this, Qt::QueuedConnection);',
+     'indexOfMethod by name "studySubCircuit"'),
+    ("through QMetaMethod::invoke of a method kept in a variable",
+     "const QMetaMethod m = metaObject()->method(studyIndex); m.invoke(this, Qt::QueuedConnection);",
+     'invoke by name "m"'),
+    ("through invokeMethod with a name in a variable",
+     'const char* slot = "studySubCircuit"; QMetaObject::invokeMethod(this, slot, Qt::QueuedConnection);',
+     'invokeMethod by name "slot"'),
+    ("through invokeMethod with a QByteArray name",
+     'QMetaObject::invokeMethod(this, QByteArray("studySubCircuit").constData(), Qt::QueuedConnection);',
+     'invokeMethod by name "QByteArray("studySubCircuit").constData()"'),
+    ("through a slot looked up by a normalized signature",
+     'metaObject()->method(metaObject()->indexOfSlot(QMetaObject::normalizedSignature("studySubCircuit()")))'
+     '.invoke(this);', 'indexOfSlot by name "studySubCircuit"'),
+    ("through invokeMethod behind a macro",
+     '\n#define CALL_LATER QMetaObject::invokeMethod\n CALL_LATER(this, "studySubCircuit", Qt::QueuedConnection);',
+     'alias by name "invokeMethod"'),
+]
+
+
 def unlisted_connection(root):
     """A connection by name to another part's signal that the list does not give."""
     return [
@@ -67,6 +99,20 @@ CASES = [
      'listed signal "solverStarted" is declared in no header'),
     ("another part's signal connected by name, not listed", unlisted_connection,
      'CGraphDisplayWidget.cpp:%d: signal by name "solverAborted" is not a listed contract'),
+]
+
+
+CASES += [("by-name call on this " + what, study_call_spelled(spelling),
+           "CCircuitEditorElementItem.cpp:%d: " + expected + " is not a listed contract")
+          for what, spelling, expected in SPELLINGS]
+CASES += [
+    ("another part's signal connected by the text SIGNAL() makes, not listed",
+     lambda root: [("components/graphs/CGraphDisplayWidget.cpp",
+                    lambda t: t.replace("SIGNAL(solverFinished(bool, QString))", '"2solverAborted()"'))],
+     'CGraphDisplayWidget.cpp:%d: signal by name "solverAborted" is not a listed contract'),
+    ("a typed call through QMetaMethod::invoke of a signal's member pointer passes the guard",
+     study_call_spelled("QMetaMethod::fromSignal(&CCircuitEditorElementItem::moved).invoke(this, Q_ARG(QPointF, QPointF()));"),
+     None),
 ]
 
 
@@ -95,8 +141,10 @@ def main():
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(changed)
             code, out = run_guard(scratch, outside)
-            pattern = re.escape(expected).replace("%d", r"\d+")
-            if code == 0 or not re.search(pattern, out):
+            if expected is None:
+                if code != 0:
+                    failures.append("%s: expected no failure, got exit %d:\n%s" % (what, code, out))
+            elif code == 0 or not re.search(re.escape(expected).replace("%d", r"\d+"), out):
                 failures.append("%s: expected a failure with '%s', got exit %d:\n%s" % (what, expected, code, out))
             for rel, text in saved.items():
                 with open(os.path.join(scratch, rel), "w", encoding="utf-8") as f:

@@ -3,7 +3,7 @@
 input events: the click on "Run Solver", the Graphs tab, the output file, X and Y, and
 "New Graph", up to the first painted frame that holds the graph's curve.
 
-The program writes a timing trace (TARVEL_TIMING_TRACE, see common/TimingTrace.h): the
+The program writes a timing trace (TARVEL_TIMING_TRACE, see common/diagnostics/TimingTrace.h): the
 pointer events it receives, its own steps and each painted frame. Each click's step is
 the program's from the press to the frame that shows its outcome; from that frame to the
 next press the driver is noticing the state and moving the pointer. The widget map's

@@ -7,6 +7,7 @@
 #include <ICircuitElement.h>
 #include <ICircuitEditor.h>
 #include <ICircuitSolver.h>
+#include <IClipboard.h>
 #include <IElementDesc.h>
 #include <IProject.h>
 #include <TestSupport.h>
@@ -153,6 +154,11 @@ private slots:
         QApplication::clipboard()->clear();
         QTest::qWait(20);
         QVERIFY(paste->isEnabled()); // the framework clipboard still holds the copy
+        // Emptied, the framework clipboard's context change alone turns Paste off.
+        IClipboard* framework = ext->clipboard();
+        QVERIFY(framework && framework->dataCount() > 0);
+        framework->clearData();
+        QTRY_VERIFY(!paste->isEnabled());
 
         // Nothing selected after the selection is dropped.
         editor->unhighlight();

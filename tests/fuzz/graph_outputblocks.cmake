@@ -1,2 +1,2 @@
 tarvel_add_fuzz(NAME fuzz_graph_outputblocks SOURCES ${CMAKE_CURRENT_LIST_DIR}/graph_outputblocks.cpp
-  LIBS tarvelcommon CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/graph_outputblocks)
+  LIBS tarveloutputfiles CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/graph_outputblocks)

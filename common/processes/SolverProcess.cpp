@@ -218,10 +218,14 @@ void SolverProcess::killGroup(int waitMs)
     } else if (state() == QProcess::NotRunning && exitStatus() == QProcess::NormalExit) {
         return; // the keeper ended the run
     }
-    // A keeper that was killed or hangs. A group ID stays taken while any member
-    // lives: no other process gets the signal.
+    // A keeper that hangs, or one that ended by a signal (killed, told to end, or
+    // reporting the engine's crash). The group's ID stays taken while the keeper is not
+    // reaped or any member lives; once all are gone it may name another group. So the
+    // group is signalled only while the keeper lives or a member answers the null
+    // signal just before: another group could get the ID only if every member died and
+    // the ID came round again between the two calls.
     const qint64 group = m_group > 0 ? m_group : processId();
-    if (group > 0)
+    if (group > 0 && (state() != QProcess::NotRunning || ::kill(-pid_t(group), 0) == 0))
         ::kill(-pid_t(group), SIGKILL);
     if (state() == QProcess::NotRunning)
         return;
