@@ -1,4 +1,5 @@
 #include "KeptConnectionText.h"
+#include "PercentField.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -11,16 +12,12 @@ const QByteArray Reserved = QByteArrayLiteral("|;,:%");
 
 QString encode(const QString& field)
 {
-    return QString::fromLatin1(field.toUtf8().toPercentEncoding(QByteArray(), Reserved));
+    return percentField(field, Reserved);
 }
 
 bool decode(const QStringRef& field, QString* out)
 {
-    for (QChar c : field)
-        if (c.unicode() > 0x7E || c.unicode() < 0x20)
-            return false;
-    *out = QString::fromUtf8(QByteArray::fromPercentEncoding(field.toLatin1()));
-    return true;
+    return fromPercentField(field, QByteArray(), out);
 }
 
 bool decodeList(const QStringRef& text, QStringList* out)

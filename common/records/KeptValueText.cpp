@@ -1,4 +1,5 @@
 #include "KeptValueText.h"
+#include "PercentField.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -9,16 +10,12 @@ const QByteArray Reserved = QByteArrayLiteral("&=%");
 
 QString encode(const QString& field)
 {
-    return QString::fromLatin1(field.toUtf8().toPercentEncoding(QByteArray(), Reserved));
+    return percentField(field, Reserved);
 }
 
 bool decode(const QString& field, QString* out)
 {
-    for (QChar c : field)
-        if (c.unicode() > 0x7E || c.unicode() < 0x20 || c == QLatin1Char('&') || c == QLatin1Char('='))
-            return false;
-    *out = QString::fromUtf8(QByteArray::fromPercentEncoding(field.toLatin1()));
-    return true;
+    return fromPercentField(QStringRef(&field), QByteArrayLiteral("&="), out);
 }
 } // namespace
 
