@@ -56,6 +56,12 @@ class Service:
             raise Failure("%s did not start: %r %s" % (program, line, self.proc.stderr.read().decode()[-2000:]))
         self.port = int(line.split()[1])
 
+    def check_alive(self):
+        """Fails, with the service's last words, when it has ended."""
+        if self.proc.poll() is not None:
+            raise Failure("the service ended with %d: %s" % (self.proc.returncode,
+                                                              self.proc.stderr.read().decode(errors="replace")[-2000:]))
+
     def request(self, method, http="GET", params=None, timeout=30, headers=None, body=None):
         """The status and the reply of a method; `headers` are added to the request's, a
         `body` of bytes is sent in place of the parameters' JSON."""

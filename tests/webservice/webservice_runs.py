@@ -32,9 +32,15 @@ def procid_of(reply):
 
 
 def end_group(pid_file):
+    """Ends the group of the engine whose pid the file holds, if that engine still runs: a
+    group ID whose members are gone may name another program's group by now."""
     try:
         with open(pid_file) as f:
-            os.killpg(int(f.read()), signal.SIGKILL)
+            pid = int(f.read())
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            if not f.read().startswith(b"sleep\0") or os.getpgid(pid) != pid:
+                return
+        os.killpg(pid, signal.SIGKILL)
     except (OSError, ValueError):
         pass
 
@@ -301,6 +307,7 @@ def upload_peak(service, method, fields, big, size):
     head += b'"%s":"' % big.encode()
     tail = b'"}'
     before = rss_kb(service.proc.pid)
+    service.check_alive()
     with socket.create_connection(("127.0.0.1", service.port), timeout=60) as s:
         s.sendall(("POST /api/%s HTTP/1.0\r\nHost: 127.0.0.1:%d\r\nContent-Type: application/json\r\n"
                    "Content-Length: %d\r\n\r\n" % (method, service.port, len(head) + encoded + len(tail))).encode())
