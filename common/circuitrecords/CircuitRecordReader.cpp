@@ -20,17 +20,10 @@ const QString NameAttr = QStringLiteral("Name");
 constexpr qint64 LoggedSkips = 5;
 } // namespace
 
-double CircuitRecordReader::realAttr(const QDomElement& e, const QString& name)
+double CircuitRecordReader::realValue(const QString& text)
 {
-    const double v = e.attribute(name).toDouble();
+    const double v = text.toDouble();
     return std::isfinite(v) ? qBound(-MaxCoordinate, v, MaxCoordinate) : 0.0;
-}
-
-int CircuitRecordReader::intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
-
-QPointF CircuitRecordReader::position(const QDomElement& rec)
-{
-    return QPointF(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
 }
 
 QList<QDomElement> CircuitRecordReader::childRecords(const QDomElement& parent, const QString& tag)
@@ -73,10 +66,14 @@ void CircuitRecordReader::setCircuit(ICircuit* circuit, ICircuitSolver* solver, 
         m_factories = factories;
 }
 
-ICircuitElement* CircuitRecordReader::createElement(const QString& type, const QDomElement& rec,
-                                                    ICircuitElementFactory* factory,
-                                                    ICircuitElementFactoryCollection* factories)
+namespace
 {
+// The element of a type from the factory, else from the type's factory of the
+// collection; else the stand-in factory of the type (null when none).
+ICircuitElement* madeElement(const QString& type, ICircuitElementFactory* factory,
+                             ICircuitElementFactoryCollection* factories, ICircuitElementStandInFactory** standIns)
+{
+    *standIns = nullptr;
     ICircuitElement* element = factory ? factory->createElement(type) : nullptr;
     if (element)
         return element;
@@ -87,29 +84,50 @@ ICircuitElement* CircuitRecordReader::createElement(const QString& type, const Q
     ICircuitElementFactory* typed = factories ? factories->factory(type.section(QLatin1Char('.'), -1)) : nullptr;
     if (!factory && typed)
         element = typed->createElement(type);
-    auto* standIns = qobject_cast<ICircuitElementStandInFactory*>(typed ? typed->containerObject() : nullptr);
-    if (!element && standIns) {
-        QDomElement record = rec;
-        if (record.attribute(QStringLiteral("ElementType")) != type) {
-            record = rec.cloneNode(true).toElement();
-            record.setAttribute(QStringLiteral("ElementType"), type);
-        }
-        element = standIns->standInElement(record);
-    }
+    if (!element)
+        *standIns = qobject_cast<ICircuitElementStandInFactory*>(typed ? typed->containerObject() : nullptr);
     return element;
 }
 
-ICircuitElement* CircuitRecordReader::makeElement(const QString& type, const QDomElement& rec) const
+// A stand-in of the record, its "ElementType" the type asked for.
+ICircuitElement* standIn(ICircuitElementStandInFactory* standIns, const QString& type, const QDomElement& rec)
 {
-    return createElement(type, rec, m_factory, m_factories);
+    QDomElement record = rec;
+    if (record.attribute(QStringLiteral("ElementType")) != type) {
+        record = rec.cloneNode(true).toElement();
+        record.setAttribute(QStringLiteral("ElementType"), type);
+    }
+    return standIns->standInElement(record);
+}
+} // namespace
+
+ICircuitElement* CircuitRecordReader::createElement(const QString& type, const QDomElement& rec,
+                                                    ICircuitElementFactory* factory,
+                                                    ICircuitElementFactoryCollection* factories)
+{
+    ICircuitElementStandInFactory* standIns = nullptr;
+    ICircuitElement* element = madeElement(type, factory, factories, &standIns);
+    return element || !standIns ? element : standIn(standIns, type, rec);
 }
 
-ICircuitElement* CircuitRecordReader::readElement(const QDomElement& rec)
+ICircuitElement* CircuitRecordReader::createElement(const QString& type, const CircuitRecord& rec,
+                                                    ICircuitElementFactory* factory,
+                                                    ICircuitElementFactoryCollection* factories)
+{
+    ICircuitElementStandInFactory* standIns = nullptr;
+    ICircuitElement* element = madeElement(type, factory, factories, &standIns);
+    if (element || !standIns)
+        return element;
+    QDomDocument doc;
+    return standIn(standIns, type, rec.toDom(doc));
+}
+
+ICircuitElement* CircuitRecordReader::readElement(const CircuitRecord& rec)
 {
     if (refused() || !m_circuit)
         return nullptr;
     const QString type = rec.attribute(QStringLiteral("ElementType"));
-    ICircuitElement* element = type.isEmpty() ? nullptr : makeElement(type, rec);
+    ICircuitElement* element = type.isEmpty() ? nullptr : createElement(type, rec, m_factory, m_factories);
     if (!element) {
         skip(rec, "element types cannot be made", QStringLiteral("element type \"%1\" cannot be made").arg(type));
         return nullptr;
@@ -122,33 +140,35 @@ ICircuitElement* CircuitRecordReader::readElement(const QDomElement& rec)
     return element;
 }
 
-ICircuitNode* CircuitRecordReader::readNode(const QDomElement& rec)
+ICircuitNode* CircuitRecordReader::readNode(const CircuitRecord& rec)
 {
     if (refused() || !m_solver)
         return nullptr;
     const QString name = rec.attribute(NameAttr);
-    const QList<QDomElement> terms =
-        m_options.nestedTerminals ? descendantRecords(rec, ElementNodeTag) : childRecords(rec, ElementNodeTag);
+    const QVector<const CircuitRecord*> terms =
+        m_options.nestedTerminals ? rec.descendantsOf(ElementNodeTag) : rec.childrenOf(ElementNodeTag);
     if (terms.size() < 2) {
         skip(rec, "nodes join fewer than two terminals", QStringLiteral("node \"%1\" joins fewer than two terminals").arg(name));
         return nullptr;
     }
     // An unresolved terminal is passed over; the others are joined.
-    QList<ICircuitElementNode*> found;
-    QList<QDomElement> missing;
-    for (const QDomElement& term : terms) {
+    QVector<ICircuitElementNode*> found;
+    found.reserve(terms.size());
+    QVector<const CircuitRecord*> missing;
+    for (const CircuitRecord* t : terms) {
+        const CircuitRecord& term = *t;
         ICircuitElement* e = term.hasAttribute(ElementIdAttr) ? elementOfId(intAttr(term, ElementIdAttr)) : nullptr;
-        ICircuitElementNode* t = e ? e->elementNode(term.attribute(NameAttr)) : nullptr;
-        if (t) {
-            found << t;
+        ICircuitElementNode* joined = e ? e->elementNode(term.attribute(NameAttr)) : nullptr;
+        if (joined) {
+            found << joined;
         } else {
-            missing << term;
+            missing << t;
             terminalMissing(rec, term, e);
         }
     }
     // A damaged terminal is told whatever becomes of the node.
-    for (const QDomElement& term : qAsConst(missing))
-        if (term.attribute(NameAttr).isEmpty())
+    for (const CircuitRecord* t : qAsConst(missing))
+        if (const CircuitRecord& term = *t; term.attribute(NameAttr).isEmpty())
             skip(term, "terminals have no name",
                  QStringLiteral("an ElementNode of element %1 in node \"%2\" has no \"Name\"; its element keeps the "
                                 "connection")
@@ -158,8 +178,8 @@ ICircuitNode* CircuitRecordReader::readNode(const QDomElement& rec)
              QStringLiteral("node \"%1\" joins fewer than two terminals that are there").arg(name));
         return nullptr;
     }
-    for (const QDomElement& term : qAsConst(missing))
-        if (!term.attribute(NameAttr).isEmpty())
+    for (const CircuitRecord* t : qAsConst(missing))
+        if (const CircuitRecord& term = *t; !term.attribute(NameAttr).isEmpty())
             skip(term, "terminals are not there",
                  QStringLiteral("ElementNode \"%1\" of element %2 is not there").arg(term.attribute(NameAttr), term.attribute(ElementIdAttr)));
     if (refused())
@@ -183,24 +203,24 @@ ICircuitNode* CircuitRecordReader::readNode(const QDomElement& rec)
     return node;
 }
 
-bool CircuitRecordReader::joinsReadElements(const QDomElement& node) const
+bool CircuitRecordReader::joinsReadElements(const CircuitRecord& node) const
 {
-    for (QDomElement t = node.firstChildElement(ElementNodeTag); !t.isNull(); t = t.nextSiblingElement(ElementNodeTag))
-        if (!m_byId.contains(intAttr(t, ElementIdAttr)))
+    for (const CircuitRecord& t : node.children)
+        if (t.tag == ElementNodeTag && !m_byId.contains(intAttr(t, ElementIdAttr)))
             return false;
     return true;
 }
 
-QPainterPath CircuitRecordReader::shape(const QDomElement& node, const Options& options)
+QPainterPath CircuitRecordReader::shape(const CircuitRecord& node, const Options& options)
 {
     QPainterPath path;
-    const QDomElement shape = node.firstChildElement(QStringLiteral("Shape"));
-    if (shape.isNull())
+    const CircuitRecord* shape = node.firstChild(QStringLiteral("Shape"));
+    if (!shape)
         return path;
     const QString tag = QStringLiteral("ShapeElement");
-    for (const QDomElement& se : options.nestedTerminals ? descendantRecords(shape, tag) : childRecords(shape, tag)) {
-        const int type = intAttr(se, QStringLiteral("Type"));
-        const QPointF p = position(se);
+    for (const CircuitRecord* se : options.nestedTerminals ? shape->descendantsOf(tag) : shape->childrenOf(tag)) {
+        const int type = intAttr(*se, QStringLiteral("Type"));
+        const QPointF p = position(*se);
         if (type == 0)
             path.moveTo(p);
         else if (type == 1 || options.anyShapeTypeDraws)
@@ -229,9 +249,9 @@ void CircuitRecordReader::readGlobalVariable(ICircuit* circuit, const QDomElemen
         circuit->addGlobalVariable(name, QVariant(value), intAttr(rec, QStringLiteral("IsReal")) != 0);
 }
 
-void CircuitRecordReader::skip(const QDomElement& rec, const char* reason, const QString& why, int line)
+void CircuitRecordReader::skip(const QString& tag, int recordLine, const char* reason, const QString& why, int line)
 {
-    const int at = rec.lineNumber() > 0 ? rec.lineNumber() : (line >= 0 ? line : m_line);
+    const int at = recordLine > 0 ? recordLine : (line >= 0 ? line : m_line);
     if (m_options.refuseUnusable) {
         if (m_refusal.isEmpty())
             m_refusal = QStringLiteral("line %1: %2").arg(at).arg(why);
@@ -239,7 +259,7 @@ void CircuitRecordReader::skip(const QDomElement& rec, const char* reason, const
     }
     if (++m_skipped[reason] > LoggedSkips)
         return;
-    qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(rec.tagName()), at, qPrintable(why));
+    qWarning("Circuit: %s record at line %d skipped: %s", qPrintable(tag), at, qPrintable(why));
 }
 
 void CircuitRecordReader::reportSkipped()
@@ -250,6 +270,6 @@ void CircuitRecordReader::reportSkipped()
     m_skipped.clear();
 }
 
-void CircuitRecordReader::terminalMissing(const QDomElement&, const QDomElement&, ICircuitElement*) {}
+void CircuitRecordReader::terminalMissing(const CircuitRecord&, const CircuitRecord&, ICircuitElement*) {}
 
 ICircuitElement* CircuitRecordReader::elementOfId(int id) const { return m_byId.value(id); }

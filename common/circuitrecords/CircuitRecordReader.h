@@ -3,6 +3,8 @@
 // loader: the schematic editor and the server's projects. A record that cannot be used
 // is skipped and logged; a loader that takes a circuit whole or not at all refuses it
 // instead, with the reason the other logs.
+#include "CircuitRecord.h"
+
 #include <QDomElement>
 #include <QHash>
 #include <QList>
@@ -23,11 +25,16 @@ public:
     // Places and sizes: a value that is no finite number reads as 0, one beyond
     // MaxCoordinate as that bound (the grid arithmetic rounds to int).
     static constexpr double MaxCoordinate = 1e8;
-    static double realAttr(const QDomElement& e, const QString& name);
+    static double realAttr(const QDomElement& e, const QString& name) { return realValue(e.attribute(name)); }
+    static double realAttr(const CircuitRecord& e, const QString& name) { return realValue(e.attribute(name)); }
     // A value that is no number reads as 0.
-    static int intAttr(const QDomElement& e, const QString& name);
+    static int intAttr(const QDomElement& e, const QString& name) { return e.attribute(name).toInt(); }
+    static int intAttr(const CircuitRecord& e, const QString& name) { return e.attribute(name).toInt(); }
     // "X" and "Y".
-    static QPointF position(const QDomElement& rec);
+    template <class Record> static QPointF position(const Record& rec)
+    {
+        return QPointF(realAttr(rec, QStringLiteral("X")), realAttr(rec, QStringLiteral("Y")));
+    }
     // Direct children of a tag, in file order.
     static QList<QDomElement> childRecords(const QDomElement& parent, const QString& tag);
     // Elements of a tag at any depth below parent, in file order.
@@ -61,14 +68,14 @@ public:
     // The element of a "CircuitElement" record, added to the circuit; null when the
     // record is dropped. A type no factory makes gets a stand-in where its factory
     // makes one.
-    ICircuitElement* readElement(const QDomElement& rec);
+    ICircuitElement* readElement(const CircuitRecord& rec);
     // The node of a "CircuitNode" record, joining the terminals it names that are
     // there; null when it is not made.
-    ICircuitNode* readNode(const QDomElement& rec);
+    ICircuitNode* readNode(const CircuitRecord& rec);
     // True when every element a node record names is read already.
-    bool joinsReadElements(const QDomElement& node) const;
+    bool joinsReadElements(const CircuitRecord& node) const;
     // The path of a node record's "Shape".
-    static QPainterPath shape(const QDomElement& node, const Options& options);
+    static QPainterPath shape(const CircuitRecord& node, const Options& options);
     const Options& options() const { return m_options; }
     // The element read for an ID.
     ICircuitElement* readElementOfId(int id) const { return m_byId.value(id); }
@@ -80,6 +87,10 @@ public:
     // entries) makes it here, so that an element of a file that cannot be used now is
     // kept as a stand-in.
     static ICircuitElement* createElement(const QString& type, const QDomElement& record,
+                                          ICircuitElementFactory* factory,
+                                          ICircuitElementFactoryCollection* factories = nullptr);
+    // The same for a light record, made a document element only for a stand-in.
+    static ICircuitElement* createElement(const QString& type, const CircuitRecord& record,
                                           ICircuitElementFactory* factory,
                                           ICircuitElementFactoryCollection* factories = nullptr);
 
@@ -95,20 +106,30 @@ public:
     // Tells how many records were skipped past those logged, and starts counting anew.
     void reportSkipped();
     // Skips a record for a reason (counted by reason; the first few logged with why).
-    void skip(const QDomElement& rec, const char* reason, const QString& why, int line = -1);
+    void skip(const QDomElement& rec, const char* reason, const QString& why, int line = -1)
+    {
+        skip(rec.tagName(), rec.lineNumber(), reason, why, line);
+    }
+    void skip(const CircuitRecord& rec, const char* reason, const QString& why, int line = -1)
+    {
+        skip(rec.tag, rec.line, reason, why, line);
+    }
 
 protected:
     // A new element in the circuit: its place, model and properties.
-    virtual void elementRead(ICircuitElement* element, const QDomElement& rec) = 0;
+    virtual void elementRead(ICircuitElement* element, const CircuitRecord& rec) = 0;
     // A new node, joined and named.
-    virtual void nodeRead(ICircuitNode* node, const QDomElement& rec) = 0;
-    // A terminal a node record names that is not there (element: the one of its ID).
-    virtual void terminalMissing(const QDomElement& node, const QDomElement& terminal, ICircuitElement* element);
+    virtual void nodeRead(ICircuitNode* node, const CircuitRecord& rec) = 0;
+    // A terminal a node record names that is not there (element: the one of its ID);
+    // terminal is one of node's records.
+    virtual void terminalMissing(const CircuitRecord& node, const CircuitRecord& terminal, ICircuitElement* element);
     // The element a record's "ElementID" names.
     virtual ICircuitElement* elementOfId(int id) const;
 
 private:
-    ICircuitElement* makeElement(const QString& type, const QDomElement& rec) const;
+    static double realValue(const QString& text);
+    // tag and recordLine: the record's (its line -1 when it has none of its own).
+    void skip(const QString& tag, int recordLine, const char* reason, const QString& why, int line);
 
     Options m_options;
     ICircuit* m_circuit = nullptr;

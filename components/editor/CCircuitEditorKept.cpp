@@ -412,14 +412,14 @@ KeptConnections::NamedTerminals KeptConnections::namedTerminals(ICircuit* circui
     return named;
 }
 
-QStringList KeptConnections::recordPorts(const QDomElement& record)
+QStringList KeptConnections::recordPorts(const QDomElement& record) { return recordPorts(Zef::propertyRecords(record)); }
+
+QStringList KeptConnections::recordPorts(const Zef::PropertyRecords& properties)
 {
     QStringList ports;
-    for (QDomElement p = record.firstChildElement(QStringLiteral("Property")); !p.isNull();
-         p = p.nextSiblingElement(QStringLiteral("Property")))
-        if (p.attribute(QStringLiteral("Group")) == QLatin1String("Nodes") &&
-            !ports.contains(p.attribute(QStringLiteral("Name"))))
-            ports << p.attribute(QStringLiteral("Name"));
+    for (const Zef::PropertyRecord& p : properties)
+        if (p.group == QLatin1String("Nodes") && !ports.contains(p.name))
+            ports << p.name;
     return ports;
 }
 

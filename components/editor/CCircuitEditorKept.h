@@ -3,6 +3,7 @@
 // element holds them itself (and saves them with its properties, so that every copy of
 // it has them); for any other element the editor keeps them beside it.
 #include <ICircuitElementSavedTerminals.h>
+#include <Zef/PropertyRecords.h>
 
 #include <QHash>
 #include <QList>
@@ -67,6 +68,7 @@ QHash<ICircuitElementNode*, ICircuitNode*> terminalNodes(ICircuit* circuit);
 // The ports an element's record lists (its "Nodes" properties: its terminals when the
 // record was written).
 QStringList recordPorts(const QDomElement& record);
+QStringList recordPorts(const Zef::PropertyRecords& properties);
 // The ports of the element that cannot stand for a connection of that terminal kept now
 // (SKeptConnection::portsThen): those of its record when the record had the terminal
 // (its file lost the port), else (a damaged record, or none) those joined now.

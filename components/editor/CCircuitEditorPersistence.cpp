@@ -56,7 +56,7 @@ const char* const kUniqueId = "_UniqueId_";
 
 // Names are passed as QStringLiteral: no text is made per look-up.
 double realAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::realAttr(e, name); }
-int intAttr(const QDomElement& e, const QString& name) { return CircuitRecordReader::intAttr(e, name); }
+int intAttr(const CircuitRecord& e, const QString& name) { return CircuitRecordReader::intAttr(e, name); }
 QList<QDomElement> childRecords(const QDomElement& parent, const QString& tag)
 {
     return CircuitRecordReader::childRecords(parent, tag);
@@ -118,9 +118,9 @@ int fontSizeOf(const QFont& f) { return f.pointSize() > 0 ? f.pointSize() : f.pi
 // A node record's hand-drawn path ("Shape": move-to and line-to points) becomes the
 // item's whole drawing; the item goes to the record's place. Without "Shape" the
 // item keeps its routed wires.
-void restoreDrawing(CCircuitEditorNodeItem* item, const QDomElement& rec)
+void restoreDrawing(CCircuitEditorNodeItem* item, const CircuitRecord& rec)
 {
-    if (!rec.firstChildElement(QStringLiteral("Shape")).isNull())
+    if (rec.firstChild(QStringLiteral("Shape")))
         item->addShape(CircuitRecordReader::shape(rec, CircuitRecordReader::Options()), true);
     item->setPos(CircuitRecordReader::position(rec));
 }
@@ -152,9 +152,9 @@ public:
     explicit EditorRecordReader(CircuitRecords* records) : CircuitRecordReader(Options()), m_records(records) {}
 
 protected:
-    void elementRead(ICircuitElement* element, const QDomElement& rec) override;
-    void nodeRead(ICircuitNode* node, const QDomElement& rec) override;
-    void terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* element) override;
+    void elementRead(ICircuitElement* element, const CircuitRecord& rec) override;
+    void nodeRead(ICircuitNode* node, const CircuitRecord& rec) override;
+    void terminalMissing(const CircuitRecord& rec, const CircuitRecord& term, ICircuitElement* element) override;
     ICircuitElement* elementOfId(int id) const override;
 
 private:
@@ -268,7 +268,7 @@ public:
     }
 
     // The element made, or null when the record was dropped.
-    ICircuitElement* loadElement(const QDomElement& rec)
+    ICircuitElement* loadElement(const CircuitRecord& rec)
     {
         if (!m_ed->circuitElementFactory())
             return nullptr;
@@ -278,7 +278,7 @@ public:
 
     // An element the reader made of its record: its item's place, its model and
     // properties and its kept connections.
-    void elementRead(ICircuitElement* element, const QDomElement& rec)
+    void elementRead(ICircuitElement* element, const CircuitRecord& rec)
     {
         element->containerObject()->setProperty(kUniqueId, intAttr(rec, QStringLiteral("ID")));
         CCircuitEditorElementItem* item = m_ed->elementItem(element);
@@ -288,29 +288,30 @@ public:
             item->setPos(CircuitRecordReader::position(rec));
             m_ed->setInternalMove(wasInternal);
         }
+        const Zef::PropertyRecords properties = rec.properties();
         {
             // Read quietly: a fresh element has no wires or boxes yet, and its item is
             // redrawn once below instead of once per property.
             const QSignalBlocker quiet(element->containerObject());
             if (rec.hasAttribute(QStringLiteral("ModelName")))
-                element->assignModel(Zef::ownText(rec.attribute(QStringLiteral("ModelName"))));
+                element->assignModel(rec.attribute(QStringLiteral("ModelName")));
             if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
-                ls->loadProperties(element->containerObject(), rec.ownerDocument(), rec);
+                ls->loadPropertyRecords(element->containerObject(), properties);
         }
-        for (const QDomElement& lost : childRecords(rec, QStringLiteral("LostConnection"))) {
+        for (const CircuitRecord* lost : rec.childrenOf(QStringLiteral("LostConnection"))) {
             SavedConnection c;
-            c.terminal = lost.attribute(QStringLiteral("Terminal"));
-            c.node = lost.attribute(QStringLiteral("Node"));
-            for (const QDomElement& en : childRecords(lost, QStringLiteral("ElementNode")))
-                c.others << qMakePair(intAttr(en, QStringLiteral("ElementID")), en.attribute(QStringLiteral("Name")));
-            for (const QDomElement& port : childRecords(lost, QStringLiteral("Port"))) {
+            c.terminal = lost->attribute(QStringLiteral("Terminal"));
+            c.node = lost->attribute(QStringLiteral("Node"));
+            for (const CircuitRecord* en : lost->childrenOf(QStringLiteral("ElementNode")))
+                c.others << qMakePair(intAttr(*en, QStringLiteral("ElementID")), en->attribute(QStringLiteral("Name")));
+            for (const CircuitRecord* port : lost->childrenOf(QStringLiteral("Port"))) {
                 c.portsKnown = true;
-                c.ports << port.attribute(QStringLiteral("Name"));
+                c.ports << port->attribute(QStringLiteral("Name"));
             }
             m_saved[element] << c;
         }
         m_read << element;
-        m_recordPorts.insert(element, KeptConnections::recordPorts(rec));
+        m_recordPorts.insert(element, KeptConnections::recordPorts(properties));
         m_ed->reloadElementItem(item);
     }
 
@@ -326,9 +327,9 @@ public:
         QList<ICircuitElement*> byIndex;
         static const QString elementTag = QStringLiteral("CircuitElement"), nodeTag = QStringLiteral("CircuitNode");
         for (QDomElement e = parent.firstChildElement(elementTag); !e.isNull(); e = e.nextSiblingElement(elementTag))
-            byIndex << loadElement(e);
+            byIndex << loadElement(CircuitRecord::fromDom(e));
         for (QDomElement e = parent.firstChildElement(nodeTag); !e.isNull(); e = e.nextSiblingElement(nodeTag))
-            loadNode(e);
+            loadNode(CircuitRecord::fromDom(e));
         reportMissingTerminals();
         reportSkipped();
         m_ed->holdElementReloads(false);
@@ -355,16 +356,16 @@ public:
 
     // A terminal a node record names that its element does not have: the connection is
     // kept with the element (a terminal without a name too: it is there in the file).
-    void terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* e)
+    void terminalMissing(const CircuitRecord& rec, const CircuitRecord& term, ICircuitElement* e)
     {
         if (!e)
             return;
         SavedConnection c;
         c.terminal = term.attribute(QStringLiteral("Name"));
         c.node = rec.attribute(QStringLiteral("Name"));
-        for (const QDomElement& other : childRecords(rec, QStringLiteral("ElementNode")))
-            if (other != term)
-                c.others << qMakePair(intAttr(other, QStringLiteral("ElementID")), other.attribute(QStringLiteral("Name")));
+        for (const CircuitRecord* other : rec.childrenOf(QStringLiteral("ElementNode")))
+            if (other != &term)
+                c.others << qMakePair(intAttr(*other, QStringLiteral("ElementID")), other->attribute(QStringLiteral("Name")));
         m_saved[e] << c;
     }
 
@@ -438,19 +439,19 @@ public:
         }
     }
 
-    void loadNode(const QDomElement& rec)
+    void loadNode(const CircuitRecord& rec)
     {
         m_reader.setCircuit(m_ed->circuit(), m_ed->circuitSolver(), m_ed->circuitElementFactory());
         m_reader.readNode(rec);
     }
 
     // A node the reader joined: its drawing and properties.
-    void nodeRead(ICircuitNode* node, const QDomElement& rec)
+    void nodeRead(ICircuitNode* node, const CircuitRecord& rec)
     {
         if (CCircuitEditorNodeItem* item = m_ed->nodeItem(node))
             restoreDrawing(item, rec);
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
-            ls->loadProperties(node->containerObject(), rec.ownerDocument(), rec);
+            ls->loadPropertyRecords(node->containerObject(), rec.properties());
     }
 
     void resolveControls() { CircuitRecordReader::resolveControls(m_ed->circuit()); }
@@ -480,25 +481,27 @@ public:
         m_ed->setInternalMove(true);
         m_ed->holdElementReloads(true);
     }
-    bool readRecord(const QDomElement& e, int line)
+    // True for the records read here: elements and nodes.
+    static bool isCircuitRecord(const QStringRef& tag)
+    {
+        return tag == QLatin1String("CircuitElement") || tag == QLatin1String("CircuitNode");
+    }
+    void readRecord(CircuitRecord&& e, int line)
     {
         m_reader.setLine(line);
-        if (e.tagName() == QLatin1String("CircuitElement"))
+        if (e.tag == QLatin1String("CircuitElement"))
             m_byIndex << loadElement(e);
-        else if (e.tagName() != QLatin1String("CircuitNode"))
-            return false;
         else if (m_reader.joinsReadElements(e))
             loadNode(e);
         else
-            m_laterNodes << Record{e, line};
+            m_laterNodes.append(qMakePair(std::move(e), line));
         m_reader.setLine(-1);
-        return true;
     }
     QList<ICircuitElement*> endRecords()
     {
-        for (const Record& r : qAsConst(m_laterNodes)) {
-            m_reader.setLine(r.line);
-            loadNode(r.element);
+        for (const auto& r : qAsConst(m_laterNodes)) {
+            m_reader.setLine(r.second);
+            loadNode(r.first);
         }
         m_reader.setLine(-1);
         m_laterNodes.clear();
@@ -529,15 +532,15 @@ private:
     FlatPointerMap<ICircuitElement, int> m_ids; // this writing's element numbers
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;
-    QList<Record> m_laterNodes;
+    QVector<QPair<CircuitRecord, int>> m_laterNodes; // with their lines
 };
 
-void EditorRecordReader::elementRead(ICircuitElement* element, const QDomElement& rec)
+void EditorRecordReader::elementRead(ICircuitElement* element, const CircuitRecord& rec)
 {
     m_records->elementRead(element, rec);
 }
-void EditorRecordReader::nodeRead(ICircuitNode* node, const QDomElement& rec) { m_records->nodeRead(node, rec); }
-void EditorRecordReader::terminalMissing(const QDomElement& rec, const QDomElement& term, ICircuitElement* element)
+void EditorRecordReader::nodeRead(ICircuitNode* node, const CircuitRecord& rec) { m_records->nodeRead(node, rec); }
+void EditorRecordReader::terminalMissing(const CircuitRecord& rec, const CircuitRecord& term, ICircuitElement* element)
 {
     m_records->terminalMissing(rec, term, element);
 }
@@ -576,7 +579,7 @@ void CCircuitEditor::layOutStudy(ICircuit* circuit, const QDomDocument& subcircu
     for (int i = 0; i < circuit->nodeCount(); ++i) {
         CCircuitEditorNodeItem* item = addStillNodeItem(circuit->node(i));
         if (item && i < nodeRecords.size())
-            restoreDrawing(item, nodeRecords.at(i));
+            restoreDrawing(item, CircuitRecord::fromDom(nodeRecords.at(i)));
     }
     setInternalMove(wasInternal);
     // The boxes in 8-point type and their default colours.
@@ -784,17 +787,19 @@ bool CCircuitEditor::readProjectPart(QXmlStreamReader& xml)
     if (!c)
         return false;
     startPart(this, xml.attributes().value(QStringLiteral("Title")).toString());
-    // Each record is read into a document of its own and let go once it is built, so
-    // that the text's records are never all held beside the circuit they make.
+    // Element and node records are read straight from the text, each let go once it
+    // is built, so that the text's records are never all held beside the circuit they
+    // make; the few others go into a document of their own.
     CircuitRecords rec(this);
     QDomDocument records;
     QList<CircuitRecords::Record> rest;
     rec.beginRecords();
     while (xml.readNextStartElement()) {
         const int line = int(qMin<qint64>(xml.lineNumber(), INT_MAX));
-        const QDomElement e = Zef::readDomElement(xml, records);
-        if (!rec.readRecord(e, line))
-            rest << CircuitRecords::Record{e, line};
+        if (CircuitRecords::isCircuitRecord(xml.qualifiedName()))
+            rec.readRecord(CircuitRecord::read(xml), line);
+        else
+            rest << CircuitRecords::Record{Zef::readDomElement(xml, records), line};
     }
     const QList<ICircuitElement*> byIndex = rec.endRecords();
     loadPartRecords(this, rec, byIndex, rest);

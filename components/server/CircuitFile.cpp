@@ -101,10 +101,8 @@ QList<QDomElement> descendants(const QDomElement& parent, const QString& tag)
 class ServerRecordReader : public CircuitRecordReader
 {
 public:
-    ServerRecordReader(ICircuit* circuit, ICircuitElementFactoryCollection* factories, const QDomDocument& document,
-                       IQObjectLoadSave* loader)
-        : CircuitRecordReader(serverOptions()), m_owner(circuit->containerObject()), m_document(document),
-          m_loader(loader)
+    ServerRecordReader(ICircuit* circuit, ICircuitElementFactoryCollection* factories, IQObjectLoadSave* loader)
+        : CircuitRecordReader(serverOptions()), m_owner(circuit->containerObject()), m_loader(loader)
     {
         setCircuit(circuit, circuit->solver(), nullptr, factories);
     }
@@ -119,17 +117,17 @@ protected:
         o.anyShapeTypeDraws = true;
         return o;
     }
-    void elementRead(ICircuitElement* element, const QDomElement& rec) override
+    void elementRead(ICircuitElement* element, const CircuitRecord& rec) override
     {
         QObject* eo = element->containerObject();
         eo->setParent(m_owner);
         const QString model = rec.attribute(QStringLiteral("ModelName"));
         if (!model.isEmpty())
             element->assignModel(model);
-        m_loader->loadProperties(eo, m_document, rec);
+        m_loader->loadPropertyRecords(eo, rec.properties());
         // Connections kept in the records' earlier form name other elements by the IDs
         // of that save; they are not joined here, so the circuit is not run without them.
-        if (!rec.firstChildElement(QStringLiteral("LostConnection")).isNull())
+        if (rec.firstChild(QStringLiteral("LostConnection")))
             skip(rec, "elements keep connections their terminals do not show",
                  QStringLiteral("element %1 keeps connections to terminals it does not have")
                      .arg(rec.attribute(QStringLiteral("ID"))));
@@ -145,11 +143,11 @@ protected:
         eo->setProperty("X", at.x());
         eo->setProperty("Y", at.y());
     }
-    void nodeRead(ICircuitNode* node, const QDomElement& rec) override
+    void nodeRead(ICircuitNode* node, const CircuitRecord& rec) override
     {
         QObject* no = node->containerObject();
         no->setParent(m_owner);
-        m_loader->loadProperties(no, m_document, rec);
+        m_loader->loadPropertyRecords(no, rec.properties());
         no->setProperty("NodePath", QVariant::fromValue(shape(rec, options())));
         const QPointF at = position(rec);
         no->setProperty("X", at.x());
@@ -158,7 +156,6 @@ protected:
 
 private:
     QObject* m_owner;
-    QDomDocument m_document;
     IQObjectLoadSave* m_loader;
 };
 
@@ -551,17 +548,17 @@ bool CircuitFileData::loadCircuit(QDomDocument document, QDomElement part, ICirc
     if (auto* title = qobject_cast<ICircuitTitle*>(co))
         title->setTitle(part.attribute(QStringLiteral("Title")));
 
-    ServerRecordReader reader(c, factories, document, loader);
+    ServerRecordReader reader(c, factories, loader);
     // A record may be refused after its element was made (the element read as it stands).
     for (const QDomElement& rec : children(part, QStringLiteral("CircuitElement")))
-        if (!reader.readElement(rec) || !reader.refusal().isEmpty())
+        if (!reader.readElement(CircuitRecord::fromDom(rec)) || !reader.refusal().isEmpty())
             return fail(reader.refusal());
     if (!c->solver())
         return fail(QStringLiteral("the circuit has no solver"));
     static const int pathType = qRegisterMetaType<QPainterPath>("QPainterPath");
     Q_UNUSED(pathType)
     for (const QDomElement& rec : children(part, QStringLiteral("CircuitNode")))
-        if (!reader.readNode(rec))
+        if (!reader.readNode(CircuitRecord::fromDom(rec)))
             return fail(reader.refusal());
 
     for (const QDomElement& g : children(part, QStringLiteral("GlobalVar")))

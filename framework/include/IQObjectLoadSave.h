@@ -25,6 +25,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QXmlStreamWriter>
+#include <Zef/PropertyRecords.h>
 #include <Zef/XmlWrite.h>
 
 class IQObjectLoadSave : virtual public IContainer
@@ -42,6 +43,24 @@ public:
         for (QDomNode c = element.firstChild(); !c.isNull(); c = c.nextSibling())
             Zef::writeDomNode(xml, c);
         return saved;
+    }
+    // Loads "Property" children already read, as loadProperties loads them from an element.
+    virtual bool loadPropertyRecords(QObject* object, const Zef::PropertyRecords& records)
+    {
+        QDomDocument doc;
+        QDomElement element = doc.createElement(QStringLiteral("Properties"));
+        doc.appendChild(element);
+        for (const Zef::PropertyRecord& r : records) {
+            QDomElement e = doc.createElement(QStringLiteral("Property"));
+            e.setAttribute(QStringLiteral("Name"), r.name);
+            if (r.grouped)
+                e.setAttribute(QStringLiteral("Group"), r.group);
+            e.setAttribute(QStringLiteral("Value"), r.value);
+            if (r.binary)
+                e.setAttribute(QStringLiteral("Encoding"), QStringLiteral("base64"));
+            element.appendChild(e);
+        }
+        return loadProperties(object, doc, element);
     }
 };
 

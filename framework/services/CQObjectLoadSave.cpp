@@ -5,6 +5,7 @@
 #include <Zef/XmlScan.h>
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QMetaEnum>
 
 
@@ -165,6 +166,13 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
     Q_UNUSED(doc)
     if (!object || element.isNull())
         return false;
+    return loadPropertyRecords(object, Zef::propertyRecords(element));
+}
+
+bool CQObjectLoadSave::loadPropertyRecords(QObject* object, const Zef::PropertyRecords& records)
+{
+    if (!object)
+        return false;
     const QMetaObject* mo = object->metaObject();
     const QHash<QString, int>& loaded = classProperties(object).loadedByName;
     auto* editable = qobject_cast<IEditableProperties*>(object);
@@ -174,27 +182,24 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
     // Editable values by (group, name) and by name; the first occurrence wins.
     struct Pending
     {
-        QString group, name, value;
-        int line;
+        const Zef::PropertyRecord* record;
         bool used;
     };
-    QList<Pending> pending;
+    QVarLengthArray<Pending, 16> pending;
 
-    for (QDomElement e = element.firstChildElement(tagProperty); !e.isNull();
-         e = e.nextSiblingElement(tagProperty)) {
-        const QString name = e.attribute(attrName);
-        const QString value = Zef::ownText(e.attribute(attrValue));
-        const int index = e.hasAttribute(attrGroup) ? -1 : loaded.value(name, -1);
+    for (const Zef::PropertyRecord& r : records) {
+        const QString& value = r.value;
+        const int index = r.grouped ? -1 : loaded.value(r.name, -1);
         if (index < 0) {
-            pending << Pending{e.attribute(attrGroup), name, value, e.lineNumber(), false};
+            pending.append(Pending{&r, false});
             continue;
         }
         const QMetaProperty prop = mo->property(index);
         bool ok = false;
-        const QVariant v = ZefServices::valueFromText(value, prop, e.attribute(attrEncoding) == encodingDataStream, &ok);
+        const QVariant v = ZefServices::valueFromText(value, prop, r.binary, &ok);
         if (!ok || !prop.write(object, v)) {
             qWarning("Zef: cannot load \"%s\" into property \"%s\" of %s (line %d)", qPrintable(value),
-                     qPrintable(name), qPrintable(objectName), e.lineNumber());
+                     qPrintable(r.name), qPrintable(objectName), r.line);
             allGood = false;
         }
     }
@@ -209,13 +214,13 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
             // name without a group.
             Pending* match = nullptr;
             for (Pending& p : pending) {
-                if (p.used || p.name != name)
+                if (p.used || p.record->name != name)
                     continue;
-                if (p.group == group) {
+                if (p.record->group == group) {
                     match = &p;
                     break;
                 }
-                if (!match && p.group.isEmpty())
+                if (!match && p.record->group.isEmpty())
                     match = &p;
             }
             if (!match)
@@ -223,13 +228,13 @@ bool CQObjectLoadSave::loadProperties(QObject* object, QDomDocument doc, QDomEle
             match->used = true;
             if (ext && !ext->canLoadSaveProperty(i))
                 continue;
-            editable->setPropertyValue(i, editable->propertyValueFromString(i, match->value));
+            editable->setPropertyValue(i, editable->propertyValueFromString(i, match->record->value));
         }
     }
     for (const Pending& p : qAsConst(pending))
         if (!p.used) {
-            qWarning("Zef: %s has no property \"%s\" to load (line %d)", qPrintable(objectName), qPrintable(p.name),
-                     p.line);
+            qWarning("Zef: %s has no property \"%s\" to load (line %d)", qPrintable(objectName),
+                     qPrintable(p.record->name), p.record->line);
             allGood = false;
         }
     return allGood;

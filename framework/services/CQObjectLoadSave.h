@@ -14,4 +14,5 @@ public:
     bool saveProperties(QObject* object, QDomDocument doc, QDomElement element) override;
     bool loadProperties(QObject* object, QDomDocument doc, QDomElement element) override;
     bool writeProperties(QObject* object, QXmlStreamWriter& xml) override;
+    bool loadPropertyRecords(QObject* object, const Zef::PropertyRecords& records) override;
 };
