@@ -4,19 +4,22 @@
 
 namespace
 {
-// The names records use most, shared instead of made anew for each attribute.
+// The names records use most, shared instead of made anew for each attribute; the
+// most frequent first.
 QString sharedName(const QStringRef& name)
 {
     static const QString known[] = {
-        QStringLiteral("Property"),    QStringLiteral("Name"),        QStringLiteral("Value"),
-        QStringLiteral("Group"),       QStringLiteral("ElementNode"), QStringLiteral("ElementID"),
-        QStringLiteral("CircuitElement"), QStringLiteral("CircuitNode"), QStringLiteral("ElementType"),
-        QStringLiteral("ID"),          QStringLiteral("X"),           QStringLiteral("Y"),
-        QStringLiteral("ModelName"),   QStringLiteral("Encoding"),    QStringLiteral("Shape"),
-        QStringLiteral("ShapeElement"), QStringLiteral("Type"),       QStringLiteral("LostConnection"),
-        QStringLiteral("Terminal"),    QStringLiteral("Node"),        QStringLiteral("Port")};
+        QStringLiteral("Value"),       QStringLiteral("Name"),           QStringLiteral("Property"),
+        QStringLiteral("Group"),       QStringLiteral("ElementNode"),    QStringLiteral("ElementID"),
+        QStringLiteral("X"),           QStringLiteral("Y"),              QStringLiteral("ID"),
+        QStringLiteral("ElementType"), QStringLiteral("ModelName"),      QStringLiteral("CircuitElement"),
+        QStringLiteral("CircuitNode"), QStringLiteral("Encoding"),       QStringLiteral("Shape"),
+        QStringLiteral("ShapeElement"), QStringLiteral("Type"),          QStringLiteral("LostConnection"),
+        QStringLiteral("Terminal"),    QStringLiteral("Node"),           QStringLiteral("Port")};
+    const int size = name.size();
+    const QChar first = size ? name.at(0) : QChar();
     for (const QString& k : known)
-        if (name == k)
+        if (k.size() == size && k.at(0) == first && name == k)
             return k;
     return name.toString();
 }
@@ -98,8 +101,8 @@ CircuitRecord CircuitRecord::fromDom(const QDomElement& e)
     for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling()) {
         if (c.isElement())
             r.children.append(fromDom(c.toElement()));
-        else if (c.isText()) // CDATA too
-            r.text += c.toCharacterData().data();
+        else if (c.isText() || c.isCDATASection())
+            r.text += c.nodeValue();
     }
     return r;
 }

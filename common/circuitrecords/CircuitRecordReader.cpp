@@ -8,6 +8,7 @@
 #include <Zef/ObjectIterator.h>
 #include <Zef/XmlScan.h>
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <cmath>
@@ -231,10 +232,18 @@ QPainterPath CircuitRecordReader::shape(const CircuitRecord& node, const Options
 
 void CircuitRecordReader::resolveControls(ICircuit* circuit)
 {
+    // The method looked up once per class.
+    QHash<const QMetaObject*, QMetaMethod> methods;
     for (int i = 0; circuit && i < circuit->elementCount(); ++i) {
         QObject* o = circuit->element(i) ? circuit->element(i)->containerObject() : nullptr;
-        if (o && o->metaObject()->indexOfMethod("resolveControlNodesAndBranches()") >= 0)
-            QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
+        if (!o)
+            continue;
+        const QMetaObject* mo = o->metaObject();
+        auto it = methods.constFind(mo);
+        if (it == methods.constEnd())
+            it = methods.insert(mo, mo->method(mo->indexOfMethod("resolveControlNodesAndBranches()")));
+        if (it->isValid())
+            it->invoke(o, Qt::DirectConnection);
     }
 }
 

@@ -41,9 +41,11 @@
 #include <QPointer>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalBlocker>
 
 #include <climits>
+#include <memory>
 #include <cmath>
 
 namespace
@@ -342,16 +344,19 @@ public:
         // Elements read by this reader are looked up by their ID at once.
         if (ICircuitElement* e = m_reader.readElementOfId(id))
             return e;
-        ICircuit* c = m_ed->circuit();
-        for (int i = 0; c && i < c->elementCount(); ++i) {
-            ICircuitElement* e = c->element(i);
-            if (e) {
-                const QVariant v = e->containerObject()->property(kUniqueId);
-                if (v.isValid() && v.toInt() == id)
-                    return e;
+        // Else the first element of the circuit saved with that ID: the circuit's IDs
+        // are taken once, at the first ID not read (a damaged or kept record's).
+        if (!m_circuitIds) {
+            m_circuitIds.reset(new QHash<int, ICircuitElement*>);
+            ICircuit* c = m_ed->circuit();
+            for (int i = 0; c && i < c->elementCount(); ++i) {
+                ICircuitElement* e = c->element(i);
+                const QVariant v = e ? e->containerObject()->property(kUniqueId) : QVariant();
+                if (v.isValid() && !m_circuitIds->contains(v.toInt()))
+                    m_circuitIds->insert(v.toInt(), e);
             }
         }
-        return nullptr;
+        return m_circuitIds->value(id);
     }
 
     // A terminal a node record names that its element does not have: the connection is
@@ -378,9 +383,12 @@ public:
         ICircuit* circuit = m_ed->circuit();
         QList<ICircuitElement*> elements = m_read;
         QStringList damaged;
-        for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it)
-            if (!elements.contains(it.key()))
-                elements << it.key();
+        if (!m_saved.isEmpty()) {
+            const QSet<ICircuitElement*> read(m_read.cbegin(), m_read.cend());
+            for (auto it = m_saved.constBegin(); it != m_saved.constEnd(); ++it)
+                if (!read.contains(it.key()))
+                    elements << it.key();
+        }
         // The terminals joined by the node records (before any kept connection is joined).
         QHash<ICircuitElementNode*, ICircuitNode*> nodes;
         if (!m_saved.isEmpty())
@@ -426,6 +434,7 @@ public:
         m_saved.clear();
         m_read.clear();
         m_recordPorts.clear();
+        m_circuitIds.reset();
         // Elements of other kinds lose a connection only to a damaged record: told in one
         // box, and their run is refused until they are reconnected or removed.
         if (!damaged.isEmpty()) {
@@ -529,6 +538,7 @@ private:
     QHash<ICircuitElement*, QList<SavedConnection>> m_saved;
     QList<ICircuitElement*> m_read; // this load's elements
     QHash<ICircuitElement*, QStringList> m_recordPorts; // the ports each one's record lists
+    mutable std::unique_ptr<QHash<int, ICircuitElement*>> m_circuitIds; // see circuitElement
     FlatPointerMap<ICircuitElement, int> m_ids; // this writing's element numbers
     bool m_wasInternal = false;
     QList<ICircuitElement*> m_byIndex;

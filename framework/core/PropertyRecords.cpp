@@ -3,26 +3,17 @@
 
 namespace Zef
 {
-namespace
-{
-const QString tagProperty = QStringLiteral("Property");
-const QString attrName = QStringLiteral("Name");
-const QString attrValue = QStringLiteral("Value");
-const QString attrGroup = QStringLiteral("Group");
-const QString attrEncoding = QStringLiteral("Encoding");
-const QLatin1String encodingDataStream("base64");
-} // namespace
-
 PropertyRecords propertyRecords(const QDomElement& element)
 {
     PropertyRecords records;
-    for (QDomElement e = element.firstChildElement(tagProperty); !e.isNull(); e = e.nextSiblingElement(tagProperty)) {
+    const QString tag = QStringLiteral("Property");
+    for (QDomElement e = element.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag)) {
         PropertyRecord p;
-        p.name = e.attribute(attrName);
-        p.value = ownText(e.attribute(attrValue));
-        p.grouped = e.hasAttribute(attrGroup);
-        p.group = e.attribute(attrGroup);
-        p.binary = e.attribute(attrEncoding) == encodingDataStream;
+        p.name = e.attribute(QStringLiteral("Name"));
+        p.value = ownText(e.attribute(QStringLiteral("Value")));
+        p.grouped = e.hasAttribute(QStringLiteral("Group"));
+        p.group = e.attribute(QStringLiteral("Group"));
+        p.binary = e.attribute(QStringLiteral("Encoding")) == QLatin1String("base64");
         p.line = e.lineNumber();
         records << p;
     }
