@@ -313,7 +313,10 @@ public:
             m_saved[element] << c;
         }
         m_read << element;
-        m_recordPorts.insert(element, KeptConnections::recordPorts(properties));
+        // Most records list no ports: nothing is kept for them (an absent entry reads as none).
+        QStringList ports = KeptConnections::recordPorts(properties);
+        if (!ports.isEmpty())
+            m_recordPorts.insert(element, ports);
         m_ed->reloadElementItem(item);
     }
 

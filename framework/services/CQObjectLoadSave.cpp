@@ -176,7 +176,7 @@ bool CQObjectLoadSave::loadPropertyRecords(QObject* object, const Zef::PropertyR
     const QMetaObject* mo = object->metaObject();
     const QHash<QString, int>& loaded = classProperties(object).loadedByName;
     auto* editable = qobject_cast<IEditableProperties*>(object);
-    const QString objectName = QString::fromLatin1(mo->className());
+    const char* const objectName = mo->className();
     bool allGood = true;
 
     // Editable values by (group, name) and by name; the first occurrence wins.
@@ -199,7 +199,7 @@ bool CQObjectLoadSave::loadPropertyRecords(QObject* object, const Zef::PropertyR
         const QVariant v = ZefServices::valueFromText(value, prop, r.binary, &ok);
         if (!ok || !prop.write(object, v)) {
             qWarning("Zef: cannot load \"%s\" into property \"%s\" of %s (line %d)", qPrintable(value),
-                     qPrintable(r.name), qPrintable(objectName), r.line);
+                     qPrintable(r.name), objectName, r.line);
             allGood = false;
         }
     }
@@ -233,8 +233,8 @@ bool CQObjectLoadSave::loadPropertyRecords(QObject* object, const Zef::PropertyR
     }
     for (const Pending& p : qAsConst(pending))
         if (!p.used) {
-            qWarning("Zef: %s has no property \"%s\" to load (line %d)", qPrintable(objectName),
-                     qPrintable(p.record->name), p.record->line);
+            qWarning("Zef: %s has no property \"%s\" to load (line %d)", objectName, qPrintable(p.record->name),
+                     p.record->line);
             allGood = false;
         }
     return allGood;
