@@ -8,7 +8,6 @@
 #include <Zef/ObjectIterator.h>
 #include <Zef/XmlScan.h>
 
-#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <cmath>
@@ -232,18 +231,18 @@ QPainterPath CircuitRecordReader::shape(const CircuitRecord& node, const Options
 
 void CircuitRecordReader::resolveControls(ICircuit* circuit)
 {
-    // The method looked up once per class.
-    QHash<const QMetaObject*, QMetaMethod> methods;
+    // Whether a class offers it, asked once per class.
+    QHash<const QMetaObject*, bool> offers;
     for (int i = 0; circuit && i < circuit->elementCount(); ++i) {
         QObject* o = circuit->element(i) ? circuit->element(i)->containerObject() : nullptr;
         if (!o)
             continue;
         const QMetaObject* mo = o->metaObject();
-        auto it = methods.constFind(mo);
-        if (it == methods.constEnd())
-            it = methods.insert(mo, mo->method(mo->indexOfMethod("resolveControlNodesAndBranches()")));
-        if (it->isValid())
-            it->invoke(o, Qt::DirectConnection);
+        auto it = offers.constFind(mo);
+        if (it == offers.constEnd())
+            it = offers.insert(mo, mo->indexOfMethod("resolveControlNodesAndBranches()") >= 0);
+        if (*it)
+            QMetaObject::invokeMethod(o, "resolveControlNodesAndBranches", Qt::DirectConnection);
     }
 }
 

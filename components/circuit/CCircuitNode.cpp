@@ -130,8 +130,11 @@ void CCircuitNode::addElementNode(ICircuitElementNode* terminal)
             d->nodeName = properties->propertyValue(index).toString();
             d->nodeType = terminal->nodeType();
         }
-    } else if (index >= 0) {
-        // The terminal's old name is given up by its element once nothing bears it.
+    } else if (index >= 0 && !(properties->propertyValue(index).toString() == d->nodeName &&
+                                 !hasInnerWhiteSpace(d->nodeName))) {
+        // The terminal's old name is given up by its element once nothing bears it. A
+        // terminal that bears the node's name already (one read from a file) keeps it
+        // as it is: writing it again would change nothing.
         const bool renaming = d->renaming;
         d->renaming = true;
         properties->setPropertyValue(index, QVariant(d->nodeName));
