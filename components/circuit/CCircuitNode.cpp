@@ -130,11 +130,8 @@ void CCircuitNode::addElementNode(ICircuitElementNode* terminal)
             d->nodeName = properties->propertyValue(index).toString();
             d->nodeType = terminal->nodeType();
         }
-    } else if (index >= 0 && !(properties->propertyValue(index).toString() == d->nodeName &&
-                                 !hasInnerWhiteSpace(d->nodeName))) {
-        // The terminal's old name is given up by its element once nothing bears it. A
-        // terminal that bears the node's name already (one read from a file) keeps it
-        // as it is: writing it again would change nothing.
+    } else if (index >= 0) {
+        // The terminal's old name is given up by its element once nothing bears it.
         const bool renaming = d->renaming;
         d->renaming = true;
         properties->setPropertyValue(index, QVariant(d->nodeName));
