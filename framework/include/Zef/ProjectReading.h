@@ -11,6 +11,7 @@
 #include <Zef/XmlScan.h>
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QString>
 #include <QVector>
 
@@ -53,4 +54,9 @@ private:
     RecordExcess m_excess;
     QString m_doctype;
 };
+// A project text parsed into *doc in one pass of the stream reader, after the linear
+// pass's bounds and counts: false with the reason and its place in *refusal (as the
+// scan reports one), or with the limit passed in *excess.
+ZEF_EXPORT bool parseProject(const QByteArray& bytes, qint64 maxSize, const QVector<RecordLimit>& limits,
+                             QDomDocument* doc, XmlScan* refusal, RecordExcess* excess);
 } // namespace Zef
