@@ -1,5 +1,5 @@
 #pragma once
-// The pieces of the XML scan that a reader of its own (the project's) is made of.
+// What the XML scan is made of, for a reader of its own (the project's).
 #include <Zef/XmlScan.h>
 
 namespace Zef
