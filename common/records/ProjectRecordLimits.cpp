@@ -1,5 +1,7 @@
 #include "ProjectRecordLimits.h"
 
+#include <Zef/ProjectReading.h>
+
 #include "SubCircuitLimits.h"
 
 #include <iterator>
@@ -95,6 +97,14 @@ QVector<Zef::RecordLimit> partLimits(const char* part)
 QVector<Zef::RecordLimit> projectLimits() { return partLimits("*") << limitOf(AllRecords); }
 
 Excess checkProject(const QByteArray& text) { return excessOf(Zef::checkProjectRecords(text, allLimits())); }
+
+bool parseProject(const QByteArray& text, qint64 maxSize, QDomDocument* doc, Excess* excess, Zef::XmlScan* refusal)
+{
+    Zef::RecordExcess found;
+    const bool parsed = Zef::parseProject(text, maxSize, allLimits(), doc, refusal, &found);
+    *excess = excessOf(found);
+    return parsed;
+}
 
 Excess checkCircuitDocument(const QString& text)
 {

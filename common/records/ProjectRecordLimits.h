@@ -5,6 +5,9 @@
 // limits follow the largest subcircuit (SubCircuitLimits): as many elements, twice as
 // many nodes, a tenth as many global variables, boxes and solve blocks.
 #include <Zef/RecordLimits.h>
+#include <Zef/XmlScan.h>
+
+#include <QDomDocument>
 
 #include <QByteArray>
 #include <QString>
@@ -45,6 +48,10 @@ struct Excess
 // A project text ("ProjectPart" elements under the root, by their "ID"). A text that is
 // not well-formed is counted as far as it is; the reader refuses it for that.
 Excess checkProject(const QByteArray& text);
+// A project text parsed into *doc in one pass of the reader, its records counted before
+// (Zef::parseProject): false with the excess, or with the reason and place it is no
+// XML document.
+bool parseProject(const QByteArray& text, qint64 maxSize, QDomDocument* doc, Excess* excess, Zef::XmlScan* refusal);
 // A circuit document (its root element's records counted as a "TarvelCircuit" part).
 Excess checkCircuitDocument(const QString& text);
 } // namespace ProjectRecordLimits

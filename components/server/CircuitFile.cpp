@@ -436,14 +436,19 @@ bool CircuitFileData::loadFile(const QString& path)
         return fail(QStringLiteral("\"%1\" lies outside the projects folder").arg(name));
     const QByteArray bytes = file.read(CircuitFile::MaxProjectSize + 1);
     file.close();
-    // Counted before anything is built, as the desktop counts them.
-    if (const ProjectRecordLimits::Excess excess = ProjectRecordLimits::checkProject(bytes))
-        return fail(QStringLiteral("\"%1\" holds %2").arg(name, excess.text()));
+    // Counted before anything is built, as the desktop counts them, then parsed in one
+    // pass.
     QDomDocument document;
-    QString why;
-    int line = 0, column = 0;
-    if (!Zef::parseXml(bytes, CircuitFile::MaxProjectSize, &document, &why, &line, &column))
-        return fail(QStringLiteral("not a TarvelGUI project file: %1 at line %2, column %3").arg(why).arg(line).arg(column));
+    ProjectRecordLimits::Excess excess;
+    Zef::XmlScan refusal;
+    if (!ProjectRecordLimits::parseProject(bytes, CircuitFile::MaxProjectSize, &document, &excess, &refusal)) {
+        if (excess)
+            return fail(QStringLiteral("\"%1\" holds %2").arg(name, excess.text()));
+        return fail(QStringLiteral("not a TarvelGUI project file: %1 at line %2, column %3")
+                        .arg(refusal.error)
+                        .arg(refusal.line)
+                        .arg(refusal.column));
+    }
     const QDomElement root = document.documentElement();
     if (document.doctype().name() != rootTag || root.tagName() != rootTag)
         return fail(QStringLiteral("not a TarvelGUI project file: no \"TarvelGUIProject\" document"));

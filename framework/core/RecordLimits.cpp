@@ -6,83 +6,28 @@
 
 #include <memory>
 
+#include "RecordCount.h"
 #include "XmlBounds.h"
 
 namespace Zef
 {
 namespace
 {
-// Counts the records below one part element, the reader on its start: the limits'
-// paths as a tree of tags, walked as the elements open, with no text made per element.
-class PartCounter
+// A token of the stream reader as the counters take it.
+struct StreamTag
 {
-public:
-    PartCounter(const QString& part, const QVector<RecordLimit>& limits)
-    {
-        m_nodes.append(Node());
-        for (int i = 0; i < limits.size(); ++i) {
-            const RecordLimit& kind = limits.at(i);
-            if (kind.part.isEmpty() || part != kind.part)
-                continue;
-            if (kind.path == QLatin1String("*")) {
-                m_other = i;
-                continue;
-            }
-            int at = 0;
-            for (const QString& tag : kind.path.split(QLatin1Char('/'))) {
-                int next = -1;
-                for (const auto& child : qAsConst(m_nodes[at].children))
-                    if (child.first == tag)
-                        next = child.second;
-                if (next < 0) {
-                    next = m_nodes.size();
-                    m_nodes[at].children.append(qMakePair(tag, next));
-                    m_nodes.append(Node());
-                }
-                at = next;
-            }
-            m_nodes[at].kind = i;
-        }
-    }
-    bool bounded() const { return m_nodes.size() > 1; }
-
-    // Takes the reader's token inside the part; the counts add to counts. False at the
-    // part's own end.
-    bool token(const QXmlStreamReader& xml, QVector<qint64>& counts)
-    {
-        const QXmlStreamReader::TokenType token = xml.tokenType();
-        if (token == QXmlStreamReader::StartElement) {
-            const int parent = m_open.isEmpty() ? 0 : m_open.last();
-            int at = -1;
-            if (parent >= 0) {
-                const QStringRef name = xml.name();
-                for (const auto& child : qAsConst(m_nodes.at(parent).children))
-                    if (name == child.first)
-                        at = child.second;
-            }
-            m_open.append(at);
-            if (at >= 0 && m_nodes.at(at).kind >= 0)
-                ++counts[m_nodes.at(at).kind];
-            else if (at < 0 && m_other >= 0)
-                ++counts[m_other];
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (m_open.isEmpty())
-                return false;
-            m_open.removeLast();
-        }
-        return true;
-    }
-
-private:
-    struct Node
-    {
-        QVector<QPair<QString, int>> children;
-        int kind = -1;
-    };
-    QVector<Node> m_nodes;
-    int m_other = -1;
-    QVector<int> m_open; // the tree node of each open element below the part, -1 off the tree
+    const QXmlStreamReader& xml;
+    bool is(const QString& tag) const { return xml.name() == tag; }
+    QString id() const { return xml.attributes().value(QLatin1String("ID")).toString(); }
 };
+
+void take(ProjectCounter& counter, const QXmlStreamReader& xml)
+{
+    if (xml.isStartElement())
+        counter.start(StreamTag{xml});
+    else if (xml.isEndElement())
+        counter.end();
+}
 
 RecordExcess firstExcess(const QVector<RecordLimit>& limits, const QVector<qint64>& counts)
 {
@@ -106,6 +51,36 @@ RecordExcess firstExcess(const QVector<RecordLimit>& limits, const QVector<qint6
 }
 } // namespace
 
+PartCounter::PartCounter(const QString& part, const QVector<RecordLimit>& limits)
+{
+    m_nodes.append(Node());
+    for (int i = 0; i < limits.size(); ++i) {
+        const RecordLimit& kind = limits.at(i);
+        if (kind.part.isEmpty() || part != kind.part)
+            continue;
+        if (kind.path == QLatin1String("*")) {
+            m_other = i;
+            continue;
+        }
+        int at = 0;
+        for (const QString& tag : kind.path.split(QLatin1Char('/'))) {
+            int next = -1;
+            for (const auto& child : qAsConst(m_nodes[at].children))
+                if (child.first == tag)
+                    next = child.second;
+            if (next < 0) {
+                next = m_nodes.size();
+                m_nodes[at].children.append(qMakePair(tag, next));
+                m_nodes.append(Node());
+            }
+            at = next;
+        }
+        m_nodes[at].kind = i;
+    }
+}
+
+RecordExcess ProjectCounter::excess() const { return firstExcess(m_limits, m_counts); }
+
 QString recordExcessText(const RecordLimit& limit, qint64 count)
 {
     QLocale numbers = QLocale::c();
@@ -115,39 +90,17 @@ QString recordExcessText(const RecordLimit& limit, qint64 count)
 
 struct ProjectRecordCounter::Counting
 {
-    QVector<RecordLimit> limits;
-    QVector<qint64> counts;
-    int depth = 0; // 1 under the root, 2 inside a part
-    std::unique_ptr<PartCounter> part;
+    explicit Counting(const QVector<RecordLimit>& limits) : counter(limits) {}
+    ProjectCounter counter;
 };
 
-ProjectRecordCounter::ProjectRecordCounter(const QVector<RecordLimit>& limits) : d(new Counting)
-{
-    d->limits = limits;
-    d->counts.fill(0, limits.size());
-}
+ProjectRecordCounter::ProjectRecordCounter(const QVector<RecordLimit>& limits) : d(new Counting(limits)) {}
 
 ProjectRecordCounter::~ProjectRecordCounter() = default;
 
-void ProjectRecordCounter::token(const QXmlStreamReader& xml)
-{
-    if (d->depth == 2) {
-        if (!d->part->token(xml, d->counts))
-            d->depth = 1;
-    } else if (xml.isStartElement()) {
-        if (d->depth++ == 0)
-            return; // the root
-        const QString id = xml.name() == QLatin1String("ProjectPart") ? xml.attributes().value(QLatin1String("ID")).toString()
-                                                                       : QString();
-        d->part.reset(new PartCounter(id, d->limits));
-        if (!d->part->bounded())
-            d->part.reset(new PartCounter(QStringLiteral("*"), d->limits)); // the parts no limit names
-    } else if (xml.isEndElement()) {
-        --d->depth;
-    }
-}
+void ProjectRecordCounter::token(const QXmlStreamReader& xml) { take(d->counter, xml); }
 
-RecordExcess ProjectRecordCounter::excess() const { return firstExcess(d->limits, d->counts); }
+RecordExcess ProjectRecordCounter::excess() const { return d->counter.excess(); }
 
 // The counts read the text with the stream parser: a text the scan's linear pass refuses
 // (for attributes, comments or entity text past its limits) is not counted; the
@@ -156,10 +109,10 @@ RecordExcess checkProjectRecords(const QByteArray& text, const QVector<RecordLim
 {
     if (!boundXml(text))
         return RecordExcess();
-    ProjectRecordCounter counter(limits);
+    ProjectCounter counter(limits);
     QXmlStreamReader xml(text);
     while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid)
-        counter.token(xml);
+        take(counter, xml);
     return counter.excess();
 }
 
@@ -171,7 +124,11 @@ RecordExcess checkElementRecords(const QString& text, const QString& part, const
     QXmlStreamReader xml(text);
     if (xml.readNextStartElement()) {
         PartCounter counter(part, limits);
-        while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid && counter.token(xml, counts)) {
+        while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::Invalid) {
+            if (xml.isStartElement())
+                counter.start(StreamTag{xml}, counts);
+            else if (xml.isEndElement() && !counter.end())
+                break;
         }
     }
     return firstExcess(limits, counts);

@@ -1,7 +1,11 @@
 #include "XmlBounds.h"
 
+#include "RecordCount.h"
+
 #include <QHash>
 #include <QTextCodec>
+
+#include <algorithm>
 
 namespace Zef
 {
@@ -23,6 +27,7 @@ struct Tally
     qint64 comments = 0;
     qint64 instructions = 0;
     qint64 elementAttributes = 0; // the most of one element
+    qint64 elements = 0;
 
     void add(const Tally& t)
     {
@@ -31,6 +36,7 @@ struct Tally
         comments = plus(comments, t.comments);
         instructions = plus(instructions, t.instructions);
         elementAttributes = qMax(elementAttributes, t.elementAttributes);
+        elements = plus(elements, t.elements);
     }
 
     // The first limit passed, as the reason of the refusal.
@@ -83,16 +89,20 @@ bool isSpace(uint c)
 template <typename C> class Pass
 {
 public:
-    Pass(const C* s, qint64 n, Entities& entities, int depth)
+    Pass(const C* s, qint64 n, Entities& entities, int depth, ProjectCounter* records = nullptr)
         : s(s)
         , n(n)
         , entities(entities)
         , depth(depth)
+        , records(records)
     { }
 
     Tally tally;
     QString error;
     qint64 errorAt = 0;
+    // With records: whether the counts are those the stream reader would take (the
+    // pass ran to the end and saw nothing it cannot follow as that reader does).
+    bool followed = true;
 
     void run()
     {
@@ -107,8 +117,10 @@ public:
             } else {
                 ++i;
             }
-            if (i < 0)
+            if (i < 0) {
+                followed = false;
                 return;
+            }
         }
     }
 
@@ -122,7 +134,7 @@ public:
                 start = i + 1;
             }
         *line = lines;
-        *column = at - start;
+        *column = units(start, qMin(at, n)) + qMax<qint64>(at - n, 0);
     }
 
 private:
@@ -130,8 +142,52 @@ private:
     const qint64 n;
     Entities& entities;
     const int depth;
+    ProjectCounter* const records;
+    int elementDepth = 0;
     qint64 textRun = 0; // entity text in the current run of character data
     bool doctypeSeen = false;
+
+    // A start tag as the record counters take it.
+    struct Tag
+    {
+        Pass* pass;
+        qint64 name, nameEnd, idFrom, idTo; // idFrom < 0: no "ID" attribute
+        bool is(const QString& tag) const { return pass->same(name, nameEnd, tag); }
+        QString id() const
+        {
+            if (idFrom < 0)
+                return QString();
+            // References, line breaks and bytes past ASCII (of a declared encoding): the
+            // reader's value may not be the bytes'.
+            for (qint64 i = idFrom; i < idTo; ++i)
+                if (pass->s[i] == '&' || pass->s[i] == '\n' || pass->s[i] == '\r' || pass->s[i] == '\t'
+                    || (sizeof(C) == 1 && pass->s[i] >= 0x80))
+                    pass->followed = false;
+            return pass->text(idFrom, idTo);
+        }
+    };
+
+    bool same(qint64 from, qint64 to, const QString& tag);
+    qint64 units(qint64 from, qint64 to) const; // of UTF-16 in the text's span
+
+    // A start tag ending before end (past its '>'), closed at once or not.
+    qint64 started(const Tag& tag, qint64 end, bool closed)
+    {
+        for (qint64 i = tag.name; i < tag.nameEnd; ++i)
+            if (s[i] == ':')
+                followed = false; // the reader counts local names of declared prefixes
+        if (++elementDepth > XmlScanDepth)
+            return refuse(end, QStringLiteral("the elements are nested more than %1 levels deep").arg(XmlScanDepth));
+        records->start(tag);
+        if (closed)
+            ended();
+        return end;
+    }
+    void ended()
+    {
+        --elementDepth;
+        records->end();
+    }
 
     bool at(qint64 i, const char* word) const
     {
@@ -219,6 +275,8 @@ private:
             return refuse(i, why);
         tally.add(used);
         *run = plus(*run, used.chars);
+        if (records && used.elements > 0)
+            followed = false; // elements the entity's text makes
         return counted(i, *run) ? end + 1 : -1;
     }
 
@@ -245,8 +303,11 @@ private:
         }
         if (at(i, "<!DOCTYPE"))
             return depth == 0 && !doctypeSeen ? doctype(i) : -1;
-        if (at(i, "</"))
+        if (at(i, "</")) {
+            if (records && depth == 0)
+                ended();
             return skipDeclaration(i + 2);
+        }
         if (at(i, "<!"))
             return -1;
         return startTag(i);
@@ -257,13 +318,18 @@ private:
         qint64 i = start + 1;
         while (i < n && !isSpace(s[i]) && s[i] != '/' && s[i] != '>')
             ++i;
+        Tag tag{this, start + 1, i, -1, -1};
+        ++tally.elements;
         qint64 attributes = 0;
         for (;;) {
             i = skipSpace(i);
             if (i >= n)
                 return -1;
-            if (s[i] == '>')
-                return i + 1;
+            if (s[i] == '>') {
+                if (!records || depth > 0)
+                    return i + 1;
+                return started(tag, i + 1, s[i - 1] == '/');
+            }
             if (s[i] == '/') {
                 ++i;
                 continue;
@@ -271,6 +337,7 @@ private:
             const qint64 name = i;
             while (i < n && !isSpace(s[i]) && s[i] != '=' && s[i] != '>' && s[i] != '/')
                 ++i;
+            const qint64 nameEnd = i;
             i = skipSpace(i);
             if (i == name || i >= n || s[i] != '=')
                 return -1;
@@ -278,6 +345,11 @@ private:
             if (i >= n || (s[i] != '"' && s[i] != '\''))
                 return -1;
             const C q = s[i++];
+            if (nameEnd - name == 2 && at(name, "ID") && tag.idFrom < 0) {
+                tag.idFrom = tag.idTo = i;
+                while (tag.idTo < n && s[tag.idTo] != q)
+                    ++tag.idTo;
+            }
             qint64 run = 0;
             while (i < n && s[i] != q) {
                 if (s[i] == '<')
@@ -378,6 +450,40 @@ template <> QString Pass<ushort>::text(qint64 from, qint64 to) const
     return QString(reinterpret_cast<const QChar*>(s + from), int(to - from));
 }
 
+template <> bool Pass<uchar>::same(qint64 from, qint64 to, const QString& tag)
+{
+    for (const QChar c : tag)
+        if (c.unicode() >= 0x80) {
+            followed = false; // the bytes' encoding decides
+            return false;
+        }
+    if (to - from != tag.size())
+        return false;
+    for (int i = 0; i < tag.size(); ++i)
+        if (s[from + i] != tag.at(i).unicode())
+            return false;
+    return true;
+}
+
+template <> bool Pass<ushort>::same(qint64 from, qint64 to, const QString& tag)
+{
+    return to - from == tag.size() && std::equal(tag.utf16(), tag.utf16() + tag.size(), s + from);
+}
+
+template <> qint64 Pass<ushort>::units(qint64 from, qint64 to) const
+{
+    return to - from;
+}
+
+// UTF-8: one unit per character, two for those beyond the basic plane.
+template <> qint64 Pass<uchar>::units(qint64 from, qint64 to) const
+{
+    qint64 count = 0;
+    for (qint64 i = from; i < to; ++i)
+        count += (s[i] & 0xC0) == 0x80 ? 0 : s[i] >= 0xF0 ? 2 : 1;
+    return count;
+}
+
 // The replacement text: character references replaced, entity references kept.
 QString replacement(const QString& literal)
 {
@@ -438,10 +544,10 @@ bool entityTally(Entities& entities, const QString& name, int depth, Tally* tall
     return true;
 }
 
-template <typename C> XmlScan bound(const C* s, qint64 n)
+template <typename C> XmlScan bound(const C* s, qint64 n, ProjectCounter* records = nullptr, bool* counted = nullptr)
 {
     Entities entities;
-    Pass<C> pass(s, n, entities, 0);
+    Pass<C> pass(s, n, entities, 0, records);
     pass.run();
     XmlScan scan;
     if (!pass.error.isEmpty()) {
@@ -452,6 +558,8 @@ template <typename C> XmlScan bound(const C* s, qint64 n)
         scan.line = int(qMin<qint64>(line, INT_MAX));
         scan.column = int(qMin<qint64>(column + 1, INT_MAX));
     }
+    if (counted)
+        *counted = pass.followed;
     return scan;
 }
 
@@ -507,5 +615,20 @@ XmlScan boundXml(const QByteArray& bytes)
 XmlScan boundXml(const QString& text)
 {
     return bound(text.utf16(), text.size());
+}
+
+ProjectBounds boundProject(const QByteArray& bytes, const QVector<RecordLimit>& limits)
+{
+    ProjectCounter records(limits);
+    ProjectBounds bounds;
+    if (QTextCodec* codec = wideCodec(bytes)) {
+        const QString text = codec->toUnicode(bytes);
+        bounds.scan = bound(text.utf16(), text.size(), &records, &bounds.counted);
+    } else {
+        bounds.scan = bound(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), &records, &bounds.counted);
+    }
+    if (bounds.counted)
+        bounds.excess = records.excess();
+    return bounds;
 }
 } // namespace Zef

@@ -5,14 +5,13 @@
 #include <Zef/XmlScan.h>
 
 #include "XmlBounds.h"
+#include "XmlStreamScan.h"
 
 namespace Zef
 {
-namespace
-{
 // The place as the document parser counts it: lines and columns from 1 (the stream
 // reader counts columns from 0).
-XmlScan refused(const QString& error, qint64 line = 0, qint64 column = -1)
+XmlScan refused(const QString& error, qint64 line, qint64 column)
 {
     XmlScan scan;
     scan.ok = false;
@@ -22,12 +21,20 @@ XmlScan refused(const QString& error, qint64 line = 0, qint64 column = -1)
     return scan;
 }
 
+XmlScan readerRefusal(const QXmlStreamReader& reader)
+{
+    return refused(reader.errorString(), reader.lineNumber(), reader.columnNumber());
+}
+
+namespace
+{
 XmlScan tooLarge(qint64 maxSize)
 {
     return refused(QStringLiteral("the text is larger than %1 bytes").arg(maxSize));
 }
+} // namespace
 
-XmlScan scan(QXmlStreamReader& reader, const XmlObserver& observe = XmlObserver())
+XmlScan scanStream(QXmlStreamReader& reader, const XmlObserver& observe)
 {
     int depth = 0;
     while (!reader.atEnd()) {
@@ -48,10 +55,12 @@ XmlScan scan(QXmlStreamReader& reader, const XmlObserver& observe = XmlObserver(
         }
     }
     if (reader.hasError())
-        return refused(reader.errorString(), reader.lineNumber(), reader.columnNumber());
+        return readerRefusal(reader);
     return XmlScan();
 }
 
+namespace
+{
 bool report(const XmlScan& scan, QString* error, int* line, int* column)
 {
     if (error)
@@ -94,7 +103,7 @@ XmlScan scanXml(const QByteArray& bytes, qint64 maxSize)
     if (!bounded)
         return bounded;
     QXmlStreamReader reader(bytes);
-    return scan(reader);
+    return scanStream(reader);
 }
 
 XmlScan scanXml(const QString& text, qint64 maxSize)
@@ -105,7 +114,7 @@ XmlScan scanXml(const QString& text, qint64 maxSize)
     if (!bounded)
         return bounded;
     QXmlStreamReader reader(text);
-    return scan(reader);
+    return scanStream(reader);
 }
 
 bool parseXml(const QByteArray& bytes, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)
@@ -125,6 +134,18 @@ XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes)
 
 XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes, const XmlObserver& observe)
 {
+    const XmlScan read = readBytes(device, maxSize, bytes);
+    if (!read)
+        return read;
+    const XmlScan bounded = boundXml(*bytes);
+    if (!bounded)
+        return bounded;
+    QXmlStreamReader reader(*bytes);
+    return scanStream(reader, observe);
+}
+
+XmlScan readBytes(QIODevice* device, qint64 maxSize, QByteArray* bytes)
+{
     bytes->clear();
     if (!device->isSequential() && device->size() - device->pos() > maxSize)
         return tooLarge(maxSize);
@@ -139,11 +160,7 @@ XmlScan readXml(QIODevice* device, qint64 maxSize, QByteArray* bytes, const XmlO
     }
     if (got < 0)
         return refused(device->errorString());
-    const XmlScan bounded = boundXml(*bytes);
-    if (!bounded)
-        return bounded;
-    QXmlStreamReader reader(*bytes);
-    return scan(reader, observe);
+    return XmlScan();
 }
 
 bool parseXml(QIODevice* device, qint64 maxSize, QDomDocument* doc, QString* error, int* line, int* column)

@@ -32,7 +32,9 @@ public:
     virtual bool loadProjectPart(QDomDocument doc, QDomElement partElement) = 0;
     // The part read from its "ProjectPart" element, where the reader stands (at its
     // start); the reader is left at the element's end. A large part builds its records
-    // as they are read instead of holding them as a document first.
+    // as they are read instead of holding them as a document first. The text may turn
+    // out not well-formed partway: the reader then ends with an error (its loops end
+    // too), and the manager empties every part as for a failed part.
     virtual bool readProjectPart(QXmlStreamReader& xml)
     {
         QDomDocument doc;

@@ -6,6 +6,7 @@
 #include <Zef/Application.h>
 #include <Zef/ObjectIterator.h>
 #include <Zef/Memory.h>
+#include <Zef/ProjectReading.h>
 #include <Zef/Prompts.h>
 #include <Zef/RecordLimits.h>
 #include <Zef/SaveFile.h>
@@ -63,14 +64,16 @@ private:
 };
 
 // The "ProjectPart" elements of a project text, read as they come from a reader that
-// stands on the open root element.
+// stands on the open root element; the text's form is found as it is read.
 class StreamParts : public CProjectManager::PartSource
 {
 public:
-    explicit StreamParts(QXmlStreamReader& xml) : m_xml(xml)
+    explicit StreamParts(Zef::ProjectReading& text) : m_text(text), m_xml(text.reader())
     {
         m_held.appendChild(m_held.createElement(rootTag));
     }
+    bool sound() const override { return m_text.sound(); }
+    bool finish() override { return m_text.finish(); }
     bool next() override
     {
         while (m_xml.readNextStartElement()) {
@@ -103,6 +106,7 @@ public:
     }
 
 private:
+    Zef::ProjectReading& m_text;
     QXmlStreamReader& m_xml;
     QDomDocument m_held;
 };
@@ -205,6 +209,7 @@ bool CProjectManager::resetProject(bool close)
         m_unknownParts.clear();
         m_unknownDocument = QDomDocument();
     }
+    m_holding = false;
     settleLater();
     setFileName(QString(), false);
     setProjectModified(false);
@@ -241,43 +246,45 @@ bool CProjectManager::readProject(const QString& fileName)
         Zef::Prompts::critical(parent, title, tr("Cannot open the project file \"%1\": %2.").arg(fileName, problem));
         return false;
     }
-    // The whole text is checked before any part is touched, then streamed: a part that
-    // reads from the stream never holds the file as a document besides what it builds.
-    // Its records are counted as the check reads it.
+    // The text is bounded and its records counted before any part is touched, then
+    // streamed: a part that reads from the stream never holds the file as a document
+    // besides what it builds. Its form is found as it is read, unless a project is held
+    // that a text found bad halfway would lose: then it is scanned whole first.
     QVector<Zef::RecordLimit> limits;
     for (IProjectPart* part : projectParts())
         limits += part->projectRecordLimits();
-    Zef::ProjectRecordCounter records(limits);
-    QByteArray bytes;
-    const Zef::XmlScan scan =
-        Zef::readXml(&file, MaxProjectSize, &bytes, [&records](const QXmlStreamReader& xml) { records.token(xml); });
+    const bool holdsNothing = m_fileName.isEmpty() && !m_modified && !m_holding;
+    Zef::ProjectReading text;
+    const bool started = text.start(&file, MaxProjectSize, limits,
+                                    holdsNothing ? Zef::ProjectReading::WhileReading : Zef::ProjectReading::BeforeReading);
     file.close();
-    if (!scan) {
+    const auto notAProjectFile = [&]() {
         Zef::Prompts::critical(parent, title,
                                tr("\"%1\" is not a TarvelGUI project file: %2 at line %3, column %4.")
-                                   .arg(fileName, scan.error)
-                                   .arg(scan.line)
-                                   .arg(scan.column));
+                                   .arg(fileName, text.refusal().error)
+                                   .arg(text.refusal().line)
+                                   .arg(text.refusal().column));
+    };
+    if (!started && !text.excess()) {
+        notAProjectFile();
         return false;
     }
-    // Counted before any part is touched: no part builds more than it can hold.
-    if (const Zef::RecordExcess excess = records.excess()) {
+    if (const Zef::RecordExcess excess = text.excess()) {
         Zef::Prompts::critical(parent, title,
                                tr("The project file \"%1\" could not be opened: it holds %2. The file was left "
                                   "unchanged.")
                                    .arg(fileName, Zef::recordExcessText(limits.at(excess.index), excess.count)));
         return false;
     }
-    QXmlStreamReader xml(bytes);
-    QString doctype;
-    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement)
-        if (xml.isDTD())
-            doctype = xml.dtdName().toString();
+    QXmlStreamReader& xml = text.reader();
     QStringList failedParts;
-    StreamParts source(xml);
-    switch (doctype != rootTag || xml.name() != rootTag ? NotAProject : loadParts(source, fileName, &failedParts)) {
+    StreamParts source(text);
+    switch (text.doctype() != rootTag || xml.name() != rootTag ? NotAProject : loadParts(source, fileName, &failedParts)) {
     case NotAProject:
         Zef::Prompts::critical(parent, title, tr("\"%1\" is not a TarvelGUI project file.").arg(fileName));
+        return false;
+    case NotWellFormed:
+        notAProjectFile();
         return false;
     case PartFailed:
         Zef::Prompts::critical(parent, title,
@@ -303,6 +310,7 @@ bool CProjectManager::restoreProject(const QDomDocument& document, const QString
     QStringList failedParts;
     switch (loadDocument(document, name, &failedParts)) {
     case NotAProject:
+    case NotWellFormed:
         Zef::Prompts::critical(parent, title, tr("\"%1\" is not a TarvelGUI project.").arg(name));
         return false;
     case PartFailed:
@@ -331,6 +339,7 @@ CProjectManager::LoadResult CProjectManager::loadDocument(const QDomDocument& do
 CProjectManager::LoadResult CProjectManager::loadParts(PartSource& source, const QString& sourceName,
                                                        QStringList* failedParts)
 {
+    bool whole = true;
     {
         BusyGuard busy(m_busy);
         const QList<IProjectPart*> parts = projectParts();
@@ -369,16 +378,25 @@ CProjectManager::LoadResult CProjectManager::loadParts(PartSource& source, const
             }
             if (!source.read(parts.at(owner)))
                 *failedParts << id;
+            if (!source.sound())
+                break;
             for (++next; next < parts.size() && !held.at(next).isNull(); ++next) {
                 load(next, held.at(next));
                 held[next] = QDomElement();
             }
         }
-        for (; next < parts.size(); ++next)
+        // The text's end read before the parts it lacks load: a text that is not
+        // well-formed loads no more.
+        whole = source.finish();
+        for (; whole && next < parts.size(); ++next)
             load(next, claimed.at(next) ? held.at(next) : source.missing(parts.at(next)->projectPartID()));
         held.clear();
         for (IProjectPart* p : parts)
             p->initializeProjectPart();
+    }
+    if (!whole) {
+        resetProject(false); // what was read of it goes
+        return NotWellFormed;
     }
     if (!failedParts->isEmpty()) {
         // A half-loaded project saved later would overwrite the parts that failed:
@@ -388,6 +406,7 @@ CProjectManager::LoadResult CProjectManager::loadParts(PartSource& source, const
     }
     settleLater();
     setProjectModified(false);
+    m_holding = true;
     return Loaded;
 }
 

@@ -94,6 +94,10 @@ public:
         virtual QDomElement hold() = 0;
         virtual QDomElement keep(QDomDocument& into) = 0;
         virtual QDomElement missing(const QString& id) = 0;
+        // A text read as it comes: whether it is well-formed so far; the rest of it
+        // read after the last part, false when it is not.
+        virtual bool sound() const { return true; }
+        virtual bool finish() { return true; }
     };
 
 private:
@@ -101,9 +105,10 @@ private:
     // openProject() but for handing back the memory of the file's text; the text is
     // streamed to the parts.
     bool readProject(const QString& fileName);
-    enum LoadResult { Loaded, NotAProject, PartFailed };
+    enum LoadResult { Loaded, NotAProject, NotWellFormed, PartFailed };
     // Hands a parsed document to the parts (source names it in warnings); a part
-    // that fails leaves an empty project and is listed in failedParts.
+    // that fails, or a streamed text found not well-formed, leaves an empty project (a
+    // failed part is listed in failedParts).
     LoadResult loadDocument(const QDomDocument& doc, const QString& source, QStringList* failedParts);
     LoadResult loadParts(PartSource& source, const QString& sourceName, QStringList* failedParts);
     bool resetProject(bool close);
@@ -115,6 +120,7 @@ private:
     QString m_defaultPath;
     QString m_filter;
     bool m_modified = false;
+    bool m_holding = false; // a project loaded since the last new or close
     int m_busy = 0;
     bool m_settling = false;
     int m_settleTicket = 0;

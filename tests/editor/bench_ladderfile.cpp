@@ -12,6 +12,7 @@
 #include "EditorFixture.h"
 #include "CanvasBench.h"
 
+#include <Zef/ProjectReading.h>
 #include <Zef/RecordLimits.h>
 #include <Zef/SaveFile.h>
 #include <Zef/XmlScan.h>
@@ -78,27 +79,24 @@ QByteArray withIdsFromZero(const QByteArray& text)
     return out + text.mid(from);
 }
 
-// Opened as the project manager opens a file; an empty text on success, else why not.
+// Opened as the project manager opens a file into an empty project; an empty text on
+// success, else why not.
 QString openProject(CCircuitEditor* c, const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open the file");
     const QVector<Zef::RecordLimit> limits = c->projectRecordLimits();
-    Zef::ProjectRecordCounter records(limits);
-    QByteArray text;
-    const Zef::XmlScan scan = Zef::readXml(&file, 256 * 1024 * 1024, &text,
-                                           [&records](const QXmlStreamReader& xml) { records.token(xml); });
-    if (!scan)
-        return scan.error;
-    if (const Zef::RecordExcess excess = records.excess())
-        return Zef::recordExcessText(limits.at(excess.index), excess.count);
-    QXmlStreamReader xml(text);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("TarvelGUIProject") ||
-        !xml.readNextStartElement() || xml.name() != QLatin1String("ProjectPart"))
+    Zef::ProjectReading text;
+    if (!text.start(&file, 256 * 1024 * 1024, limits, Zef::ProjectReading::WhileReading))
+        return text.excess() ? Zef::recordExcessText(limits.at(text.excess().index), text.excess().count)
+                             : text.refusal().error;
+    QXmlStreamReader& xml = text.reader();
+    if (xml.name() != QLatin1String("TarvelGUIProject") || !xml.readNextStartElement() ||
+        xml.name() != QLatin1String("ProjectPart"))
         return QStringLiteral("no circuit part");
     c->newProjectPart();
-    if (!c->readProjectPart(xml) || !c->initializeProjectPart())
+    if (!c->readProjectPart(xml) || !text.sound() || !text.finish() || !c->initializeProjectPart())
         return QStringLiteral("the part was not read");
     return QString();
 }

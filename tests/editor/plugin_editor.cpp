@@ -15,6 +15,7 @@
 #include <Zef/Application.h>
 #include <Zef/ComponentFactory.h>
 #include <Zef/MainWindow.h>
+#include <Zef/XmlScan.h>
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -257,6 +259,63 @@ private slots:
         QVERIFY(project->openProject(file));
         QCOMPARE(ext->circuit()->elementCount(), 1);
         QCOMPARE(ext->circuit()->element(0)->elementDesc()->completeName(), QStringLiteral("resistor.ece"));
+        QVERIFY(project->closeProject());
+    }
+
+    // A project file that goes bad late, inside its circuit part after its records or
+    // after that part: into an empty project it is read at once, and refused with the
+    // reason and place of a bad file once the circuit has been read; no element stays
+    // and the project is empty and untitled. A project held is kept whole.
+    void badLateProjectLeavesNoElement()
+    {
+        auto* project = qobject_cast<IProject*>(Zef::AbstractComponent::findObject(QStringLiteral("IProject")));
+        auto* named = qobject_cast<IProjectExt*>(Zef::AbstractComponent::findObject(QStringLiteral("IProject")));
+        QVERIFY(project && named);
+        auto* ext = static_cast<ICircuitEditorExt2*>(m_canvas->qt_metacast("com.halvorix.ICircuitEditorExt2/1.0"));
+        QVERIFY(project->closeProject());
+        for (int i = 0; i < 200; ++i) {
+            ICircuitElement* r = ext->circuitElementFactory()->createElement(QStringLiteral("resistor.ece"));
+            QVERIFY(r);
+            ext->circuit()->addElement(r);
+        }
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.trvproj"));
+        QVERIFY(project->saveProjectAs(good));
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        f.close();
+        const int lastElement = text.lastIndexOf("<CircuitElement");
+        const int partEnd = text.indexOf("</ProjectPart>") + int(qstrlen("</ProjectPart>"));
+        QVERIFY(lastElement > 0 && partEnd > lastElement);
+        const QByteArray bad[] = {text.left(lastElement) + "</Bad>" + text.mid(lastElement),
+                                  text.left(partEnd) + "</Bad>" + text.mid(partEnd)};
+        for (const bool held : {false, true}) {
+            for (const QByteArray& content : bad) {
+                QVERIFY(project->closeProject());
+                if (held)
+                    QVERIFY(project->openProject(good));
+                const QString file = dir.filePath(QStringLiteral("bad.trvproj"));
+                QFile out(file);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(out.write(content), qint64(content.size()));
+                out.close();
+                const Zef::XmlScan scan = Zef::scanXml(content, 1 << 30);
+                QVERIFY(!scan);
+                m_answers->shown.clear();
+                QSignalSpy added(ext->circuit()->containerObject(), SIGNAL(elementAdded(ICircuitElement*)));
+                QVERIFY(!project->openProject(file));
+                QCOMPARE(m_answers->shown.size(), 1);
+                QCOMPARE(m_answers->shown.at(0).text,
+                         QStringLiteral("\"%1\" is not a TarvelGUI project file: %2 at line %3, column %4.")
+                             .arg(file, scan.error)
+                             .arg(scan.line)
+                             .arg(scan.column));
+                QCOMPARE(added.isEmpty(), held); // read at once into an empty project
+                QCOMPARE(ext->circuit()->elementCount(), held ? 200 : 0);
+                QCOMPARE(named->currentProjectFileName(), held ? QFileInfo(good).absoluteFilePath() : QString());
+            }
+        }
         QVERIFY(project->closeProject());
     }
 

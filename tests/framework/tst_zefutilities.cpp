@@ -15,6 +15,7 @@
 #include <Zef/DomAccess.h>
 #include <Zef/JSON.h>
 #include <Zef/LazyIcon.h>
+#include <Zef/ProjectReading.h>
 #include <Zef/Prompts.h>
 #include <Zef/RegularFile.h>
 #include <Zef/SaveFile.h>
@@ -177,6 +178,9 @@ private slots:
         QTest::newRow("257 levels") << ZefTest::deepXml(Zef::XmlScanDepth + 1) << qint64(1 << 20)
                                     << "nested more than 256 levels deep" << 1;
         QTest::newRow("100000 levels") << ZefTest::deepXml(100000) << qint64(1 << 20) << "nested more than" << 1;
+        QTest::newRow("257 levels after characters of 2, 3 and 4 bytes")
+            << "<a t=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\">" + ZefTest::deepXml(Zef::XmlScanDepth) + "</a>" << qint64(1 << 20)
+            << "nested more than 256 levels deep" << 1;
         QTest::newRow("100000 levels after a declaration")
             << ZefTest::deepXml(100000, "TarvelGUIProject", "<?xml version=\"1.0\"?>\n<!DOCTYPE TarvelGUIProject>\n")
             << qint64(1 << 20) << "nested more than" << 3;
@@ -257,6 +261,41 @@ private slots:
         QVERIFY2(error.contains(refusal), qPrintable(error));
         if (line)
             QCOMPARE(at, line);
+        // A project's parse, its depth taken by the linear pass and its form by the one
+        // parse: the scan's refusal at the scan's place, or the document parser's document.
+        QDomDocument project;
+        Zef::XmlScan refusedAs;
+        Zef::RecordExcess excess;
+        QCOMPARE(Zef::parseProject(xml, maxSize, {}, &project, &refusedAs, &excess), taken);
+        QVERIFY(!excess);
+        if (taken) {
+            QCOMPARE(project.toString(), doc.toString());
+        } else {
+            const Zef::XmlScan scan = Zef::scanXml(xml, maxSize);
+            QCOMPARE(refusedAs.error, scan.error);
+            QCOMPARE(refusedAs.line, scan.line);
+            QCOMPARE(refusedAs.column, scan.column);
+        }
+    }
+
+    // The shipped projects parse in one pass to the document the document parser makes.
+    void projectParseMakesTheDocument()
+    {
+        const QFileInfoList files = QDir(QStringLiteral(TARVEL_SOURCE_DIR "/data/examples"))
+                                        .entryInfoList({QStringLiteral("*.trvproj")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QFileInfo& info : files) {
+            QFile f(info.filePath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QDomDocument parsed, project;
+            QVERIFY(Zef::parseXml(bytes, 1 << 30, &parsed));
+            Zef::XmlScan refusal;
+            Zef::RecordExcess excess;
+            QVERIFY2(Zef::parseProject(bytes, 1 << 30, {}, &project, &refusal, &excess), qPrintable(refusal.error));
+            QVERIFY2(project.toString() == parsed.toString(), qPrintable(info.fileName()));
+            QCOMPARE(project.doctype().name(), parsed.doctype().name());
+        }
     }
 
     // The scan's pass is linear in the text: what is past a limit is refused in a

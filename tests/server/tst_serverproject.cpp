@@ -10,6 +10,7 @@
 #include <ICircuitEditor.h>
 #include <ICircuitElement.h>
 #include <ICircuitNode.h>
+#include <Zef/XmlScan.h>
 #include <ICircuitOutputVariable.h>
 #include <ICircuitFile.h>
 #include <IComponentPlugin.h>
@@ -261,6 +262,15 @@ private slots:
                                           << "node \"b\" joins fewer than two terminals that are there";
         QTest::newRow("one terminal") << "one.trvproj" << head + circuit("T", node("b", {{2, "p"}})) + tail
                                       << "node \"b\" joins fewer than two terminals";
+        // Bad late: the reason and place the scan gives, the parse of it being the check.
+        for (const QByteArray& late : {head + circuit("T", node("b", {{1, "p"}, {2, "p"}})) + "</Bad>" + tail,
+                                       head + "<ProjectPart ID=\"TarvelCircuit\">" + element(1, "resistor.ece", "R1") +
+                                           "\n" + element(2, "resistor.ece", "R2") + "<x>\n</y></ProjectPart>" + tail}) {
+            const Zef::XmlScan scan = Zef::scanXml(late, 1 << 30);
+            QTest::newRow(qPrintable("bad late at line " + QString::number(scan.line))) << "late.trvproj" << late
+                << QStringLiteral("not a TarvelGUI project file: %1 at line %2, column %3")
+                       .arg(scan.error).arg(scan.line).arg(scan.column);
+        }
         QTest::newRow("10,001 solve blocks")
             << "blocks.trvproj"
             << head + "<ProjectPart ID=\"SolveBlockSet\">" + QByteArray("<SolveBlock/>").repeated(10001) + "</ProjectPart>" + tail

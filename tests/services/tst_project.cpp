@@ -9,6 +9,7 @@
 #include <Zef/ComponentFactory.h>
 #include <Zef/MainWindow.h>
 #include <Zef/ObjectIterator.h>
+#include <Zef/XmlScan.h>
 
 #include <QAction>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
 #include <QTimer>
 #include <QTest>
 
@@ -292,6 +294,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("truncated") << QByteArray("<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>\n<ProjectPart ID=\"T")
                                    << "line 3, column";
+        QTest::newRow("bad after its parts")
+            << QByteArray("<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>\n<ProjectPart ID=\"TarvelCircuit\"><Text>new</Text>"
+                          "</ProjectPart>\n<ProjectPart ID=\"SolveBlockSet\"></Other></TarvelGUIProject>")
+            << "at line 4, column";
         QTest::newRow("other root") << QByteArray("<Other/>") << "is not a TarvelGUI project file";
         QTest::newRow("empty") << QByteArray() << "line 1, column";
         QTest::newRow("plain text") << QByteArray("hello\n")
@@ -403,9 +409,25 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QByteArray, records);
         QFETCH(QString, expected);
-        QVERIFY(manager->saveProjectAs(path("good.trvproj")));
-        parts->circuit->text = "unsaved";
-        modify(parts->circuit);
+        // A project held is scanned whole before it is read, an empty one not: both
+        // refuse before any part is touched.
+        for (const bool held : {true, false}) {
+            refusedBeforeReadingWith(kind, records, expected, held);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void refusedBeforeReadingWith(const QString& kind, QByteArray records, const QString& expected, bool held)
+    {
+        if (held) {
+            QVERIFY(manager->saveProjectAs(path("good.trvproj")));
+            parts->circuit->text = "unsaved";
+            modify(parts->circuit);
+        } else {
+            QVERIFY(manager->closeProject());
+            QCoreApplication::processEvents();
+        }
         clearCalls();
         const QString bad = path("bad.trvproj");
         QFile::remove(bad);
@@ -430,8 +452,9 @@ private slots:
         ZefTest::ScriptedResponder responder;
         bool opened = false;
         const ZefTest::Cost cost = ZefTest::costOf([&] { opened = manager->openProject(bad); });
-        std::printf("Open Project: %-40s %s in %5lld ms (processor %5lld ms), peak memory %+7lld kB\n",
-                    QTest::currentDataTag(), opened ? "opened " : "refused", cost.ms, cost.cpuMs, cost.peakKb);
+        std::printf("Open Project: %-40s %-5s %s in %5lld ms (processor %5lld ms), peak memory %+7lld kB\n",
+                    QTest::currentDataTag(), held ? "held" : "empty", opened ? "opened " : "refused", cost.ms,
+                    cost.cpuMs, cost.peakKb);
         std::fflush(stdout);
         QFile::remove(bad);
         QDir(bad).removeRecursively();
@@ -446,9 +469,9 @@ private slots:
         QVERIFY(responder.shown.at(0).text.contains(bad));
         QVERIFY(parts->circuit->calls.isEmpty());
         QVERIFY(parts->solveBlocks->calls.isEmpty());
-        QCOMPARE(parts->circuit->text, QStringLiteral("unsaved"));
-        QCOMPARE(manager->currentProjectFileName(), path("good.trvproj"));
-        QVERIFY(manager->isModified());
+        QCOMPARE(parts->circuit->text, held ? QStringLiteral("unsaved") : QString());
+        QCOMPARE(manager->currentProjectFileName(), held ? path("good.trvproj") : QString());
+        QCOMPARE(manager->isModified(), held);
         // processor time: a busy machine stretches the wall clock, not the work
         const qint64 bound = qEnvironmentVariableIsSet("TARVEL_SANITIZED") ? 15000 : 5000;
         QVERIFY2(cost.cpuMs < bound, qPrintable(QString::number(cost.cpuMs) + " ms of processor time"));
@@ -708,6 +731,62 @@ private slots:
         QVERIFY(!manager->isModified());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // Into an empty project the text is read at once, its form found by the parts'
+    // reading: a text that goes bad late is refused with the box of a bad file (the
+    // scan's reason and place) after its parts read, and leaves an empty project.
+    void badLateLeavesEmptyProject_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray head = "<!DOCTYPE TarvelGUIProject>\n<TarvelGUIProject>\n";
+        const QByteArray circuit = "<ProjectPart ID=\"TarvelCircuit\"><Text>new</Text>" + QByteArray("<x/>\n").repeated(20000);
+        const QByteArray blocks = "<ProjectPart ID=\"SolveBlockSet\"><Text>blocks</Text></ProjectPart>\n";
+        QTest::newRow("inside the circuit after its records") << head + circuit + "<y></x></ProjectPart>" + blocks + "</TarvelGUIProject>";
+        QTest::newRow("after the circuit part") << head + circuit + "</ProjectPart>\n<ProjectPart ID=\"SolveBlockSet\"></Other>";
+        QTest::newRow("after the last part") << head + circuit + "</ProjectPart>" + blocks + "</TarvelGUIProject><junk/>";
+        QTest::newRow("cut short") << head + circuit + "</ProjectPart>" + blocks;
+        QTest::newRow("blocks first, circuit bad")
+            << head + blocks + circuit + "&undeclared;</ProjectPart></TarvelGUIProject>";
+    }
+
+    void badLateLeavesEmptyProject()
+    {
+        QFETCH(QByteArray, content);
+        const Zef::XmlScan scan = Zef::scanXml(content, 1 << 30);
+        QVERIFY(!scan);
+        parts->circuit->streams = true;
+        QVERIFY(manager->closeProject());
+        QCoreApplication::processEvents();
+        clearCalls();
+        ZefTest::writeFile(dir.path(), QStringLiteral("late.trvproj"), content);
+        const QString file = path("late.trvproj");
+        ZefTest::ScriptedResponder responder;
+        QSignalSpy names(manager, &CProjectManager::currentProjectFileNameChanged);
+        const bool opened = manager->openProject(file);
+        parts->circuit->streams = false;
+        QVERIFY(!opened);
+        QCOMPARE(responder.titles(), QStringList{"Open Project"});
+        QCOMPARE(responder.shown.at(0).text, QStringLiteral("\"%1\" is not a TarvelGUI project file: %2 at line %3, column %4.")
+                                                 .arg(file, scan.error)
+                                                 .arg(scan.line)
+                                                 .arg(scan.column));
+        // Read, then emptied: no text of the file stays in any part.
+        QVERIFY2(parts->circuit->calls.mid(0, 2) == QStringList({"new", "read"}), qPrintable(parts->circuit->calls.join(' ')));
+        QCOMPARE(parts->circuit->calls.mid(parts->circuit->calls.size() - 2), QStringList({"new", "init"}));
+        QCOMPARE(parts->circuit->text, QString());
+        QCOMPARE(parts->solveBlocks->text, QString());
+        QCoreApplication::processEvents();
+        QVERIFY(manager->currentProjectFileName().isEmpty());
+        QVERIFY(!manager->isModified());
+        for (const QList<QVariant>& name : qAsConst(names))
+            QVERIFY(name.at(0).toString().isEmpty());
+        // A sound file opens after it.
+        parts->circuit->text = "sound";
+        QVERIFY(manager->saveProjectAs(path("sound.trvproj")));
+        QVERIFY(manager->closeProject());
+        QVERIFY(manager->openProject(path("sound.trvproj")));
+        QCOMPARE(parts->circuit->text, QStringLiteral("sound"));
     }
 
     // A snapshot of unsaved work goes away for another document and comes back whole:
