@@ -179,8 +179,8 @@ CCircuitEditorElementItem::CCircuitEditorElementItem(CCircuitEditor* editor) : m
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setZValue(1000);
-    // The canvas places the item once its terminals and place are set (placeItem):
-    // outside the scene these cost no index or repaint work.
+    if (editor)
+        editor->placeItem(this);
     // The item and its terminals get their cursors when the pointer first comes over
     // them (hoverEnterEvent): a large circuit would hold one per item and terminal.
     setAcceptHoverEvents(true);

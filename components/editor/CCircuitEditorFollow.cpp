@@ -135,7 +135,6 @@ CCircuitEditorElementItem* CCircuitEditorData::makeElementItem(ICircuitElement* 
     elementItems.insert(element, item);
     item->setPos(pos);
     canvas->snapToGrid(item);
-    canvas->placeItem(item);
     return item;
 }
 
@@ -173,7 +172,6 @@ CCircuitEditorNodeItem* CCircuitEditorData::makeNodeItem(ICircuitNode* node)
     item->setCircuitNode(node);
     item->setManuallyConnected(false);
     item->show();
-    canvas->placeItem(item);
     return item;
 }
 

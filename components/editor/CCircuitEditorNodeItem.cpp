@@ -21,7 +21,8 @@ CCircuitEditorNodeItem::CCircuitEditorNodeItem(CCircuitEditor* editor) : m_edito
     // The exposed rectangle reaches paint, which draws only the wires inside it.
     setFlags(ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges | ItemUsesExtendedStyleOption);
     setZValue(1.0);
-    // The canvas places the item once it shows its node (placeItem).
+    if (editor)
+        editor->placeItem(this);
 }
 
 CCircuitEditorNodeItem::~CCircuitEditorNodeItem()
