@@ -317,10 +317,17 @@ void CCircuit::clearCircuit()
         QObject* object = n->containerObject();
         removeNode(n);
         on_object_destroyed(object);
-        if (CCircuitNode* cn = qobject_cast<CCircuitNode*>(object))
-            cn->releaseTerminals();
         doomed.append(object);
     }
+    // Their terminals let go at once when these nodes hold every joining, else node by node.
+    QList<CCircuitNode*> released;
+    released.reserve(doomed.count());
+    for (const QPointer<QObject>& o : qAsConst(doomed))
+        if (CCircuitNode* cn = qobject_cast<CCircuitNode*>(o.data()))
+            released.append(cn);
+    if (!CCircuitNode::releaseAllTerminals(released))
+        for (CCircuitNode* cn : qAsConst(released))
+            cn->releaseTerminals();
     CCircuitSolver* own = qobject_cast<CCircuitSolver*>(d->solver->containerObject());
     dropNamesAtOnce();
     d->clearing = true;

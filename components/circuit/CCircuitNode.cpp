@@ -218,6 +218,20 @@ void CCircuitNode::releaseTerminals()
     d->terminals.clear();
 }
 
+bool CCircuitNode::releaseAllTerminals(const QList<CCircuitNode*>& nodes)
+{
+    qint64 joined = 0;
+    for (const CCircuitNode* node : nodes)
+        joined += node->d->terminals.count();
+    // Each joining is one entry in both places: equal counts mean no other circuit's.
+    if (joined != memberships().size())
+        return false;
+    memberships().clear();
+    for (CCircuitNode* node : nodes)
+        node->d->terminals.clear();
+    return true;
+}
+
 void CCircuitNode::setNodeType(const QString& type) { d->nodeType = type; }
 
 void CCircuitNode::setBendDistance(int distance)

@@ -45,6 +45,9 @@ public:
     static bool anyNodeOf(ICircuitElementNode* terminal, const std::function<bool(CCircuitNode*)>& test);
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).
     void releaseTerminals();
+    // The same for every node given, at once when they hold every joining there is;
+    // false (nothing done) otherwise.
+    static bool releaseAllTerminals(const QList<CCircuitNode*>& nodes);
 
     // IContainer
     QObject* containerObject() override;

@@ -149,6 +149,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : CZoomableGraphicsView(parent),
     // An index of the items' places: a repaint of a strip looks only at the items there.
     d->scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     d->layers = new CanvasLayers(d->scene, this);
+    d->layers->setShownMargin(d->gridSize);
     viewport()->setAcceptDrops(true);
     setAcceptDrops(true);
     viewport()->setAutoFillBackground(true);
@@ -410,6 +411,11 @@ void CCircuitEditorData::removeAllItems(bool objectsGoing)
             unwatch(it.key()->containerObject());
         }
     }
+    // Items that go together need not tell each other.
+    for (CCircuitEditorNodeItem* item : qAsConst(nodeItems))
+        item->forgetElementItems();
+    for (CCircuitEditorElementItem* item : qAsConst(elementItems))
+        item->forgetCircuitNodeItems();
     nodeItems.clear();
     elementItems.clear();
     heldReloads.clear();

@@ -259,6 +259,13 @@ public:
     CanvasLayers* canvasLayers() const;
     // Every item pointer the canvas keeps without owning it forgets this item.
     void forgetItem(QGraphicsItem* item);
+    // The terminal items of the elements near a scene point or area are made (an
+    // element item makes them only when asked, see makeNodeItems), so that a search of
+    // the scene there finds them.
+    void makeNodeItemsNear(const QPointF& point);
+    void makeNodeItemsNear(const QRectF& area);
+    // The same for the whole shown area: for a reader of the view's items (the widget map).
+    Q_INVOKABLE void makeItemsShown();
 
     void clearEditor();
     // On while clearEditor() deletes the items.
@@ -425,6 +432,8 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    // Pointer events first make the terminal items under the pointer.
+    bool viewportEvent(QEvent* event) override;
     // What zoomFit() shows: the items of the shown layers.
     QRectF boundingRect() const override;
     // Presses go to the canvas's own mouse handling, never to the view's panning.

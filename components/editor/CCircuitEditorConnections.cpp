@@ -126,9 +126,32 @@ ICircuitNode* CCircuitEditor::makeConnection(QGraphicsItem* a, QGraphicsItem* b)
     return nullptr;
 }
 
+void CCircuitEditor::makeNodeItemsNear(const QPointF& point)
+{
+    makeNodeItemsNear(QRectF(point, QSizeF(0, 0)));
+}
+
+void CCircuitEditor::makeNodeItemsNear(const QRectF& area)
+{
+    // A terminal's sensitive square reaches half a grid step from its point, which lies
+    // inside its element item's bounds.
+    const double g = d->gridSize;
+    const QList<QGraphicsItem*> near =
+        d->scene->items(area.normalized().adjusted(-g, -g, g, g), Qt::IntersectsItemBoundingRect, Qt::SortOrder(-1));
+    for (QGraphicsItem* item : near)
+        if (item->type() == CCircuitEditorElementItem::Type)
+            static_cast<CCircuitEditorElementItem*>(item)->makeNodeItems();
+}
+
+void CCircuitEditor::makeItemsShown()
+{
+    makeNodeItemsNear(mapToScene(viewport()->rect()).boundingRect());
+}
+
 QGraphicsItem* CCircuitEditor::itemAtViewPoint(const QPoint& viewPos)
 {
     const QPointF scenePos = mapToScene(viewPos);
+    makeNodeItemsNear(mapToScene(QRect(viewPos, QSize(1, 1))).boundingRect());
     const QList<QGraphicsItem*> list = items(viewPos);
     // The canvas's own rubber lines never count.
     const QGraphicsItem* rubber = d->interaction ? d->interaction->connectionLine() : nullptr;

@@ -212,12 +212,8 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
     const int g = m_editor ? m_editor->gridSize() : 10;
     if (m_element) {
         m_pixmap = QPixmap();
-        for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems)) {
-            if (m_editor)
-                m_editor->forgetItem(t);
-            delete t;
-        }
-        m_nodeItems.clear();
+        deleteNodeItems();
+        m_terminals.clear();
         prepareGeometryChange();
         m_bounds = QRectF();
         setRect(-g, -g, 2 * g, 2 * g);
@@ -230,18 +226,15 @@ void CCircuitEditorElementItem::setElement(ICircuitElement* element)
     QStringList names = element->elementNodeNames();
     names.sort();
     names.erase(std::unique(names.begin(), names.end()), names.end()); // sorted: repeats are neighbours
-    m_nodeItems.reserve(names.size());
+    m_terminals.reserve(names.size());
     for (const QString& name : qAsConst(names)) {
         ICircuitElementNode* terminal = element->elementNode(name);
-        if (!terminal)
-            continue;
-        auto* t = new CCircuitEditorElementNodeItem(this);
-        t->setElementNode(terminal);
-        if (m_hovered)
-            t->setCursor(Qt::ArrowCursor);
-        t->setVisible(true);
-        m_nodeItems.append(t);
+        if (terminal)
+            m_terminals.append(
+                Terminal{terminal, terminal->nodePoint(), CCircuitEditorElementNodeItem::lookOf(terminal->nodeColor())});
     }
+    if (m_hovered)
+        makeNodeItems();
     // While a load or paste holds reloads, the item is drawn once when it ends (its
     // terminals already stand where the element puts them).
     if (m_editor)
@@ -270,7 +263,6 @@ void CCircuitEditorElementItem::reloadElement()
     m_pixmap = symbol ? symbol->pixmap() : QPixmap();
     if (!m_svgRenderer && !m_pixmap.isNull())
         m_pixmap.setMask(m_pixmap.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    update();
     const QSizeF size = m_svgRenderer ? QSizeF(m_svgRenderer->viewBoxF().size()) : QSizeF(m_pixmap.size());
     const QPointF hot = symbol ? symbol->hotspot() : QPointF();
     // Elements of one description share the renderer of one version of its symbol
@@ -286,21 +278,29 @@ void CCircuitEditorElementItem::reloadElement()
                      : lookId(QStringLiteral("item %1 %2").arg(quintptr(this)).arg(m_pixmap.cacheKey()));
         m_lookSource = LookSource{desc, m_svgRenderer, vb, hot};
     }
-    prepareGeometryChange();
-    setRect(QRectF(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height()));
+    const QRectF symbolRect(hot.x() - size.width() / 2, hot.y() - size.height() / 2, size.width(), size.height());
     static const double angles[] = {0, 90, 180, 270};
     const int r = e->rotation();
     // An upright item stores no transform.
     const QTransform turn = QTransform().rotate(r >= 0 && r < 4 ? angles[r] : 0);
     if (turn != transform())
         setTransform(turn);
+    QRectF bounds = symbolRect;
+    for (Terminal& t : m_terminals) {
+        t.pos = t.node->nodePoint();
+        t.look = CCircuitEditorElementNodeItem::lookOf(t.node->nodeColor());
+        bounds |= QRectF(t.pos - QPointF(3, 3), QSizeF(6, 6));
+    }
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         t->reloadNode();
-    prepareGeometryChange();
-    m_bounds = rect();
-    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
-        m_bounds |= QRectF(t->pos() - QPointF(3, 3), QSizeF(6, 6));
-    update();
+    // One announcement of new bounds repaints old and new; else the look alone is repainted.
+    if (symbolRect != rect() || bounds != m_bounds) {
+        prepareGeometryChange();
+        setRect(symbolRect);
+        m_bounds = bounds;
+    } else {
+        update();
+    }
     updateCircuitNodes();
 }
 
@@ -364,24 +364,68 @@ CCircuitEditorNodeItem* CCircuitEditorElementItem::circuitNodeItem(int index) co
     return index >= 0 && index < m_circuitNodeItems.count() ? m_circuitNodeItems.at(index) : nullptr;
 }
 
+int CCircuitEditorElementItem::terminalIndex(ICircuitElementNode* terminal) const
+{
+    if (!terminal)
+        return -1;
+    for (int i = 0; i < m_terminals.count(); ++i)
+        if (m_terminals.at(i).node == terminal)
+            return i;
+    const QString name = terminal->nodeName();
+    for (int i = 0; i < m_terminals.count(); ++i)
+        if (m_terminals.at(i).node->nodeName() == name)
+            return i;
+    return -1;
+}
+
+void CCircuitEditorElementItem::makeNodeItems() const
+{
+    if (!m_nodeItems.isEmpty() || m_terminals.isEmpty())
+        return;
+    auto* self = const_cast<CCircuitEditorElementItem*>(this);
+    m_nodeItems.reserve(m_terminals.count());
+    for (const Terminal& terminal : m_terminals) {
+        auto* t = new CCircuitEditorElementNodeItem(self);
+        t->setElementNode(terminal.node);
+        if (m_hovered)
+            t->setCursor(Qt::ArrowCursor);
+        m_nodeItems.append(t);
+    }
+}
+
+void CCircuitEditorElementItem::deleteNodeItems()
+{
+    const QVector<CCircuitEditorElementNodeItem*> items = m_nodeItems;
+    m_nodeItems.clear();
+    for (CCircuitEditorElementNodeItem* t : items) {
+        if (m_editor)
+            m_editor->forgetItem(t);
+        delete t;
+    }
+}
+
 CCircuitEditorElementNodeItem* CCircuitEditorElementItem::nodeItem(ICircuitElementNode* terminal) const
 {
-    for (CCircuitEditorElementNodeItem* t : m_nodeItems)
-        if (t->elementNode() == terminal && terminal)
-            return t;
-    return terminal ? nodeItem(terminal->nodeName()) : nullptr;
+    const int i = terminalIndex(terminal);
+    if (i < 0)
+        return nullptr;
+    makeNodeItems();
+    return m_nodeItems.value(i);
 }
 
 CCircuitEditorElementNodeItem* CCircuitEditorElementItem::nodeItem(const QString& name) const
 {
-    for (CCircuitEditorElementNodeItem* t : m_nodeItems)
-        if (t->elementNode()->nodeName() == name)
-            return t;
+    for (int i = 0; i < m_terminals.count(); ++i)
+        if (m_terminals.at(i).node->nodeName() == name) {
+            makeNodeItems();
+            return m_nodeItems.value(i);
+        }
     return nullptr;
 }
 
 QList<CCircuitEditorElementNodeItem*> CCircuitEditorElementItem::nodeItems() const
 {
+    makeNodeItems();
     return m_nodeItems.toList();
 }
 
@@ -404,6 +448,15 @@ QRectF CCircuitEditorElementItem::boundingRect() const
     return m_bounds.isNull() ? rect() : m_bounds;
 }
 
+QRectF CCircuitEditorElementItem::shownRect() const
+{
+    QRectF r = boundingRect();
+    const double g = m_editor ? m_editor->gridSize() : 10;
+    for (const Terminal& t : m_terminals)
+        r |= QRectF(t.pos.x() - g / 2, t.pos.y() - g / 2, g, g);
+    return r;
+}
+
 void CCircuitEditorElementItem::paintSymbol(QPainter* painter) const
 {
     const QRectF br = rect();
@@ -417,9 +470,8 @@ void CCircuitEditorElementItem::paintSymbol(QPainter* painter) const
         }
     }
     // The terminal dots belong to the picture: thousands of tiny items paint nothing.
-    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
-        if (t->isVisible() && t->elementNode())
-            t->paintDot(painter, t->pos());
+    for (const Terminal& t : m_terminals)
+        CCircuitEditorElementNodeItem::paintDot(painter, t.pos, t.look);
 }
 
 bool CCircuitEditorElementItem::blitSymbol(QPainter* painter) const
@@ -446,10 +498,9 @@ bool CCircuitEditorElementItem::blitSymbol(QPainter* painter) const
         oy += 1;
     }
     uint dots = 0;
-    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
-        if (t->isVisible() && t->elementNode())
-            dots = dots * 31u + ::qHash(qRound(t->pos().x() * 8)) * 7u + ::qHash(qRound(t->pos().y() * 8)) +
-                   uint(t->look() + 1) * 0x9e3779b1u;
+    for (const Terminal& t : m_terminals)
+        dots = dots * 31u + ::qHash(qRound(t.pos.x() * 8)) * 7u + ::qHash(qRound(t.pos.y() * 8)) +
+               uint(t.look + 1) * 0x9e3779b1u;
     ICircuitElement* e = element();
     const SymbolPictureKey key{m_look,
                                e ? e->flip() : 0,
@@ -577,14 +628,15 @@ void CCircuitEditorElementItem::connectDroppedTerminals()
     // the items there are looked up again after each one, and what was tried is kept
     // as model objects, never as items.
     QStringList names;
-    for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
-        names << t->elementNode()->nodeName();
+    for (const Terminal& t : qAsConst(m_terminals))
+        names << t.node->nodeName();
     for (const QString& name : qAsConst(names)) {
         CCircuitEditorElementNodeItem* t = nodeItem(name);
         if (!t || !t->elementNode())
             continue;
         const QPointF P = t->pos();
         const QPointF S = mapToScene(P);
+        m_editor->makeNodeItemsNear(S);
         QSet<const void*> tried;
         for (;;) {
             QGraphicsItem* next = nullptr;
@@ -772,6 +824,7 @@ void CCircuitEditorElementItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
 {
     QGraphicsRectItem::hoverEnterEvent(event);
     m_hovered = true;
+    makeNodeItems();
     for (CCircuitEditorElementNodeItem* t : qAsConst(m_nodeItems))
         if (!t->hasCursor())
             t->setCursor(Qt::ArrowCursor);

@@ -37,13 +37,27 @@ public:
 
     void addCircuitNodeItem(CCircuitEditorNodeItem* item);
     void removeCircuitNodeItem(CCircuitEditorNodeItem* item);
+    // Lets go of the node items without telling them: every item of the canvas is going.
+    void forgetCircuitNodeItems() { m_circuitNodeItems = QList<CCircuitEditorNodeItem*>(); }
     void updateCircuitNodes();
     int circuitNodeItemCount() const;
     CCircuitEditorNodeItem* circuitNodeItem(int index) const;
 
+    // The terminals' items, made on the first call (see makeNodeItems).
     CCircuitEditorElementNodeItem* nodeItem(ICircuitElementNode* terminal) const;
     CCircuitEditorElementNodeItem* nodeItem(const QString& name) const;
     QList<CCircuitEditorElementNodeItem*> nodeItems() const;
+    // The terminals in the order of their names and where they stand in the item's
+    // coordinates, without making their items.
+    int terminalCount() const { return m_terminals.count(); }
+    ICircuitElementNode* terminal(int index) const { return m_terminals.at(index).node; }
+    QPointF terminalPos(int index) const { return m_terminals.at(index).pos; }
+    // The terminal's place in that order (-1: not the element's).
+    int terminalIndex(ICircuitElementNode* terminal) const;
+    // A large drawing makes the terminals' items only where they are needed: for the
+    // pointer near them, a connection, a search under a point. The item paints the dots.
+    void makeNodeItems() const;
+    bool hasNodeItems() const { return !m_nodeItems.isEmpty(); }
 
     // Movable while the canvas moves items itself or no wire is attached.
     bool isMovable() const;
@@ -59,6 +73,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     // The symbol's rectangle with room for terminal dots on its edges.
     QRectF boundingRect() const override;
+    // That with each terminal's sensitive square, a grid step wide, whether or not its
+    // item is made: what Zoom to Fit and a picture take in.
+    QRectF shownRect() const;
 
 signals:
     // The displacement of a position change about to take effect.
@@ -115,7 +132,16 @@ private:
     } m_lookSource;
     QRectF m_bounds;
     // In the order of their terminals' names; an element has a few.
-    QVector<CCircuitEditorElementNodeItem*> m_nodeItems;
+    struct Terminal
+    {
+        ICircuitElementNode* node;
+        QPointF pos;
+        int look;
+    };
+    QVector<Terminal> m_terminals;
+    // The terminals' items in the same order once made, else empty.
+    mutable QVector<CCircuitEditorElementNodeItem*> m_nodeItems;
+    void deleteNodeItems();
     QList<CCircuitEditorNodeItem*> m_circuitNodeItems;
     bool m_positionChanged = false;
     bool m_hovered = false; // the pointer is over the item

@@ -80,7 +80,7 @@ void CCircuitEditorElementNodeItem::applyLook()
         prepareGeometryChange();
         m_grid = g;
     }
-    m_look = dotLook(m_elementNode->nodeColor());
+    m_look = lookOf(m_elementNode->nodeColor());
     setVisible(true);
 }
 
@@ -124,12 +124,21 @@ void CCircuitEditorElementNodeItem::paint(QPainter* painter, const QStyleOptionG
 
 void CCircuitEditorElementNodeItem::paintDot(QPainter* painter, const QPointF& offset) const
 {
+    paintDot(painter, boundingRect().center() + offset, m_look);
+}
+
+int CCircuitEditorElementNodeItem::lookOf(const QColor& color)
+{
+    return dotLook(color);
+}
+
+void CCircuitEditorElementNodeItem::paintDot(QPainter* painter, const QPointF& center, int look)
+{
     const QPen pen = painter->pen();
     const QBrush brush = painter->brush();
-    painter->setPen(this->pen());
-    painter->setBrush(this->brush());
-    const QPointF c = boundingRect().center() + offset;
-    painter->drawEllipse(QRectF(c - QPointF(2, 2), QSizeF(4, 4)));
+    painter->setPen(look < 0 ? QPen() : dotLooks().at(look).pen);
+    painter->setBrush(look < 0 ? QBrush() : dotLooks().at(look).brush);
+    painter->drawEllipse(QRectF(center - QPointF(2, 2), QSizeF(4, 4)));
     painter->setPen(pen);
     painter->setBrush(brush);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The canvas item of one terminal: a small dot in the terminal's colour on a
-// grid-sized sensitive square, a child of its element item.
+// grid-sized sensitive square, a child of its element item. The element item makes its
+// terminals' items when something first asks for them or the pointer comes near.
 #include <QBrush>
 #include <QGraphicsItem>
 #include <QPen>
@@ -39,6 +40,10 @@ public:
     QPen pen() const;
     // The dot's look: one per colour, so that brush and pen follow from it.
     int look() const { return m_look; }
+    // The look of a dot in that colour, and the dot of a look painted around a point:
+    // an element item paints the dots of terminals that have no item yet.
+    static int lookOf(const QColor& color);
+    static void paintDot(QPainter* painter, const QPointF& center, int look);
 
 protected:
     // "Add node name text box" (CCircuitEditorElementItemBoxes.cpp).

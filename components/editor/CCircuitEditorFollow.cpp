@@ -219,10 +219,8 @@ void CCircuitEditorData::terminalJoinedOrLeft(QObject* sender, ICircuitElementNo
         // An element with another terminal still on the node keeps its wire (asked of
         // the element's few terminals, not of a net that may join thousands).
         bool stillJoined = false;
-        const QList<CCircuitEditorElementNodeItem*> terminals =
-            joined ? QList<CCircuitEditorElementNodeItem*>() : e->nodeItems();
-        for (CCircuitEditorElementNodeItem* ti : terminals)
-            stillJoined = stillJoined || (ti->elementNode() != terminal && item->holdsTerminal(ti->elementNode()));
+        for (int i = 0; !joined && i < e->terminalCount(); ++i)
+            stillJoined = stillJoined || (e->terminal(i) != terminal && item->holdsTerminal(e->terminal(i)));
         if (joined)
             e->addCircuitNodeItem(item);
         else if (!stillJoined)

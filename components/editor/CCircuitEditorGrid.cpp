@@ -54,6 +54,8 @@ void CCircuitEditor::setGridSize(int size)
         return;
     }
     d->gridSize = size;
+    if (d->layers)
+        d->layers->setShownMargin(size);
 }
 
 QColor CCircuitEditor::gridColor() const { return d->gridColor; }
@@ -155,11 +157,11 @@ void CCircuitEditor::snapToGrid(CCircuitEditorElementItem* item)
     const QStringList names = item->element()->elementNodeNames();
     if (names.isEmpty())
         return;
-    CCircuitEditorElementNodeItem* first = item->nodeItem(names.first());
-    if (!first)
+    const int first = item->terminalIndex(item->element()->elementNode(names.first()));
+    if (first < 0)
         return;
     // The first terminal's own scene position goes onto the grid.
-    const QPointF ref = first->scenePos();
+    const QPointF ref = item->mapToScene(item->terminalPos(first));
     item->setPos(item->pos() + (d->gridPoint(ref) - ref));
     item->updateCircuitNodes();
 }

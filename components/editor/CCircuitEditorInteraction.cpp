@@ -451,12 +451,14 @@ void CCircuitEditorInteraction::keyPress(QKeyEvent* event)
         const QList<QGraphicsItem*> selected = scene->selectedItems();
         if (selected.isEmpty() || !selected.first())
             return;
-        // Only what a press could select: a hidden or unselectable item would end the walk.
+        // Only what a press could select: a hidden or unselectable item would end the walk,
+        // and a press never selects a terminal (whose item may not even be made).
         QList<QGraphicsItem*> all = scene->items();
         all.erase(std::remove_if(all.begin(), all.end(),
                                  [](const QGraphicsItem* item) {
                                      return CanvasLayers::isHolder(item) || !item->isVisible() || !item->isEnabled() ||
-                                            !(item->flags() & QGraphicsItem::ItemIsSelectable);
+                                            !(item->flags() & QGraphicsItem::ItemIsSelectable) ||
+                                            item->type() == CCircuitEditorElementNodeItem::Type;
                                  }),
                   all.end());
         const int i = all.indexOf(selected.first());
@@ -599,6 +601,35 @@ void CCircuitEditorInteraction::moveGroupDialog(CCircuitEditor* editor, QWidget*
 }
 
 // ---------------------------------------------------------------- canvas entry points
+
+bool CCircuitEditor::viewportEvent(QEvent* event)
+{
+    QPoint at;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        at = static_cast<QMouseEvent*>(event)->pos();
+        break;
+    case QEvent::ContextMenu:
+        at = static_cast<QContextMenuEvent*>(event)->pos();
+        break;
+    case QEvent::ToolTip:
+        at = static_cast<QHelpEvent*>(event)->pos();
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        at = static_cast<QDropEvent*>(event)->pos();
+        break;
+    default:
+        return CZoomableGraphicsView::viewportEvent(event);
+    }
+    if (scene())
+        makeNodeItemsNear(mapToScene(QRect(at, QSize(1, 1))).boundingRect());
+    return CZoomableGraphicsView::viewportEvent(event);
+}
 
 void CCircuitEditor::mousePressEvent(QMouseEvent* event) { interaction()->mousePress(event); }
 void CCircuitEditor::mouseMoveEvent(QMouseEvent* event) { interaction()->mouseMove(event); }

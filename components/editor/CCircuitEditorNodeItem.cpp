@@ -85,17 +85,16 @@ void CCircuitEditorNodeItem::setCircuitNode(ICircuitNode* node)
 bool CCircuitEditorNodeItem::locate(ICircuitElementNode* t, WireRouting::Terminal* at) const
 {
     CCircuitEditorElementItem* e = t && m_editor ? m_editor->elementItem(t->parentElement()) : nullptr;
-    CCircuitEditorElementNodeItem* ti = e ? e->nodeItem(t) : nullptr;
-    if (!ti)
+    const int i = e ? e->terminalIndex(t) : -1;
+    if (i < 0)
         return false;
-    locate(e, ti, at);
+    locate(e, i, at);
     return true;
 }
 
-void CCircuitEditorNodeItem::locate(CCircuitEditorElementItem* e, CCircuitEditorElementNodeItem* ti,
-                                    WireRouting::Terminal* at) const
+void CCircuitEditorNodeItem::locate(CCircuitEditorElementItem* e, int terminal, WireRouting::Terminal* at) const
 {
-    const QPointF P = ti->scenePos();
+    const QPointF P = e->mapToScene(e->terminalPos(terminal));
     const QRectF R = m_editor->snapToGrid(e->mapToScene(e->rect()).boundingRect());
     *at = {P, WireRouting::terminalDirection(P, R)};
 }

@@ -110,6 +110,12 @@ public:
     // Kept by the element items, so this item can detach from them without its node.
     void noteAttached(CCircuitEditorElementItem* item);
     void noteDetached(CCircuitEditorElementItem* item);
+    // Lets go of the element items without telling them: every item of the canvas is going.
+    void forgetElementItems()
+    {
+        m_attached.clear();
+        m_moved.clear();
+    }
 
     QRectF boundingRect() const override;
     // What the wires cover with their pen; a large net's bounds may keep a margin
@@ -140,7 +146,7 @@ private:
     void detachFromElements();
     // The terminal's point and leaving direction; false when it is not on the canvas.
     bool locate(ICircuitElementNode* terminal, WireRouting::Terminal* at) const;
-    void locate(CCircuitEditorElementItem* e, CCircuitEditorElementNodeItem* ti, WireRouting::Terminal* at) const;
+    void locate(CCircuitEditorElementItem* e, int terminal, WireRouting::Terminal* at) const;
     // The wires drawn again from the located terminals to the junction; given the wires
     // drawn before, a large net repaints only those that changed.
     void drawWires(const QPainterPath* before = nullptr);

@@ -188,9 +188,8 @@ void CCircuitEditorNodeItem::followMoves()
     QVector<QPointF> was;
     int found = 0;
     for (CCircuitEditorElementItem* e : moved) {
-        const QList<CCircuitEditorElementNodeItem*> terminals = e->nodeItems();
-        for (CCircuitEditorElementNodeItem* ti : terminals) {
-            ICircuitElementNode* t = ti->elementNode();
+        for (int ti = 0; ti < e->terminalCount(); ++ti) {
+            ICircuitElementNode* t = e->terminal(ti);
             if (!t || !m_members.contains(t))
                 continue;
             const int i = wireIndex(t);

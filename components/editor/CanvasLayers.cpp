@@ -1,5 +1,6 @@
 #include "CanvasLayers.h"
 
+#include "CCircuitEditorElementItem.h"
 #include "CCircuitEditorNodeItem.h"
 
 #include <QGraphicsItem>
@@ -120,11 +121,14 @@ QVector<CanvasLayers::Held> CanvasLayers::heldMeeting(const QRectF& rect) const
 
 namespace
 {
-// What the item shows, in the scene: a net's wires without the margin its bounds may keep.
+// What the item shows, in the scene: a net's wires without the margin its bounds may
+// keep, an element with its terminals' squares.
 QRectF shownRect(const QGraphicsItem* item)
 {
     if (item->type() == CCircuitEditorNodeItem::Type)
         return item->mapRectToScene(static_cast<const CCircuitEditorNodeItem*>(item)->wireBounds());
+    if (item->type() == CCircuitEditorElementItem::Type)
+        return item->mapRectToScene(static_cast<const CCircuitEditorElementItem*>(item)->shownRect());
     return item->sceneBoundingRect();
 }
 } // namespace
@@ -185,8 +189,10 @@ QRectF CanvasLayers::visibleBounds() const
     QVector<Reach> reaches;
     for (const QVector<Holder*>& run : qAsConst(m_layers))
         for (const Holder* h : run)
-            if (h->m_count > 0)
-                reaches.append(Reach{h, h->childrenBoundingRect(), false});
+            if (h->m_count > 0) {
+                const double m = m_shownMargin;
+                reaches.append(Reach{h, h->childrenBoundingRect().adjusted(-m, -m, m, m), false});
+            }
     Sides found;
     auto look = [&](Reach& r) {
         if (r.seen)

@@ -60,6 +60,9 @@ public:
     // The same for this scene, looking at the held items of only the few holders that
     // reach farthest out on a side.
     QRectF visibleBounds() const;
+    // How far an item may show beyond its bounds (an element's terminal squares, made or
+    // not): a holder's reach grows by it.
+    void setShownMargin(double margin) { m_shownMargin = margin; }
 
 private:
     class Holder;
@@ -78,4 +81,5 @@ private:
     int m_held = 0;
     int m_indexedFor = 0; // the items held when the index was last made anew
     bool m_tidyPending = false;
+    double m_shownMargin = 0;
 };

@@ -581,6 +581,11 @@ private slots:
             QCOMPARE(comp->holdCount(), heldBefore);
             QCOMPARE(comp->bearerCount(QStringLiteral("gnd")), 0);
         } else {
+            // The other circuit's joinings stay: its net still holds its terminals.
+            QCOMPARE(otherNet->elementNodeCount(), 2);
+            for (CCircuitElement* e : {o1, o2})
+                QCOMPARE(CCircuitNode::nodesOf(e->elementNode("n")),
+                         QList<CCircuitNode*>{qobject_cast<CCircuitNode*>(otherNet->containerObject())});
             QCOMPARE(comp->holdCount(), heldBefore + 4);
             QCOMPARE(comp->bearers(QStringLiteral("gnd")).size(), 2);
             for (const QString& name : otherNames)

@@ -65,6 +65,19 @@ signals:
     void propertyValueChanged(QObject* object, QString name, QVariant oldValue, QVariant newValue);
 };
 
+// What an item shows in the scene as a drawing's bounds count it: its bounds, and for
+// an element each terminal's square a grid step wide, whether its item is made or not.
+inline QRectF shownOf(const QGraphicsItem* item, double grid)
+{
+    QRectF r = item->sceneBoundingRect();
+    if (item->type() == CCircuitEditorElementItem::Type) {
+        auto* e = static_cast<const CCircuitEditorElementItem*>(item);
+        for (int t = 0; t < e->terminalCount(); ++t)
+            r |= e->mapRectToScene(QRectF(e->terminalPos(t) - QPointF(grid / 2, grid / 2), QSizeF(grid, grid)));
+    }
+    return r;
+}
+
 inline QString dataDir()
 {
     return QStringLiteral(TARVEL_SOURCE_DIR "/data");

@@ -1111,11 +1111,11 @@ private slots:
         Bench b;
         CCircuitEditor* c = b.canvas.get();
         QGraphicsScene* scene = c->graphicsScene();
-        auto shown = [scene]() {
+        auto shown = [scene, c]() {
             QRectF r;
             for (QGraphicsItem* item : scene->items())
                 if (item->isVisible() && !CanvasLayers::isHolder(item))
-                    r |= item->sceneBoundingRect();
+                    r |= shownOf(item, c->gridSize());
             return r;
         };
         QList<ICircuitElement*> parts;

@@ -33,6 +33,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 Q_DECLARE_METATYPE(ICanvas*)
@@ -267,6 +268,37 @@ private slots:
         QVERIFY(!d.canvas->manualConnectorLine());
         QCOMPARE(d.canvas->mode(), CCircuitEditor::EditMode);
         QCOMPARE(modes.count(), 1);
+    }
+
+    // Terminal items are made only where something needs them: placing makes none, yet
+    // a press on a terminal's square, just outside its element's bounds, starts and ends
+    // a wire there; the element far from the pointer still has none.
+    void terminalItemsAreMadeUnderThePointer()
+    {
+        Desk d;
+        ICircuitElement* r = d.place("resistor.ece", QPointF(30, 0));
+        ICircuitElement* c = d.place("capacitor.ece", QPointF(230, 100));
+        ICircuitElement* far = d.place("resistor.ece", QPointF(-300, -200));
+        for (ICircuitElement* e : {r, c, far})
+            QVERIFY(!d.item(e)->hasNodeItems());
+        // A point within the terminal's square, half a grid step out from the element.
+        auto outside = [&d](ICircuitElement* e, const char* name) {
+            CCircuitEditorElementItem* item = d.item(e);
+            const QPointF at = item->mapToScene(item->terminalPos(item->terminalIndex(d.terminal(e, name))));
+            const QPointF out = at - item->sceneBoundingRect().center();
+            const double len = std::hypot(out.x(), out.y());
+            return at + out * (0.4 * d.canvas->gridSize() / len);
+        };
+        const QPointF from = outside(r, "n"), to = outside(c, "p");
+        QVERIFY(!d.item(r)->sceneBoundingRect().contains(from) && !d.item(c)->sceneBoundingRect().contains(to));
+        d.canvas->setMode(CCircuitEditor::ManualConnectionMode);
+        click(d.canvas.get(), from);
+        QVERIFY(d.canvas->manualConnectorLine());
+        QCOMPARE(d.canvas->connectionStartItem(), static_cast<QGraphicsItem*>(d.item(r)->nodeItem(d.terminal(r, "n"))));
+        click(d.canvas.get(), to);
+        ICircuitNode* node = d.nodeOf(d.terminal(r, "n"));
+        QVERIFY(node && d.nodeOf(d.terminal(c, "p")) == node);
+        QVERIFY(!d.item(far)->hasNodeItems());
     }
 
     // A wire ending on a terminal that already sits in a node joins that node (manual

@@ -92,11 +92,12 @@ QString wrongNet(Bench& b)
 {
     CCircuitEditor* c = b.canvas.get();
     const double half = 0.75 * c->gridSize() / 2;
-    // What shows: every item but the wires as the scene has it, the wires as routed afresh.
+    // What shows: every item but the wires as the scene has it (an element with its
+    // terminals' squares), the wires as routed afresh.
     QRectF shown;
     for (QGraphicsItem* item : c->graphicsScene()->items())
         if (item->isVisible() && !CanvasLayers::isHolder(item) && item->type() != CCircuitEditorNodeItem::Type)
-            shown |= item->sceneBoundingRect();
+            shown |= shownOf(item, c->gridSize());
     for (int i = 0; i < b.circuit()->nodeCount(); ++i) {
         ICircuitNode* node = b.circuit()->node(i);
         CCircuitEditorNodeItem* item = c->nodeItem(node);

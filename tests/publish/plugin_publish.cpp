@@ -658,8 +658,6 @@ private slots:
             QGraphicsView* view = selector(wizard);
             QVERIFY(!view->isInteractive());
             QCOMPARE(view->sizeHint(), QSize(150, 150));
-            const int itemsBefore = view->scene()->items().size();
-
             // empty space, a wire and a terminal open nothing
             ICircuitElementNode* terminal = r1->elementNode(r1->elementNodeNames().value(0));
             QVERIFY(terminal);
@@ -673,7 +671,9 @@ private slots:
             QCOMPARE(m_answers->menus.size(), 0);
             QCOMPARE(rows(wizard), globals);
 
-            // R1 offers its parameter; the frame goes with the menu
+            // R1 offers its parameter; the frame goes with the menu (counted once the
+            // terminal pointed at has its item)
+            const int itemsBefore = view->scene()->items().size();
             pickOnR1(wizard, QString());
             QCOMPARE(m_answers->menus.size(), 1);
             QCOMPARE(m_answers->menus[0], (QStringList {"[rparams]", "r = 1k"}));
