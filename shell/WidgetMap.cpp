@@ -186,9 +186,9 @@ void addGraphicsItems(const QGraphicsView* view, QJsonArray& out)
 {
     const QWidget* viewport = view->viewport();
     const QRect shown = viewport->rect();
-    // A view that makes some items only when they are needed makes those it shows.
-    if (view->metaObject()->indexOfMethod("makeItemsShown()") >= 0)
-        QMetaObject::invokeMethod(const_cast<QGraphicsView*>(view), "makeItemsShown", Qt::DirectConnection);
+    // A scene that makes some items only when they are needed makes those shown.
+    if (auto* tips = qobject_cast<ICanvasItemToolTips*>(view->scene()))
+        tips->makeItemsIn(view->mapToScene(shown).boundingRect());
     int budget = 500;
     for (QGraphicsItem* item : view->items(shown)) {
         if (!item->isVisible() || itemToolTip(item).isEmpty() || --budget < 0)

@@ -144,6 +144,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : CZoomableGraphicsView(parent),
     setControlWheelScrolls(false);
     d->scene = new CCircuitEditorScene(parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(this));
     d->ownsScene = !parent;
+    d->scene->setItemMaker([this](const QRectF& area) { makeNodeItemsNear(area); });
     d->selection = new CCircuitEditorSelection(this);
     d->interaction = new CCircuitEditorInteraction(this);
     // An index of the items' places: a repaint of a strip looks only at the items there.
@@ -175,6 +176,7 @@ CCircuitEditor::CCircuitEditor(QWidget* parent) : CZoomableGraphicsView(parent),
 
 CCircuitEditor::~CCircuitEditor()
 {
+    d->scene->setItemMaker(nullptr);
     destroyBoxes();
     d->dropRelays();
     if (d->circuitSolver && d->circuitSolver->circuit())

@@ -16,6 +16,7 @@
 #include <CZoomableGraphicsView.h>
 
 #include <QColor>
+#include <functional>
 #include <QGraphicsScene>
 #include <QVariant>
 
@@ -52,6 +53,13 @@ public:
     static QString toolTipOf(const QGraphicsItem* item);
     // The same, for those who know the scene alone (the end-to-end driver's map).
     QString itemToolTip(const QGraphicsItem* item) const override { return toolTipOf(item); }
+    // The canvas says how its terminal items are made in an area.
+    void setItemMaker(std::function<void(const QRectF&)> maker) { m_itemMaker = std::move(maker); }
+    void makeItemsIn(const QRectF& area) override
+    {
+        if (m_itemMaker)
+            m_itemMaker(area);
+    }
     QObject* containerObject() override { return this; }
 
 protected:
@@ -62,6 +70,7 @@ protected:
 
 private:
     QGraphicsItem* m_highlighted = nullptr;
+    std::function<void(const QRectF&)> m_itemMaker;
 };
 
 class CCircuitEditor : public CZoomableGraphicsView,
@@ -264,8 +273,6 @@ public:
     // the scene there finds them.
     void makeNodeItemsNear(const QPointF& point);
     void makeNodeItemsNear(const QRectF& area);
-    // The same for the whole shown area: for a reader of the view's items (the widget map).
-    Q_INVOKABLE void makeItemsShown();
 
     void clearEditor();
     // On while clearEditor() deletes the items.

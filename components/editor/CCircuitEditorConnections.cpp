@@ -143,11 +143,6 @@ void CCircuitEditor::makeNodeItemsNear(const QRectF& area)
             static_cast<CCircuitEditorElementItem*>(item)->makeNodeItems();
 }
 
-void CCircuitEditor::makeItemsShown()
-{
-    makeNodeItemsNear(mapToScene(viewport()->rect()).boundingRect());
-}
-
 QGraphicsItem* CCircuitEditor::itemAtViewPoint(const QPoint& viewPos)
 {
     const QPointF scenePos = mapToScene(viewPos);
