@@ -73,7 +73,7 @@ QRectF recordRect(const QDomElement& e)
 // A real number as records have always held it.
 QString realText(double v) { return QString::number(v, 'g', 17); }
 
-void writeRect(QXmlStreamWriter& xml, const QRectF& r)
+void writeRect(Zef::XmlWriter& xml, const QRectF& r)
 {
     xml.writeAttribute(QStringLiteral("X"), realText(r.x()));
     xml.writeAttribute(QStringLiteral("Y"), realText(r.y()));
@@ -168,7 +168,7 @@ public:
     explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed), m_reader(this) {}
     Q_DISABLE_COPY(CircuitRecords) // the reader points back at this one
 
-    void saveElement(QXmlStreamWriter& xml, ICircuitElement* element)
+    void saveElement(Zef::XmlWriter& xml, ICircuitElement* element)
     {
         xml.writeStartElement(QStringLiteral("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
@@ -202,7 +202,7 @@ public:
     // "LostConnection" records of an element that does not hold its kept connections
     // itself (one that does writes them with its properties): each with the terminals
     // it joined that are still in the circuit, and the ports that cannot stand for it.
-    void saveKept(QXmlStreamWriter& xml, ICircuitElement* element)
+    void saveKept(Zef::XmlWriter& xml, ICircuitElement* element)
     {
         if (KeptConnections::heldByElement(element))
             return;
@@ -228,7 +228,7 @@ public:
         }
     }
 
-    void saveNode(QXmlStreamWriter& xml, ICircuitNode* node)
+    void saveNode(Zef::XmlWriter& xml, ICircuitNode* node)
     {
         xml.writeStartElement(QStringLiteral("CircuitNode"));
         xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
@@ -621,10 +621,10 @@ bool CCircuitEditor::closeProjectPart() { return newProjectPart(); }
 
 bool CCircuitEditor::saveProjectPart(QDomDocument, QDomElement part)
 {
-    return Zef::readWrittenContent(part, [this](QXmlStreamWriter& xml) { return writeProjectPart(xml); });
+    return Zef::readWrittenContent(part, [this](Zef::XmlWriter& xml) { return writeProjectPart(xml); });
 }
 
-bool CCircuitEditor::writeProjectPart(QXmlStreamWriter& xml)
+bool CCircuitEditor::writeProjectPart(Zef::XmlWriter& xml)
 {
     ICircuit* c = circuitSolver() ? circuit() : nullptr;
     if (!c)
@@ -809,9 +809,9 @@ QByteArray CCircuitEditor::circuitDocument()
         return QByteArray();
     // Written ahead of the writer, which would open the text with a line break; the
     // writer breaks the line before the root.
-    QString text = QStringLiteral("<!DOCTYPE TarvelCircuit>");
+    QByteArray bytes("<!DOCTYPE TarvelCircuit>");
     {
-        QXmlStreamWriter xml(&text);
+        Zef::XmlWriter xml(&bytes);
         xml.setAutoFormatting(true);
         xml.setAutoFormattingIndent(2);
         xml.writeStartElement(QStringLiteral("TarvelCircuit"));
@@ -823,6 +823,7 @@ QByteArray CCircuitEditor::circuitDocument()
             rec.saveNode(xml, c->node(i));
         xml.writeEndDocument();
     }
+    const QString text = QString::fromUtf8(bytes);
     // Latin-1 bytes; other characters become character references, so nothing is lost.
     QByteArray out;
     out.reserve(text.size());

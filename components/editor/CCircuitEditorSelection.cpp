@@ -31,7 +31,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDomDocument>
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QSet>
@@ -69,7 +69,7 @@ bool writable(CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
 
 // One "CircuitElement" entry of a writable element: its properties, place and property
 // boxes (placed relative to the element).
-void writeElement(QXmlStreamWriter& xml, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
+void writeElement(Zef::XmlWriter& xml, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
 {
     ICircuitElement* e = item->element();
     xml.writeStartElement(QStringLiteral("CircuitElement"));
@@ -96,7 +96,7 @@ void writeElement(QXmlStreamWriter& xml, CCircuitEditorElementItem* item, IQObje
 }
 
 // One "TextBox" entry: geometry, font, the colours that differ from the defaults, text.
-void writeTextBox(QXmlStreamWriter& xml, CCircuitEditorTextBox* box)
+void writeTextBox(Zef::XmlWriter& xml, CCircuitEditorTextBox* box)
 {
     xml.writeStartElement(QStringLiteral("TextBox"));
     const QRectF r = box->rect();
@@ -122,7 +122,7 @@ void writeTextBox(QXmlStreamWriter& xml, CCircuitEditorTextBox* box)
     xml.writeEndElement();
 }
 
-void writeNode(QXmlStreamWriter& xml, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
+void writeNode(Zef::XmlWriter& xml, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
 {
     xml.writeStartElement(QStringLiteral("CircuitNode"));
     xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
@@ -376,7 +376,7 @@ void CCircuitEditorSelection::writeGroup()
             united |= box->sceneBoundingRect();
     QString text;
     CCircuitEditorClipboard::TextWriter writer(&text, 1);
-    QXmlStreamWriter& xml = writer.xml();
+    Zef::XmlWriter& xml = writer.xml();
     xml.writeStartElement(QStringLiteral("CircuitElementGroup"));
     xml.writeAttribute(QStringLiteral("X"), numberText(united.left()));
     xml.writeAttribute(QStringLiteral("Y"), numberText(united.bottom()));

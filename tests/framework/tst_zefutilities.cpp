@@ -443,9 +443,7 @@ private slots:
 
         QByteArray bytes;
         {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QXmlStreamWriter xml(&buffer);
+            Zef::XmlWriter xml(&bytes);
             Zef::startDocument(xml, QStringLiteral("Doc"));
             Zef::writeDomNode(xml, root);
             xml.writeEndDocument();
@@ -459,14 +457,14 @@ private slots:
         QDomDocument into;
         QDomElement e = into.createElement(QStringLiteral("Into"));
         into.appendChild(e);
-        QVERIFY(Zef::readWrittenContent(e, [&](QXmlStreamWriter& xml) {
+        QVERIFY(Zef::readWrittenContent(e, [&](Zef::XmlWriter& xml) {
             Zef::writeDomContent(xml, root);
             return true;
         }));
         QCOMPARE(e.attribute(QStringLiteral("k")), QStringLiteral("v"));
         e.setTagName(QStringLiteral("Root"));
         QCOMPARE(canonical(e), canonical(root));
-        QVERIFY(!Zef::readWrittenContent(e, [](QXmlStreamWriter&) { return false; }));
+        QVERIFY(!Zef::readWrittenContent(e, [](Zef::XmlWriter&) { return false; }));
     }
 
     void saveFile_data()
