@@ -7,6 +7,7 @@
 #include "CCircuitEditorKept.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorTextBox.h"
+#include "ClipboardIcon.h"
 #include "CCircuitElementPropertyTextBox.h"
 #include "TextBoxColors.h"
 
@@ -600,6 +601,7 @@ void CCircuitEditor::layOutStudy(ICircuit* circuit, const QDomDocument& subcircu
 
 bool CCircuitEditor::newProjectPart()
 {
+    ClipboardIcon::makePending(); // copies' pictures of the drawing that goes
     undoStack()->clear();
     clearEditor();
     // The old project's title would head every netlist of the new one.

@@ -14,6 +14,7 @@
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
 #include "CanvasLayers.h"
+#include "ClipboardIcon.h"
 #include "TextBoxColors.h"
 
 #include <CUndoRedoStack.h>
@@ -251,18 +252,9 @@ CCircuitEditorSelection::Met CCircuitEditorSelection::sceneItemsMeeting(QGraphic
 
 void CCircuitEditorSelection::makeIcon(const QRectF& sceneRect)
 {
-    // Bounded, whatever the size of the selection.
-    if (sceneRect.isEmpty() || !m_editor)
-        return;
-    QSize size = sceneRect.size().toSize().expandedTo(QSize(1, 1));
-    size.scale(QSize(IconSize, IconSize).boundedTo(size.expandedTo(QSize(1, 1))), Qt::KeepAspectRatio);
-    QPixmap pix(size.expandedTo(QSize(1, 1)));
-    pix.fill(Qt::white);
-    QPainter p(&pix);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    m_editor->graphicsScene()->render(&p, QRectF(), sceneRect, Qt::KeepAspectRatio);
-    p.end();
-    m_icon = QIcon(pix);
+    // Bounded, whatever the size of the selection; drawn when first shown.
+    if (m_editor)
+        m_icon = ClipboardIcon::of(m_editor->graphicsScene(), sceneRect, IconSize);
 }
 
 void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
@@ -474,6 +466,8 @@ QList<CCircuitEditorTextBox*> CCircuitEditorSelection::textBoxList() const
 
 void CCircuitEditorSelection::erase()
 {
+    // The copy's picture shows the canvas before the removal.
+    ClipboardIcon::makePending();
     // Each removal resets this selection through the canvas: work on copies.
     const QList<CCircuitEditorTextBox*> boxes = textBoxList();
     const QList<ICircuitElement*> elements = m_elements;

@@ -11,17 +11,13 @@ XmlWriter::XmlWriter(QByteArray* out, Escapes escapes) : m_out(out), m_escapes(e
 
 void XmlWriter::setAutoFormattingIndent(int spaces) { m_indent = QByteArray(qMax(0, spaces), ' '); }
 
+// Each call makes room once for the most it can write and gives back what it did not
+// use: growing the array is the costly part.
 char* XmlWriter::grow(int n)
 {
     const int at = m_out->size();
     m_out->resize(at + n);
     return m_out->data() + at;
-}
-
-void XmlWriter::raw(const char* s, int n)
-{
-    m_high = 0;
-    std::memcpy(grow(n), s, size_t(n));
 }
 
 namespace
@@ -46,54 +42,57 @@ inline char* utf8(char* p, uint c)
     return p;
 }
 
-inline char* put(char* p, const char* s)
+inline char* put(char* p, const char* s, int n)
 {
-    while (*s)
-        *p++ = *s++;
+    std::memcpy(p, s, size_t(n));
+    return p + n;
+}
+
+template <int N>
+inline char* put(char* p, const char (&s)[N])
+{
+    return put(p, s, N - 1);
+}
+
+// One character as UTF-8: a low surrogate completes the high one just written (as "?"),
+// a surrogate on its own stands as "?". At most three bytes a character.
+inline char* putChar(char* p, ushort u, ushort& high)
+{
+    if (u < 0x80) {
+        *p++ = char(u);
+        high = 0;
+    } else if (QChar::isLowSurrogate(u) && high) {
+        p = utf8(p - 1, QChar::surrogateToUcs4(high, u));
+        high = 0;
+    } else if (QChar::isSurrogate(u)) {
+        *p++ = '?';
+        high = QChar::isHighSurrogate(u) ? u : 0;
+    } else {
+        p = utf8(p, u);
+        high = 0;
+    }
     return p;
 }
 } // namespace
 
-// Every character goes through here but the ASCII run of plain ones: a surrogate
-// pairs with the one before it, else stands as "?".
-#define ZEF_PUT_CHAR(c)                                                                                               \
-    do {                                                                                                              \
-        const ushort u_ = (c);                                                                                        \
-        if (u_ < 0x80) {                                                                                              \
-            *p++ = char(u_);                                                                                          \
-            high = 0;                                                                                                 \
-        } else if (QChar::isLowSurrogate(u_) && high) {                                                               \
-            p = utf8(p - 1, QChar::surrogateToUcs4(high, u_));                                                        \
-            high = 0;                                                                                                 \
-        } else if (QChar::isSurrogate(u_)) {                                                                          \
-            *p++ = '?';                                                                                               \
-            high = QChar::isHighSurrogate(u_) ? u_ : 0;                                                               \
-        } else {                                                                                                      \
-            p = utf8(p, u_);                                                                                          \
-            high = 0;                                                                                                 \
-        }                                                                                                             \
-    } while (false)
-
-void XmlWriter::text(const QString& s)
+char* XmlWriter::putText(char* p, const QString& s)
 {
-    const int n = s.size();
-    char* p = grow(3 * n);
     ushort high = m_high;
     const QChar* c = s.constData();
-    for (int i = 0; i < n; ++i)
-        ZEF_PUT_CHAR(c[i].unicode());
+    for (int i = 0, n = s.size(); i < n; ++i)
+        p = putChar(p, c[i].unicode(), high);
     m_high = high;
-    shrinkTo(p);
+    return p;
 }
 
-void XmlWriter::escaped(const QChar* s, int n, bool attribute)
+// At most six bytes a character ("&quot;").
+char* XmlWriter::putEscaped(char* p, const QString& s, bool attribute)
 {
-    // At most six bytes a character ("&quot;").
-    char* p = grow(6 * n);
     ushort high = m_high;
     const bool dom = m_escapes == Escapes::Dom;
-    for (int i = 0; i < n; ++i) {
-        const ushort u = s[i].unicode();
+    const QChar* c = s.constData();
+    for (int i = 0, n = s.size(); i < n; ++i) {
+        const ushort u = c[i].unicode();
         if (u >= 0x20 && u < 0x80 && u != '<' && u != '>' && u != '&' && u != '"') {
             *p++ = char(u);
             high = 0;
@@ -120,17 +119,17 @@ void XmlWriter::escaped(const QChar* s, int n, bool attribute)
                 p = put(p, "&quot;");
             break;
         case '\t':
-            p = attribute ? put(p, dom ? "&#x9;" : "&#9;") : put(p, "\t");
+            p = !attribute ? put(p, "\t") : dom ? put(p, "&#x9;") : put(p, "&#9;");
             break;
         case '\n':
-            p = attribute ? put(p, dom ? "&#xa;" : "&#10;") : put(p, "\n");
+            p = !attribute ? put(p, "\n") : dom ? put(p, "&#xa;") : put(p, "&#10;");
             break;
         case '\r':
-            p = attribute || dom ? put(p, dom ? "&#xd;" : "&#13;") : put(p, "\r");
+            p = !attribute && !dom ? put(p, "\r") : dom ? put(p, "&#xd;") : put(p, "&#13;");
             break;
         default:
             if (u > 0x1F && u < 0xFFFE) {
-                ZEF_PUT_CHAR(u);
+                p = putChar(p, u, high);
                 continue;
             }
             m_error = true; // no XML character: dropped
@@ -139,70 +138,95 @@ void XmlWriter::escaped(const QChar* s, int n, bool attribute)
         high = 0;
     }
     m_high = high;
-    shrinkTo(p);
+    return p;
 }
 
-#undef ZEF_PUT_CHAR
-
-void XmlWriter::indent(int level)
+char* XmlWriter::putIndent(char* p, int level)
 {
-    raw('\n');
+    *p++ = '\n';
     for (int i = level; i > 0; --i)
-        raw(m_indent.constData(), m_indent.size());
+        p = put(p, m_indent.constData(), m_indent.size());
+    return p;
 }
 
-bool XmlWriter::finishStartElement(bool contents)
+// The most finishStartElement and an indent at the depth after it write.
+int XmlWriter::markupRoom() const { return 3 + (m_tags.size() + 1) * m_indent.size(); }
+
+char* XmlWriter::finishStartElement(char* p, bool contents, bool* hadSomethingWritten)
 {
-    const bool hadSomethingWritten = m_wroteSomething;
+    *hadSomethingWritten = m_wroteSomething;
     m_wroteSomething = contents;
     if (!m_inStartElement)
-        return hadSomethingWritten;
+        return p;
     if (m_inEmptyElement) {
-        raw("/>", 2);
+        p = put(p, "/>");
         m_tags.removeLast();
         m_lastWasStartElement = false;
     } else {
-        raw('>');
+        *p++ = '>';
     }
     m_inStartElement = m_inEmptyElement = false;
-    return hadSomethingWritten;
+    m_high = 0;
+    return p;
+}
+
+char* XmlWriter::openTag(int nameRoom)
+{
+    char* p = grow(markupRoom() + 1 + nameRoom);
+    bool had;
+    p = finishStartElement(p, false, &had);
+    if (!had && m_autoFormatting)
+        p = putIndent(p, m_tags.size());
+    *p++ = '<';
+    m_high = 0;
+    return p;
+}
+
+void XmlWriter::closeTag(char* name, char* end)
+{
+    if (m_tags.isEmpty())
+        m_names.clear();
+    const int at = m_tags.isEmpty() ? 0 : m_tags.last().first + m_tags.last().second;
+    const int n = int(end - name);
+    m_names.resize(at);
+    m_names.append(name, n);
+    m_tags.append({at, n});
+    m_inStartElement = m_lastWasStartElement = true;
+    shrinkTo(end);
 }
 
 void XmlWriter::startElement(const char* name, int n)
 {
-    if (!finishStartElement(false) && m_autoFormatting)
-        indent(m_tags.size());
-    if (m_tags.isEmpty())
-        m_names.clear();
-    const int at = m_tags.isEmpty() ? 0 : m_tags.last().first + m_tags.last().second;
-    m_names.resize(at);
-    m_names.append(name, n);
-    m_tags.append({at, n});
-    raw('<');
-    raw(name, n);
-    m_inStartElement = m_lastWasStartElement = true;
+    char* p = openTag(n);
+    closeTag(p, put(p, name, n));
 }
 
 void XmlWriter::startElement(const QString& name)
 {
-    const QByteArray bytes = name.toUtf8();
-    startElement(bytes.constData(), bytes.size());
+    char* p = openTag(3 * name.size());
+    closeTag(p, putText(p, name));
 }
 
 void XmlWriter::writeStartDocument()
 {
-    finishStartElement(false);
-    raw(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    bool had;
+    char* p = finishStartElement(grow(64), false, &had);
+    shrinkTo(put(p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    m_high = 0;
 }
 
 void XmlWriter::writeDTD(const QString& dtd)
 {
-    finishStartElement();
+    bool had;
+    char* p = finishStartElement(grow(4 + 3 * dtd.size()), true, &had);
     if (m_autoFormatting)
-        raw('\n');
-    text(dtd);
-    if (m_autoFormatting)
-        raw('\n');
+        *p++ = '\n';
+    p = putText(p, dtd);
+    if (m_autoFormatting) {
+        *p++ = '\n';
+        m_high = 0;
+    }
+    shrinkTo(p);
 }
 
 void XmlWriter::writeStartElement(QLatin1String name) { startElement(name.data(), name.size()); }
@@ -220,30 +244,31 @@ void XmlWriter::writeEmptyElement(const QString& name)
     m_inEmptyElement = true;
 }
 
-void XmlWriter::attributeStart(const char* name, int n)
-{
-    char* p = grow(n + 3);
-    *p++ = ' ';
-    std::memcpy(p, name, size_t(n));
-    p[n] = '=';
-    p[n + 1] = '"';
-    m_high = 0;
-}
-
 void XmlWriter::writeAttribute(QLatin1String name, const QString& value)
 {
-    attributeStart(name.data(), name.size());
-    escaped(value.constData(), value.size(), true);
-    raw('"');
+    char* p = grow(name.size() + 4 + 6 * value.size());
+    *p++ = ' ';
+    p = put(p, name.data(), name.size());
+    p = put(p, "=\"");
+    m_high = 0;
+    p = putEscaped(p, value, true);
+    *p++ = '"';
+    m_high = 0;
+    shrinkTo(p);
 }
 
 void XmlWriter::writeAttribute(const QString& name, const QString& value)
 {
-    raw(' ');
-    text(name);
-    raw("=\"", 2);
-    escaped(value.constData(), value.size(), true);
-    raw('"');
+    char* p = grow(3 * name.size() + 4 + 6 * value.size());
+    *p++ = ' ';
+    m_high = 0;
+    p = putText(p, name);
+    p = put(p, "=\"");
+    m_high = 0;
+    p = putEscaped(p, value, true);
+    *p++ = '"';
+    m_high = 0;
+    shrinkTo(p);
 }
 
 void XmlWriter::writeAttribute(QLatin1String name, QLatin1String value)
@@ -253,10 +278,8 @@ void XmlWriter::writeAttribute(QLatin1String name, QLatin1String value)
 
 void XmlWriter::writeAttribute(QLatin1String name, qint64 value)
 {
-    attributeStart(name.data(), name.size());
-    char digits[24];
-    char* end = digits + sizeof digits - 1;
-    *end = '"';
+    char digits[20];
+    char* end = digits + sizeof digits;
     char* d = end;
     quint64 v = value < 0 ? 0 - quint64(value) : quint64(value);
     do {
@@ -265,46 +288,69 @@ void XmlWriter::writeAttribute(QLatin1String name, qint64 value)
     } while (v);
     if (value < 0)
         *--d = '-';
-    raw(d, int(end + 1 - d));
+    char* p = grow(name.size() + 4 + int(end - d));
+    *p++ = ' ';
+    p = put(p, name.data(), name.size());
+    p = put(p, "=\"");
+    p = put(p, d, int(end - d));
+    *p++ = '"';
+    m_high = 0;
+    shrinkTo(p);
 }
 
 void XmlWriter::writeCharacters(const QString& text)
 {
-    finishStartElement();
-    escaped(text.constData(), text.size(), false);
+    bool had;
+    char* p = finishStartElement(grow(2 + 6 * text.size()), true, &had);
+    shrinkTo(putEscaped(p, text, false));
 }
 
 void XmlWriter::writeCDATA(const QString& text)
 {
-    finishStartElement();
     QString copy(text);
     copy.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-    raw(QLatin1String("<![CDATA["));
-    this->text(copy);
-    raw(QLatin1String("]]>"));
+    bool had;
+    char* p = finishStartElement(grow(14 + 3 * copy.size()), true, &had);
+    p = put(p, "<![CDATA[");
+    m_high = 0;
+    p = putText(p, copy);
+    p = put(p, "]]>");
+    m_high = 0;
+    shrinkTo(p);
 }
 
 void XmlWriter::writeComment(const QString& text)
 {
-    if (!finishStartElement(false) && m_autoFormatting)
-        indent(m_tags.size());
-    raw(QLatin1String("<!--"));
-    this->text(text);
-    raw(QLatin1String("-->"));
+    bool had;
+    char* p = finishStartElement(grow(markupRoom() + 7 + 3 * text.size()), false, &had);
+    if (!had && m_autoFormatting)
+        p = putIndent(p, m_tags.size());
+    p = put(p, "<!--");
+    m_high = 0;
+    p = putText(p, text);
+    p = put(p, "-->");
+    m_high = 0;
+    shrinkTo(p);
     m_inStartElement = m_lastWasStartElement = false;
 }
 
 void XmlWriter::writeProcessingInstruction(const QString& target, const QString& data)
 {
-    if (!finishStartElement(false) && m_autoFormatting)
-        indent(m_tags.size());
-    raw(QLatin1String("<?"));
-    text(target);
+    bool had;
+    char* p = finishStartElement(grow(markupRoom() + 5 + 3 * (target.size() + data.size())), false, &had);
+    if (!had && m_autoFormatting)
+        p = putIndent(p, m_tags.size());
+    p = put(p, "<?");
+    m_high = 0;
+    p = putText(p, target);
     if (!data.isNull()) {
-        raw(' ');
-        text(data);
+        *p++ = ' ';
+        m_high = 0;
+        p = putText(p, data);
     }
-    raw(QLatin1String("?>"));
+    p = put(p, "?>");
+    m_high = 0;
+    shrinkTo(p);
     m_inStartElement = m_lastWasStartElement = false;
 }
 
@@ -314,27 +360,37 @@ void XmlWriter::writeEndElement()
         return;
     // Nothing written inside: closed as an empty element.
     if (m_inStartElement && !m_inEmptyElement) {
-        raw("/>", 2);
+        shrinkTo(put(grow(2), "/>"));
+        m_high = 0;
         m_lastWasStartElement = m_inStartElement = false;
         m_tags.removeLast();
         return;
     }
-    if (!finishStartElement(false) && !m_lastWasStartElement && m_autoFormatting)
-        indent(m_tags.size() - 1);
-    if (m_tags.isEmpty())
+    const QPair<int, int> last = m_tags.last();
+    char* p = grow(markupRoom() + 3 + last.second);
+    bool had;
+    p = finishStartElement(p, false, &had);
+    if (!had && !m_lastWasStartElement && m_autoFormatting)
+        p = putIndent(p, m_tags.size() - 1);
+    if (m_tags.isEmpty()) {
+        shrinkTo(p);
         return;
+    }
     m_lastWasStartElement = false;
     const QPair<int, int> tag = m_tags.takeLast();
-    raw("</", 2);
-    raw(m_names.constData() + tag.first, tag.second);
-    raw('>');
+    p = put(p, "</");
+    p = put(p, m_names.constData() + tag.first, tag.second);
+    *p++ = '>';
+    m_high = 0;
+    shrinkTo(p);
 }
 
 void XmlWriter::writeEndDocument()
 {
     while (!m_tags.isEmpty())
         writeEndElement();
-    raw('\n');
+    shrinkTo(put(grow(1), "\n"));
+    m_high = 0;
 }
 
 void startDocument(XmlWriter& xml, const QString& type)

@@ -62,16 +62,15 @@ public:
 private:
     char* grow(int n);
     void shrinkTo(char* end) { m_out->resize(int(end - m_out->constData())); }
-    void raw(const char* s, int n);
-    void raw(QLatin1String s) { raw(s.data(), s.size()); }
-    void raw(char c) { raw(&c, 1); }
-    void text(const QString& s); // unescaped
-    void escaped(const QChar* s, int n, bool attribute);
-    void indent(int level);
-    bool finishStartElement(bool contents = true);
+    char* putText(char* p, const QString& s); // unescaped
+    char* putEscaped(char* p, const QString& s, bool attribute);
+    char* putIndent(char* p, int level);
+    int markupRoom() const;
+    char* finishStartElement(char* p, bool contents, bool* hadSomethingWritten);
+    char* openTag(int nameRoom);
+    void closeTag(char* name, char* end);
     void startElement(const char* name, int n);
     void startElement(const QString& name);
-    void attributeStart(const char* name, int n);
 
     QByteArray* m_out;
     Escapes m_escapes;
