@@ -1,7 +1,6 @@
 #include "CCircuitEditorCmds.h"
 
 #include "CCircuitEditor.h"
-#include "ClipboardIcon.h"
 
 #include <ICircuit.h>
 #include <ICircuitOutputVariable.h>
@@ -33,8 +32,6 @@ CCircuitEditStep::CCircuitEditStep(CCircuitEditor* editor, const QString& text) 
         return;
     }
     m_outermost = openSteps()[editor]++ == 0;
-    if (m_outermost)
-        ClipboardIcon::makePending(); // copies' pictures show the canvas before the step
     editor->undoStack()->beginGroup(text);
     ICircuit* c = m_outermost ? editor->circuit() : nullptr;
     if (m_outermost) {

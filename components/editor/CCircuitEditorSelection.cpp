@@ -466,8 +466,6 @@ QList<CCircuitEditorTextBox*> CCircuitEditorSelection::textBoxList() const
 
 void CCircuitEditorSelection::erase()
 {
-    // The copy's picture shows the canvas before the removal.
-    ClipboardIcon::makePending();
     // Each removal resets this selection through the canvas: work on copies.
     const QList<CCircuitEditorTextBox*> boxes = textBoxList();
     const QList<ICircuitElement*> elements = m_elements;
@@ -517,8 +515,10 @@ bool CCircuitEditorSelection::copy()
 void CCircuitEditorSelection::cut()
 {
     // Cut has no undo: remove nothing that no clipboard holds.
-    if (copy())
-        erase();
+    if (!copy())
+        return;
+    ClipboardIcon::makePending(); // the picture shows what goes
+    erase();
 }
 
 QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)
