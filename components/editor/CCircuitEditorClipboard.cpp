@@ -129,33 +129,18 @@ QFont recordFont(const QDomElement& e)
     return f;
 }
 
-namespace
-{
-// The attributes of the item's boxes, box by box, in their written order.
-QVector<QVector<QPair<QString, QString>>> propertyBoxRecords(CCircuitEditorElementItem* item)
-{
-    QVector<QVector<QPair<QString, QString>>> records;
-    const auto number = [](double v) { return QString::number(v, 'g', 12); };
-    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
-        const QRectF r = box->rect();
-        records.append({{QStringLiteral("X"), number(r.x() - item->pos().x())},
-                        {QStringLiteral("Y"), number(r.y() - item->pos().y())},
-                        {QStringLiteral("Width"), number(r.width())},
-                        {QStringLiteral("Height"), number(r.height())},
-                        {QStringLiteral("Property"), box->propertyName()},
-                        {QStringLiteral("FontFamily"), box->font().family()},
-                        {QStringLiteral("FontSize"), QString::number(box->fontPointSize())}});
-    }
-    return records;
-}
-} // namespace
-
 void writePropertyBoxes(Zef::XmlWriter& xml, CCircuitEditorElementItem* item)
 {
-    for (const auto& record : propertyBoxRecords(item)) {
-        xml.writeEmptyElement(QStringLiteral("EPTextBox"));
-        for (const auto& attribute : record)
-            xml.writeAttribute(attribute.first, attribute.second);
+    for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
+        const QRectF r = box->rect();
+        xml.writeEmptyElement(QLatin1String("EPTextBox"));
+        xml.writeAttribute(QLatin1String("X"), r.x() - item->pos().x(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Y"), r.y() - item->pos().y(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Width"), r.width(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Height"), r.height(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Property"), box->propertyName());
+        xml.writeAttribute(QLatin1String("FontFamily"), box->font().family());
+        xml.writeAttribute(QLatin1String("FontSize"), box->fontPointSize());
     }
 }
 

@@ -72,14 +72,14 @@ QRectF recordRect(const QDomElement& e)
 }
 
 // A real number as records have always held it.
-QString realText(double v) { return QString::number(v, 'g', 17); }
+void writeReal(Zef::XmlWriter& xml, const char* name, double v) { xml.writeAttribute(QLatin1String(name), v, 'g', 17); }
 
 void writeRect(Zef::XmlWriter& xml, const QRectF& r)
 {
-    xml.writeAttribute(QStringLiteral("X"), realText(r.x()));
-    xml.writeAttribute(QStringLiteral("Y"), realText(r.y()));
-    xml.writeAttribute(QStringLiteral("Width"), realText(r.width()));
-    xml.writeAttribute(QStringLiteral("Height"), realText(r.height()));
+    writeReal(xml, "X", r.x());
+    writeReal(xml, "Y", r.y());
+    writeReal(xml, "Width", r.width());
+    writeReal(xml, "Height", r.height());
 }
 
 // The text and CDATA children of a record, joined.
@@ -177,12 +177,12 @@ public:
         const int* numbered = m_ids.find(element);
         const int id = numbered ? *numbered : s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
-        xml.writeAttribute(QStringLiteral("ID"), QString::number(id));
+        xml.writeAttribute(QLatin1String("ID"), id);
         QPointF pos;
         if (CCircuitEditorElementItem* item = m_ed->elementItem(element))
             pos = item->pos();
-        xml.writeAttribute(QStringLiteral("X"), QString::number(pos.x(), 'f', 2));
-        xml.writeAttribute(QStringLiteral("Y"), QString::number(pos.y(), 'f', 2));
+        xml.writeAttribute(QLatin1String("X"), pos.x(), 'f', 2);
+        xml.writeAttribute(QLatin1String("Y"), pos.y(), 'f', 2);
         xml.writeAttribute(QStringLiteral("ModelName"), element->assignedModelName());
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->writeProperties(element->containerObject(), xml);
@@ -219,7 +219,7 @@ public:
                     continue;
                 xml.writeEmptyElement(QStringLiteral("ElementNode"));
                 xml.writeAttribute(QStringLiteral("Name"), other.second);
-                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(*id));
+                xml.writeAttribute(QLatin1String("ElementID"), *id);
             }
             for (const QString& port : k.portsThen) {
                 xml.writeEmptyElement(QStringLiteral("Port"));
@@ -235,8 +235,8 @@ public:
         xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
         CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
         const QPointF pos = item ? item->pos() : QPointF();
-        xml.writeAttribute(QStringLiteral("X"), realText(pos.x()));
-        xml.writeAttribute(QStringLiteral("Y"), realText(pos.y()));
+        writeReal(xml, "X", pos.x());
+        writeReal(xml, "Y", pos.y());
         for (int i = 0; i < node->elementNodeCount(); ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             if (!t)
@@ -246,10 +246,8 @@ public:
             ICircuitElement* pe = t->parentElement();
             // The number this writing gave the element, else the one it was last saved with.
             const int* numbered = m_ids.find(pe);
-            xml.writeAttribute(QStringLiteral("ElementID"),
-                               QString::number(numbered ? *numbered
-                                               : pe ? pe->containerObject()->property(kUniqueId).toInt()
-                                                    : -1));
+            xml.writeAttribute(QLatin1String("ElementID"),
+                               numbered ? *numbered : pe ? pe->containerObject()->property(kUniqueId).toInt() : -1);
         }
         if (item && item->isManuallyConnected()) {
             xml.writeStartElement(QStringLiteral("Shape"));
@@ -257,9 +255,9 @@ public:
             for (int i = 0; i < p.elementCount(); ++i) {
                 const QPainterPath::Element pe = p.elementAt(i);
                 xml.writeEmptyElement(QStringLiteral("ShapeElement"));
-                xml.writeAttribute(QStringLiteral("Type"), QString::number(int(pe.type)));
-                xml.writeAttribute(QStringLiteral("X"), realText(pe.x));
-                xml.writeAttribute(QStringLiteral("Y"), realText(pe.y));
+                xml.writeAttribute(QLatin1String("Type"), int(pe.type));
+                writeReal(xml, "X", pe.x);
+                writeReal(xml, "Y", pe.y);
             }
             xml.writeEndElement();
         }

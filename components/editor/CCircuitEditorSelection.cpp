@@ -59,7 +59,7 @@ void CCircuitEditorSelection::reset()
 
 namespace
 {
-QString numberText(double v) { return QString::number(v, 'g', 12); }
+void writeNumber(Zef::XmlWriter& xml, const char* name, double v) { xml.writeAttribute(QLatin1String(name), v, 'g', 12); }
 
 // Whether an element has what its entry needs.
 bool writable(CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
@@ -75,8 +75,8 @@ void writeElement(Zef::XmlWriter& xml, CCircuitEditorElementItem* item, IQObject
     ICircuitElement* e = item->element();
     xml.writeStartElement(QStringLiteral("CircuitElement"));
     xml.writeAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
-    xml.writeAttribute(QStringLiteral("X"), numberText(item->pos().x()));
-    xml.writeAttribute(QStringLiteral("Y"), numberText(item->pos().y()));
+    writeNumber(xml, "X", item->pos().x());
+    writeNumber(xml, "Y", item->pos().y());
     ls->writeProperties(e->containerObject(), xml);
     // The whole node of each kept connection: a paste keeps it only with all of it.
     for (const SKeptConnection& k : KeptConnections::of(e)) {
@@ -101,10 +101,10 @@ void writeTextBox(Zef::XmlWriter& xml, CCircuitEditorTextBox* box)
 {
     xml.writeStartElement(QStringLiteral("TextBox"));
     const QRectF r = box->rect();
-    xml.writeAttribute(QStringLiteral("X"), numberText(box->pos().x()));
-    xml.writeAttribute(QStringLiteral("Y"), numberText(box->pos().y()));
-    xml.writeAttribute(QStringLiteral("Width"), numberText(r.width()));
-    xml.writeAttribute(QStringLiteral("Height"), numberText(r.height()));
+    writeNumber(xml, "X", box->pos().x());
+    writeNumber(xml, "Y", box->pos().y());
+    writeNumber(xml, "Width", r.width());
+    writeNumber(xml, "Height", r.height());
     const QFont font = box->defaultFont();
     xml.writeAttribute(QStringLiteral("FontFamily"), font.family());
     xml.writeAttribute(QStringLiteral("FontSize"), QString::number(font.pointSize()));
@@ -129,8 +129,8 @@ void writeNode(Zef::XmlWriter& xml, ICircuitNode* node, CCircuitEditor* editor, 
     xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
     CCircuitEditorNodeItem* item = editor->nodeItem(node);
     if (item) {
-        xml.writeAttribute(QStringLiteral("X"), numberText(item->pos().x()));
-        xml.writeAttribute(QStringLiteral("Y"), numberText(item->pos().y()));
+        writeNumber(xml, "X", item->pos().x());
+        writeNumber(xml, "Y", item->pos().y());
     }
     for (int i = 0; i < node->elementNodeCount(); ++i) {
         ICircuitElementNode* t = node->elementNode(i);
@@ -146,9 +146,9 @@ void writeNode(Zef::XmlWriter& xml, ICircuitNode* node, CCircuitEditor* editor, 
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element pe = path.elementAt(i);
             xml.writeEmptyElement(QStringLiteral("ShapeElement"));
-            xml.writeAttribute(QStringLiteral("Type"), QString::number(int(pe.type)));
-            xml.writeAttribute(QStringLiteral("X"), QString::number(qFloor(pe.x)));
-            xml.writeAttribute(QStringLiteral("Y"), QString::number(qFloor(pe.y)));
+            xml.writeAttribute(QLatin1String("Type"), int(pe.type));
+            xml.writeAttribute(QLatin1String("X"), qint64(qFloor(pe.x)));
+            xml.writeAttribute(QLatin1String("Y"), qint64(qFloor(pe.y)));
         }
         xml.writeEndElement();
     }
@@ -370,8 +370,8 @@ void CCircuitEditorSelection::writeGroup()
     CCircuitEditorClipboard::TextWriter writer(&text, 1);
     Zef::XmlWriter& xml = writer.xml();
     xml.writeStartElement(QStringLiteral("CircuitElementGroup"));
-    xml.writeAttribute(QStringLiteral("X"), numberText(united.left()));
-    xml.writeAttribute(QStringLiteral("Y"), numberText(united.bottom()));
+    writeNumber(xml, "X", united.left());
+    writeNumber(xml, "Y", united.bottom());
     xml.writeStartElement(QStringLiteral("CircuitElements"));
     for (QGraphicsItem* item : qAsConst(m_items))
         if (item->type() == CCircuitEditorElementItem::Type &&

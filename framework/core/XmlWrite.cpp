@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
 
+#include <cmath>
 #include <cstring>
 
 namespace Zef
@@ -296,6 +297,32 @@ void XmlWriter::writeAttribute(QLatin1String name, qint64 value)
     *p++ = '"';
     m_high = 0;
     shrinkTo(p);
+}
+
+void XmlWriter::writeAttribute(QLatin1String name, double value, char format, int precision)
+{
+    // Whole numbers, as places on the grid mostly are, skip the real formatting: below
+    // 10^12 every format and precision used writes them as integers ('f' with its zeros).
+    if (value == std::trunc(value) && std::fabs(value) < 1e12 && (format == 'f' || (format == 'g' && precision >= 12))) {
+        if (format == 'g' || precision <= 0) {
+            writeAttribute(name, qint64(value));
+            return;
+        }
+        char* p = grow(name.size() + 28 + precision);
+        *p++ = ' ';
+        p = put(p, name.data(), name.size());
+        p = put(p, "=\"");
+        const QByteArray digits = QByteArray::number(qint64(value));
+        p = put(p, digits.constData(), digits.size());
+        *p++ = '.';
+        for (int i = 0; i < precision; ++i)
+            *p++ = '0';
+        *p++ = '"';
+        m_high = 0;
+        shrinkTo(p);
+        return;
+    }
+    writeAttribute(name, QString::number(value, format, precision));
 }
 
 void XmlWriter::writeCharacters(const QString& text)

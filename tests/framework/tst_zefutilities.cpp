@@ -542,6 +542,16 @@ private slots:
             xml.writeAttribute(QLatin1String("a"), n);
         QCOMPARE(numbers, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><N a=\"0\" a=\"-7\" a=\"1234567\" "
                                      "a=\"-9223372036854775808\""));
+        // Real attributes as QString::number writes them, whole numbers included.
+        for (const double v : {0.0, -0.0, 1.0, -200.0, 0.5, -0.125, 2.675, 1e11, 999999999999.0, 1e12, -3e15, 1e21,
+                               1.0 / 3, 1e-7, std::numeric_limits<double>::infinity(), std::nan("")})
+            for (const auto& f : {qMakePair('f', 2), qMakePair('g', 12), qMakePair('g', 17), qMakePair('f', 0)}) {
+                QByteArray real;
+                Zef::XmlWriter r(&real);
+                r.writeEmptyElement(QLatin1String("R"));
+                r.writeAttribute(QLatin1String("v"), v, f.first, f.second);
+                QCOMPARE(real, "<R v=\"" + QString::number(v, f.first, f.second).toUtf8() + '"');
+            }
 
         // The DOM escapes, as a DOM document writes the value in an attribute and as
         // text (characters XML cannot carry left out: the writer drops them).

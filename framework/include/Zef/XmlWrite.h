@@ -49,6 +49,8 @@ public:
     // An integer value, as QString::number writes it.
     void writeAttribute(QLatin1String name, qint64 value);
     void writeAttribute(QLatin1String name, int value) { writeAttribute(name, qint64(value)); }
+    // A real value as QString::number(value, format, precision) writes it ('f' or 'g').
+    void writeAttribute(QLatin1String name, double value, char format, int precision);
     void writeCharacters(const QString& text);
     void writeCDATA(const QString& text);
     void writeComment(const QString& text);
