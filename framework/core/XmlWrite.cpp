@@ -332,53 +332,44 @@ void XmlWriter::writeCharacters(const QString& text)
     shrinkTo(putEscaped(p, text, false));
 }
 
+// Unescaped text in markup: the open start tag finished, for a comment or an instruction
+// (not contents) a line break where the writer breaks lines, then open, the texts (a
+// space between them) and close.
+void XmlWriter::writeMarkup(bool contents, const char* open, const QString& first, const QString* second,
+                            const char* close)
+{
+    bool had;
+    const int room = markupRoom() + 14 + 3 * (first.size() + (second ? second->size() + 1 : 0));
+    char* p = finishStartElement(grow(room), contents, &had);
+    if (!contents && !had && m_autoFormatting)
+        p = putIndent(p, m_tags.size());
+    p = put(p, open, int(std::strlen(open)));
+    m_high = 0;
+    p = putText(p, first);
+    if (second) {
+        *p++ = ' ';
+        m_high = 0;
+        p = putText(p, *second);
+    }
+    p = put(p, close, int(std::strlen(close)));
+    m_high = 0;
+    shrinkTo(p);
+    if (!contents)
+        m_inStartElement = m_lastWasStartElement = false;
+}
+
 void XmlWriter::writeCDATA(const QString& text)
 {
     QString copy(text);
     copy.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
-    bool had;
-    char* p = finishStartElement(grow(14 + 3 * copy.size()), true, &had);
-    p = put(p, "<![CDATA[");
-    m_high = 0;
-    p = putText(p, copy);
-    p = put(p, "]]>");
-    m_high = 0;
-    shrinkTo(p);
+    writeMarkup(true, "<![CDATA[", copy, nullptr, "]]>");
 }
 
-void XmlWriter::writeComment(const QString& text)
-{
-    bool had;
-    char* p = finishStartElement(grow(markupRoom() + 7 + 3 * text.size()), false, &had);
-    if (!had && m_autoFormatting)
-        p = putIndent(p, m_tags.size());
-    p = put(p, "<!--");
-    m_high = 0;
-    p = putText(p, text);
-    p = put(p, "-->");
-    m_high = 0;
-    shrinkTo(p);
-    m_inStartElement = m_lastWasStartElement = false;
-}
+void XmlWriter::writeComment(const QString& text) { writeMarkup(false, "<!--", text, nullptr, "-->"); }
 
 void XmlWriter::writeProcessingInstruction(const QString& target, const QString& data)
 {
-    bool had;
-    char* p = finishStartElement(grow(markupRoom() + 5 + 3 * (target.size() + data.size())), false, &had);
-    if (!had && m_autoFormatting)
-        p = putIndent(p, m_tags.size());
-    p = put(p, "<?");
-    m_high = 0;
-    p = putText(p, target);
-    if (!data.isNull()) {
-        *p++ = ' ';
-        m_high = 0;
-        p = putText(p, data);
-    }
-    p = put(p, "?>");
-    m_high = 0;
-    shrinkTo(p);
-    m_inStartElement = m_lastWasStartElement = false;
+    writeMarkup(false, "<?", target, data.isNull() ? nullptr : &data, "?>");
 }
 
 void XmlWriter::writeEndElement()

@@ -73,6 +73,7 @@ private:
     void closeTag(char* name, char* end);
     void startElement(const char* name, int n);
     void startElement(const QString& name);
+    void writeMarkup(bool contents, const char* open, const QString& first, const QString* second, const char* close);
 
     QByteArray* m_out;
     Escapes m_escapes;
