@@ -334,7 +334,7 @@ public:
     bool readProjectPart(QXmlStreamReader& xml) override;
     bool initializeProjectPart() override;
     bool saveProjectPart(QDomDocument doc, QDomElement partElement) override;
-    bool writeProjectPart(QXmlStreamWriter& xml) override;
+    bool writeProjectPart(Zef::XmlWriter& xml) override;
     bool closeProjectPart() override;
     QVector<Zef::RecordLimit> projectRecordLimits() override;
     // Writes a circuit document; false (with a box) when the file cannot be written.

@@ -8,7 +8,7 @@
 
 #include <QList>
 #include <QVector>
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QtMath>
@@ -129,33 +129,18 @@ QFont recordFont(const QDomElement& e)
     return f;
 }
 
-namespace
+void writePropertyBoxes(Zef::XmlWriter& xml, CCircuitEditorElementItem* item)
 {
-// The attributes of the item's boxes, box by box, in their written order.
-QVector<QVector<QPair<QString, QString>>> propertyBoxRecords(CCircuitEditorElementItem* item)
-{
-    QVector<QVector<QPair<QString, QString>>> records;
-    const auto number = [](double v) { return QString::number(v, 'g', 12); };
     for (CCircuitElementPropertyTextBox* box : item->propertyTextBoxes()) {
         const QRectF r = box->rect();
-        records.append({{QStringLiteral("X"), number(r.x() - item->pos().x())},
-                        {QStringLiteral("Y"), number(r.y() - item->pos().y())},
-                        {QStringLiteral("Width"), number(r.width())},
-                        {QStringLiteral("Height"), number(r.height())},
-                        {QStringLiteral("Property"), box->propertyName()},
-                        {QStringLiteral("FontFamily"), box->font().family()},
-                        {QStringLiteral("FontSize"), QString::number(box->fontPointSize())}});
-    }
-    return records;
-}
-} // namespace
-
-void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item)
-{
-    for (const auto& record : propertyBoxRecords(item)) {
-        xml.writeEmptyElement(QStringLiteral("EPTextBox"));
-        for (const auto& attribute : record)
-            xml.writeAttribute(attribute.first, attribute.second);
+        xml.writeEmptyElement(QLatin1String("EPTextBox"));
+        xml.writeAttribute(QLatin1String("X"), r.x() - item->pos().x(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Y"), r.y() - item->pos().y(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Width"), r.width(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Height"), r.height(), 'g', 12);
+        xml.writeAttribute(QLatin1String("Property"), box->propertyName());
+        xml.writeAttribute(QLatin1String("FontFamily"), box->font().family());
+        xml.writeAttribute(QLatin1String("FontSize"), box->fontPointSize());
     }
 }
 
@@ -196,69 +181,25 @@ QDomDocument parsed(const QString& text)
     const QDomElement root = doc.documentElement();
     return rootTag(root.tagName()) && treeOk(root) ? doc : QDomDocument();
 }
-
-// The writer's escapes as a DOM document writes them, by where they stand: in text, in
-// a tag, in an attribute value.
-QString domEscapes(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    enum { Text, Tag, Value } at = Text;
-    const auto follows = [&text](int i, const char* what) { return text.midRef(i).startsWith(QLatin1String(what)); };
-    const auto afterBrackets = [&out]() { return out.endsWith(QLatin1String("]]")); };
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (at == Tag) {
-            at = c == QLatin1Char('"') ? Value : c == QLatin1Char('>') ? Text : Tag;
-        } else if (at == Value && c == QLatin1Char('"')) {
-            at = Tag;
-        } else if (at == Text && c == QLatin1Char('<')) {
-            at = Tag;
-        } else if (c == QLatin1Char('&') && follows(i, "&gt;") && !afterBrackets()) {
-            out += QLatin1Char('>');
-            i += 3;
-            continue;
-        } else if (at == Text && c == QLatin1Char('&') && follows(i, "&quot;")) {
-            out += QLatin1Char('"');
-            i += 5;
-            continue;
-        } else if (at == Text && c == QLatin1Char('\r')) {
-            out += QLatin1String("&#xd;");
-            continue;
-        } else if (at == Value && c == QLatin1Char('&')) {
-            static const char* const refs[][2] = {{"&#10;", "&#xa;"}, {"&#13;", "&#xd;"}, {"&#9;", "&#x9;"}};
-            bool replaced = false;
-            for (const auto& ref : refs)
-                if (follows(i, ref[0])) {
-                    out += QLatin1String(ref[1]);
-                    i += int(qstrlen(ref[0])) - 1;
-                    replaced = true;
-                    break;
-                }
-            if (replaced)
-                continue;
-        }
-        out += c;
-    }
-    return out;
-}
 } // namespace
 
-TextWriter::TextWriter(QString* text, int indent) : m_text(text), m_xml(new QXmlStreamWriter(text))
+TextWriter::TextWriter(QString* text, int indent)
+    : m_text(text), m_xml(new Zef::XmlWriter(&m_bytes, Zef::XmlWriter::Escapes::Dom))
 {
     m_xml->setAutoFormatting(true);
     m_xml->setAutoFormattingIndent(indent);
     m_xml->writeDTD(QStringLiteral("<!DOCTYPE %1>").arg(QLatin1String(DocumentType)));
 }
 
+TextWriter::~TextWriter() = default;
+
 void TextWriter::finish()
 {
     m_xml->writeEndDocument();
     m_xml.reset();
     // (the writer puts a line break before the declaration)
-    if (m_text->startsWith(QLatin1Char('\n')))
-        m_text->remove(0, 1);
-    *m_text = domEscapes(*m_text);
+    const int from = m_bytes.startsWith('\n') ? 1 : 0;
+    *m_text = QString::fromUtf8(m_bytes.constData() + from, m_bytes.size() - from);
 }
 
 namespace

@@ -6,7 +6,10 @@
 
 #include <memory>
 
-class QXmlStreamWriter;
+namespace Zef
+{
+class XmlWriter;
+}
 
 class CCircuitEditorElementItem;
 
@@ -32,19 +35,21 @@ bool hasPastableRoot(const QString& text);
 // document and the verdict kept from that.
 void remember(const QString& text);
 // A writer for the clipboard text with its indentation (one or two spaces a level),
-// opened on text. finish() ends the document and turns the writer's escapes into those
-// of a DOM document written with that indentation (">" and quotes in text left bare,
-// "&#xa;" for a line feed in a value and so on), so that the text is the same either way.
+// opened on text. It writes the escapes of a DOM document written with that indentation
+// (">" and quotes in text left bare, "&#xa;" for a line feed in a value and so on), so
+// that the text is the same either way; finish() ends the document into text.
 class TextWriter
 {
 public:
     TextWriter(QString* text, int indent);
-    QXmlStreamWriter& xml() { return *m_xml; }
+    ~TextWriter();
+    Zef::XmlWriter& xml() { return *m_xml; }
     void finish();
 
 private:
     QString* m_text;
-    std::unique_ptr<QXmlStreamWriter> m_xml;
+    QByteArray m_bytes;
+    std::unique_ptr<Zef::XmlWriter> m_xml;
 };
 // A coordinate attribute; a missing one is 0.
 double number(const QDomElement& e, const char* name);
@@ -52,7 +57,7 @@ double number(const QDomElement& e, const char* name);
 QFont recordFont(const QDomElement& e);
 // The item's element-property boxes as "EPTextBox" children of the element the writer
 // has open, placed relative to the element, with their fonts.
-void writePropertyBoxes(QXmlStreamWriter& xml, CCircuitEditorElementItem* item);
+void writePropertyBoxes(Zef::XmlWriter& xml, CCircuitEditorElementItem* item);
 // Makes a box for each "EPTextBox" child of entry on the item's element.
 void readPropertyBoxes(CCircuitEditorElementItem* item, const QDomElement& entry);
 } // namespace CCircuitEditorClipboard

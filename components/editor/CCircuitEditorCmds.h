@@ -153,7 +153,7 @@ protected:
     QObject* m_elementObject = nullptr;
     // The element's object while it lives (null once destroyed).
     QObject* m_liveObject = nullptr;
-    QString m_snapshot;
+    QByteArray m_snapshot;
     QString m_descName;
     // Kept connections of other elements that named this one while it is removed.
     void forgetInOthers(const QString& caption);
@@ -196,7 +196,7 @@ struct SCircuitNodeState
     // the earlier state lists none and the later one lists those joined, in their order.
     bool joinedOnly = false;
     QList<Terminal> terminals;
-    QString properties;
+    QByteArray properties;
     bool manual = false;
     QPainterPath path;
     bool operator==(const SCircuitNodeState& o) const

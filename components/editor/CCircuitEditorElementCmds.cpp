@@ -16,7 +16,7 @@
 
 #include <QDomDocument>
 #include <QLocale>
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 
 using namespace CCircuitEditorCmds;
 
@@ -35,7 +35,7 @@ CElementSnapshotCmd::CElementSnapshotCmd(ICircuitElement* element, bool inCircui
         return;
     // Written as text straight away: no document is built for a record that is
     // read only if the element comes back.
-    QXmlStreamWriter xml(&m_snapshot);
+    Zef::XmlWriter xml(&m_snapshot);
     xml.writeStartElement(QStringLiteral("NodeInfo"));
     CCircuitEditorElementItem* item = CircuitEditor ? CircuitEditor->elementItem(element) : nullptr;
     if (item) {

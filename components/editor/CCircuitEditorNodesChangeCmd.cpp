@@ -13,7 +13,7 @@
 
 #include <QDomDocument>
 #include <QSet>
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 
 using namespace CCircuitEditorCmds;
 
@@ -63,19 +63,19 @@ QList<ICircuitElementNode*> terminalsOf(const SCircuitNodeState& state, QSet<ICi
     return list;
 }
 
-QString storedProperties(QObject* object)
+QByteArray storedProperties(QObject* object)
 {
     if (!QObjectLoadSave || !object)
-        return QString();
-    QString text;
-    QXmlStreamWriter xml(&text);
+        return QByteArray();
+    QByteArray text;
+    Zef::XmlWriter xml(&text);
     xml.writeStartElement(QStringLiteral("NodeInfo"));
     QObjectLoadSave->writeProperties(object, xml);
     xml.writeEndElement();
     return text;
 }
 
-void loadStoredProperties(QObject* object, const QString& text)
+void loadStoredProperties(QObject* object, const QByteArray& text)
 {
     if (!QObjectLoadSave || !object || text.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include "CCircuitEditorKept.h"
 #include "CCircuitEditorNodeItem.h"
 #include "CCircuitEditorTextBox.h"
+#include "ClipboardIcon.h"
 #include "CCircuitElementPropertyTextBox.h"
 #include "TextBoxColors.h"
 
@@ -73,14 +74,14 @@ QRectF recordRect(const QDomElement& e)
 }
 
 // A real number as records have always held it.
-QString realText(double v) { return QString::number(v, 'g', 17); }
+void writeReal(Zef::XmlWriter& xml, const char* name, double v) { xml.writeAttribute(QLatin1String(name), v, 'g', 17); }
 
-void writeRect(QXmlStreamWriter& xml, const QRectF& r)
+void writeRect(Zef::XmlWriter& xml, const QRectF& r)
 {
-    xml.writeAttribute(QStringLiteral("X"), realText(r.x()));
-    xml.writeAttribute(QStringLiteral("Y"), realText(r.y()));
-    xml.writeAttribute(QStringLiteral("Width"), realText(r.width()));
-    xml.writeAttribute(QStringLiteral("Height"), realText(r.height()));
+    writeReal(xml, "X", r.x());
+    writeReal(xml, "Y", r.y());
+    writeReal(xml, "Width", r.width());
+    writeReal(xml, "Height", r.height());
 }
 
 // The text and CDATA children of a record, joined.
@@ -170,7 +171,7 @@ public:
     explicit CircuitRecords(CCircuitEditor* ed) : m_ed(ed), m_reader(this) {}
     Q_DISABLE_COPY(CircuitRecords) // the reader points back at this one
 
-    void saveElement(QXmlStreamWriter& xml, ICircuitElement* element)
+    void saveElement(Zef::XmlWriter& xml, ICircuitElement* element)
     {
         xml.writeStartElement(QStringLiteral("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
@@ -178,12 +179,12 @@ public:
         const int* numbered = m_ids.find(element);
         const int id = numbered ? *numbered : s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
-        xml.writeAttribute(QStringLiteral("ID"), QString::number(id));
+        xml.writeAttribute(QLatin1String("ID"), id);
         QPointF pos;
         if (CCircuitEditorElementItem* item = m_ed->elementItem(element))
             pos = item->pos();
-        xml.writeAttribute(QStringLiteral("X"), QString::number(pos.x(), 'f', 2));
-        xml.writeAttribute(QStringLiteral("Y"), QString::number(pos.y(), 'f', 2));
+        xml.writeAttribute(QLatin1String("X"), pos.x(), 'f', 2);
+        xml.writeAttribute(QLatin1String("Y"), pos.y(), 'f', 2);
         xml.writeAttribute(QStringLiteral("ModelName"), element->assignedModelName());
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->writeProperties(element->containerObject(), xml);
@@ -204,7 +205,7 @@ public:
     // "LostConnection" records of an element that does not hold its kept connections
     // itself (one that does writes them with its properties): each with the terminals
     // it joined that are still in the circuit, and the ports that cannot stand for it.
-    void saveKept(QXmlStreamWriter& xml, ICircuitElement* element)
+    void saveKept(Zef::XmlWriter& xml, ICircuitElement* element)
     {
         if (KeptConnections::heldByElement(element))
             return;
@@ -220,7 +221,7 @@ public:
                     continue;
                 xml.writeEmptyElement(QStringLiteral("ElementNode"));
                 xml.writeAttribute(QStringLiteral("Name"), other.second);
-                xml.writeAttribute(QStringLiteral("ElementID"), QString::number(*id));
+                xml.writeAttribute(QLatin1String("ElementID"), *id);
             }
             for (const QString& port : k.portsThen) {
                 xml.writeEmptyElement(QStringLiteral("Port"));
@@ -230,14 +231,14 @@ public:
         }
     }
 
-    void saveNode(QXmlStreamWriter& xml, ICircuitNode* node)
+    void saveNode(Zef::XmlWriter& xml, ICircuitNode* node)
     {
         xml.writeStartElement(QStringLiteral("CircuitNode"));
         xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
         CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
         const QPointF pos = item ? item->pos() : QPointF();
-        xml.writeAttribute(QStringLiteral("X"), realText(pos.x()));
-        xml.writeAttribute(QStringLiteral("Y"), realText(pos.y()));
+        writeReal(xml, "X", pos.x());
+        writeReal(xml, "Y", pos.y());
         for (int i = 0; i < node->elementNodeCount(); ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             if (!t)
@@ -247,10 +248,8 @@ public:
             ICircuitElement* pe = t->parentElement();
             // The number this writing gave the element, else the one it was last saved with.
             const int* numbered = m_ids.find(pe);
-            xml.writeAttribute(QStringLiteral("ElementID"),
-                               QString::number(numbered ? *numbered
-                                               : pe ? pe->containerObject()->property(kUniqueId).toInt()
-                                                    : -1));
+            xml.writeAttribute(QLatin1String("ElementID"),
+                               numbered ? *numbered : pe ? pe->containerObject()->property(kUniqueId).toInt() : -1);
         }
         if (item && item->isManuallyConnected()) {
             xml.writeStartElement(QStringLiteral("Shape"));
@@ -258,9 +257,9 @@ public:
             for (int i = 0; i < p.elementCount(); ++i) {
                 const QPainterPath::Element pe = p.elementAt(i);
                 xml.writeEmptyElement(QStringLiteral("ShapeElement"));
-                xml.writeAttribute(QStringLiteral("Type"), QString::number(int(pe.type)));
-                xml.writeAttribute(QStringLiteral("X"), realText(pe.x));
-                xml.writeAttribute(QStringLiteral("Y"), realText(pe.y));
+                xml.writeAttribute(QLatin1String("Type"), int(pe.type));
+                writeReal(xml, "X", pe.x);
+                writeReal(xml, "Y", pe.y);
             }
             xml.writeEndElement();
         }
@@ -616,6 +615,7 @@ void CCircuitEditor::layOutStudy(ICircuit* circuit, const QDomDocument& subcircu
 
 bool CCircuitEditor::newProjectPart()
 {
+    ClipboardIcon::makePending(); // copies' pictures of the drawing that goes
     undoStack()->clear();
     clearEditor();
     // The old project's title would head every netlist of the new one.
@@ -637,10 +637,10 @@ bool CCircuitEditor::closeProjectPart() { return newProjectPart(); }
 
 bool CCircuitEditor::saveProjectPart(QDomDocument, QDomElement part)
 {
-    return Zef::readWrittenContent(part, [this](QXmlStreamWriter& xml) { return writeProjectPart(xml); });
+    return Zef::readWrittenContent(part, [this](Zef::XmlWriter& xml) { return writeProjectPart(xml); });
 }
 
-bool CCircuitEditor::writeProjectPart(QXmlStreamWriter& xml)
+bool CCircuitEditor::writeProjectPart(Zef::XmlWriter& xml)
 {
     ICircuit* c = circuitSolver() ? circuit() : nullptr;
     if (!c)
@@ -827,9 +827,9 @@ QByteArray CCircuitEditor::circuitDocument()
         return QByteArray();
     // Written ahead of the writer, which would open the text with a line break; the
     // writer breaks the line before the root.
-    QString text = QStringLiteral("<!DOCTYPE TarvelCircuit>");
+    QByteArray bytes("<!DOCTYPE TarvelCircuit>");
     {
-        QXmlStreamWriter xml(&text);
+        Zef::XmlWriter xml(&bytes);
         xml.setAutoFormatting(true);
         xml.setAutoFormattingIndent(2);
         xml.writeStartElement(QStringLiteral("TarvelCircuit"));
@@ -841,6 +841,7 @@ QByteArray CCircuitEditor::circuitDocument()
             rec.saveNode(xml, c->node(i));
         xml.writeEndDocument();
     }
+    const QString text = QString::fromUtf8(bytes);
     // Latin-1 bytes; other characters become character references, so nothing is lost.
     QByteArray out;
     out.reserve(text.size());

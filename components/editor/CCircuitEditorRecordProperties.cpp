@@ -5,11 +5,11 @@
 #include <IEditableProperties.h>
 #include <IElementDesc.h>
 
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 
 namespace ElementRecordProperties
 {
-bool write(QXmlStreamWriter& xml, ICircuitElement* element, const QDomElement& record)
+bool write(Zef::XmlWriter& xml, ICircuitElement* element, const QDomElement& record)
 {
     IElementDesc* desc = element->elementDesc();
     if (record.isNull() || !desc || desc->type() > ElementDescType::GeneralMixed ||

@@ -2,7 +2,10 @@
 #include <QDomElement>
 
 class ICircuitElement;
-class QXmlStreamWriter;
+namespace Zef
+{
+class XmlWriter;
+}
 
 namespace ElementRecordProperties
 {
@@ -12,5 +15,5 @@ namespace ElementRecordProperties
 // nothing written, where the record may not stand for them: an element of another
 // factory or holding its kept connections (a paste renames those), a record without
 // the caption or with more than attributes in a property.
-bool write(QXmlStreamWriter& xml, ICircuitElement* element, const QDomElement& record);
+bool write(Zef::XmlWriter& xml, ICircuitElement* element, const QDomElement& record);
 } // namespace ElementRecordProperties

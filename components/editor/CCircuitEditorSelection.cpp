@@ -14,6 +14,7 @@
 #include "CCircuitEditorTextBox.h"
 #include "CCircuitElementPropertyTextBox.h"
 #include "CanvasLayers.h"
+#include "ClipboardIcon.h"
 #include "TextBoxColors.h"
 
 #include <CUndoRedoStack.h>
@@ -31,7 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDomDocument>
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QSet>
@@ -58,7 +59,7 @@ void CCircuitEditorSelection::reset()
 
 namespace
 {
-QString numberText(double v) { return QString::number(v, 'g', 12); }
+void writeNumber(Zef::XmlWriter& xml, const char* name, double v) { xml.writeAttribute(QLatin1String(name), v, 'g', 12); }
 
 // Whether an element has what its entry needs.
 bool writable(CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
@@ -69,13 +70,13 @@ bool writable(CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
 
 // One "CircuitElement" entry of a writable element: its properties, place and property
 // boxes (placed relative to the element).
-void writeElement(QXmlStreamWriter& xml, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
+void writeElement(Zef::XmlWriter& xml, CCircuitEditorElementItem* item, IQObjectLoadSave* ls)
 {
     ICircuitElement* e = item->element();
     xml.writeStartElement(QStringLiteral("CircuitElement"));
     xml.writeAttribute(QStringLiteral("Name"), e->elementDesc()->completeName());
-    xml.writeAttribute(QStringLiteral("X"), numberText(item->pos().x()));
-    xml.writeAttribute(QStringLiteral("Y"), numberText(item->pos().y()));
+    writeNumber(xml, "X", item->pos().x());
+    writeNumber(xml, "Y", item->pos().y());
     ls->writeProperties(e->containerObject(), xml);
     // The whole node of each kept connection: a paste keeps it only with all of it.
     for (const SKeptConnection& k : KeptConnections::of(e)) {
@@ -96,14 +97,14 @@ void writeElement(QXmlStreamWriter& xml, CCircuitEditorElementItem* item, IQObje
 }
 
 // One "TextBox" entry: geometry, font, the colours that differ from the defaults, text.
-void writeTextBox(QXmlStreamWriter& xml, CCircuitEditorTextBox* box)
+void writeTextBox(Zef::XmlWriter& xml, CCircuitEditorTextBox* box)
 {
     xml.writeStartElement(QStringLiteral("TextBox"));
     const QRectF r = box->rect();
-    xml.writeAttribute(QStringLiteral("X"), numberText(box->pos().x()));
-    xml.writeAttribute(QStringLiteral("Y"), numberText(box->pos().y()));
-    xml.writeAttribute(QStringLiteral("Width"), numberText(r.width()));
-    xml.writeAttribute(QStringLiteral("Height"), numberText(r.height()));
+    writeNumber(xml, "X", box->pos().x());
+    writeNumber(xml, "Y", box->pos().y());
+    writeNumber(xml, "Width", r.width());
+    writeNumber(xml, "Height", r.height());
     const QFont font = box->defaultFont();
     xml.writeAttribute(QStringLiteral("FontFamily"), font.family());
     xml.writeAttribute(QStringLiteral("FontSize"), QString::number(font.pointSize()));
@@ -122,14 +123,14 @@ void writeTextBox(QXmlStreamWriter& xml, CCircuitEditorTextBox* box)
     xml.writeEndElement();
 }
 
-void writeNode(QXmlStreamWriter& xml, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
+void writeNode(Zef::XmlWriter& xml, ICircuitNode* node, CCircuitEditor* editor, IQObjectLoadSave* ls)
 {
     xml.writeStartElement(QStringLiteral("CircuitNode"));
     xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
     CCircuitEditorNodeItem* item = editor->nodeItem(node);
     if (item) {
-        xml.writeAttribute(QStringLiteral("X"), numberText(item->pos().x()));
-        xml.writeAttribute(QStringLiteral("Y"), numberText(item->pos().y()));
+        writeNumber(xml, "X", item->pos().x());
+        writeNumber(xml, "Y", item->pos().y());
     }
     for (int i = 0; i < node->elementNodeCount(); ++i) {
         ICircuitElementNode* t = node->elementNode(i);
@@ -145,9 +146,9 @@ void writeNode(QXmlStreamWriter& xml, ICircuitNode* node, CCircuitEditor* editor
         for (int i = 0; i < path.elementCount(); ++i) {
             const QPainterPath::Element pe = path.elementAt(i);
             xml.writeEmptyElement(QStringLiteral("ShapeElement"));
-            xml.writeAttribute(QStringLiteral("Type"), QString::number(int(pe.type)));
-            xml.writeAttribute(QStringLiteral("X"), QString::number(qFloor(pe.x)));
-            xml.writeAttribute(QStringLiteral("Y"), QString::number(qFloor(pe.y)));
+            xml.writeAttribute(QLatin1String("Type"), int(pe.type));
+            xml.writeAttribute(QLatin1String("X"), qint64(qFloor(pe.x)));
+            xml.writeAttribute(QLatin1String("Y"), qint64(qFloor(pe.y)));
         }
         xml.writeEndElement();
     }
@@ -251,18 +252,9 @@ CCircuitEditorSelection::Met CCircuitEditorSelection::sceneItemsMeeting(QGraphic
 
 void CCircuitEditorSelection::makeIcon(const QRectF& sceneRect)
 {
-    // Bounded, whatever the size of the selection.
-    if (sceneRect.isEmpty() || !m_editor)
-        return;
-    QSize size = sceneRect.size().toSize().expandedTo(QSize(1, 1));
-    size.scale(QSize(IconSize, IconSize).boundedTo(size.expandedTo(QSize(1, 1))), Qt::KeepAspectRatio);
-    QPixmap pix(size.expandedTo(QSize(1, 1)));
-    pix.fill(Qt::white);
-    QPainter p(&pix);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    m_editor->graphicsScene()->render(&p, QRectF(), sceneRect, Qt::KeepAspectRatio);
-    p.end();
-    m_icon = QIcon(pix);
+    // Bounded, whatever the size of the selection; drawn when first shown.
+    if (m_editor)
+        m_icon = ClipboardIcon::of(m_editor->graphicsScene(), sceneRect, IconSize);
 }
 
 void CCircuitEditorSelection::initFromSelectionRect(const QRectF& rect)
@@ -376,10 +368,10 @@ void CCircuitEditorSelection::writeGroup()
             united |= box->sceneBoundingRect();
     QString text;
     CCircuitEditorClipboard::TextWriter writer(&text, 1);
-    QXmlStreamWriter& xml = writer.xml();
+    Zef::XmlWriter& xml = writer.xml();
     xml.writeStartElement(QStringLiteral("CircuitElementGroup"));
-    xml.writeAttribute(QStringLiteral("X"), numberText(united.left()));
-    xml.writeAttribute(QStringLiteral("Y"), numberText(united.bottom()));
+    writeNumber(xml, "X", united.left());
+    writeNumber(xml, "Y", united.bottom());
     xml.writeStartElement(QStringLiteral("CircuitElements"));
     for (QGraphicsItem* item : qAsConst(m_items))
         if (item->type() == CCircuitEditorElementItem::Type &&
@@ -523,8 +515,10 @@ bool CCircuitEditorSelection::copy()
 void CCircuitEditorSelection::cut()
 {
     // Cut has no undo: remove nothing that no clipboard holds.
-    if (copy())
-        erase();
+    if (!copy())
+        return;
+    ClipboardIcon::makePending(); // the picture shows what goes
+    erase();
 }
 
 QRectF CCircuitEditorSelection::paste(const QPointF& point, int index)

@@ -13,7 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QXmlStreamWriter>
+#include <Zef/XmlWrite.h>
 
 class ICircuit;
 class ICircuitEditor;
@@ -64,11 +64,11 @@ public:
     bool buildText(QByteArray* text);
 
     // The writers of the file's parts, each into the element the writer has open.
-    bool saveElementInfo(QXmlStreamWriter& xml);
-    bool saveNodeInfo(QXmlStreamWriter& xml);
-    bool saveCircuitEditorInfo(QXmlStreamWriter& xml);
-    void saveExposedOutputVariables(QXmlStreamWriter& xml);
-    void saveExposedParameters(QXmlStreamWriter& xml);
+    bool saveElementInfo(Zef::XmlWriter& xml);
+    bool saveNodeInfo(Zef::XmlWriter& xml);
+    bool saveCircuitEditorInfo(Zef::XmlWriter& xml);
+    void saveExposedOutputVariables(Zef::XmlWriter& xml);
+    void saveExposedParameters(Zef::XmlWriter& xml);
 
     // The top-level item above an item (the item itself at the top); null for null.
     static QTreeWidgetItem* rootItem(QTreeWidgetItem* item);

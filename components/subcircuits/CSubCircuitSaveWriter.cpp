@@ -100,12 +100,9 @@ bool CSubCircuitSaveDialogData::saveSubCircuit(const QString& name, QString* why
 
 bool CSubCircuitSaveDialogData::buildText(QByteArray* out)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     // The writer would put a line break before a document type of its own.
-    buffer.write("<!DOCTYPE SubCircuit>");
-    QXmlStreamWriter xml(&buffer);
+    QByteArray bytes("<!DOCTYPE SubCircuit>");
+    Zef::XmlWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartElement(QStringLiteral("SubCircuit"));
@@ -143,7 +140,7 @@ bool CSubCircuitSaveDialogData::buildText(QByteArray* out)
     return true;
 }
 
-bool CSubCircuitSaveDialogData::saveElementInfo(QXmlStreamWriter& xml)
+bool CSubCircuitSaveDialogData::saveElementInfo(Zef::XmlWriter& xml)
 {
     auto* saver = ZEF_FIND_FIRST(IQObjectLoadSave);
     if (!saver || !circuit)
@@ -188,7 +185,7 @@ bool CSubCircuitSaveDialogData::saveElementInfo(QXmlStreamWriter& xml)
     return !xml.hasError();
 }
 
-bool CSubCircuitSaveDialogData::saveNodeInfo(QXmlStreamWriter& xml)
+bool CSubCircuitSaveDialogData::saveNodeInfo(Zef::XmlWriter& xml)
 {
     const QString nodeTag = QStringLiteral("Node");
     const QString nameAttribute = QStringLiteral("Name");
@@ -217,7 +214,7 @@ bool CSubCircuitSaveDialogData::saveNodeInfo(QXmlStreamWriter& xml)
     return !xml.hasError();
 }
 
-bool CSubCircuitSaveDialogData::saveCircuitEditorInfo(QXmlStreamWriter& xml)
+bool CSubCircuitSaveDialogData::saveCircuitEditorInfo(Zef::XmlWriter& xml)
 {
     IProject* project = projectObject();
     auto* utils = ZEF_FIND_FIRST(IXmlUtils);
@@ -235,7 +232,7 @@ bool CSubCircuitSaveDialogData::saveCircuitEditorInfo(QXmlStreamWriter& xml)
     return !xml.hasError();
 }
 
-void CSubCircuitSaveDialogData::saveExposedOutputVariables(QXmlStreamWriter& xml)
+void CSubCircuitSaveDialogData::saveExposedOutputVariables(Zef::XmlWriter& xml)
 {
     xml.writeStartElement(QStringLiteral("OutputVariables"));
     for (QTreeWidgetItem* item : qAsConst(outvarItems)) {
@@ -251,7 +248,7 @@ void CSubCircuitSaveDialogData::saveExposedOutputVariables(QXmlStreamWriter& xml
     xml.writeEndElement();
 }
 
-void CSubCircuitSaveDialogData::saveExposedParameters(QXmlStreamWriter& xml)
+void CSubCircuitSaveDialogData::saveExposedParameters(Zef::XmlWriter& xml)
 {
     xml.writeStartElement(QStringLiteral("Parameters"));
     for (QTreeWidgetItem* item : qAsConst(paramItems)) {

@@ -19,7 +19,6 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <Zef/RecordLimits.h>
 #include <Zef/XmlRead.h>
 #include <Zef/XmlWrite.h>
@@ -50,7 +49,7 @@ public:
     // The part's attributes and children written into the "ProjectPart" element the
     // writer has open (its "ID" written). A large part writes its records here
     // directly instead of building them as a document first.
-    virtual bool writeProjectPart(QXmlStreamWriter& xml)
+    virtual bool writeProjectPart(Zef::XmlWriter& xml)
     {
         QDomDocument doc;
         QDomElement part = doc.createElement(QStringLiteral("ProjectPart"));

@@ -24,7 +24,6 @@
 #include "IContainer.h"
 #include <QDomDocument>
 #include <QDomElement>
-#include <QXmlStreamWriter>
 #include <Zef/PropertyRecords.h>
 #include <Zef/XmlWrite.h>
 
@@ -34,7 +33,7 @@ public:
     virtual bool saveProperties(QObject* object, QDomDocument doc, QDomElement element) = 0;
     virtual bool loadProperties(QObject* object, QDomDocument doc, QDomElement element) = 0;
     // The same "Property" children written into the element the writer has open.
-    virtual bool writeProperties(QObject* object, QXmlStreamWriter& xml)
+    virtual bool writeProperties(QObject* object, Zef::XmlWriter& xml)
     {
         QDomDocument doc;
         QDomElement element = doc.createElement(QStringLiteral("Properties"));

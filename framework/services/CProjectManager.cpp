@@ -419,12 +419,10 @@ QDomDocument CProjectManager::projectDocument()
 
 QByteArray CProjectManager::projectText()
 {
-    // Streamed part by part: only the text is held, never a document of the project. The
-    // writer appends to a text, made UTF-8 once at the end: a writer on a device encodes
-    // and writes each name and value apart. The declaration is written ahead of it, as a
-    // writer on a text names no encoding.
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    QXmlStreamWriter xml(&text);
+    // Streamed part by part: only the text is held, never a document of the project.
+    QByteArray text;
+    Zef::XmlWriter xml(&text);
+    xml.writeStartDocument();
     Zef::continueDocument(xml, rootTag);
     BusyGuard busy(m_busy);
     const QList<IProjectPart*> parts = projectParts();
@@ -438,7 +436,7 @@ QByteArray CProjectManager::projectText()
     for (const QDomElement& e : qAsConst(m_unknownParts))
         Zef::writeDomNode(xml, e);
     xml.writeEndDocument();
-    return xml.hasError() ? QByteArray() : text.toUtf8();
+    return xml.hasError() ? QByteArray() : text;
 }
 
 bool CProjectManager::writeProject(const QString& fileName)

@@ -145,7 +145,7 @@ bool CQObjectLoadSave::saveProperties(QObject* object, QDomDocument doc, QDomEle
     return true;
 }
 
-bool CQObjectLoadSave::writeProperties(QObject* object, QXmlStreamWriter& xml)
+bool CQObjectLoadSave::writeProperties(QObject* object, Zef::XmlWriter& xml)
 {
     if (!object)
         return false;

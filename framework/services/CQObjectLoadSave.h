@@ -13,6 +13,6 @@ public:
     QObject* containerObject() override { return this; }
     bool saveProperties(QObject* object, QDomDocument doc, QDomElement element) override;
     bool loadProperties(QObject* object, QDomDocument doc, QDomElement element) override;
-    bool writeProperties(QObject* object, QXmlStreamWriter& xml) override;
+    bool writeProperties(QObject* object, Zef::XmlWriter& xml) override;
     bool loadPropertyRecords(QObject* object, const Zef::PropertyRecords& records) override;
 };

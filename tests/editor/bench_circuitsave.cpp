@@ -72,9 +72,7 @@ private slots:
         QByteArray bytes;
         {
             // Streamed part by part into the file's text, as the project manager writes it.
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QXmlStreamWriter xml(&buffer);
+            Zef::XmlWriter xml(&bytes);
             Zef::startDocument(xml, QStringLiteral("TarvelGUIProject"));
             xml.writeStartElement(QStringLiteral("ProjectPart"));
             xml.writeAttribute(QStringLiteral("ID"), b.canvas->projectPartID());

@@ -47,14 +47,14 @@ Timed timed(Step step)
 // The project's text as the project manager streams it: the circuit part alone.
 QByteArray projectText(CCircuitEditor* c)
 {
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    QXmlStreamWriter xml(&text);
-    Zef::continueDocument(xml, QStringLiteral("TarvelGUIProject"));
+    QByteArray text;
+    Zef::XmlWriter xml(&text);
+    Zef::startDocument(xml, QStringLiteral("TarvelGUIProject"));
     xml.writeStartElement(QStringLiteral("ProjectPart"));
     xml.writeAttribute(QStringLiteral("ID"), c->projectPartID());
     const bool written = c->writeProjectPart(xml);
     xml.writeEndDocument();
-    return written && !xml.hasError() ? text.toUtf8() : QByteArray();
+    return written && !xml.hasError() ? text : QByteArray();
 }
 
 // Element IDs count on through the process: each save numbers its elements afresh. The

@@ -36,9 +36,7 @@ const char* GenerateVariable = "BENCH_MEMORY_GENERATE"; // "<file>:<rows>" for t
 QByteArray projectText(CCircuitEditor* canvas)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
+    Zef::XmlWriter xml(&bytes);
     Zef::startDocument(xml, QStringLiteral("TarvelGUIProject"));
     xml.writeStartElement(QStringLiteral("ProjectPart"));
     xml.writeAttribute(QStringLiteral("ID"), canvas->projectPartID());

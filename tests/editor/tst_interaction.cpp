@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDomDocument>
+#include <QGraphicsRectItem>
 #include <QMenu>
 #include <QSet>
 #include <QSignalSpy>
@@ -844,6 +845,44 @@ private slots:
         QVERIFY(sel->clipboardText().contains("after selecting"));
         QCOMPARE(sel->clipboardToolTip(), r->elementDesc()->name());
         QVERIFY(!sel->clipboardIcon().isNull());
+    }
+
+    // The copy's picture is drawn when the clipboard list first shows it, not by the
+    // copy; a cut's picture still shows what the cut removed.
+    void copyPictureDrawnWhenShown()
+    {
+        Desk d;
+        d.place("resistor.ece", QPointF(30, 0));
+        d.place("capacitor.ece", QPointF(230, 0));
+        // Counts the drawings of the scene into a picture (the view's own pass a widget).
+        struct Probe : QGraphicsRectItem
+        {
+            int rendered = 0;
+            using QGraphicsRectItem::QGraphicsRectItem;
+            void paint(QPainter* p, const QStyleOptionGraphicsItem* o, QWidget* w) override
+            {
+                rendered += w ? 0 : 1;
+                QGraphicsRectItem::paint(p, o, w);
+            }
+        };
+        auto* probe = new Probe(QRectF(100, -20, 10, 10));
+        d.canvas->graphicsScene()->addItem(probe);
+        const QRectF band(-50, -50, 350, 100);
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        sel->initFromSelectionRect(band);
+        QVERIFY(sel->copy());
+        QCOMPARE(probe->rendered, 0);
+        CClipboardWidget list(&d.board);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_COMPARE(probe->rendered, 1);
+        const QImage copied = d.board.data(0).icon.pixmap(48, 48).toImage();
+        QCOMPARE(probe->rendered, 1); // kept once drawn
+
+        sel->initFromSelectionRect(band);
+        sel->cut();
+        QCOMPARE(d.circuit()->elementCount(), 0);
+        QCOMPARE(d.board.data(0).icon.pixmap(48, 48).toImage(), copied);
     }
 
     void copyCutAndPaste()

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QXmlStreamWriter>
 #include <TestSupport.h>
 #include "OddFiles.h"
 #include <Zef/Application.h>
@@ -482,9 +483,7 @@ private slots:
 
         QByteArray bytes;
         {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QXmlStreamWriter xml(&buffer);
+            Zef::XmlWriter xml(&bytes);
             Zef::startDocument(xml, QStringLiteral("Doc"));
             Zef::writeDomNode(xml, root);
             xml.writeEndDocument();
@@ -498,14 +497,124 @@ private slots:
         QDomDocument into;
         QDomElement e = into.createElement(QStringLiteral("Into"));
         into.appendChild(e);
-        QVERIFY(Zef::readWrittenContent(e, [&](QXmlStreamWriter& xml) {
+        QVERIFY(Zef::readWrittenContent(e, [&](Zef::XmlWriter& xml) {
             Zef::writeDomContent(xml, root);
             return true;
         }));
         QCOMPARE(e.attribute(QStringLiteral("k")), QStringLiteral("v"));
         e.setTagName(QStringLiteral("Root"));
         QCOMPARE(canonical(e), canonical(root));
-        QVERIFY(!Zef::readWrittenContent(e, [](QXmlStreamWriter&) { return false; }));
+        QVERIFY(!Zef::readWrittenContent(e, [](Zef::XmlWriter&) { return false; }));
+    }
+
+    // The writer of our own gives, byte for byte, the UTF-8 of what Qt's stream writer
+    // writes on a text for the same calls, error included; its DOM escapes are those of
+    // a DOM document.
+    void xmlWriterAsStreamWriter_data()
+    {
+        QTest::addColumn<QString>("value");
+        const QChar high(0xD83D), low(0xDE00);
+        QString controls;
+        for (ushort c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        QTest::newRow("empty") << QString();
+        QTest::newRow("markup") << QStringLiteral("a<b>c&d\"e'f ]]> ]]");
+        QTest::newRow("white space") << QStringLiteral("\t a\r\nb\n\r\t");
+        QTest::newRow("control characters") << controls;
+        QTest::newRow("not characters") << (QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xFFFD));
+        QTest::newRow("beyond Latin-1") << QString::fromUtf8("\xc3\xa9\xe4\xb8\xad\xc2\x85\x7f");
+        QTest::newRow("surrogate pair") << (QString(high) + low + QLatin1Char('z'));
+        QTest::newRow("lone surrogates") << (QString(low) + high + QLatin1Char('z') + high);
+        QTest::newRow("pair around a dropped character") << (QString(high) + QChar(0x1) + low);
+        QTest::newRow("high surrogate last") << (QStringLiteral("z") + high);
+    }
+    void xmlWriterAsStreamWriter()
+    {
+        QFETCH(QString, value);
+        // Every kind of call, at three depths, with the value in each place it can go.
+        auto drive = [&value](auto& xml, bool formatted, int indent) {
+            xml.setAutoFormatting(formatted);
+            xml.setAutoFormattingIndent(indent);
+            xml.writeDTD(QStringLiteral("<!DOCTYPE Doc>"));
+            xml.writeStartElement(QStringLiteral("Doc"));
+            xml.writeAttribute(QStringLiteral("v"), value);
+            xml.writeComment(QStringLiteral("a comment"));
+            xml.writeEmptyElement(QStringLiteral("Empty"));
+            xml.writeAttribute(QStringLiteral("v"), value);
+            xml.writeAttribute(QStringLiteral("n"), QStringLiteral("-12"));
+            xml.writeStartElement(QStringLiteral("Open"));
+            xml.writeEndElement();
+            xml.writeStartElement(QString::fromUtf8("N\xc3\xa4me"));
+            xml.writeCharacters(value);
+            xml.writeEmptyElement(QStringLiteral("AfterText"));
+            xml.writeEndElement();
+            xml.writeStartElement(QStringLiteral("Deep"));
+            xml.writeStartElement(QStringLiteral("Deeper"));
+            xml.writeCDATA(value + QStringLiteral("]]>"));
+            xml.writeEndElement();
+            xml.writeProcessingInstruction(QStringLiteral("pi"), QStringLiteral("data"));
+            xml.writeStartElement(QStringLiteral("Text"));
+            xml.writeCharacters(value);
+            xml.writeEndElement();
+            xml.writeEndElement();
+            xml.writeComment(QStringLiteral("last"));
+            xml.writeEndDocument();
+        };
+        for (const bool formatted : {true, false})
+            for (const int indent : {1, 2, 4}) {
+                QString text;
+                QXmlStreamWriter theirs(&text);
+                drive(theirs, formatted, indent);
+                QByteArray bytes;
+                Zef::XmlWriter ours(&bytes);
+                drive(ours, formatted, indent);
+                QCOMPARE(bytes, text.toUtf8());
+                QCOMPARE(ours.hasError(), theirs.hasError());
+            }
+
+        // Integer attributes as numbers' text; the declaration names UTF-8.
+        QByteArray numbers;
+        Zef::XmlWriter xml(&numbers);
+        xml.writeStartDocument();
+        xml.writeEmptyElement(QLatin1String("N"));
+        for (const qint64 n : {qint64(0), qint64(-7), qint64(1234567), std::numeric_limits<qint64>::min()})
+            xml.writeAttribute(QLatin1String("a"), n);
+        QCOMPARE(numbers, QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><N a=\"0\" a=\"-7\" a=\"1234567\" "
+                                     "a=\"-9223372036854775808\""));
+        // Real attributes as QString::number writes them, whole numbers included.
+        for (const double v : {0.0, -0.0, 1.0, -200.0, 0.5, -0.125, 2.675, 1e11, 999999999999.0, 1e12, -3e15, 1e21,
+                               1.0 / 3, 1e-7, std::numeric_limits<double>::infinity(), std::nan("")})
+            for (const auto& f : {qMakePair('f', 2), qMakePair('g', 12), qMakePair('g', 17), qMakePair('f', 0)}) {
+                QByteArray real;
+                Zef::XmlWriter r(&real);
+                r.writeEmptyElement(QLatin1String("R"));
+                r.writeAttribute(QLatin1String("v"), v, f.first, f.second);
+                QCOMPARE(real, "<R v=\"" + QString::number(v, f.first, f.second).toUtf8() + '"');
+            }
+
+        // The DOM escapes, as a DOM document writes the value in an attribute and as
+        // text (characters XML cannot carry left out: the writer drops them).
+        QString carried;
+        for (const QChar c : value)
+            if (c.unicode() >= 0x20 ? c.unicode() < 0xFFFE && !c.isSurrogate() : c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                carried += c;
+        QDomDocument doc;
+        QDomElement root = doc.createElement(QStringLiteral("Doc"));
+        doc.appendChild(root);
+        root.setAttribute(QStringLiteral("v"), carried);
+        QDomElement child = doc.createElement(QStringLiteral("Text"));
+        child.appendChild(doc.createTextNode(carried));
+        root.appendChild(child);
+        QByteArray dom;
+        Zef::XmlWriter domWriter(&dom, Zef::XmlWriter::Escapes::Dom);
+        domWriter.setAutoFormatting(true);
+        domWriter.setAutoFormattingIndent(1);
+        domWriter.writeStartElement(QStringLiteral("Doc"));
+        domWriter.writeAttribute(QStringLiteral("v"), carried);
+        domWriter.writeStartElement(QStringLiteral("Text"));
+        domWriter.writeCharacters(carried);
+        domWriter.writeEndDocument();
+        QCOMPARE(QString::fromUtf8(dom), QLatin1Char('\n') + doc.toString(1));
     }
 
     void saveFile_data()

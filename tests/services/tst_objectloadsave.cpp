@@ -191,8 +191,8 @@ private slots:
         QVERIFY(service.saveProperties(&source, doc, saved));
         QByteArray bytes;
         {
-            QXmlStreamWriter xml(&bytes);
-            xml.writeStartElement("E");
+            Zef::XmlWriter xml(&bytes);
+            xml.writeStartElement(QLatin1String("E"));
             QVERIFY(service.writeProperties(&source, xml));
             xml.writeEndElement();
         }
@@ -283,11 +283,11 @@ private slots:
         off.stored = false;
         Redeclared again;
         CQObjectLoadSave service;
-        QString text;
+        QByteArray bytes;
         {
-            QXmlStreamWriter xml(&text);
+            Zef::XmlWriter xml(&bytes);
             for (QObject* o : std::initializer_list<QObject*>{&kinds, &on, &off, &again, &kinds}) {
-                xml.writeStartElement("E");
+                xml.writeStartElement(QLatin1String("E"));
                 QVERIFY(service.writeProperties(o, xml));
                 xml.writeEndElement();
             }
@@ -301,6 +301,7 @@ private slots:
             "<Property Name=\"Values\" Value=\"AAAAAA==\" Encoding=\"base64\"/>"
             "<Property Name=\"Outline\" Value=\"AAAAAA==\" Encoding=\"base64\"/>"
             "<Property Name=\"Any\" Value=\"AAAAAgAAAAAD\" Encoding=\"base64\"/><Property Name=\"Keys\" Value=\"\"/></E>");
+        const QString text = QString::fromUtf8(bytes);
         QCOMPARE(text, kindsText +
                            QStringLiteral("<E><Property Name=\"count\" Value=\"4\"/><Property Name=\"name\" Value=\"base\"/></E>"
                                           "<E><Property Name=\"name\" Value=\"base\"/></E>"
