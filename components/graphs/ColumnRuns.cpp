@@ -74,7 +74,7 @@ QRgb ColumnRuns::penPixel(const QPainter* painter)
     return m_pixel;
 }
 
-int ColumnRuns::draw(QPainter* painter, const QPolygonF& line)
+int ColumnRuns::draw(QPainter* painter, const QPolygonF& line, int rowsPerPoint)
 {
     QImage* image = static_cast<QImage*>(painter->device());
     const int n = line.size();
@@ -140,7 +140,11 @@ int ColumnRuns::draw(QPainter* painter, const QPolygonF& line)
         }
         points.append(b);
     }
-    if (runs.isEmpty()) {
+    // Stroked in pieces the line costs more per point; that pays only for many rows.
+    int written = 0;
+    for (const Run& run : qAsConst(runs))
+        written += run.bottom - run.top + 1;
+    if (written < rowsPerPoint * points.size()) {
         painter->drawPolyline(line);
         return 0;
     }
@@ -155,9 +159,7 @@ int ColumnRuns::draw(QPainter* painter, const QPolygonF& line)
     const QRgb pixel = penPixel(painter);
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
-    int written = 0;
     for (const Run& run : qAsConst(runs)) {
-        written += run.bottom - run.top + 1;
         uchar* at = bits + run.top * stride + run.x * qsizetype(sizeof(QRgb));
         for (int y = run.top; y <= run.bottom; ++y, at += stride)
             *reinterpret_cast<QRgb*>(at) = pixel;

@@ -20,8 +20,10 @@ public:
     static bool applies(const QPainter* painter);
 
     // Draws `line` as painter->drawPolyline(line) does (the painter must pass
-    // applies()); returns the number of pixels written, not stroked.
-    int draw(QPainter* painter, const QPolygonF& line);
+    // applies()); returns the number of pixels written, not stroked. Stroked in
+    // pieces a line costs more per point: with fewer rows to write than
+    // `rowsPerPoint` per point of the pieces, the line is stroked whole.
+    int draw(QPainter* painter, const QPolygonF& line, int rowsPerPoint = 8);
 
 private:
     // The pixel value the painter writes for its pen on its device, found by drawing

@@ -83,7 +83,7 @@ private slots:
                 if (byRuns) {
                     if (!ColumnRuns::applies(&painter))
                         qFatal("the image painter does not take written runs");
-                    written = runs.draw(&painter, line);
+                    written = runs.draw(&painter, line, 0);
                 } else {
                     painter.drawPolyline(line);
                 }
@@ -128,6 +128,12 @@ private slots:
         painter.setPen(QPen(Qt::red, 0));
         painter.translate(0.5, 0);
         QVERIFY(!ColumnRuns::applies(&painter));
+        painter.resetTransform();
+        // A few rows per point are not worth the pieces: the line is stroked whole.
+        ColumnRuns runs;
+        const QPolygonF fewRows({QPointF(3, 3), QPointF(3, 14), QPointF(4, 15), QPointF(5, 15), QPointF(6, 16)});
+        QCOMPARE(runs.draw(&painter, fewRows), 0);
+        QVERIFY(runs.draw(&painter, fewRows, 0) > 0);
         painter.end();
 
         QPixmap pixmap(40, 40);
@@ -162,7 +168,7 @@ private slots:
                 painter.setPen(QPen(Qt::blue, 0));
                 if (!clip.isEmpty())
                     painter.setClipRegion(clip);
-                QCOMPARE(runs.draw(&painter, line) > 0, clip.isEmpty());
+                QCOMPARE(runs.draw(&painter, line, 0) > 0, clip.isEmpty());
             }
             QCOMPARE(image, reference(clip));
             QCOMPARE(copy.pixel(5, 20), qRgb(255, 255, 255));
