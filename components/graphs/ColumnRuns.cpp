@@ -120,16 +120,22 @@ int ColumnRuns::draw(QPainter* painter, const QPolygonF& line, int rowsPerPoint)
     for (int i = 0; i + 1 < n; ++i) {
         const QPointF& a = line.at(i);
         const QPointF& b = line.at(i + 1);
-        // Only segments inside the clip (a clipped line's pixels depend on where it is
-        // cut) that start where the line before them ends: a segment that gives no
-        // pixel leaves its start to the next, which is drawn from there.
-        if (a.x() == b.x() && std::abs(b.y() - a.y()) >= Shortest && whole(a) && whole(b) && inside(a)
-            && inside(b) && startsOwnSegment(line, i)) {
+        // Vertical segments in a column of the clip that start where the line before
+        // them ends (a segment that gives no pixel leaves its start to the next, which
+        // is drawn from there), and that lie inside the clip or start outside it: where
+        // the rasterizer cuts a line at the clip, a pixel next to its other end depends
+        // on it, which a piece ending inside would not repeat.
+        const bool inRows = a.y() >= clip.top() && a.y() <= clip.bottom();
+        if (a.x() == b.x() && std::abs(b.y() - a.y()) >= Shortest && whole(a) && whole(b) && a.x() >= clip.left()
+            && a.x() <= clip.right() && (!inRows || inside(b)) && startsOwnSegment(line, i)) {
             const int x = int(a.x()), ya = int(a.y()), yb = int(b.y());
             const int step = yb > ya ? 1 : -1;
-            const int endAt = ya + step * KeptAtStart, startAt = yb - step * KeptAtEnd;
-            // A piece that would end where it starts goes on through the segment.
-            if (points.at(starts.last()) == QPointF(x, endAt)) {
+            // Rows near the clip's edges are stroked.
+            const int endAt = (step > 0 ? std::max(ya, clip.top()) : std::min(ya, clip.bottom())) + step * KeptAtStart;
+            const int startAt = (step > 0 ? std::min(yb, clip.bottom()) : std::max(yb, clip.top())) - step * KeptAtEnd;
+            // Too few rows inside the clip, or a piece that would end where it starts
+            // (it goes on through the segment).
+            if ((startAt - endAt) * step < 1 || points.at(starts.last()) == QPointF(x, endAt)) {
                 points.append(b);
                 continue;
             }
