@@ -100,7 +100,9 @@ CGraphDisplayWidget::CGraphDisplayWidget(QWidget* parent) : QWidget(parent), d(n
     qRegisterMetaType<IGraphCurveEvaluator*>("IGraphCurveEvaluator*");
 
     d->plot = new QwtPlot(this);
-    d->plot->setCanvas(new PlotCanvas);
+    auto* plotCanvas = new PlotCanvas;
+    plotCanvas->setObjectName(QStringLiteral("QwtPlotCanvas")); // the name the plot gives a canvas of its own
+    d->plot->setCanvas(plotCanvas);
     d->plot->setCanvasBackground(Qt::white);
     if (auto* canvas = qobject_cast<QwtPlotCanvas*>(d->plot->canvas()))
         canvas->setFrameStyle(0);
