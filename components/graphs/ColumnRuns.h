@@ -1,9 +1,10 @@
 #pragma once
 // A polyline drawn with a thin aliased pen onto an image, with the pixels the painter
 // gives it, but without stroking its long vertical runs pixel by pixel: a dense curve's
-// pixel columns. A vertical segment between whole pixels inside the clip is cut a few
-// pixels from each end; the rows between are written straight into the image, and the
-// pieces left are stroked as parts of one path. Cut there, the pieces give the same
+// pixel columns. A vertical segment between whole pixels in a column of the clip, inside
+// it or starting outside it, is cut a few pixels from each end (or from the clip's edge);
+// the rows between are written straight into the image, and the pieces left are stroked
+// as parts of one path. Cut there, the pieces give the same
 // pixels as the whole line: each of their new ends adds at most a pixel of the rows
 // written, and each old end joins the same segments as before.
 #include <QPolygonF>
