@@ -6,6 +6,7 @@
 #include "CGraphDisplayWidgetData.h"
 #include "CGraphDisplayWidgetWorkspace.h"
 #include "OutputBlocks.h"
+#include "PlotCanvas.h"
 #include "PlotRanges.h"
 #include "SolverOutputFile.h"
 #include "TarvelCurve.h"
@@ -99,6 +100,9 @@ CGraphDisplayWidget::CGraphDisplayWidget(QWidget* parent) : QWidget(parent), d(n
     qRegisterMetaType<IGraphCurveEvaluator*>("IGraphCurveEvaluator*");
 
     d->plot = new QwtPlot(this);
+    auto* plotCanvas = new PlotCanvas;
+    plotCanvas->setObjectName(QStringLiteral("QwtPlotCanvas")); // the name the plot gives a canvas of its own
+    d->plot->setCanvas(plotCanvas);
     d->plot->setCanvasBackground(Qt::white);
     if (auto* canvas = qobject_cast<QwtPlotCanvas*>(d->plot->canvas()))
         canvas->setFrameStyle(0);

@@ -14,11 +14,6 @@ CurveSummary::CurveSummary(const QVector<double>& values, Counted counted)
         m_tree[k] = merged(m_tree.at(2 * k), m_tree.at(2 * k + 1));
 }
 
-bool CurveSummary::counts(int i) const
-{
-    return m_counted == AllValues || m_values.at(i) > 0;
-}
-
 CurveSummary::Node CurveSummary::merged(const Node& a, const Node& b)
 {
     // Ties go to the earlier point, so the order of merging does not matter.

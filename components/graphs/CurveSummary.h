@@ -61,10 +61,16 @@ private:
     template <class Same>
     int scannedDiffering(int from, int to, const Same& same, bool forward) const
     {
-        for (int k = 0; k <= to - from; ++k) {
-            const int i = forward ? from + k : to - k;
-            if (counts(i) && !same(m_values.at(i)))
-                return i;
+        const double* v = m_values.constData();
+        const bool all = m_counted == AllValues;
+        if (forward) {
+            for (int i = from; i <= to; ++i)
+                if ((all || v[i] > 0) && !same(v[i]))
+                    return i;
+        } else {
+            for (int i = to; i >= from; --i)
+                if ((all || v[i] > 0) && !same(v[i]))
+                    return i;
         }
         return -1;
     }
@@ -128,7 +134,7 @@ private:
             return scannedDiffering(from, (head + 1) * BlockSize - 1, same, false);
         return -1;
     }
-    bool counts(int i) const;
+    bool counts(int i) const { return m_counted == AllValues || m_values.at(i) > 0; }
     static Node merged(const Node& a, const Node& b);
     Node scanned(int from, int to) const;
     bool blockCounts(int block) const { return m_tree.at(m_blocks + block).low >= 0; }

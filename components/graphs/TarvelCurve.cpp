@@ -207,6 +207,8 @@ void TarvelCurve::drawLines(QPainter* painter, const QwtScaleMap& xMap, const Qw
     // would differ from the full curve's. A run of one point shows as a dot.
     if (line.size() == 1)
         painter->drawPoint(line.first());
+    else if (align && ColumnRuns::applies(painter))
+        m_columnRuns.draw(painter, line);
     else
         painter->drawPolyline(line);
 }

@@ -7,7 +7,9 @@
 // drawing every point; the curve keeps all its points. A run whose X
 // values go one way finds its columns by search and their lowest and highest points
 // in a summary built once, so a replot does not read every point. A long curve keeps
-// the pixels it drew (CurveLayer): a replot with the same scales copies them.
+// the pixels it drew (CurveLayer): a replot with the same scales copies them. Drawn
+// onto an image, its long vertical runs are written into the image's rows (ColumnRuns).
+#include "ColumnRuns.h"
 #include "CurveLayer.h"
 
 #include <QList>
@@ -78,5 +80,6 @@ private:
     bool m_shortened = true;
     bool m_layerUsed = true;
     mutable CurveLayer m_layer;
+    mutable ColumnRuns m_columnRuns;
     mutable std::unique_ptr<Cache> m_cache; // what the points give, until they change
 };
