@@ -297,7 +297,8 @@ private slots:
         Desk d;
         CCircuitEditor* c = d.canvas.get();
         Ladder ladder;
-        QVERIFY(madeAtOnce(d, ladder, 800));
+        // Large enough that taking its states needs more than one slice.
+        QVERIFY(madeAtOnce(d, ladder, 2000));
         CCircuitNodeStateLog* log = c->nodeStateLog();
         // The first slice, after the wait for the circuit to be made.
         for (int turn = 0; turn < 1000 && log->isStale(); ++turn)
