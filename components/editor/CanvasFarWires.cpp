@@ -245,7 +245,11 @@ void CanvasFarWires::drawNets(
         return;
     const QRect device = view.mapRect(rect).toAlignedRect()
         & QRect(0, 0, painter->device()->width(), painter->device()->height());
-    if (device.isEmpty())
+    // A small part of the view (a strip a change repaints) is left to its few nets: the
+    // pass looks through every holder of nets.
+    if (device.isEmpty()
+        || 4 * qint64(device.width()) * device.height()
+            < qint64(painter->device()->width()) * painter->device()->height())
         return;
     Picture picture(device, background);
     // The colour of a net's runs by its colour and pen width: a few in a drawing.
