@@ -9,8 +9,6 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
-#include <utility>
-
 namespace
 {
 const QPainter* drawnPainter = nullptr;
@@ -36,34 +34,22 @@ QColor CanvasFarWires::runColor(const QColor& color, int width, const QTransform
 void CanvasFarWires::appendRunRects(
     const QVector<QLineF>& runs, const QTransform& wt, const QRectF& exposed, QVector<QRect>* rects)
 {
-    // (an upright transform: device x = sx x + dx, y = sy y + dy)
-    const double sx = wt.m11(), sy = wt.m22(), dx = wt.dx(), dy = wt.dy();
-    const double hx = 0.5 / qAbs(sx);
-    const double hy = 0.5 / qAbs(sy);
+    const double hx = 0.5 / qAbs(wt.m11());
+    const double hy = 0.5 / qAbs(wt.m22());
     const QRectF reach = exposed.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy);
     const bool whole = exposed.isEmpty();
     for (const QLineF& s : runs) {
         // Across the run one pixel, along it only what it covers (a short stub may show nothing).
-        double left = qMin(s.x1(), s.x2()), right = qMax(s.x1(), s.x2());
-        double top = qMin(s.y1(), s.y2()), bottom = qMax(s.y1(), s.y2());
-        if (s.y1() == s.y2()) {
-            top -= hy;
-            bottom += hy;
-        } else {
-            left -= hx;
-            right += hx;
-        }
-        if (!whole && !reach.intersects(QRectF(QPointF(left, top), QPointF(right, bottom))))
+        const QRectF r = QRectF(s.p1(), s.p2()).normalized();
+        const QRectF run = s.y1() == s.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0);
+        if (!whole && !reach.intersects(run))
             continue;
-        // The pixels whose centres the rectangle holds, as the raster engine fills one.
-        double x1 = left * sx + dx, x2 = right * sx + dx, y1 = top * sy + dy, y2 = bottom * sy + dy;
-        if (x2 < x1)
-            std::swap(x1, x2);
-        if (y2 < y1)
-            std::swap(y1, y2);
-        const int ix1 = qRound(x1), ix2 = qRound(x2), iy1 = qRound(y1), iy2 = qRound(y2);
-        if (ix2 > ix1 && iy2 > iy1)
-            rects->append(QRect(ix1, iy1, ix2 - ix1, iy2 - iy1));
+        // The pixels the raster engine fills for the rectangle: its mapped edges rounded,
+        // in the same arithmetic (a pixel's edge may lie half way).
+        const QRectF d = wt.mapRect(run);
+        const int x1 = qRound(d.x()), x2 = qRound(d.right()), y1 = qRound(d.y()), y2 = qRound(d.bottom());
+        if (x2 > x1 && y2 > y1)
+            rects->append(QRect(x1, y1, x2 - x1, y2 - y1));
     }
 }
 
@@ -240,7 +226,9 @@ void CanvasFarWires::drawNets(
     const CanvasLayers* layers, QPainter* painter, const QRectF& rect, const QColor& background)
 {
     const QTransform view = painter->worldTransform();
+    // (the picture's pixels are the device's: none on a screen of more pixels per point)
     if (!isFarOut(view, 2) || background.alpha() != 255 || painter->opacity() != 1
+        || painter->device()->devicePixelRatioF() != 1
         || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
         return;
     const QRect device = view.mapRect(rect).toAlignedRect()
