@@ -15,10 +15,19 @@ void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphics
     if (const QVector<QLineF>* runs = CanvasFarWires::isFarOut(wt, width) ? farRuns() : nullptr) {
         // The pen would be at most one pixel wide: its runs are pixel-wide rectangles, which
         // fill far quicker than the stroker draws lines.
-        const bool whole = option->exposedRect.isEmpty() || option->exposedRect.contains(m_bounds);
-        QVector<QRect> rects;
-        CanvasFarWires::appendRunRects(*runs, wt, whole ? QRectF() : option->exposedRect, &rects);
-        CanvasFarWires::fillRects(painter, rects, CanvasFarWires::runColor(color, width, wt));
+        const double hx = 0.5 / qAbs(wt.m11());
+        const double hy = 0.5 / qAbs(wt.m22());
+        const QRectF exposed = option->exposedRect.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy);
+        const bool whole = option->exposedRect.isEmpty() || exposed.contains(m_bounds);
+        const QColor faint = CanvasFarWires::runColor(color, width, wt);
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        for (const QLineF& s : *runs) {
+            const QRectF run = CanvasFarWires::runRect(s, hx, hy);
+            if (whole || exposed.intersects(run))
+                painter->fillRect(run, faint);
+        }
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
         return;
     }
     // Far out, a wire is a pixel or two wide: smoothing it costs much and shows nothing.

@@ -31,6 +31,13 @@ QColor CanvasFarWires::runColor(const QColor& color, int width, const QTransform
     return faint;
 }
 
+QRectF CanvasFarWires::runRect(const QLineF& run, double hx, double hy)
+{
+    // Across the run one pixel, along it only what it covers (a short stub may show nothing).
+    const QRectF r = QRectF(run.p1(), run.p2()).normalized();
+    return run.y1() == run.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0);
+}
+
 void CanvasFarWires::appendRunRects(
     const QVector<QLineF>& runs, const QTransform& wt, const QRectF& exposed, QVector<QRect>* rects)
 {
@@ -39,9 +46,7 @@ void CanvasFarWires::appendRunRects(
     const QRectF reach = exposed.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy);
     const bool whole = exposed.isEmpty();
     for (const QLineF& s : runs) {
-        // Across the run one pixel, along it only what it covers (a short stub may show nothing).
-        const QRectF r = QRectF(s.p1(), s.p2()).normalized();
-        const QRectF run = s.y1() == s.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0);
+        const QRectF run = runRect(s, hx, hy);
         if (!whole && !reach.intersects(run))
             continue;
         // The pixels the raster engine fills for the rectangle: its mapped edges rounded,
@@ -51,25 +56,6 @@ void CanvasFarWires::appendRunRects(
         if (x2 > x1 && y2 > y1)
             rects->append(QRect(x1, y1, x2 - x1, y2 - y1));
     }
-}
-
-void CanvasFarWires::fillRects(QPainter* painter, const QVector<QRect>& rects, const QColor& color)
-{
-    if (rects.isEmpty())
-        return;
-    const QTransform wt = painter->worldTransform();
-    const QPen pen = painter->pen();
-    const QBrush brush = painter->brush();
-    const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
-    painter->resetTransform();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color);
-    painter->drawRects(rects.constData(), rects.size());
-    painter->setBrush(brush);
-    painter->setPen(pen);
-    painter->setRenderHint(QPainter::Antialiasing, smooth);
-    painter->setWorldTransform(wt);
 }
 
 namespace

@@ -24,12 +24,13 @@ namespace CanvasFarWires
 bool isFarOut(const QTransform& wt, int width);
 // The colour a run fills far out.
 QColor runColor(const QColor& color, int width, const QTransform& wt);
+// A run's rectangle (scene coordinates) far out, where a device pixel is hx by hy.
+QRectF runRect(const QLineF& run, double hx, double hy);
 // The device rectangles of the runs (scene lines) that meet the exposed area (scene
-// coordinates; an empty one takes all).
+// coordinates; an empty one takes all): the pixels the raster engine fills for each
+// run's rectangle.
 void appendRunRects(
     const QVector<QLineF>& runs, const QTransform& wt, const QRectF& exposed, QVector<QRect>* rects);
-// Fills device rectangles with the colour, the painter's transform aside.
-void fillRects(QPainter* painter, const QVector<QRect>& rects, const QColor& color);
 // An opaque picture of part of the device into which rectangles are blended in turn, as
 // the raster engine blends a solid colour over: rectangles of one colour in a row are
 // counted per pixel first (a pixel blended k times in one colour comes out the same
