@@ -13,6 +13,7 @@
 #include "CCircuitEditorSelection.h"
 #include "CanvasHelperItems.h"
 #include "CanvasLayers.h"
+#include "CanvasFarWires.h"
 #include "CanvasRelay.h"
 #include "DummyCircuitSolver.h"
 
@@ -286,6 +287,10 @@ void CCircuitEditor::paintEvent(QPaintEvent* event)
 void CCircuitEditor::drawBackground(QPainter* painter, const QRectF& rect)
 {
     painter->fillRect(rect, d->backgroundColor);
+    CanvasFarWires::setDrawnOn(nullptr);
+    if (d->layers && CanvasFarWires::isDrawnByView() && cacheMode() == QGraphicsView::CacheNone &&
+        painter->device() == viewport())
+        CanvasFarWires::drawNets(d->layers, painter, rect, d->backgroundColor);
     if (!isEnabled() || !d->gridShown)
         return;
     if (painter->transform().m11() < 0.5)
@@ -348,6 +353,7 @@ void CCircuitEditor::scrollContentsBy(int dx, int dy)
 
 void CCircuitEditor::drawForeground(QPainter* painter, const QRectF& rect)
 {
+    CanvasFarWires::setDrawnOn(nullptr); // the items are drawn
     QGraphicsView::drawForeground(painter, rect);
     if (d->elementItems.isEmpty() && isEnabled()) {
         // A one-line hint on the empty canvas, in the middle of what shows.

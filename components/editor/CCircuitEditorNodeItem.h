@@ -128,6 +128,12 @@ public:
     // coordinates: an element whose picture hides what lies under it draws its own
     // wires over it, so that they reach its terminals.
     void paintOver(QPainter* painter, const QRectF& area) const;
+    // The wires' colour and pen width as drawn now (a selected net's are darker and wider).
+    QColor paintColor() const;
+    int paintWidth() const;
+    // The wires' straight runs (scene coordinates) when all are horizontal or vertical,
+    // for drawing far out (CanvasFarWires.h); null otherwise.
+    const QVector<QLineF>* farRuns() const;
 
     static bool lineContainsPoint(const QLineF& line, const QPointF& p);
 

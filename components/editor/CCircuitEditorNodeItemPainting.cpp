@@ -1,40 +1,41 @@
 #include "CCircuitEditorNodeItem.h"
+#include "CanvasFarWires.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
 void CCircuitEditorNodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
+    if (CanvasFarWires::drawnOn(painter))
+        return; // the view drew the wires
     const QTransform& wt = painter->worldTransform();
     const double lod = option->levelOfDetailFromTransform(wt);
-    const bool selected = isSelected();
-    const QColor color = selected ? m_wireColor.darker(120) : m_wireColor;
-    const int width = selected ? 4 : 2;
+    const QColor color = paintColor();
+    const int width = paintWidth();
+    if (const QVector<QLineF>* runs = CanvasFarWires::isFarOut(wt, width) ? farRuns() : nullptr) {
+        // The pen would be at most one pixel wide: its runs are pixel-wide rectangles, which
+        // fill far quicker than the stroker draws lines.
+        const double hx = 0.5 / qAbs(wt.m11());
+        const double hy = 0.5 / qAbs(wt.m22());
+        const QRectF exposed = option->exposedRect.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy);
+        const bool whole = option->exposedRect.isEmpty() || exposed.contains(m_bounds);
+        const QColor faint = CanvasFarWires::runColor(color, width, wt);
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        for (const QLineF& s : *runs) {
+            const QRectF run = CanvasFarWires::runRect(s, hx, hy);
+            if (whole || exposed.intersects(run))
+                painter->fillRect(run, faint);
+        }
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
+        return;
+    }
     // Far out, a wire is a pixel or two wide: smoothing it costs much and shows nothing.
     const bool far = lod < 0.5;
     const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
     if (far)
         painter->setRenderHint(QPainter::Antialiasing, false);
-    if (far && width * lod <= 1 && wt.type() <= QTransform::TxScale && axisSegments()) {
-        // The pen would be at most one pixel wide: its runs are pixel-wide rectangles, which
-        // fill far quicker than the stroker draws lines. Like the stroker, a thinner pen
-        // shows as a fainter pixel.
-        const double hx = 0.5 / qAbs(wt.m11());
-        const double hy = 0.5 / qAbs(wt.m22());
-        const QRectF exposed = option->exposedRect.adjusted(-2 * hx, -2 * hy, 2 * hx, 2 * hy);
-        const bool whole = option->exposedRect.isEmpty() || exposed.contains(m_bounds);
-        QColor faint = color;
-        faint.setAlphaF(color.alphaF() * qBound(0, int(256 * width * lod), 256) / 256.0);
-        for (const QLineF& s : qAsConst(m_segments)) {
-            // Across the run one pixel, along it only what it covers (a short stub may show nothing).
-            const QRectF r = QRectF(s.p1(), s.p2()).normalized();
-            const QRectF run = s.y1() == s.y2() ? r.adjusted(0, -hy, 0, hy) : r.adjusted(-hx, 0, hx, 0);
-            if (whole || exposed.intersects(run))
-                painter->fillRect(run, faint);
-        }
-    } else {
-        strokeWires(painter, option->exposedRect, lod, color, width);
-    }
+    strokeWires(painter, option->exposedRect, lod, color, width);
     if (far)
         painter->setRenderHint(QPainter::Antialiasing, smooth);
 }
@@ -43,9 +44,8 @@ void CCircuitEditorNodeItem::paintOver(QPainter* painter, const QRectF& area) co
 {
     if (!m_bounds.intersects(area))
         return;
-    const bool selected = isSelected();
     strokeWires(painter, area, QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform()),
-                selected ? m_wireColor.darker(120) : m_wireColor, selected ? 4 : 2);
+                paintColor(), paintWidth());
 }
 
 void CCircuitEditorNodeItem::strokeWires(QPainter* painter, const QRectF& area, double lod, const QColor& color,
@@ -88,4 +88,19 @@ void CCircuitEditorNodeItem::strokeWires(QPainter* painter, const QRectF& area, 
     }
     painter->setPen(pen);
     painter->setBrush(brush);
+}
+
+QColor CCircuitEditorNodeItem::paintColor() const
+{
+    return isSelected() ? m_wireColor.darker(120) : m_wireColor;
+}
+
+int CCircuitEditorNodeItem::paintWidth() const
+{
+    return isSelected() ? 4 : 2;
+}
+
+const QVector<QLineF>* CCircuitEditorNodeItem::farRuns() const
+{
+    return axisSegments() ? &m_segments : nullptr;
 }

@@ -119,6 +119,15 @@ QVector<CanvasLayers::Held> CanvasLayers::heldMeeting(const QRectF& rect) const
     return met;
 }
 
+QVector<QGraphicsItem*> CanvasLayers::holders() const
+{
+    QVector<QGraphicsItem*> all;
+    for (const QVector<Holder*>& run : qAsConst(m_layers))
+        for (Holder* h : run)
+            all.append(h);
+    return all;
+}
+
 namespace
 {
 // What the item shows, in the scene: a net's wires without the margin its bounds may

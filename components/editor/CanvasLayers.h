@@ -54,6 +54,8 @@ public:
     // visible ones, topmost first. A holder whose items all lie inside the rectangle
     // gives them without a look at each.
     QVector<Held> heldMeeting(const QRectF& rect) const;
+    // The holders as the scene stacks them, bottom first: by stacking value, oldest first.
+    QVector<QGraphicsItem*> holders() const;
     // The scene rectangle of the items that show (hidden ones, such as a cut group's
     // rectangle, left out; the holders too).
     static QRectF visibleBounds(QGraphicsScene* scene);
