@@ -293,9 +293,9 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // Five rounds each, three for an irregular table (ngspice's analysis per frequency
-    // makes it the longest).
-    const int rounds = form.startsWith("irregular") ? 3 : 5;
+    // Nine rounds of the small circuits, whose tens of milliseconds a loaded machine
+    // stretches the most, five of the large ones.
+    const int rounds = size <= 500 ? 9 : 5;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const QString what = !size ? QString("series RLC")
