@@ -217,7 +217,7 @@ void BenchEngine::rcLadder()
     const QByteArray in = ladder("eelement type=vsrc_dc name=V1 p=n$0 n=gnd",
                                  "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
     Figures b;
-    const int rounds = 5;
+    const int rounds = 7;
     // ngspice keeps the vectors written, as the engine does.
     const QString written = "v(n1) v(n" + QString::number(kSections) + ")";
     race(in, {"save " + written, "tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat " + written}, b, rounds);
@@ -293,9 +293,9 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // Nine rounds of the small circuits, whose tens of milliseconds a loaded machine
-    // stretches the most, five of the large ones.
-    const int rounds = size <= 500 ? 9 : 5;
+    // Nine rounds: on a loaded machine a run of tens of milliseconds may take half as
+    // long again, for either program of a round.
+    const int rounds = 9;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const QString what = !size ? QString("series RLC")
@@ -325,7 +325,7 @@ void BenchEngine::dcSweeps()
                                  "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
     const QString command = "dc Ve1 0 10 0.1";
     Figures b;
-    const int rounds = 5;
+    const int rounds = 9;
     // ngspice keeps the vectors written, as the engine does.
     const QString written = QString("v(n1) v(n%1)").arg(size);
     race(in, {"save " + written, command, "wrdata direct.dat " + written}, b, rounds);
