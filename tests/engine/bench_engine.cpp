@@ -138,20 +138,28 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
     d.write(deck.join('\n').toLatin1() + "\n");
     d.close();
 
-    for (int round = 1; round <= rounds; ++round) {
+    // Times a program from start to exit, and its processor time.
+    auto timed = [&](const QString& program, const QStringList& args, double& ms, double& cpuMs) {
         QElapsedTimer t;
         t.start();
-        double cpu = childCpuMs();
-        const EngineResult r = runProgram(benchEngine(), {"tmp.in"}, dir.path());
-        const double engineMs = double(t.nsecsElapsed()) / 1e6;
-        const double engineCpuMs = childCpuMs() - cpu;
+        const double cpu = childCpuMs();
+        const EngineResult result = runProgram(program, args, dir.path());
+        ms = double(t.nsecsElapsed()) / 1e6;
+        cpuMs = childCpuMs() - cpu;
+        return result;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        // The two take turns at going first.
+        double engineMs = 0, engineCpuMs = 0, directMs = 0, directCpuMs = 0;
+        EngineResult r, direct;
+        for (int turn = 0; turn < 2; ++turn)
+            if ((turn == 0) == (round % 2 == 1)) {
+                r = timed(benchEngine(), {"tmp.in"}, engineMs, engineCpuMs);
+            } else {
+                QFile::remove(dir.path() + "/direct.dat"); // appended to
+                direct = timed(QStringLiteral("ngspice"), {"-b", "direct.cir"}, directMs, directCpuMs);
+            }
         QCOMPARE(r.exitCode, 0);
-        QFile::remove(dir.path() + "/direct.dat"); // appended to
-        t.restart();
-        cpu = childCpuMs();
-        const EngineResult direct = runProgram(QStringLiteral("ngspice"), {"-b", "direct.cir"}, dir.path());
-        const double directMs = double(t.nsecsElapsed()) / 1e6;
-        const double directCpuMs = childCpuMs() - cpu;
         QVERIFY2(direct.exitCode >= 0, qPrintable(direct.err)); // batch ngspice answers 1 after a .control run
         const auto ours = readRows(dir.path() + "/out.dat");
         const auto theirs = readRows(dir.path() + "/direct.dat");
@@ -293,9 +301,9 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // Nine rounds: on a loaded machine a run of tens of milliseconds may take half as
-    // long again, for either program of a round.
-    const int rounds = 9;
+    // On a loaded machine a run of tens of milliseconds may take half as long again, for
+    // either program of a round: fifteen rounds of the small circuits, nine of the large.
+    const int rounds = size <= 500 ? 15 : 9;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
     const QString what = !size ? QString("series RLC")
@@ -325,7 +333,7 @@ void BenchEngine::dcSweeps()
                                  "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
     const QString command = "dc Ve1 0 10 0.1";
     Figures b;
-    const int rounds = 9;
+    const int rounds = size <= 500 ? 15 : 9;
     // ngspice keeps the vectors written, as the engine does.
     const QString written = QString("v(n1) v(n%1)").arg(size);
     race(in, {"save " + written, command, "wrdata direct.dat " + written}, b, rounds);
