@@ -226,12 +226,20 @@ bool Engine::analyseDcSweep(const BlockPlan& p, const BlockPlan::SweepLevel& lev
     // value, the last point is that value, whatever the rounding of the step.
     const std::string cmd = "dc " + device + " " + text(v.front()) + " " + text(v.back() + step / 2) + " " + text(step);
     std::string err;
+    // ngspice hands every vector it keeps to the engine at each point: the sweep keeps
+    // only what the outputs read, but for a block whose solution is kept.
+    const std::set<std::string> exprs = outputExpressions(*p.block, true);
+    std::vector<std::string> kept = p.keepSolution ? std::vector<std::string>() : vectorsRead(exprs);
     bool ok;
-    { SpiceClock clock; ok = m_sim.run(cmd, err); }
+    std::vector<double> x;
+    {
+        SpiceClock clock;
+        ok = runKeeping(cmd, exprs, kept, err);
+        if (ok) x = m_sim.scale();
+        if (!kept.empty()) m_sim.keepOnly({});
+    }
     if (!ok) return false;
     // ngspice adds the step to the value point by point: its values must be the sweep's.
-    std::vector<double> x;
-    { SpiceClock clock; x = m_sim.scale(); }
     const double scale = std::max(std::fabs(v.front()), std::fabs(v.back()));
     bool same = x.size() == v.size();
     for (size_t k = 0; same && k < v.size(); ++k) same = std::fabs(x[k] - v[k]) <= 1e-9 * scale;

@@ -27,11 +27,22 @@ namespace {
 
 const char* kMarker = "TARVEL: Program completed";
 
+// Whether the system backs memory marked for huge pages with them (transparent huge
+// pages "always" or "madvise").
+bool hugePagesOnRequest()
+{
+    bool ok;
+    const std::string mode = readFile("/sys/kernel/mm/transparent_hugepage/enabled", ok);
+    return ok && (mode.find("[always]") != std::string::npos || mode.find("[madvise]") != std::string::npos);
+}
+
 // A page fault costs tens of microseconds on some virtual machines, and reading and
 // translating a large circuit touches megabytes of new memory, page by page. So freed
 // memory stays in the heap for reuse, and the heap the engine's own phases need (about
 // 16 bytes per byte of input) is faulted in at once, in pieces small enough to come
-// from the heap rather than from maps of their own.
+// from the heap rather than from maps of their own. Where the system gives huge pages
+// on request, the heap is made of them, a fault per 2 MiB, and is large enough for
+// most of what ngspice allocates too (about 30 bytes per byte of input in all).
 void reserveHeap(const std::string& input)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -40,7 +51,8 @@ void reserveHeap(const std::string& input)
     const size_t piece = 16u << 20;
     mallopt(M_MMAP_THRESHOLD, int(2 * piece));
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const size_t want = std::min(size_t(st.st_size) * 16 + (2u << 20), size_t(512) << 20);
+    const bool huge = hugePagesOnRequest();
+    const size_t want = std::min(size_t(st.st_size) * (huge ? 30 : 16) + (2u << 20), size_t(512) << 20);
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     std::vector<void*> blocks;
     for (size_t have = 0; have < want; have += piece) {
@@ -49,7 +61,9 @@ void reserveHeap(const std::string& input)
         if (!b) break;
         blocks.push_back(b);
         const uintptr_t from = (uintptr_t(b) + page - 1) & ~(page - 1), to = (uintptr_t(b) + n) & ~(page - 1);
-        if (to > from && madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) break;
+        if (to <= from) continue;
+        if (huge) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        if (madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) break;
     }
     for (void* b : blocks) std::free(b);
 #else

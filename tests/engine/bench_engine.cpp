@@ -1,13 +1,16 @@
 // Benchmark: circuits through the engine and through ngspice directly on the same
-// netlist, keeping the same vectors, best of a few rounds. A transient of a 10,001-element
-// RC ladder (target: the engine's own share, reading, translating and writing, under 10%
-// of its total time; it fails only when the engine takes far longer than ngspice itself)
-// and AC sweeps of every form, logarithmic, grid table, irregular table and linear, on a
-// series RLC, on the ladder and on a ladder of diodes, each at two sizes, against ngspice
-// doing the same work as a user writes it, for a list of frequencies one analysis each
-// (target: at most 1.2 times ngspice's time; it fails at ten times that), and a DC sweep
-// of the diode ladder's source at two sizes against ngspice's "dc" of the same sweep
-// (the same target).
+// netlist, keeping the same vectors, the two taking turns for a few rounds. A transient
+// of a 10,001-element RC ladder (targets: the engine's own share, reading, translating
+// and writing, under 10% of its total time, and at most 1.2 times ngspice's time; it
+// fails only when the engine takes far longer than ngspice itself) and AC sweeps of
+// every form, logarithmic, grid table, irregular table and linear, on a series RLC, on
+// the ladder and on a ladder of diodes, each at two sizes, against ngspice doing the
+// same work as a user writes it, for a list of frequencies one analysis each (target: at
+// most 1.2 times ngspice's time; it fails at ten times that), and a DC sweep of the
+// diode ladder's source at two sizes against ngspice's "dc" of the same sweep (the same
+// target). A ratio is the median over the rounds of each round's engine time over
+// ngspice's, in processor time and from start to exit: the target holds for both.
+// TARVEL_BENCH_ENGINE names another engine program to measure.
 #include "EngineRun.h"
 
 #include <BenchSupport.h>
@@ -62,17 +65,51 @@ QByteArray seriesRlc(const QByteArray& sweep)
            "    variables: mag_of_vc\n  end_output\nend_solve\n\nend_cf\n\n";
 }
 
+double median(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const int n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The figures of a pair, each a median over its rounds.
 struct Figures {
-    int points = 0;
-    double engineMs = 0, directMs = 0, share = 1, worstShare = 0, ownMs = 0, allMs = 0;
-    double engineCpuMs = 0, directCpuMs = 0; // processor time, the steadier figure on a loaded machine
+    int points = 0, rounds = 0;
+    QVector<double> engineMs, directMs, engineCpuMs, directCpuMs; // per round; processor time is the steadier figure
+    double share = 1, worstShare = 0, ownMs = 0, allMs = 0;
     QString phases;
     long engineIterations = 0, directIterations = 0; // Newton iterations in ngspice
+
+    static QVector<double> ratios(const QVector<double>& a, const QVector<double>& b)
+    {
+        QVector<double> r;
+        for (int i = 0; i < a.size(); ++i) r << a[i] / b[i];
+        return r;
+    }
+    double wall() const { return median(ratios(engineMs, directMs)); }
+    double cpu() const { return median(ratios(engineCpuMs, directCpuMs)); }
+    static double worst(const QVector<double>& r) { return r.isEmpty() ? 0 : *std::max_element(r.begin(), r.end()); }
+    double worstWall() const { return worst(ratios(engineMs, directMs)); }
+    double worstCpu() const { return worst(ratios(engineCpuMs, directCpuMs)); }
+    bool met() const { return wall() <= 1.2 && cpu() <= 1.2; }
+    // "ratio 1.043 median, 1.101 worst of 5 rounds (processor time 1.021, 1.087; 92 / 90 ms)"
+    QByteArray ratioText() const
+    {
+        return QString("ratio %1 median, %2 worst of %3 rounds (processor time %4, %5; %6 / %7 ms)")
+            .arg(wall(), 0, 'f', 3).arg(worstWall(), 0, 'f', 3).arg(rounds).arg(cpu(), 0, 'f', 3).arg(worstCpu(), 0, 'f', 3)
+            .arg(median(engineCpuMs), 0, 'f', 0).arg(median(directCpuMs), 0, 'f', 0).toLatin1();
+    }
 };
 
-// Best of a few rounds, the engine and ngspice taking turns on the same deck (the
-// engine's netlist with analysis and a wrdata of outputs), both timed from start to
-// exit; the machine is shared, so every round is printed.
+QString benchEngine()
+{
+    const QString other = qEnvironmentVariable("TARVEL_BENCH_ENGINE");
+    return other.isEmpty() ? enginePath() : other;
+}
+
+// A few rounds, the engine and ngspice taking turns on the same deck (the engine's
+// netlist with analysis and a wrdata of outputs), both timed from start to exit; the
+// machine is shared, so every round is printed.
 // Processor time of the children this process has waited for, in ms.
 double childCpuMs()
 {
@@ -88,7 +125,7 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(in);
     f.close();
-    const EngineResult net = runProgram(enginePath(), {"tmp.in", "--netlist"}, dir.path());
+    const EngineResult net = runProgram(benchEngine(), {"tmp.in", "--netlist"}, dir.path());
     QCOMPARE(net.exitCode, 0);
     QStringList deck = net.out.split('\n', Qt::SkipEmptyParts);
     while (!deck.isEmpty() && !deck.first().startsWith('*')) deck.removeFirst(); // notes
@@ -101,20 +138,28 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
     d.write(deck.join('\n').toLatin1() + "\n");
     d.close();
 
-    for (int round = 1; round <= rounds; ++round) {
+    // Times a program from start to exit, and its processor time.
+    auto timed = [&](const QString& program, const QStringList& args, double& ms, double& cpuMs) {
         QElapsedTimer t;
         t.start();
-        double cpu = childCpuMs();
-        const EngineResult r = runEngine(dir.path(), in);
-        const double engineMs = double(t.nsecsElapsed()) / 1e6;
-        const double engineCpuMs = childCpuMs() - cpu;
+        const double cpu = childCpuMs();
+        const EngineResult result = runProgram(program, args, dir.path());
+        ms = double(t.nsecsElapsed()) / 1e6;
+        cpuMs = childCpuMs() - cpu;
+        return result;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        // The two take turns at going first.
+        double engineMs = 0, engineCpuMs = 0, directMs = 0, directCpuMs = 0;
+        EngineResult r, direct;
+        for (int turn = 0; turn < 2; ++turn)
+            if ((turn == 0) == (round % 2 == 1)) {
+                r = timed(benchEngine(), {"tmp.in"}, engineMs, engineCpuMs);
+            } else {
+                QFile::remove(dir.path() + "/direct.dat"); // appended to
+                direct = timed(QStringLiteral("ngspice"), {"-b", "direct.cir"}, directMs, directCpuMs);
+            }
         QCOMPARE(r.exitCode, 0);
-        QFile::remove(dir.path() + "/direct.dat"); // appended to
-        t.restart();
-        cpu = childCpuMs();
-        const EngineResult direct = runProgram(QStringLiteral("ngspice"), {"-b", "direct.cir"}, dir.path());
-        const double directMs = double(t.nsecsElapsed()) / 1e6;
-        const double directCpuMs = childCpuMs() - cpu;
         QVERIFY2(direct.exitCode >= 0, qPrintable(direct.err)); // batch ngspice answers 1 after a .control run
         const auto ours = readRows(dir.path() + "/out.dat");
         const auto theirs = readRows(dir.path() + "/direct.dat");
@@ -143,10 +188,11 @@ void race(const QByteArray& in, const QStringList& analysis, Figures& best, int 
         qInfo("round %d: engine %.0f ms (processor %.0f ms), ngspice directly %.0f ms (processor %.0f ms); engine's own "
               "%.0f of %.0f ms = %.1f%% (%s)", round, engineMs, engineCpuMs, directMs, directCpuMs, 1000 * (all - inSpice),
               1000 * all, 100 * share, qPrintable(phases));
-        if (round == 1 || engineMs < best.engineMs) best.engineMs = engineMs;
-        if (round == 1 || directMs < best.directMs) best.directMs = directMs;
-        if (round == 1 || engineCpuMs < best.engineCpuMs) best.engineCpuMs = engineCpuMs;
-        if (round == 1 || directCpuMs < best.directCpuMs) best.directCpuMs = directCpuMs;
+        best.engineMs << engineMs;
+        best.directMs << directMs;
+        best.engineCpuMs << engineCpuMs;
+        best.directCpuMs << directCpuMs;
+        best.rounds = round;
         best.worstShare = std::max(best.worstShare, share);
         if (share < best.share) {
             best.share = share;
@@ -179,17 +225,17 @@ void BenchEngine::rcLadder()
     const QByteArray in = ladder("eelement type=vsrc_dc name=V1 p=n$0 n=gnd",
                                  "  solve_type=trns\n  method: t_end=tend\n  method: delt_const=dt\n  method: delt_max=dt\n");
     Figures b;
-    const int rounds = 3;
+    const int rounds = 7;
     // ngspice keeps the vectors written, as the engine does.
     const QString written = "v(n1) v(n" + QString::number(kSections) + ")";
     race(in, {"save " + written, "tran 2e-06 0.001 0 2e-06 uic", "wrdata direct.dat " + written}, b, rounds);
     if (QTest::currentTestFailed()) return;
-    qInfo("RC ladder, %d elements, %d points, best of %d rounds (load average %s): engine %.0f ms, ngspice "
-          "directly %.0f ms, ratio %.3f; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; "
-          "target under 10%%: %s",
-          2 * kSections + 1, b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, b.directMs, b.engineMs / b.directMs,
-          100 * b.share, b.ownMs, b.allMs, qPrintable(b.phases), 100 * b.worstShare, b.share < 0.1 ? "met" : "MISSED");
-    QVERIFY2(b.engineMs <= 2 * b.directMs + 1000, "the engine is far slower than ngspice on the same deck");
+    qInfo("RC ladder, %d elements, %d points (load average %s): engine %.0f ms, ngspice directly %.0f ms (medians), %s, "
+          "target at most 1.2: %s; engine's own share %.1f%% (%.0f of %.0f ms: %s), worst round %.1f%%; target under 10%%: %s",
+          2 * kSections + 1, b.points, ZefTest::loadAverage().constData(), median(b.engineMs), median(b.directMs),
+          b.ratioText().constData(), b.met() ? "met" : "MISSED", 100 * b.share, b.ownMs, b.allMs, qPrintable(b.phases),
+          100 * b.worstShare, b.share < 0.1 ? "met" : "MISSED");
+    QVERIFY2(median(b.engineMs) <= 2 * median(b.directMs) + 1000, "the engine is far slower than ngspice on the same deck");
 }
 
 void BenchEngine::acSweeps_data()
@@ -255,23 +301,21 @@ void BenchEngine::acSweeps()
     const QByteArray source = "eelement type=vsrc_ac name=V1 p=n$0 n=gnd";
     const QByteArray in = size ? ladder(source, "  solve_type=ac\n  " + sweep + "\n", size, diodes) : seriesRlc(sweep);
     Figures b;
-    // The diode ladders' figures are the closest to the target (three rounds), but for an
-    // irregular table, the longest of them (two). A round of the large RC ladder takes a
-    // quarter of a second, and on a loaded machine two rounds of it differ by half (five).
-    const int rounds = diodes ? (form.startsWith("irregular") ? 2 : 3) : size >= 1000 ? 5 : 3;
+    // On a loaded machine a run of tens of milliseconds may take half as long again, for
+    // either program of a round: fifteen rounds of the small circuits, nine of the large.
+    const int rounds = size <= 500 ? 15 : 9;
     race(in, analysis, b, rounds);
     if (QTest::currentTestFailed()) return;
-    const double ratio = b.engineMs / b.directMs;
     const QString what = !size ? QString("series RLC")
                          : diodes ? QString("diode ladder of %1 diodes").arg(size)
                                   : QString("RC ladder of %1 elements").arg(2 * size + 1);
-    qInfo("AC %s sweep, %s, %d frequencies, best of %d rounds (load average %s): engine %.0f ms, ngspice (%s) %.0f ms, "
-          "ratio %.3f (target at most 1.2: %s; processor time %.0f / %.0f ms, %.3f); Newton iterations %ld in the engine, "
-          "%ld directly; engine's own share %.1f%% (%s)",
-          qPrintable(form), qPrintable(what), b.points, rounds, ZefTest::loadAverage().constData(), b.engineMs, qPrintable(command),
-          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineCpuMs, b.directCpuMs, b.engineCpuMs / b.directCpuMs,
+    qInfo("AC %s sweep, %s, %d frequencies (load average %s): engine %.0f ms, ngspice (%s) %.0f ms (medians), %s, "
+          "target at most 1.2: %s; Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
+          qPrintable(form), qPrintable(what), b.points, ZefTest::loadAverage().constData(), median(b.engineMs),
+          qPrintable(command), median(b.directMs), b.ratioText().constData(), b.met() ? "met" : "MISSED",
           b.engineIterations, b.directIterations, 100 * b.share, qPrintable(b.phases));
-    QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
+    QVERIFY2(b.wall() <= 10 * 1.2 && b.cpu() <= 10 * 1.2,
+             "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 
 void BenchEngine::dcSweeps_data()
@@ -289,19 +333,19 @@ void BenchEngine::dcSweeps()
                                  "  solve_type=dc\n  vary_parm v_of_VB from 0 to 10 type=linear n_points=101\n", size, true);
     const QString command = "dc Ve1 0 10 0.1";
     Figures b;
-    const int rounds = 2;
-    race(in, {command, QString("wrdata direct.dat v(n1) v(n%1)").arg(size)}, b, rounds);
+    const int rounds = size <= 500 ? 15 : 9;
+    // ngspice keeps the vectors written, as the engine does.
+    const QString written = QString("v(n1) v(n%1)").arg(size);
+    race(in, {"save " + written, command, "wrdata direct.dat " + written}, b, rounds);
     if (QTest::currentTestFailed()) return;
-    // Processor time is the figure compared: on a loaded machine the time from start to
-    // exit measures the other programs as much.
-    const double ratio = b.engineCpuMs / b.directCpuMs;
-    qInfo("DC sweep, diode ladder of %d diodes, %d values, best of %d rounds (load average %s): engine %.0f ms processor "
-          "(%.0f ms from start to exit), ngspice (%s) %.0f ms processor (%.0f ms), ratio %.3f (target at most 1.2: %s; "
-          "start to exit %.3f); Newton iterations %ld in the engine, %ld directly; engine's own share %.1f%% (%s)",
-          size, b.points, rounds, ZefTest::loadAverage().constData(), b.engineCpuMs, b.engineMs, qPrintable(command), b.directCpuMs,
-          b.directMs, ratio, ratio <= 1.2 ? "met" : "MISSED", b.engineMs / b.directMs, b.engineIterations,
-          b.directIterations, 100 * b.share, qPrintable(b.phases));
-    QVERIFY2(ratio <= 10 * 1.2, "the engine takes ten times its target of ngspice's time on the same sweep");
+    qInfo("DC sweep, diode ladder of %d diodes, %d values (load average %s): engine %.0f ms, ngspice (%s) %.0f ms "
+          "(medians), %s, target at most 1.2: %s; Newton iterations %ld in the engine, %ld directly; engine's own share "
+          "%.1f%% (%s)",
+          size, b.points, ZefTest::loadAverage().constData(), median(b.engineMs), qPrintable(command), median(b.directMs),
+          b.ratioText().constData(), b.met() ? "met" : "MISSED", b.engineIterations, b.directIterations, 100 * b.share,
+          qPrintable(b.phases));
+    QVERIFY2(b.wall() <= 10 * 1.2 && b.cpu() <= 10 * 1.2,
+             "the engine takes ten times its target of ngspice's time on the same sweep");
 }
 
 QTEST_GUILESS_MAIN(BenchEngine)

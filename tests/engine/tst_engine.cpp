@@ -117,7 +117,8 @@ private slots:
     void outputVectors_data();
     void outputVectors();
     void sweepsMatchSeparateRuns();
-    void transientKeepingWhatItReads();
+    void runsKeepingWhatTheyRead_data();
+    void runsKeepingWhatTheyRead();
     void dcSweepsMatchSeparateRuns_data();
     void dcSweepsMatchSeparateRuns();
     void modelCardsShared();
@@ -1104,18 +1105,34 @@ void TestEngine::sweepsMatchSeparateRuns()
     QCOMPARE(trSweep, trAlone);
 }
 
-void TestEngine::transientKeepingWhatItReads()
+void TestEngine::runsKeepingWhatTheyRead_data()
 {
-    // A transient keeps only the vectors its outputs read, unless its solution is kept:
-    // the same lines either way. A diode makes ngspice choose its steps; the outputs
-    // read a node, a current and a power.
-    const QByteArray circuit = "  eelement type=vsrc_sin name=V1 p=in n=g va=2 freq=50k\n"
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<QByteArray>("told"); // in the engine's output: the run took the path meant
+    QTest::addColumn<int>("lines");       // at least
+    const QByteArray out = output("fourier=no output_hz=yes nyquist=no", "vb ic pr");
+    QTest::newRow("transient") << QByteArray("  eelement type=vsrc_sin name=V1 p=in n=g va=2 freq=50k\n")
+                               << "  solve_type=trns\n  method: t_end=tend\n  method: delt_max=dt\n" + out << QByteArray("Solve block") << 100;
+    QTest::newRow("dc sweep") << QByteArray("  eelement type=vsrc_dc name=V1 p=in n=g\n")
+                              << "  solve_type=dc\n  vary_parm v_of_V1 from -1 to 3 type=linear n_points=41\n" + out
+                              << QByteArray("41 values in one dc analysis") << 40;
+}
+
+void TestEngine::runsKeepingWhatTheyRead()
+{
+    // A transient and a dc sweep keep only the vectors their outputs read, unless their
+    // solution is kept: the same lines either way. A diode makes ngspice choose its steps;
+    // the outputs read a node, a current and a power.
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, told);
+    QFETCH(int, lines);
+    const QByteArray circuit = source +
                                "  eelement type=resistor name=R1 p=in n=a r=1k\n  eelement type=diode name=D1 a=a k=b\n"
                                "  eelement type=capacitor name=C1 p=b n=g c=10n\n  eelement type=resistor name=R2 p=b n=g r=10k\n"
                                "  refnode=g\n  outvar: vb=nodev_of_b\n  outvar: ic=i_of_C1\n  outvar: pr=p_of_R1\n";
     const QByteArray globals = "greal tend=100u\ngreal dt=1u\n";
-    const QByteArray block = "  solve_type=trns\n  method: t_end=tend\n  method: delt_max=dt\n" +
-                             output("fourier=no output_hz=yes nyquist=no", "vb ic pr");
     const QByteArray solution = "  begin_output\n    filename=last.sol limit_lines=100000 append=no fourier=no output_hz=yes "
                                 "nyquist=no\n    variables: solution\n  end_output\n";
     QByteArray written[2];
@@ -1123,11 +1140,12 @@ void TestEngine::transientKeepingWhatItReads()
         QTemporaryDir dir;
         const EngineResult r = runEngine(dir.path(), deck(globals, circuit, block + (keepAll ? solution : QByteArray())));
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(told), qPrintable(r.out));
         QFile f(dir.filePath("out.dat"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         written[keepAll] = f.readAll();
     }
-    QVERIFY(written[0].count('\n') > 100);
+    QVERIFY(written[0].count('\n') > lines);
     QCOMPARE(written[0], written[1]);
 }
 
