@@ -41,9 +41,22 @@ def live_workers(cluster):
     return [j for j, s in workers(cluster).items() if s in ("PENDING", "CONFIGURING", "RUNNING", "COMPLETING")]
 
 
+def parent_pid(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("PPid:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def worker_pid(spool, job):
     """The worker process of this spool's worker job (other tests' clusters number their
-    jobs alike)."""
+    jobs alike). The keepers it forks for its engines show the same command line; the
+    worker is the one whose parent is none of them, whatever the order of the ids."""
+    found = set()
     for entry in os.listdir("/proc"):
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as f:
@@ -52,8 +65,9 @@ def worker_pid(spool, job):
             continue
         if (b"--slurm-worker" in argv and argv[argv.index(b"--worker-id") + 1] == job.encode()
                 and argv[argv.index(b"--spool") + 1] == spool.encode()):
-            return int(entry)
-    return None
+            found.add(int(entry))
+    workers = [pid for pid in found if parent_pid(pid) not in found]
+    return workers[0] if len(workers) == 1 else None
 
 
 def holder(spool, procid):
