@@ -6,6 +6,7 @@
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 #include "CircuitNodesByName.h"
+#include <FlatPointerSet.h>
 #include "RemoveFromEnds.h"
 
 #include <ICircuitSolver.h>
@@ -52,6 +53,13 @@ public:
     // The listed nodes, each with its place in the order of addition (the list's order).
     QHash<ICircuitNode*, quint64> nodeSet;
     quint64 nextNodePlace = 0;
+    // The terminals of the listed nodes, made once isCircuitNode has been asked often
+    // with no joining changed since (a save asks for each terminal property); good
+    // while CCircuitNode::membershipChanges() stays at joinedAt.
+    FlatPointerSet<ICircuitElementNode> joined;
+    bool joinedKnown = false;
+    quint64 joinedAt = 0;
+    int askedSinceChange = 0;
     QList<SGlobalVariable> globals;
     QList<ICircuitOutputVariable*> outputVariables;
     QList<SCircuitElementProperty> properties;
@@ -188,6 +196,24 @@ bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
 {
     if (!terminal)
         return false;
+    const quint64 now = CCircuitNode::membershipChanges();
+    if (now != d->joinedAt) {
+        d->joinedAt = now;
+        d->askedSinceChange = 0;
+        if (d->joinedKnown)
+            d->joined = FlatPointerSet<ICircuitElementNode>();
+        d->joinedKnown = false;
+    }
+    // Making the set costs about as much as a few look-ups per joining: it is made
+    // once the questions have paid for it.
+    if (!d->joinedKnown && ++d->askedSinceChange > CCircuitNode::membershipCount() / 8 + 64) {
+        for (ICircuitNode* node : qAsConst(d->nodes))
+            for (int i = 0, n = node->elementNodeCount(); i < n; ++i)
+                d->joined.insert(node->elementNode(i));
+        d->joinedKnown = true;
+    }
+    if (d->joinedKnown)
+        return d->joined.contains(terminal);
     // Only nodes of this model are listed (addNode): ask the terminal's memberships.
     return CCircuitNode::anyNodeOf(terminal, [this](CCircuitNode* node) { return d->nodeSet.contains(node); });
 }
@@ -278,6 +304,7 @@ void CCircuit::addNode(ICircuitNode* node)
     }
     d->nodes.append(node);
     d->nodeSet.insert(node, ++d->nextNodePlace);
+    CCircuitNode::noteMembershipChange();
     emit nodeAdded(node);
 }
 
@@ -287,6 +314,7 @@ void CCircuit::removeNode(ICircuitNode* node)
         return;
     removeFromEnds(d->nodes, node);
     d->nodeSet.remove(node);
+    CCircuitNode::noteMembershipChange();
     on_object_destroyed(node->containerObject()); // its variables go with it
     emit nodeRemoved(node);
 }
@@ -347,6 +375,7 @@ void CCircuit::clearCircuit()
     d->elementSet.clear();
     d->nodes.clear();
     d->nodeSet.clear();
+    CCircuitNode::noteMembershipChange();
     d->outputVariables.clear();
     d->globals.clear();
     d->properties.clear();

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,13 @@ char* XmlWriter::grow(int n)
     const int at = m_out->size();
     m_out->resize(at + n);
     return m_out->data() + at;
+}
+
+void XmlWriter::reserveMore(qint64 bytes)
+{
+    const qint64 wanted = qMin<qint64>(m_out->size() + qMax<qint64>(bytes, 0), INT_MAX / 2);
+    if (wanted > m_out->capacity())
+        m_out->reserve(int(wanted));
 }
 
 namespace

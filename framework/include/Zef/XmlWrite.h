@@ -60,6 +60,10 @@ public:
     void writeEndDocument();
     // A character was dropped that XML cannot carry.
     bool hasError() const { return m_error; }
+    // Makes room for about bytes more text at once, so that a long writing does not
+    // copy its text each time the array would grow.
+    void reserveMore(qint64 bytes);
+    qint64 bytesWritten() const { return m_out->size(); }
 
 private:
     char* grow(int n);
