@@ -1,12 +1,12 @@
 #include "CCircuit.h"
 
 #include "CCircuitElement.h"
+#include "CCircuitElementNode.h"
 #include "CCircuitNode.h"
 #include "CCircuitOutputVariable.h"
 #include "CCircuitSolver.h"
 #include "CCircuitSolverComponent.h"
 #include "CircuitNodesByName.h"
-#include <FlatPointerSet.h>
 #include "RemoveFromEnds.h"
 
 #include <ICircuitSolver.h>
@@ -53,11 +53,10 @@ public:
     // The listed nodes, each with its place in the order of addition (the list's order).
     QHash<ICircuitNode*, quint64> nodeSet;
     quint64 nextNodePlace = 0;
-    // The terminals of the listed nodes, made once isCircuitNode has been asked often
-    // with no joining changed since (a save asks for each terminal property); good
-    // while CCircuitNode::membershipChanges() stays at joinedAt.
-    FlatPointerSet<ICircuitElementNode> joined;
-    bool joinedKnown = false;
+    // The mark isCircuitNode gave the terminals of the listed nodes once it had been
+    // asked often with no joining changed (a save asks for each terminal property);
+    // good while CCircuitNode::membershipChanges() stays at joinedAt, 0 for none.
+    quint64 joinedMark = 0;
     quint64 joinedAt = 0;
     int askedSinceChange = 0;
     QList<SGlobalVariable> globals;
@@ -192,7 +191,20 @@ void CCircuit::setCircuitSolver(ICircuitSolver* solver)
         d->solver = solver;
 }
 
+// Only nodes of this model are listed (addNode): the terminal's memberships asked.
+static bool joinedInListedNode(const CCircuitData* d, ICircuitElementNode* terminal)
+{
+    return terminal && CCircuitNode::anyNodeOf(terminal, [d](CCircuitNode* node) { return d->nodeSet.contains(node); });
+}
+
 bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
+{
+    if (auto* own = dynamic_cast<CCircuitElementNode*>(terminal))
+        return isCircuitNode(own);
+    return joinedInListedNode(d, terminal);
+}
+
+bool CCircuit::isCircuitNode(CCircuitElementNode* terminal)
 {
     if (!terminal)
         return false;
@@ -200,22 +212,21 @@ bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
     if (now != d->joinedAt) {
         d->joinedAt = now;
         d->askedSinceChange = 0;
-        if (d->joinedKnown)
-            d->joined = FlatPointerSet<ICircuitElementNode>();
-        d->joinedKnown = false;
+        d->joinedMark = 0;
     }
-    // Making the set costs about as much as a few look-ups per joining: it is made
-    // once the questions have paid for it.
-    if (!d->joinedKnown && ++d->askedSinceChange > CCircuitNode::membershipCount() / 8 + 64) {
+    // Marking costs about a look-up per joining: the terminals are marked once the
+    // questions have paid for it, and a mark holds until any joining changes.
+    if (!d->joinedMark && ++d->askedSinceChange > CCircuitNode::membershipCount() / 8 + 64) {
+        static quint64 lastMark = 0;
+        d->joinedMark = ++lastMark;
         for (ICircuitNode* node : qAsConst(d->nodes))
             for (int i = 0, n = node->elementNodeCount(); i < n; ++i)
-                d->joined.insert(node->elementNode(i));
-        d->joinedKnown = true;
+                if (auto* t = dynamic_cast<CCircuitElementNode*>(node->elementNode(i)))
+                    t->joinedMark = d->joinedMark;
     }
-    if (d->joinedKnown)
-        return d->joined.contains(terminal);
-    // Only nodes of this model are listed (addNode): ask the terminal's memberships.
-    return CCircuitNode::anyNodeOf(terminal, [this](CCircuitNode* node) { return d->nodeSet.contains(node); });
+    if (d->joinedMark && terminal->joinedMark == d->joinedMark)
+        return true;
+    return joinedInListedNode(d, terminal);
 }
 
 // Whether another live circuit still lists the element or node.
