@@ -18,8 +18,21 @@ void XmlWriter::setAutoFormattingIndent(int spaces) { m_indent = QByteArray(qMax
 char* XmlWriter::grow(int n)
 {
     const int at = m_out->size();
-    m_out->resize(at + n);
+    setSize(at + n);
     return m_out->data() + at;
+}
+
+// As QByteArray::resize, without its call where the array holds the room already
+// (most calls: the writer grows and shrinks it by a few bytes each time).
+void XmlWriter::setSize(int n)
+{
+    QByteArray::DataPtr d = m_out->data_ptr();
+    if (n > 0 && !d->ref.isShared() && d->alloc && uint(n) + 1u <= d->alloc) {
+        d->size = n;
+        d->data()[n] = '\0';
+        return;
+    }
+    m_out->resize(n);
 }
 
 void XmlWriter::reserveMore(qint64 bytes)

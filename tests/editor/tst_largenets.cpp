@@ -297,7 +297,7 @@ private slots:
         Desk d;
         CCircuitEditor* c = d.canvas.get();
         Ladder ladder;
-        QVERIFY(madeAtOnce(d, ladder, 800));
+        QVERIFY(madeAtOnce(d, ladder, 2400));
         CCircuitNodeStateLog* log = c->nodeStateLog();
         // The first slice, after the wait for the circuit to be made.
         for (int turn = 0; turn < 1000 && log->isStale(); ++turn)

@@ -67,7 +67,8 @@ public:
 
 private:
     char* grow(int n);
-    void shrinkTo(char* end) { m_out->resize(int(end - m_out->constData())); }
+    void shrinkTo(char* end) { setSize(int(end - m_out->constData())); }
+    void setSize(int n);
     char* putText(char* p, const QString& s); // unescaped
     char* putEscaped(char* p, const QString& s, bool attribute);
     char* putIndent(char* p, int level);
