@@ -189,9 +189,9 @@ public:
 
     void saveElement(Zef::XmlWriter& xml, ICircuitElement* element)
     {
-        xml.writeStartElement(QStringLiteral("CircuitElement"));
+        xml.writeStartElement(QLatin1String("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
-        xml.writeAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
+        xml.writeAttribute(QLatin1String("ElementType"), desc ? desc->completeName() : QString());
         const int* numbered = m_ids.find(element);
         const int id = numbered ? *numbered : s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
@@ -201,7 +201,7 @@ public:
             pos = item->pos();
         xml.writeAttribute(QLatin1String("X"), pos.x(), 'f', 2);
         xml.writeAttribute(QLatin1String("Y"), pos.y(), 'f', 2);
-        xml.writeAttribute(QStringLiteral("ModelName"), element->assignedModelName());
+        xml.writeAttribute(QLatin1String("ModelName"), element->assignedModelName());
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->writeProperties(element->containerObject(), xml);
         saveKept(xml, element);
@@ -249,18 +249,18 @@ public:
 
     void saveNode(Zef::XmlWriter& xml, ICircuitNode* node)
     {
-        xml.writeStartElement(QStringLiteral("CircuitNode"));
-        xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
+        xml.writeStartElement(QLatin1String("CircuitNode"));
+        xml.writeAttribute(QLatin1String("Name"), node->nodeName());
         CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
         const QPointF pos = item ? item->pos() : QPointF();
         writeReal(xml, "X", pos.x());
         writeReal(xml, "Y", pos.y());
-        for (int i = 0; i < node->elementNodeCount(); ++i) {
+        for (int i = 0, n = node->elementNodeCount(); i < n; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             if (!t)
                 continue;
-            xml.writeEmptyElement(QStringLiteral("ElementNode"));
-            xml.writeAttribute(QStringLiteral("Name"), t->nodeName());
+            xml.writeEmptyElement(QLatin1String("ElementNode"));
+            xml.writeAttribute(QLatin1String("Name"), t->nodeName());
             ICircuitElement* pe = t->parentElement();
             // The number this writing gave the element, else the one it was last saved with.
             const int* numbered = m_ids.find(pe);
