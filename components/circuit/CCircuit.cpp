@@ -1,6 +1,7 @@
 #include "CCircuit.h"
 
 #include "CCircuitElement.h"
+#include "CCircuitElementNode.h"
 #include "CCircuitNode.h"
 #include "CCircuitOutputVariable.h"
 #include "CCircuitSolver.h"
@@ -52,6 +53,12 @@ public:
     // The listed nodes, each with its place in the order of addition (the list's order).
     QHash<ICircuitNode*, quint64> nodeSet;
     quint64 nextNodePlace = 0;
+    // The mark isCircuitNode gave the terminals of the listed nodes once it had been
+    // asked often with no joining changed (a save asks for each terminal property);
+    // good while CCircuitNode::membershipChanges() stays at joinedAt, 0 for none.
+    quint64 joinedMark = 0;
+    quint64 joinedAt = 0;
+    int askedSinceChange = 0;
     QList<SGlobalVariable> globals;
     QList<ICircuitOutputVariable*> outputVariables;
     QList<SCircuitElementProperty> properties;
@@ -184,12 +191,42 @@ void CCircuit::setCircuitSolver(ICircuitSolver* solver)
         d->solver = solver;
 }
 
+// Only nodes of this model are listed (addNode): the terminal's memberships asked.
+static bool joinedInListedNode(const CCircuitData* d, ICircuitElementNode* terminal)
+{
+    return terminal && CCircuitNode::anyNodeOf(terminal, [d](CCircuitNode* node) { return d->nodeSet.contains(node); });
+}
+
 bool CCircuit::isCircuitNode(ICircuitElementNode* terminal)
+{
+    if (auto* own = dynamic_cast<CCircuitElementNode*>(terminal))
+        return isCircuitNode(own);
+    return joinedInListedNode(d, terminal);
+}
+
+bool CCircuit::isCircuitNode(CCircuitElementNode* terminal)
 {
     if (!terminal)
         return false;
-    // Only nodes of this model are listed (addNode): ask the terminal's memberships.
-    return CCircuitNode::anyNodeOf(terminal, [this](CCircuitNode* node) { return d->nodeSet.contains(node); });
+    const quint64 now = CCircuitNode::membershipChanges();
+    if (now != d->joinedAt) {
+        d->joinedAt = now;
+        d->askedSinceChange = 0;
+        d->joinedMark = 0;
+    }
+    // Marking costs about a look-up per joining: the terminals are marked once the
+    // questions have paid for it, and a mark holds until any joining changes.
+    if (!d->joinedMark && ++d->askedSinceChange > CCircuitNode::membershipCount() / 8 + 64) {
+        static quint64 lastMark = 0;
+        d->joinedMark = ++lastMark;
+        for (ICircuitNode* node : qAsConst(d->nodes))
+            for (int i = 0, n = node->elementNodeCount(); i < n; ++i)
+                if (auto* t = dynamic_cast<CCircuitElementNode*>(node->elementNode(i)))
+                    t->joinedMark = d->joinedMark;
+    }
+    if (d->joinedMark && terminal->joinedMark == d->joinedMark)
+        return true;
+    return joinedInListedNode(d, terminal);
 }
 
 // Whether another live circuit still lists the element or node.
@@ -278,6 +315,7 @@ void CCircuit::addNode(ICircuitNode* node)
     }
     d->nodes.append(node);
     d->nodeSet.insert(node, ++d->nextNodePlace);
+    CCircuitNode::noteMembershipChange();
     emit nodeAdded(node);
 }
 
@@ -287,6 +325,7 @@ void CCircuit::removeNode(ICircuitNode* node)
         return;
     removeFromEnds(d->nodes, node);
     d->nodeSet.remove(node);
+    CCircuitNode::noteMembershipChange();
     on_object_destroyed(node->containerObject()); // its variables go with it
     emit nodeRemoved(node);
 }
@@ -347,6 +386,7 @@ void CCircuit::clearCircuit()
     d->elementSet.clear();
     d->nodes.clear();
     d->nodeSet.clear();
+    CCircuitNode::noteMembershipChange();
     d->outputVariables.clear();
     d->globals.clear();
     d->properties.clear();

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 class CCircuitData;
+class CCircuitElementNode;
 class CCircuitOutputVariable;
 
 class CCircuit : public QObject,
@@ -39,6 +40,7 @@ public:
     void setCircuitSolver(ICircuitSolver* solver);
     // True when the terminal is joined in one of this circuit's nodes.
     bool isCircuitNode(ICircuitElementNode* terminal);
+    bool isCircuitNode(CCircuitElementNode* terminal);
     // Whether the circuit lists the element or node (one circuit per element and node).
     bool listsElement(ICircuitElement* element) const;
     bool listsNode(ICircuitNode* node) const;

@@ -396,6 +396,7 @@ QStringList CCircuitElement::elementNodeNames()
 }
 
 ICircuitElementNode* CCircuitElement::elementNode(QString name) { return d->terminalNamed(name); }
+CCircuitElementNode* CCircuitElement::terminalNamed(const QString& name) const { return d->terminalNamed(name); }
 
 int CCircuitElement::flip() { return d->flip; }
 int CCircuitElement::rotation() { return d->rotation; }

@@ -13,6 +13,7 @@
 #include <QSharedPointer>
 
 class CCircuit;
+class CCircuitElementNode;
 class CCircuitElementData;
 class CCircuitElementNode;
 class IElementDesc;
@@ -184,6 +185,8 @@ private:
     void watchReference(QObject* object, ICircuitNode* node, ICircuitElement* element);
     void watchCircuitForOrphans();
     void resolveNames(bool orphansOnly);
+    // The terminal of that name, as this model holds it.
+    CCircuitElementNode* terminalNamed(const QString& name) const;
 
     friend class CCircuitElementData;
     friend class CCircuitNode;

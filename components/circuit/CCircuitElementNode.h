@@ -32,6 +32,10 @@ public:
     QPointF symbolPoint() const;
     void setNodeColor(const QColor& color);
 
+    // The last listing of joined terminals (a circuit's, see CCircuit::isCircuitNode)
+    // that found this one in a listed node; 0 for none.
+    quint64 joinedMark = 0;
+
 private:
     ICircuitElement* m_parent = nullptr;
     QString m_name;

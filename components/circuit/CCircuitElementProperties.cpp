@@ -188,7 +188,7 @@ bool CCircuitElement::canLoadSaveProperty(int index)
     if (prop.group != NodesGroup)
         return true;
     if (CCircuit* circuit = parentCCircuit()) {
-        if (circuit->isCircuitNode(elementNode(prop.name)))
+        if (circuit->isCircuitNode(terminalNamed(prop.name)))
             return false; // the node carries the name
     }
     return prop.value != defaultValue(prop.name);

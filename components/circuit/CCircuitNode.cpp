@@ -20,10 +20,21 @@ namespace
 {
 // Every node a terminal is joined to, over all circuits (a terminal sits in two nodes
 // only for the time of a merge).
-QMultiHash<ICircuitElementNode*, CCircuitNode*>& memberships()
+QMultiHash<ICircuitElementNode*, CCircuitNode*>& membershipMap()
 {
     static QMultiHash<ICircuitElementNode*, CCircuitNode*> map;
     return map;
+}
+
+quint64 s_membershipChanges = 0;
+
+const QMultiHash<ICircuitElementNode*, CCircuitNode*>& memberships() { return membershipMap(); }
+
+// The map for a change: counted, so that answers kept from it can tell they are stale.
+QMultiHash<ICircuitElementNode*, CCircuitNode*>& changedMemberships()
+{
+    ++s_membershipChanges;
+    return membershipMap();
 }
 
 IEditableProperties* propertiesOf(ICircuitElement* element)
@@ -93,7 +104,7 @@ CCircuitNode::~CCircuitNode()
     if (d->circuitObject && d->circuit)
         d->circuit->removeNode(this);
     for (ICircuitElementNode* t : qAsConst(d->terminals))
-        memberships().remove(t, this);
+        changedMemberships().remove(t, this);
     delete d;
 }
 
@@ -113,7 +124,7 @@ void CCircuitNode::addElementNode(ICircuitElementNode* terminal)
     if (!terminal || hasElementNode(terminal))
         return;
     d->terminals.append(terminal);
-    memberships().insert(terminal, this);
+    changedMemberships().insert(terminal, this);
     ICircuitElement* element = terminal->parentElement();
     QObject* object = element ? element->containerObject() : nullptr;
     IEditableProperties* properties = propertiesOf(element);
@@ -167,7 +178,7 @@ void CCircuitNode::removeElementNode(ICircuitElementNode* terminal)
         QMetaObject::invokeMethod(object, "disconnectionNotify", Qt::DirectConnection,
                                   Q_ARG(ICircuitNode*, static_cast<ICircuitNode*>(this)));
     removeFromEnds(d->terminals, terminal);
-    memberships().remove(terminal, this);
+    changedMemberships().remove(terminal, this);
     emit nodeChanged();
     emit elementNodeRemoved(terminal);
     // Keep following the element while another of its terminals stays joined.
@@ -198,7 +209,7 @@ void CCircuitNode::removeElementNode(ICircuitElementNode* terminal)
 void CCircuitNode::detachTerminal(ICircuitElementNode* terminal)
 {
     const QList<CCircuitNode*> nodes = memberships().values(terminal);
-    memberships().remove(terminal);
+    changedMemberships().remove(terminal);
     for (CCircuitNode* node : nodes) {
         removeFromEnds(node->d->terminals, terminal);
         emit node->nodeChanged();
@@ -214,7 +225,7 @@ void CCircuitNode::detachTerminal(ICircuitElementNode* terminal)
 void CCircuitNode::releaseTerminals()
 {
     for (ICircuitElementNode* t : qAsConst(d->terminals))
-        memberships().remove(t, this);
+        changedMemberships().remove(t, this);
     d->terminals.clear();
 }
 
@@ -226,7 +237,7 @@ bool CCircuitNode::releaseAllTerminals(const QList<CCircuitNode*>& nodes)
     // Each joining is one entry in both places: equal counts mean no other circuit's.
     if (joined != memberships().size())
         return false;
-    memberships().clear();
+    changedMemberships().clear();
     for (CCircuitNode* node : nodes)
         node->d->terminals.clear();
     return true;
@@ -274,6 +285,10 @@ QList<CCircuitNode*> CCircuitNode::nodesOf(ICircuitElementNode* terminal)
 {
     return memberships().values(terminal);
 }
+
+quint64 CCircuitNode::membershipChanges() { return s_membershipChanges; }
+void CCircuitNode::noteMembershipChange() { ++s_membershipChanges; }
+int CCircuitNode::membershipCount() { return memberships().size(); }
 
 bool CCircuitNode::anyNodeOf(ICircuitElementNode* terminal, const std::function<bool(CCircuitNode*)>& test)
 {

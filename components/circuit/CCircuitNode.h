@@ -43,6 +43,11 @@ public:
     static QList<CCircuitNode*> nodesOf(ICircuitElementNode* terminal);
     // Whether test holds for a node the terminal is joined to; no list is made.
     static bool anyNodeOf(ICircuitElementNode* terminal, const std::function<bool(CCircuitNode*)>& test);
+    // A count that moves on whenever a terminal joins or leaves a node, or a circuit
+    // lists or drops a node (noteMembershipChange), and the joinings there are now.
+    static quint64 membershipChanges();
+    static void noteMembershipChange();
+    static int membershipCount();
     // Forgets every terminal without any signal or renaming (the circuit is being cleared).
     void releaseTerminals();
     // The same for every node given, at once when they hold every joining there is;

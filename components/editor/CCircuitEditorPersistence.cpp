@@ -115,6 +115,22 @@ QString withAstralReferences(const QString& text)
     return out;
 }
 
+// The element records written before the text makes room for all records at once.
+const int kSampledRecords = 256;
+
+// Room for the element records after the first kSampledRecords (which took
+// sampleBytes) and for the node records, each terminal a line: the text of a large
+// circuit is then not copied each time it would grow.
+void reserveForRecords(Zef::XmlWriter& xml, ICircuit* c, qint64 sampleBytes)
+{
+    qint64 terminals = 0;
+    for (int i = 0; i < c->nodeCount(); ++i)
+        if (ICircuitNode* node = c->node(i))
+            terminals += node->elementNodeCount();
+    const qint64 elements = sampleBytes * (c->elementCount() - kSampledRecords) / kSampledRecords;
+    xml.reserveMore(elements + elements / 16 + 256 * qint64(c->nodeCount()) + 64 * terminals + 4096);
+}
+
 // The point size of a box font: point size, else the pixel size taken as points.
 int fontSizeOf(const QFont& f) { return f.pointSize() > 0 ? f.pointSize() : f.pixelSize(); }
 
@@ -173,9 +189,9 @@ public:
 
     void saveElement(Zef::XmlWriter& xml, ICircuitElement* element)
     {
-        xml.writeStartElement(QStringLiteral("CircuitElement"));
+        xml.writeStartElement(QLatin1String("CircuitElement"));
         IElementDesc* desc = element->elementDesc();
-        xml.writeAttribute(QStringLiteral("ElementType"), desc ? desc->completeName() : QString());
+        xml.writeAttribute(QLatin1String("ElementType"), desc ? desc->completeName() : QString());
         const int* numbered = m_ids.find(element);
         const int id = numbered ? *numbered : s_nextElementId++;
         element->containerObject()->setProperty(kUniqueId, id);
@@ -185,7 +201,7 @@ public:
             pos = item->pos();
         xml.writeAttribute(QLatin1String("X"), pos.x(), 'f', 2);
         xml.writeAttribute(QLatin1String("Y"), pos.y(), 'f', 2);
-        xml.writeAttribute(QStringLiteral("ModelName"), element->assignedModelName());
+        xml.writeAttribute(QLatin1String("ModelName"), element->assignedModelName());
         if (IQObjectLoadSave* ls = m_ed->qobjectLoadSave())
             ls->writeProperties(element->containerObject(), xml);
         saveKept(xml, element);
@@ -233,18 +249,18 @@ public:
 
     void saveNode(Zef::XmlWriter& xml, ICircuitNode* node)
     {
-        xml.writeStartElement(QStringLiteral("CircuitNode"));
-        xml.writeAttribute(QStringLiteral("Name"), node->nodeName());
+        xml.writeStartElement(QLatin1String("CircuitNode"));
+        xml.writeAttribute(QLatin1String("Name"), node->nodeName());
         CCircuitEditorNodeItem* item = m_ed->nodeItem(node);
         const QPointF pos = item ? item->pos() : QPointF();
         writeReal(xml, "X", pos.x());
         writeReal(xml, "Y", pos.y());
-        for (int i = 0; i < node->elementNodeCount(); ++i) {
+        for (int i = 0, n = node->elementNodeCount(); i < n; ++i) {
             ICircuitElementNode* t = node->elementNode(i);
             if (!t)
                 continue;
-            xml.writeEmptyElement(QStringLiteral("ElementNode"));
-            xml.writeAttribute(QStringLiteral("Name"), t->nodeName());
+            xml.writeEmptyElement(QLatin1String("ElementNode"));
+            xml.writeAttribute(QLatin1String("Name"), t->nodeName());
             ICircuitElement* pe = t->parentElement();
             // The number this writing gave the element, else the one it was last saved with.
             const int* numbered = m_ids.find(pe);
@@ -651,13 +667,19 @@ bool CCircuitEditor::writeProjectPart(Zef::XmlWriter& xml)
         xml.writeAttribute(QStringLiteral("Title"), title->title());
     CircuitRecords rec(this);
     // Element records by circuit position: the index property boxes name.
+    const bool boxes = elementPropertyTextBoxCount() > 0;
     QHash<ICircuitElement*, int> written;
-    written.reserve(c->elementCount());
+    if (boxes)
+        written.reserve(c->elementCount());
     rec.numberElements(c);
     xml.writeComment(QStringLiteral("Circuit Element Information"));
+    const qint64 start = xml.bytesWritten();
     for (int i = 0; i < c->elementCount(); ++i) {
+        if (i == kSampledRecords)
+            reserveForRecords(xml, c, xml.bytesWritten() - start);
         rec.saveElement(xml, c->element(i));
-        written.insert(c->element(i), i);
+        if (boxes)
+            written.insert(c->element(i), i);
     }
     xml.writeComment(QStringLiteral("Circuit Node Information"));
     for (int i = 0; i < c->nodeCount(); ++i)
@@ -835,8 +857,12 @@ QByteArray CCircuitEditor::circuitDocument()
         xml.writeStartElement(QStringLiteral("TarvelCircuit"));
         CircuitRecords rec(this);
         rec.numberElements(c);
-        for (int i = 0; i < c->elementCount(); ++i)
+        const qint64 start = xml.bytesWritten();
+        for (int i = 0; i < c->elementCount(); ++i) {
+            if (i == kSampledRecords)
+                reserveForRecords(xml, c, xml.bytesWritten() - start);
             rec.saveElement(xml, c->element(i));
+        }
         for (int i = 0; i < c->nodeCount(); ++i)
             rec.saveNode(xml, c->node(i));
         xml.writeEndDocument();

@@ -3,6 +3,7 @@
 #include <QDomDocument>
 #include <QDomNamedNodeMap>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -17,8 +18,28 @@ void XmlWriter::setAutoFormattingIndent(int spaces) { m_indent = QByteArray(qMax
 char* XmlWriter::grow(int n)
 {
     const int at = m_out->size();
-    m_out->resize(at + n);
+    setSize(at + n);
     return m_out->data() + at;
+}
+
+// As QByteArray::resize, without its call where the array holds the room already
+// (most calls: the writer grows and shrinks it by a few bytes each time).
+void XmlWriter::setSize(int n)
+{
+    QByteArray::DataPtr d = m_out->data_ptr();
+    if (n > 0 && !d->ref.isShared() && d->alloc && uint(n) + 1u <= d->alloc) {
+        d->size = n;
+        d->data()[n] = '\0';
+        return;
+    }
+    m_out->resize(n);
+}
+
+void XmlWriter::reserveMore(qint64 bytes)
+{
+    const qint64 wanted = qMin<qint64>(m_out->size() + qMax<qint64>(bytes, 0), INT_MAX / 2);
+    if (wanted > m_out->capacity())
+        m_out->reserve(int(wanted));
 }
 
 namespace

@@ -149,14 +149,15 @@ bool CQObjectLoadSave::writeProperties(QObject* object, Zef::XmlWriter& xml)
 {
     if (!object)
         return false;
+    // The names as Latin-1: the writer copies them as they are.
     forEachStoredProperty(object, [&](const QString& name, const QString& group, const QString& value, bool binary) {
-        xml.writeEmptyElement(tagProperty);
-        xml.writeAttribute(attrName, name);
+        xml.writeEmptyElement(QLatin1String("Property"));
+        xml.writeAttribute(QLatin1String("Name"), name);
         if (!group.isNull())
-            xml.writeAttribute(attrGroup, group);
-        xml.writeAttribute(attrValue, value);
+            xml.writeAttribute(QLatin1String("Group"), group);
+        xml.writeAttribute(QLatin1String("Value"), value);
         if (binary)
-            xml.writeAttribute(attrEncoding, encodingDataStream);
+            xml.writeAttribute(QLatin1String("Encoding"), encodingDataStream);
     });
     return true;
 }

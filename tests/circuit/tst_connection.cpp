@@ -182,6 +182,52 @@ private slots:
         QVERIFY(f.solver->disconnectElement(r1)); // on no node: true
     }
 
+    // Whether a terminal sits in a listed node is answered from marks once it has been
+    // asked often (a save asks for every terminal): each kind of change is seen at once.
+    void joinedAnswersFollowChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("a terminal leaves") << 0;
+        QTest::newRow("the node breaks") << 1;
+        QTest::newRow("an element is disconnected") << 2;
+        QTest::newRow("a terminal joins") << 3;
+        QTest::newRow("the circuit drops the node") << 4;
+    }
+    void joinedAnswersFollowChanges()
+    {
+        QFETCH(int, change);
+        ThreeResistors s(change != 3);
+        Fixture& f = s.f;
+        CCircuit* circuit = f.solver->circuitObject();
+        QList<ICircuitElementNode*> terminals;
+        for (CCircuitElement* e : {s.r1, s.r2, s.r3})
+            terminals << f.terminal(e, "p") << f.terminal(e, "n");
+        // The answer from the listed nodes themselves.
+        auto listed = [&](ICircuitElementNode* t) {
+            for (int i = 0; i < circuit->nodeCount(); ++i)
+                for (int j = 0; j < circuit->node(i)->elementNodeCount(); ++j)
+                    if (circuit->node(i)->elementNode(j) == t)
+                        return true;
+            return false;
+        };
+        auto answersRight = [&]() {
+            for (int round = 0; round < 200; ++round)
+                for (ICircuitElementNode* t : terminals)
+                    if (circuit->isCircuitNode(t) != listed(t))
+                        return false;
+            return true;
+        };
+        QVERIFY(answersRight());
+        switch (change) {
+        case 0: QVERIFY(f.solver->breakConnection(f.terminal(s.r1, "n"), s.n)); break;
+        case 1: QVERIFY(f.solver->breakConnection(s.n)); break;
+        case 2: QVERIFY(f.solver->disconnectElement(s.r2)); break;
+        case 3: QVERIFY(f.solver->makeConnection(f.terminal(s.r3, "p"), s.n)); break;
+        case 4: circuit->removeNode(s.n); break;
+        }
+        QVERIFY(answersRight());
+    }
+
     void disconnectTwoElements()
     {
         ThreeResistors s(true);

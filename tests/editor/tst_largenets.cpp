@@ -298,7 +298,7 @@ private slots:
         CCircuitEditor* c = d.canvas.get();
         Ladder ladder;
         // Large enough that taking its states needs more than one slice.
-        QVERIFY(madeAtOnce(d, ladder, 2000));
+        QVERIFY(madeAtOnce(d, ladder, 2400));
         CCircuitNodeStateLog* log = c->nodeStateLog();
         // The first slice, after the wait for the circuit to be made.
         for (int turn = 0; turn < 1000 && log->isStale(); ++turn)

@@ -60,10 +60,15 @@ public:
     void writeEndDocument();
     // A character was dropped that XML cannot carry.
     bool hasError() const { return m_error; }
+    // Makes room for about bytes more text at once, so that a long writing does not
+    // copy its text each time the array would grow.
+    void reserveMore(qint64 bytes);
+    qint64 bytesWritten() const { return m_out->size(); }
 
 private:
     char* grow(int n);
-    void shrinkTo(char* end) { m_out->resize(int(end - m_out->constData())); }
+    void shrinkTo(char* end) { setSize(int(end - m_out->constData())); }
+    void setSize(int n);
     char* putText(char* p, const QString& s); // unescaped
     char* putEscaped(char* p, const QString& s, bool attribute);
     char* putIndent(char* p, int level);
