@@ -351,7 +351,7 @@ void CUndoRedoStack::addCommand(CUndoRedoCmdBase* command)
             token = d->nextToken++;
             d->live.insert(o, token);
             d->tracked[token].object = o;
-            connect(o, SIGNAL(destroyed(QObject*)), this, SLOT(on_object_destroyed(QObject*)));
+            connect(o, &QObject::destroyed, this, &CUndoRedoStack::on_object_destroyed);
         }
         d->tracked[token].refs.append({command, i});
         tokens[i] = token;
@@ -456,7 +456,7 @@ void CUndoRedoStack::notifyReferenceChange(CUndoRedoCmdBase* command, int index,
         old.object = newObject;
         old.destroyed = false;
         d->live.insert(newObject, token);
-        connect(newObject, SIGNAL(destroyed(QObject*)), this, SLOT(on_object_destroyed(QObject*)));
+        connect(newObject, &QObject::destroyed, this, &CUndoRedoStack::on_object_destroyed);
     }
 }
 
