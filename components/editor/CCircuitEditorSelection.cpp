@@ -466,6 +466,7 @@ QList<CCircuitEditorTextBox*> CCircuitEditorSelection::textBoxList() const
 
 void CCircuitEditorSelection::erase()
 {
+    ClipboardIcon::makePending(); // copies' pictures show what goes, cut or deleted
     // Each removal resets this selection through the canvas: work on copies.
     const QList<CCircuitEditorTextBox*> boxes = textBoxList();
     const QList<ICircuitElement*> elements = m_elements;
@@ -517,7 +518,6 @@ void CCircuitEditorSelection::cut()
     // Cut has no undo: remove nothing that no clipboard holds.
     if (!copy())
         return;
-    ClipboardIcon::makePending(); // the picture shows what goes
     erase();
 }
 

@@ -139,6 +139,8 @@ void CProjectManager::setProjectModified(bool modified)
     if (m_modified == modified)
         return;
     m_modified = modified;
+    if (modified)
+        m_holding = true; // an edit made since, even one undone later, is held
     updateWindowTitle();
     emit projectModifiedChanged(modified);
     if (modified)

@@ -120,7 +120,7 @@ private:
     QString m_defaultPath;
     QString m_filter;
     bool m_modified = false;
-    bool m_holding = false; // a project loaded since the last new or close
+    bool m_holding = false; // a project loaded or edited since the last new or close
     int m_busy = 0;
     bool m_settling = false;
     int m_settleTicket = 0;

@@ -885,6 +885,33 @@ private slots:
         QCOMPARE(d.board.data(0).icon.pixmap(48, 48).toImage(), copied);
     }
 
+    // A copy not yet shown, then Delete pressed: its picture still shows what went.
+    void deletedCopyPictureShowsWhatWent()
+    {
+        Desk d;
+        d.place("resistor.ece", QPointF(30, 0));
+        d.place("capacitor.ece", QPointF(230, 0));
+        CCircuitEditorSelection* sel = d.canvas->groupSelection();
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
+        QVERIFY(sel->copy());
+        QImage before;
+        {
+            CClipboardWidget list(&d.board);
+            list.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            before = d.board.data(0).icon.pixmap(48, 48).toImage();
+        }
+        drag(d.canvas.get(), QPointF(-50, -50), QPointF(300, 50), Qt::ControlModifier);
+        QVERIFY(sel->copy());
+        QCOMPARE(d.board.dataCount(), 2);
+        key(d.canvas.get(), Qt::Key_Delete);
+        QCOMPARE(d.circuit()->elementCount(), 0);
+        CClipboardWidget list(&d.board);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(d.board.data(0).icon.pixmap(48, 48).toImage(), before);
+    }
+
     void copyCutAndPaste()
     {
         Desk d;
